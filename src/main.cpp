@@ -1,0 +1,24 @@
+#include "LocalizedStrings.h"
+#include "TerminationSignals.h"
+#include "VemkoApplication.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <csignal>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Corvane Software"));
+    QApplication::setApplicationName(QStringLiteral("Vemko"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vemko"));
+    installLocalizedStrings(QLocale());
+
+    VemkoApplication vemko;
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
+    TerminationSignals termination({SIGTERM, SIGINT});
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+
+    vemko.applicationWillFinishLaunching();
+    return QApplication::exec();
+}

@@ -1,0 +1,211 @@
+#include "Preferences.h"
+
+#include "LocalizedStrings.h"
+#include "SettingException.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QStringList>
+#include <limits>
+
+namespace K = PreferenceKeys;
+
+Preferences::Preferences(std::shared_ptr<CredentialStore> store)
+    : m_settings(std::make_unique<QSettings>(QStringLiteral("Corvane Software"), QStringLiteral("Vemko")))
+    , m_store(std::move(store))
+{
+}
+
+Preferences::Preferences(const QString& fileName, std::shared_ptr<CredentialStore> store)
+    : m_settings(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
+    , m_store(std::move(store))
+{
+}
+
+Preferences::~Preferences() = default;
+
+void Preferences::synchronize() const
+{
+    m_settings->sync();
+}
+
+std::optional<QString> Preferences::readText(const char* key) const
+{
+    synchronize();
+    const QVariant value = m_settings->value(QLatin1String(key));
+    if (!value.isValid())
+        return std::nullopt;
+    // An INI value holding unquoted commas comes back as a list: it is the text as the user wrote it.
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList().join(QStringLiteral(", "));
+    if (!value.canConvert<QString>())
+        return std::nullopt;
+    return value.toString();
+}
+
+int Preferences::readInteger(const char* key) const
+{
+    const std::optional<QString> text = readText(key);
+    if (!text)
+        return 0;
+    bool ok = false;
+    const qlonglong number = text->trimmed().toLongLong(&ok);
+    // Anything that is not a 32-bit integer is garbage and reads as absent.
+    if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
+        return 0;
+    return static_cast<int>(number);
+}
+
+bool Preferences::readBoolean(const char* key) const
+{
+    const std::optional<QString> text = readText(key);
+    if (!text)
+        return false;
+    const QString word = text->trimmed().toLower();
+    return word == QLatin1String("true") || word == QLatin1String("1") || word == QLatin1String("yes");
+}
+
+QString Preferences::requiredText(const char* key, const char* exceptionName, const char* reasonKey) const
+{
+    const std::optional<QString> text = readText(key);
+    if (!text || text->isEmpty())
+        throw SettingException(QString::fromLatin1(exceptionName), localizedString(reasonKey));
+    return *text;
+}
+
+QString Preferences::getFrom() const
+{
+    return requiredText(K::senderEmail, "NoSenderEmailAddress",
+                        "The sender 'Email Address:' preference value has not been specified.");
+}
+
+QString Preferences::getFromName() const
+{
+    return requiredText(K::senderName, "NoSenderName", "The sender 'Name:' preference value has not been specified.");
+}
+
+std::optional<QString> Preferences::getDefaultTo() const
+{
+    return readText(K::defaultRecipientEmail);
+}
+
+std::optional<QString> Preferences::getDefaultToName() const
+{
+    return readText(K::defaultRecipientName);
+}
+
+int Preferences::getSelectedContentType() const
+{
+    return readInteger(K::selectedContentType);
+}
+
+int Preferences::getSelectedCharacterSet() const
+{
+    return readInteger(K::selectedCharacterSet);
+}
+
+int Preferences::getSelectedLoginMechanism() const
+{
+    return readInteger(K::selectedAuthentication);
+}
+
+bool Preferences::useSSL() const
+{
+    return readBoolean(K::useSSL);
+}
+
+QString Preferences::getServer() const
+{
+    return requiredText(K::serverAddress, "NoServer",
+                        "The outgoing SMTP server 'Address:' preference value has not been specified.");
+}
+
+int Preferences::getPort() const
+{
+    const int port = readInteger(K::serverPort);
+    // One comparison covers both ends: 0 and every negative value wrap far above the bound.
+    if (static_cast<quint32>(port) - 1u >= 65365u)
+        throw SettingException(QStringLiteral("BadPort"),
+                               localizedString("The outgoing SMTP server 'Port:' preference value is out of range."));
+    return port;
+}
+
+int Preferences::completionAction() const
+{
+    return readInteger(K::completionAction);
+}
+
+QString Preferences::getUsername() const
+{
+    return requiredText(K::loginUsername, "NoUsername",
+                        "The outgoing SMTP server 'Username:' preference value has not been specified.");
+}
+
+bool Preferences::wholeGroup() const
+{
+    return readBoolean(K::wholeGroup);
+}
+
+QString Preferences::addressBookPath() const
+{
+    const std::optional<QString> path = readText(K::addressBookPath);
+    if (!path || path->isEmpty())
+        return QDir::homePath() + QStringLiteral("/.local/share/contacts");
+    return *path;
+}
+
+std::optional<QString> Preferences::trustedCertificatesFile() const
+{
+    std::optional<QString> path = readText(K::trustedCertificatesFile);
+    if (path && path->isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+void Preferences::setValue(const char* key, const QVariant& value)
+{
+    m_settings->setValue(QLatin1String(key), value);
+    synchronize();
+}
+
+QString Preferences::credentialKey() const
+{
+    // The entry is named by the account it opens, so a change of server or user finds its own.
+    return readText(K::loginUsername).value_or(QString()) + QLatin1Char('@')
+         + readText(K::serverAddress).value_or(QString());
+}
+
+bool Preferences::setPassword(const QString& password)
+{
+    return m_store && m_store->write(credentialKey(), password);
+}
+
+QString Preferences::getPassword() const
+{
+    const QString key = credentialKey();
+    const CredentialStore::ReadResult stored =
+        m_store ? m_store->read(key) : CredentialStore::ReadResult{CredentialStore::Status::Unavailable, {}};
+    const std::optional<QString> legacy = readText(K::loginPassword);
+
+    QString password;
+    if (stored.status == CredentialStore::Status::Found && !stored.secret.isEmpty()) {
+        password = stored.secret;
+        if (legacy) {
+            m_settings->remove(QLatin1String(K::loginPassword));
+            synchronize();
+        }
+    } else if (legacy && !legacy->isEmpty()) {
+        password = *legacy;
+        // Move the clear-text password into the store; with no store it stays where it is, and
+        // nothing new is ever written in the clear.
+        if (stored.status != CredentialStore::Status::Unavailable && m_store->write(key, password)) {
+            m_settings->remove(QLatin1String(K::loginPassword));
+            synchronize();
+        }
+    }
+    if (password.isEmpty())
+        throw SettingException(
+            QStringLiteral("NoPassword"),
+            localizedString("The outgoing SMTP server 'Password:' preference value has not been specified."));
+    return password;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "CredentialStore.h"
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+/// The preference keys, declared once.
+namespace PreferenceKeys {
+inline constexpr char senderEmail[] = "senderEmail";
+inline constexpr char senderName[] = "senderName";
+inline constexpr char defaultRecipientEmail[] = "defaultRecipientEmail";
+inline constexpr char defaultRecipientName[] = "defaultRecipientName";
+inline constexpr char selectedContentType[] = "selectedContentType";
+inline constexpr char selectedCharacterSet[] = "selectedCharacterSet";
+inline constexpr char selectedAuthentication[] = "selectedAuthentication";
+inline constexpr char useSSL[] = "useSSL";
+inline constexpr char serverAddress[] = "serverAddress";
+inline constexpr char serverPort[] = "serverPort";
+inline constexpr char completionAction[] = "completionAction";
+inline constexpr char loginUsername[] = "loginUsername";
+inline constexpr char loginPassword[] = "loginPassword"; ///< legacy place of the password, emptied on first read
+inline constexpr char wholeGroup[] = "wholeGroup";
+inline constexpr char addressBookPath[] = "addressBookPath";
+inline constexpr char trustedCertificatesFile[] = "trustedCertificatesFile";
+} // namespace PreferenceKeys
+
+/// The user's preferences ("Corvane Software"/"Vemko"), read afresh at every call. The getters of
+/// required values raise a SettingException instead of ever substituting a default. An absent or
+/// unreadable value reads as no text, 0 or false.
+class Preferences
+{
+public:
+    explicit Preferences(std::shared_ptr<CredentialStore> store = defaultCredentialStore());
+    /// Preferences kept in the given file instead of the user's own.
+    Preferences(const QString& fileName, std::shared_ptr<CredentialStore> store);
+    ~Preferences();
+
+    QString getFrom() const;
+    QString getFromName() const;
+    std::optional<QString> getDefaultTo() const;
+    std::optional<QString> getDefaultToName() const;
+    int getSelectedContentType() const;
+    int getSelectedCharacterSet() const;
+    int getSelectedLoginMechanism() const;
+    bool useSSL() const;
+    QString getServer() const;
+    int getPort() const;
+    int completionAction() const;
+    QString getUsername() const;
+    /// From the credential store, else from the legacy plain preference, which is then moved into
+    /// the store. Never writes a password into the preferences file.
+    QString getPassword() const;
+    bool wholeGroup() const;
+
+    /// The address-book source: a folder of .vcf files or one .vcf file.
+    QString addressBookPath() const;
+    /// Extra certificate authorities (PEM) trusted for the SMTP server; none when unset.
+    std::optional<QString> trustedCertificatesFile() const;
+
+    void setValue(const char* key, const QVariant& value);
+    /// Stores the password for the current user name and server; false when no store took it.
+    bool setPassword(const QString& password);
+
+    /// Brings the preferences up to date with their stored copy.
+    void synchronize() const;
+
+private:
+    std::optional<QString> readText(const char* key) const;
+    int readInteger(const char* key) const;
+    bool readBoolean(const char* key) const;
+    QString requiredText(const char* key, const char* exceptionName, const char* reasonKey) const;
+    QString credentialKey() const;
+
+    std::unique_ptr<QSettings> m_settings;
+    std::shared_ptr<CredentialStore> m_store;
+};

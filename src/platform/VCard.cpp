@@ -1,0 +1,1 @@
+#include "VCard.h"

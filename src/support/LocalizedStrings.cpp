@@ -1,0 +1,53 @@
+#include "LocalizedStrings.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+#include <unordered_map>
+
+namespace {
+
+struct QStringHash
+{
+    std::size_t operator()(const QString& s) const noexcept { return qHash(s); }
+};
+
+// Node-based, so references handed out stay valid as the cache grows.
+std::unordered_map<QString, QString, QStringHash>& cache()
+{
+    static std::unordered_map<QString, QString, QStringHash> entries;
+    return entries;
+}
+
+} // namespace
+
+const QString& localizedString(const char* key)
+{
+    return cachedLocalizedString(QString::fromUtf8(key ? key : ""));
+}
+
+const QString& cachedLocalizedString(const QString& key)
+{
+    auto& entries = cache();
+    if (const auto it = entries.find(key); it != entries.end())
+        return it->second;
+    const QByteArray utf8 = key.toUtf8();
+    QString text = QCoreApplication::translate("LocalizedStrings", utf8.constData());
+    return entries.emplace(key, std::move(text)).first->second;
+}
+
+bool installLocalizedStrings(const QLocale& locale)
+{
+    // The translator lives as long as the process, like the answers cached from it.
+    static QTranslator* translator = nullptr;
+    if (translator)
+        return true;
+    auto* candidate = new QTranslator(QCoreApplication::instance());
+    if (!candidate->load(locale, QStringLiteral("LocalizedStrings"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        delete candidate;
+        return false;
+    }
+    QCoreApplication::installTranslator(candidate);
+    translator = candidate;
+    return true;
+}

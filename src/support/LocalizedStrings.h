@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+class QLocale;
+
+/// The text of the user's language for an English key, from the "LocalizedStrings" translations,
+/// or the key itself when there is none. Answers are cached for the life of the process; the
+/// returned reference stays valid until the process ends.
+const QString& localizedString(const char* key);
+const QString& cachedLocalizedString(const QString& key);
+
+/// Installs the "LocalizedStrings" translation for the locale, when one ships. Call it once before
+/// the first lookup; answers whether a translation was installed.
+bool installLocalizedStrings(const QLocale& locale);

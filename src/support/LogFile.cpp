@@ -1,0 +1,139 @@
+#include "LogFile.h"
+
+#include "DateDescription.h"
+#include "FixedString.h"
+#include "LocalizedStrings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cstring>
+
+namespace {
+
+constexpr std::int16_t kIoError = -36;
+constexpr std::int16_t kNotOpen = -38;
+
+const QString kMakerFolder = QStringLiteral("Corvane Software");
+const QString kProductFolder = QStringLiteral("Vemko");
+const QString kLogName = QStringLiteral("Vemko.log");
+
+std::unique_ptr<LogFile>& processLog()
+{
+    static std::unique_ptr<LogFile> log;
+    return log;
+}
+
+bool ensureChild(QDir& parent, const QString& name)
+{
+    if (!parent.exists(name) && !parent.mkdir(name))
+        return false;
+    return parent.cd(name);
+}
+
+} // namespace
+
+LogFile::LogFile() = default;
+
+LogFile::~LogFile()
+{
+    // The stop line belongs to a normal close only; a destroyed object just lets go of the file.
+    m_file.reset();
+}
+
+std::int16_t LogFile::open(const QString& path)
+{
+    m_file.reset();
+    auto file = std::make_unique<QFile>(path);
+    // Unbuffered and appending: every line is at the end of the file as soon as it is written.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        return kIoError;
+    m_file = std::move(file);
+    return writeMarker("[Logging starting at ");
+}
+
+std::int16_t LogFile::write(const char* text)
+{
+    if (!m_file)
+        return 0;
+    const qint64 length = static_cast<qint64>(std::strlen(text));
+    return m_file->write(text, length) == length ? 0 : kIoError;
+}
+
+std::int16_t LogFile::close()
+{
+    if (!m_file)
+        return 0;
+    writeMarker("[Logging stopping at ");
+    m_file->close();
+    const bool failed = m_file->error() != QFileDevice::NoError;
+    m_file.reset();
+    return failed ? kIoError : 0;
+}
+
+std::int16_t LogFile::writeMarker(const char* key)
+{
+    if (!m_file)
+        return kNotOpen;
+    const QString line = localizedString(key) + standardDateDescription() + QStringLiteral("]\r");
+    FixedString bytes;
+    bytes.assign(std::string_view(line.toUtf8().constData()));
+    return write(bytes.text());
+}
+
+std::optional<QString> findLogFolder()
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty() || !QDir().mkpath(base))
+        return std::nullopt;
+    QDir folder(base);
+    if (!ensureChild(folder, kMakerFolder) || !ensureChild(folder, kProductFolder))
+        return std::nullopt;
+    return folder.absolutePath();
+}
+
+void startLogging()
+{
+    const std::optional<QString> folder = findLogFolder();
+    if (!folder)
+        return;
+    auto log = std::make_unique<LogFile>();
+    log->open(*folder + QLatin1Char('/') + kLogName);
+    processLog() = std::move(log);
+}
+
+void logStatusLine(const char* message)
+{
+    LogFile* log = processLog().get();
+    if (!log)
+        return;
+    FixedString line;
+    line.assign(message);
+    line.append("\r");
+    log->write(line.text());
+}
+
+void logStatusLine(const QString& message)
+{
+    if (processLog())
+        logStatusLine(message.toUtf8().constData());
+}
+
+void stopLogging()
+{
+    std::unique_ptr<LogFile>& log = processLog();
+    if (!log)
+        return;
+    log->close();
+    log.reset();
+}
+
+void openLogFile(const FileOpener& opener)
+{
+    const std::optional<QString> folder = findLogFolder();
+    if (!folder)
+        return;
+    const QString path = *folder + QLatin1Char('/') + kLogName;
+    if (QFile::exists(path) && opener)
+        opener(path);
+}

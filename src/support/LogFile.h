@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFile;
+
+/// The per-user log that records every status message, appended across launches. Each line ends
+/// in a single carriage return and is at most 255 bytes. Every failure is silent.
+class LogFile
+{
+public:
+    LogFile();
+    ~LogFile();
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+
+    /// Creates the file when missing, opens it at its end and writes the start line. 0 on success.
+    std::int16_t open(const QString& path);
+    /// Writes the bytes at the end of the file; 0 without writing when nothing is open.
+    std::int16_t write(const char* text);
+    /// Writes the stop line and closes the file; 0 when nothing was open.
+    std::int16_t close();
+
+private:
+    std::int16_t writeMarker(const char* key);
+
+    std::unique_ptr<QFile> m_file;
+};
+
+/// The product's log folder ("Corvane Software/Vemko" under the user's data folder), made when
+/// missing; none when it cannot be made.
+std::optional<QString> findLogFolder();
+
+void startLogging();
+/// Appends one status message, given as UTF-8, when logging is on.
+void logStatusLine(const char* message);
+void logStatusLine(const QString& message);
+void stopLogging();
+
+/// Hands the log file to the desktop's default opener when it exists; nothing otherwise.
+using FileOpener = std::function<void(const QString& path)>;
+void openLogFile(const FileOpener& opener);
