@@ -1,6 +1,5 @@
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
@@ -34,10 +33,7 @@ public:
     std::string_view view() const { return {m_bytes, length()}; }
 
     friend bool operator==(const FixedString& a, const FixedString& b) { return a.view() == b.view(); }
-    friend std::strong_ordering operator<=>(const FixedString& a, const FixedString& b)
-    {
-        return a.view() <=> b.view();
-    }
+    friend bool operator<(const FixedString& a, const FixedString& b) { return a.view() < b.view(); }
 
 private:
     char m_bytes[kCapacity + 1] = {};
