@@ -1,0 +1,127 @@
+#include "LogFile.h"
+#include "MainWindow.h"
+#include "VemkoApplication.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+const QString kMarker = QStringLiteral(R"(\[Logging %1 at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}\]\r)");
+
+QString logIn(const QString& dataHome)
+{
+    return dataHome + QStringLiteral("/Corvane Software/Vemko/Vemko.log");
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readyIsShownButNotLogged()
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/inprocess")));
+        VemkoApplication vemko;
+        QCOMPARE(vemko.mainWindow()->statusText(), QStringLiteral("Ready."));
+        vemko.applicationWillFinishLaunching();
+        QVERIFY(vemko.mainWindow()->isVisible());
+        vemko.applicationWillTerminate();
+        const QString text = QString::fromUtf8(readAll(logIn(m_dir.path() + QStringLiteral("/inprocess"))));
+        QVERIFY2(QRegularExpression(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting"))
+                                    + kMarker.arg(QStringLiteral("stopping")) + QStringLiteral("$"))
+                     .match(text)
+                     .hasMatch(),
+                 qPrintable(text));
+    }
+
+    void signalsEndTheApplicationNormally_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGINT") << SIGINT;
+    }
+    void signalsEndTheApplicationNormally()
+    {
+        QFETCH(int, signalNumber);
+        const QString dataHome = m_dir.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentDataTag());
+        const QByteArray first = runUntilSignal(dataHome, signalNumber);
+        QVERIFY2(QRegularExpression(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting"))
+                                    + kMarker.arg(QStringLiteral("stopping")) + QStringLiteral("$"))
+                     .match(QString::fromUtf8(first))
+                     .hasMatch(),
+                 first.constData());
+        // A second launch appends after the first one's stop line.
+        const QByteArray both = runUntilSignal(dataHome, signalNumber);
+        QVERIFY(both.startsWith(first));
+        QCOMPARE(both.count("[Logging starting at "), 2);
+        QCOMPARE(both.count("[Logging stopping at "), 2);
+    }
+
+    void unwritableDataFolderStillStarts()
+    {
+        const QString blocker = m_dir.path() + QStringLiteral("/blocker");
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QProcess vemko;
+        startVemko(vemko, blocker + QStringLiteral("/data"));
+        QTest::qWait(1000);
+        QCOMPARE(vemko.state(), QProcess::Running);
+        ::kill(static_cast<pid_t>(vemko.processId()), SIGTERM);
+        QVERIFY(vemko.waitForFinished(10000));
+        QCOMPARE(vemko.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(vemko.exitCode(), 0);
+    }
+
+private:
+    void startVemko(QProcess& process, const QString& dataHome)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        env.remove(QStringLiteral("LANGUAGE"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(VEMKO_BINARY), {});
+        QVERIFY(process.waitForStarted());
+    }
+
+    QByteArray runUntilSignal(const QString& dataHome, int signalNumber)
+    {
+        const qsizetype before = readAll(logIn(dataHome)).size();
+        QProcess vemko;
+        startVemko(vemko, dataHome);
+        // The start line shows that launching has finished.
+        QDeadlineTimer deadline(20000);
+        while (readAll(logIn(dataHome)).size() == before && !deadline.hasExpired())
+            QTest::qWait(50);
+        ::kill(static_cast<pid_t>(vemko.processId()), signalNumber);
+        if (!vemko.waitForFinished(20000))
+            return "vemko did not quit";
+        if (vemko.exitStatus() != QProcess::NormalExit || vemko.exitCode() != 0)
+            return "vemko did not exit normally";
+        return readAll(logIn(dataHome));
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
