@@ -13,7 +13,8 @@ void FixedString::assign(std::string_view text)
     // Stop at an embedded NUL as a C string copy would.
     text = text.substr(0, std::min(text.find('\0'), text.size()));
     const std::size_t n = std::min(text.size(), kCapacity);
-    std::memcpy(m_bytes, text.data(), n);
+    if (n > 0)
+        std::memcpy(m_bytes, text.data(), n);
     m_bytes[n] = '\0';
 }
 
@@ -28,7 +29,8 @@ void FixedString::append(std::string_view text)
     text = text.substr(0, std::min(text.find('\0'), text.size()));
     const std::size_t used = length();
     const std::size_t n = std::min(text.size(), kCapacity - used);
-    std::memcpy(m_bytes + used, text.data(), n);
+    if (n > 0)
+        std::memcpy(m_bytes + used, text.data(), n);
     m_bytes[used + n] = '\0';
 }
 

@@ -95,7 +95,8 @@ void GrowableText::setContent(std::string_view bytes)
         m_data = new char[capacity + 1];
         m_capacity = capacity;
     }
-    std::memcpy(m_data, bytes.data(), static_cast<std::size_t>(n));
+    if (n > 0)
+        std::memcpy(m_data, bytes.data(), static_cast<std::size_t>(n));
     m_length = static_cast<std::int32_t>(n);
     m_data[m_length] = '\0';
 }
