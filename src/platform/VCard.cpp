@@ -1,1 +1,552 @@
 #include "VCard.h"
+
+#include <QStringDecoder>
+#include <algorithm>
+
+namespace {
+
+// An unfolded line longer than this is dropped: no property we read comes near it, and it keeps
+// one broken or hostile line from holding a second copy of a large file.
+constexpr qsizetype kMaxLineBytes = 1 << 20;
+// More lines than this in one card means the END went missing in a large file, or a broken writer.
+constexpr qsizetype kMaxPropertiesPerCard = 5000;
+constexpr qsizetype kMaxParameters = 64;
+
+bool startsWithNoCase(QByteArrayView text, QByteArrayView prefix)
+{
+    return text.size() >= prefix.size() && qstrnicmp(text.data(), prefix.size(), prefix.data(), prefix.size()) == 0;
+}
+
+bool containsNoCase(QByteArrayView text, QByteArrayView word)
+{
+    for (qsizetype i = 0; i + word.size() <= text.size(); ++i) {
+        if (qstrnicmp(text.data() + i, word.size(), word.data(), word.size()) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool isBlank(QByteArrayView text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; });
+}
+
+/// The physical lines of a text, ended by CRLF, LF or a lone CR.
+class LineCursor
+{
+public:
+    explicit LineCursor(QByteArrayView data)
+        : m_data(data)
+    {
+    }
+
+    bool atEnd() const { return m_pos >= m_data.size(); }
+
+    /// The next line without its terminator; it is not consumed.
+    QByteArrayView peek()
+    {
+        if (m_peekedAt != m_pos) {
+            qsizetype end = m_pos;
+            while (end < m_data.size() && m_data[end] != '\n' && m_data[end] != '\r')
+                ++end;
+            m_peekedEnd = end;
+            m_peekedNext = end;
+            if (end < m_data.size())
+                m_peekedNext =
+                    (m_data[end] == '\r' && end + 1 < m_data.size() && m_data[end + 1] == '\n') ? end + 2 : end + 1;
+            m_peekedAt = m_pos;
+        }
+        return m_data.sliced(m_pos, m_peekedEnd - m_pos);
+    }
+
+    QByteArrayView take()
+    {
+        const QByteArrayView line = peek();
+        m_pos = m_peekedNext;
+        return line;
+    }
+
+private:
+    QByteArrayView m_data;
+    qsizetype m_pos = 0;
+    qsizetype m_peekedAt = -1;
+    qsizetype m_peekedEnd = 0;
+    qsizetype m_peekedNext = 0;
+};
+
+bool isCardBoundary(QByteArrayView line)
+{
+    return startsWithNoCase(line, "END:VCARD") || startsWithNoCase(line, "BEGIN:VCARD");
+}
+
+/// One logical line, unfolded. It views the input when the line was not folded.
+struct LogicalLine
+{
+    QByteArrayView text;
+    QByteArray joined;
+    bool overlong = false;
+};
+
+/// Joins the continuation lines of the line that starts at the cursor: a line that begins with a
+/// blank or tab continues the previous one (the blank is dropped), and a quoted-printable value that
+/// ends in "=" continues on the next line whatever it begins with. Linear in the line's length.
+void readLogicalLine(LineCursor& cursor, LogicalLine& line)
+{
+    line.joined.clear();
+    line.overlong = false;
+    const QByteArrayView first = cursor.take();
+    line.text = first;
+
+    bool headKnown = false;
+    bool quotedPrintable = false;
+    auto learnHead = [&](QByteArrayView whole, QByteArrayView piece) {
+        if (headKnown || !piece.contains(':'))
+            return;
+        headKnown = true;
+        const QByteArrayView head = whole.first(whole.indexOf(':'));
+        quotedPrintable = containsNoCase(head, "QUOTED-PRINTABLE");
+    };
+    learnHead(first, first);
+
+    QByteArrayView last = first;
+    bool usingJoined = false;
+    while (!cursor.atEnd()) {
+        const QByteArrayView next = cursor.peek();
+        const bool softBreak = quotedPrintable && last.endsWith('=') && !isCardBoundary(next);
+        const bool folded = !softBreak && !next.isEmpty() && (next[0] == ' ' || next[0] == '\t');
+        if (!softBreak && !folded)
+            break;
+        cursor.take();
+        const QByteArrayView piece = softBreak ? next : next.sliced(1);
+        last = next;
+        if (line.overlong)
+            continue;
+        if (!usingJoined) {
+            line.joined = first.toByteArray();
+            usingJoined = true;
+        }
+        if (softBreak)
+            line.joined.chop(1);
+        if (line.joined.size() + piece.size() > kMaxLineBytes) {
+            line.overlong = true;
+            line.joined = QByteArray();
+            headKnown = true;
+            continue;
+        }
+        line.joined.append(piece);
+        learnHead(line.joined, piece);
+    }
+    if (usingJoined)
+        line.text = line.joined;
+}
+
+/// The position of the colon that ends the name and parameters: the first one outside double
+/// quotes, else the first one at all (an unbalanced quote in a parameter), else -1.
+qsizetype findValueColon(QByteArrayView line)
+{
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == '"')
+            quoted = !quoted;
+        else if (line[i] == ':' && !quoted)
+            return i;
+    }
+    return line.indexOf(':');
+}
+
+/// Splits at the separator where it stands outside double quotes.
+QList<QByteArrayView> splitOutsideQuotes(QByteArrayView text, char separator)
+{
+    QList<QByteArrayView> parts;
+    bool quoted = false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '"')
+            quoted = !quoted;
+        else if (text[i] == separator && !quoted) {
+            parts.append(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.append(text.sliced(start));
+    return parts;
+}
+
+QByteArrayView unquoted(QByteArrayView text)
+{
+    text = text.trimmed();
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.sliced(1, text.size() - 2);
+    return text;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+QByteArray decodeQuotedPrintable(QByteArrayView in)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '=' && i + 2 < in.size() && hexDigit(in[i + 1]) >= 0 && hexDigit(in[i + 2]) >= 0) {
+            out.append(char(hexDigit(in[i + 1]) * 16 + hexDigit(in[i + 2])));
+            i += 2;
+        } else if (c == '=' && i + 1 == in.size()) {
+            // a soft break left at the very end of the value
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QString decodeWindows1252(QByteArrayView bytes)
+{
+    QStringDecoder decoder("windows-1252", QStringConverter::Flag::Stateless);
+    if (decoder.isValid())
+        return decoder.decode(bytes);
+    return QString::fromLatin1(bytes);
+}
+
+/// Text in the named character set. Without one, or with one we do not know, UTF-8 is taken, and
+/// bytes that are not UTF-8 are read as Windows-1252, which is what writers of 2.1 cards without a
+/// CHARSET usually meant.
+QString decodeText(QByteArrayView bytes, const QString& charset)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    if (!charset.isEmpty() && charset.compare(u"UTF-8", Qt::CaseInsensitive) != 0 &&
+        charset.compare(u"UTF8", Qt::CaseInsensitive) != 0) {
+        const QByteArray name = charset.toLatin1();
+        QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return decodeWindows1252(bytes);
+}
+
+bool isBareEncoding(QByteArrayView token)
+{
+    for (const char* encoding : {"QUOTED-PRINTABLE", "BASE64", "B", "8BIT", "7BIT"}) {
+        if (token.compare(encoding, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString upperLatin1(QByteArrayView text)
+{
+    return QString::fromLatin1(text.trimmed()).toUpper();
+}
+
+void appendParameters(QByteArrayView token, QList<VCardParameter>& parameters)
+{
+    token = token.trimmed();
+    if (token.isEmpty())
+        return;
+    const qsizetype equals = token.indexOf('=');
+    if (equals < 0) {
+        parameters.append({QString::fromLatin1(isBareEncoding(token) ? "ENCODING" : "TYPE"), upperLatin1(token)});
+        return;
+    }
+    const QString name = upperLatin1(token.first(equals));
+    for (const QByteArrayView element : splitOutsideQuotes(token.sliced(equals + 1), ',')) {
+        if (parameters.size() >= kMaxParameters)
+            return;
+        const QByteArrayView value = unquoted(element);
+        // A quoted TYPE list ("home,pref") names several types, as in RFC 6350's own examples.
+        const QList<QByteArrayView> parts = name == u"TYPE" ? splitOutsideQuotes(value, ',') : QList{value};
+        for (const QByteArrayView part : parts) {
+            if (!part.trimmed().isEmpty() && parameters.size() < kMaxParameters)
+                parameters.append({name, QString::fromUtf8(part.trimmed())});
+        }
+    }
+}
+
+enum class LineKind
+{
+    Blank,
+    NoColon,
+    NoName,
+    Property
+};
+
+LineKind parseProperty(QByteArrayView line, VCardProperty& property)
+{
+    if (isBlank(line))
+        return LineKind::Blank;
+    const qsizetype colon = findValueColon(line);
+    if (colon < 0)
+        return LineKind::NoColon;
+    const QList<QByteArrayView> head = splitOutsideQuotes(line.first(colon), ';');
+    const QByteArrayView groupAndName = head.front().trimmed();
+    const qsizetype dot = groupAndName.lastIndexOf('.');
+    property.group = QString::fromLatin1(dot < 0 ? QByteArrayView() : groupAndName.first(dot));
+    property.name = upperLatin1(groupAndName.sliced(dot + 1));
+    if (property.name.isEmpty())
+        return LineKind::NoName;
+    property.parameters.clear();
+    for (qsizetype i = 1; i < head.size() && property.parameters.size() < kMaxParameters; ++i)
+        appendParameters(head[i], property.parameters);
+
+    const QByteArrayView raw = line.sliced(colon + 1);
+    const QStringList encodings = property.parameterValues(u"ENCODING");
+    const QStringList charsets = property.parameterValues(u"CHARSET");
+    const QString charset = charsets.isEmpty() ? QString() : charsets.front();
+    const QString encoding = encodings.isEmpty() ? QString() : encodings.front();
+    if (encoding.compare(u"QUOTED-PRINTABLE", Qt::CaseInsensitive) == 0)
+        property.value = decodeText(decodeQuotedPrintable(raw), charset);
+    else if (encoding.compare(u"BASE64", Qt::CaseInsensitive) == 0 || encoding.compare(u"B", Qt::CaseInsensitive) == 0)
+        property.value = QString::fromLatin1(raw);
+    else
+        property.value = decodeText(raw, charset);
+    return LineKind::Property;
+}
+
+bool isBase64Line(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=' || c == ' ' || c == '\t';
+    });
+}
+
+bool isEncodedBinary(const VCardProperty& property)
+{
+    const QStringList encodings = property.parameterValues(u"ENCODING");
+    return !encodings.isEmpty() && (encodings.front().compare(u"BASE64", Qt::CaseInsensitive) == 0 ||
+                                    encodings.front().compare(u"B", Qt::CaseInsensitive) == 0);
+}
+
+bool isMarker(const VCardProperty& property, QStringView marker)
+{
+    return property.group.isEmpty() && property.name == marker &&
+           QStringView(property.value).trimmed().compare(u"VCARD", Qt::CaseInsensitive) == 0;
+}
+
+QString unescape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 == text.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar next = text[++i];
+        if (next == u'n' || next == u'N')
+            out.append(u'\n');
+        else if (next == u',' || next == u';' || next == u'\\' || next == u':')
+            out.append(next);
+        else
+            out.append(c).append(next);
+    }
+    return out;
+}
+
+QList<QStringView> splitUnescaped(QStringView text, QChar separator)
+{
+    QList<QStringView> parts;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\\')
+            ++i;
+        else if (text[i] == separator) {
+            parts.append(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    parts.append(text.sliced(start));
+    return parts;
+}
+
+} // namespace
+
+QStringList VCardProperty::parameterValues(QStringView parameterName) const
+{
+    QStringList values;
+    for (const VCardParameter& parameter : parameters) {
+        if (parameter.name.compare(parameterName, Qt::CaseInsensitive) == 0)
+            values.append(parameter.value);
+    }
+    return values;
+}
+
+bool VCardProperty::hasType(QStringView type) const
+{
+    return std::any_of(parameters.begin(), parameters.end(), [type](const VCardParameter& parameter) {
+        return parameter.name == u"TYPE" && parameter.value.compare(type, Qt::CaseInsensitive) == 0;
+    });
+}
+
+std::optional<int> VCardProperty::preference() const
+{
+    std::optional<int> rank;
+    if (hasType(u"pref"))
+        rank = 1;
+    for (const QString& written : parameterValues(u"PREF")) {
+        bool ok = false;
+        const int number = written.toInt(&ok);
+        if (ok)
+            rank = std::min(rank.value_or(100), std::clamp(number, 1, 100));
+    }
+    return rank;
+}
+
+QString VCardProperty::text() const
+{
+    return unescape(value);
+}
+
+QStringList VCardProperty::components() const
+{
+    QStringList parts;
+    for (const QStringView part : splitUnescaped(value, u';'))
+        parts.append(unescape(part));
+    return parts;
+}
+
+QStringList VCardProperty::listValues() const
+{
+    QStringList elements;
+    for (const QStringView element : splitUnescaped(value, u',')) {
+        QString text = unescape(element).trimmed();
+        if (!text.isEmpty())
+            elements.append(std::move(text));
+    }
+    return elements;
+}
+
+const VCardProperty* VCard::property(QStringView name) const
+{
+    for (const VCardProperty& candidate : properties) {
+        if (candidate.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &candidate;
+    }
+    return nullptr;
+}
+
+QString VCard::text(QStringView name) const
+{
+    const VCardProperty* found = property(name);
+    return found ? found->text().trimmed() : QString();
+}
+
+VCardReadResult readVCards(QByteArrayView data, const std::function<bool(VCard&&)>& receiver)
+{
+    QByteArray converted;
+    if (data.startsWith("\xEF\xBB\xBF")) {
+        data = data.sliced(3);
+    } else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        // Some Windows tools write UTF-16; everything below reads bytes.
+        QStringDecoder decoder(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        converted = QString(decoder.decode(data.sliced(2))).toUtf8();
+        data = converted;
+    }
+
+    VCardReadResult result;
+    LineCursor cursor(data);
+    LogicalLine line;
+    VCardProperty property;
+    VCard card;
+    int depth = 0; // 0 outside a card, 1 in one, more inside a card nested in an AGENT
+    bool malformed = false;
+    bool agentPending = false;
+    bool inBinary = false;
+
+    auto finishCard = [&]() {
+        depth = 0;
+        if (malformed) {
+            ++result.malformed;
+        } else {
+            ++result.cards;
+            if (!receiver(std::move(card)))
+                result.stopped = true;
+        }
+        card = VCard();
+        malformed = false;
+    };
+    auto beginCard = [&]() {
+        depth = 1;
+        card = VCard();
+        malformed = false;
+        agentPending = false;
+        inBinary = false;
+    };
+
+    while (!cursor.atEnd() && !result.stopped) {
+        readLogicalLine(cursor, line);
+        if (line.overlong)
+            continue;
+        const LineKind kind = parseProperty(line.text, property);
+        const bool begins = kind == LineKind::Property && isMarker(property, u"BEGIN");
+        const bool ends = kind == LineKind::Property && isMarker(property, u"END");
+
+        if (depth == 0) {
+            if (begins)
+                beginCard();
+            continue;
+        }
+        if (begins) {
+            // A 2.1 AGENT may hold a whole card; any other BEGIN means this card's END is missing.
+            if (agentPending || depth > 1) {
+                ++depth;
+                agentPending = false;
+                continue;
+            }
+            finishCard();
+            if (!result.stopped)
+                beginCard();
+            continue;
+        }
+        if (ends) {
+            if (depth > 1)
+                --depth;
+            else
+                finishCard();
+            agentPending = false;
+            continue;
+        }
+        if (depth > 1 || kind == LineKind::Blank)
+            continue;
+        if (kind == LineKind::NoColon && inBinary && isBase64Line(line.text))
+            continue; // 2.1 base64 data may go on over lines that are not indented
+        if (kind != LineKind::Property || card.properties.size() >= kMaxPropertiesPerCard) {
+            malformed = true;
+            continue;
+        }
+        agentPending = property.name == u"AGENT" && property.value.trimmed().isEmpty();
+        inBinary = isEncodedBinary(property);
+        card.properties.append(std::move(property));
+        property = VCardProperty();
+    }
+    if (depth > 0 && !result.stopped)
+        finishCard();
+    return result;
+}
+
+QList<VCard> parseVCards(QByteArrayView data, qsizetype* malformed)
+{
+    QList<VCard> cards;
+    const VCardReadResult result = readVCards(data, [&cards](VCard&& card) {
+        cards.append(std::move(card));
+        return true;
+    });
+    if (malformed)
+        *malformed = result.malformed;
+    return cards;
+}
