@@ -124,11 +124,15 @@ QString Person::fullName() const
 class AddressBook::Builder
 {
 public:
-    void readPath(const QString& path)
+    void readPath(const QString& typedPath)
     {
+        const QString path =
+            typedPath.startsWith(QStringLiteral("~/")) ? QDir::homePath() + typedPath.sliced(1) : typedPath;
         const QFileInfo info(path);
         if (!info.exists()) {
             problem(localizedString("Could not find the address book %1").arg(displayPath(path)));
+        } else if (info.isDir() && !(info.isReadable() && info.isExecutable())) {
+            problem(localizedString("Could not read the address book folder %1").arg(displayPath(path)));
         } else if (info.isDir()) {
             QStringList files;
             QDirIterator it(path, {QStringLiteral("*.vcf"), QStringLiteral("*.vcard")}, QDir::Files | QDir::System,

@@ -44,7 +44,7 @@ public:
     /// ~/.local/share/contacts
     static QString defaultPath();
 
-    /// Reads the folder or file at the path.
+    /// Reads the folder or file at the path; a leading "~/" stands for the home folder.
     static AddressBook load(const QString& path);
     /// Reads the cards of one text; sourceName names it in problems.
     static AddressBook fromData(QByteArrayView data, const QString& sourceName);

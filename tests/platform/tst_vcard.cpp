@@ -412,6 +412,8 @@ void TestVCard::unreadableSourcesAreReported()
 
     QCOMPARE(AddressBook::load(dir.filePath("nowhere")).problems(),
              QStringList{"Could not find the address book " + dir.filePath("nowhere")});
+    QCOMPARE(AddressBook::load(QStringLiteral("~/nowhere")).problems(),
+             QStringList{"Could not find the address book " + QDir::homePath() + "/nowhere"});
     QCOMPARE(describePeople(AddressBook::load(dir.filePath("a-good.vcf")).people()),
              QStringList{"Good <good@example.com>"});
 }
