@@ -1,0 +1,52 @@
+#pragma once
+
+#include "FixedString.h"
+#include "FixedStringList.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// Scheme codes of a parsed page address; anything unrecognised counts as http.
+enum SchemeCode : int
+{
+    kSchemeHttp = 1,
+    kSchemeFtp = 2,
+    kSchemeHttps = 3,
+};
+
+/// A page address split into the parts that references are resolved against: the scheme code,
+/// the host (user, password and port included) and the directory with its segments.
+class ParsedUrl
+{
+public:
+    explicit ParsedUrl(const FixedString& address);
+    explicit ParsedUrl(const char* address);
+
+    int schemeCode() const { return m_schemeCode; }
+    const FixedString& host() const { return m_host; }
+    const FixedString& directory() const { return m_directory; }
+    const FixedStringList& directorySegments() const { return m_segments; }
+
+private:
+    void parse(std::string_view address);
+
+    int m_schemeCode = kSchemeHttp;
+    FixedString m_host;
+    FixedString m_directory;
+    FixedStringList m_segments;
+};
+
+/// The absolute address of a reference written in the page at `pageAddress`. A reference holding
+/// "://" anywhere is absolute already; every other one is joined to the page's host and directory
+/// by plain text operations. The result is cut at 255 bytes.
+FixedString ResolveReference(const FixedString& pageAddress, int schemeCode, const FixedString& reference);
+/// The same, for callers that resolve many references against one page and parse it once.
+FixedString ResolveReference(const ParsedUrl& page, int schemeCode, const FixedString& reference);
+
+/// The address to resolve a page's references against when the page's own address may be longer
+/// than the 255 bytes a FixedString holds. An address that fits is answered as it is. A longer one
+/// is replaced by the shortest text that parses to the same scheme code, host and directory (its
+/// file name, query and fragment dropped); when even that does not fit, there is none, and the
+/// page is better left unrelinked than resolved against a cut directory.
+std::optional<std::string> baseAddressForRelinking(std::string_view address);
