@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -81,10 +82,26 @@ std::size_t findNoCase(std::string_view text, std::string_view needle, std::size
 {
     if (needle.empty() || needle.size() > text.size())
         return npos;
-    const char first = asciiLower(needle.front());
     const std::size_t last = text.size() - needle.size();
+    if (from > last)
+        return npos;
+    const std::string_view rest = needle.substr(1);
+    const char first = needle.front();
+    if (!isAsciiLetter(first)) {
+        for (std::size_t i = from; i <= last; ++i) {
+            const void* found = std::memchr(text.data() + i, first, last + 1 - i);
+            if (!found)
+                return npos;
+            i = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+            if (startsWithNoCase(text.substr(i + 1), rest))
+                return i;
+        }
+        return npos;
+    }
+    // A letter in either case is the lower-case one with bit 0x20 set.
+    const auto lower = static_cast<unsigned char>(asciiLower(first));
     for (std::size_t i = from; i <= last; ++i) {
-        if (asciiLower(text[i]) == first && startsWithNoCase(text.substr(i), needle))
+        if ((static_cast<unsigned char>(text[i]) | 0x20) == lower && startsWithNoCase(text.substr(i + 1), rest))
             return i;
     }
     return npos;
