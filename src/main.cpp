@@ -1,4 +1,5 @@
 #include "LocalizedStrings.h"
+#include "Preferences.h"
 #include "TerminationSignals.h"
 #include "VemkoApplication.h"
 
@@ -13,8 +14,9 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("Vemko"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vemko"));
     installLocalizedStrings(QLocale());
+    VemkoApplication::installIconTheme();
 
-    VemkoApplication vemko;
+    VemkoApplication vemko(std::make_shared<Preferences>(), DeliveryFactory());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
     TerminationSignals termination({SIGTERM, SIGINT});
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);

@@ -1,6 +1,5 @@
 #include "MainWindow.h"
 
-#include "LogFile.h"
 #include "ui_MainWindow.h"
 
 MainWindow::MainWindow(QWidget* parent)
@@ -11,14 +10,3 @@ MainWindow::MainWindow(QWidget* parent)
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::statusMsg(const QString& message)
-{
-    m_ui->status->setText(message);
-    logStatusLine(message);
-}
-
-QString MainWindow::statusText() const
-{
-    return m_ui->status->text();
-}

@@ -7,7 +7,7 @@ namespace Ui {
 class MainWindow;
 }
 
-/// The main window: for now only the status line.
+/// The main window's form; the controller holds its fields and does the work.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -16,9 +16,7 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    /// Shows the message on the status line and appends it to the log.
-    void statusMsg(const QString& message);
-    QString statusText() const;
+    Ui::MainWindow& ui() { return *m_ui; }
 
 private:
     QScopedPointer<Ui::MainWindow> m_ui;

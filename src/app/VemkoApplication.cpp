@@ -1,24 +1,43 @@
 #include "VemkoApplication.h"
 
 #include "InternetConfig.h"
-#include "LocalizedStrings.h"
 #include "LogFile.h"
 #include "MainWindow.h"
+#include "Preferences.h"
+#include "VemkoController.h"
 
-VemkoApplication::VemkoApplication(QObject* parent)
+#include <QIcon>
+#include <QStandardPaths>
+
+VemkoApplication::VemkoApplication(std::shared_ptr<Preferences> defaults, DeliveryFactory factory, QObject* parent)
     : QObject(parent)
-    , m_mainWindow(std::make_unique<MainWindow>())
+    , m_controller(std::make_unique<VemkoController>(std::move(defaults), std::move(factory)))
 {
-    m_mainWindow->statusMsg(localizedString("Ready."));
+    m_controller->awakeFromNib();
 }
 
 VemkoApplication::~VemkoApplication() = default;
 
+void VemkoApplication::installIconTheme()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation)) {
+        const QString icons = data + QStringLiteral("/icons");
+        if (!paths.contains(icons))
+            paths << icons;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+}
+
 void VemkoApplication::applicationWillFinishLaunching()
 {
-    m_mainWindow->show();
-    m_mainWindow->raise();
-    m_mainWindow->activateWindow();
+    MainWindow* window = m_controller->mainWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
     startLogging();
     loadExtensionMappings();
 }

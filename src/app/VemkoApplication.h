@@ -1,27 +1,36 @@
 #pragma once
 
+#include "DeliveryController.h"
+
 #include <QObject>
 #include <memory>
 
-class MainWindow;
+class Preferences;
+class VemkoController;
 
-/// Start-up and shutdown of the application around its main window.
+/// Start-up and shutdown of the application around its main controller.
 class VemkoApplication : public QObject
 {
     Q_OBJECT
 
 public:
-    /// Loads the main window and shows "Ready." (before logging starts, so it is not logged).
-    explicit VemkoApplication(QObject* parent = nullptr);
+    /// Loads the windows and sets up the controller, which shows "Ready." (before logging starts,
+    /// so it is not logged).
+    explicit VemkoApplication(std::shared_ptr<Preferences> defaults, DeliveryFactory factory,
+                              QObject* parent = nullptr);
     ~VemkoApplication() override;
+
+    /// Makes the system icon themes reachable also where the platform names none (plain X
+    /// sessions, the offscreen platform), with Adwaita as the fallback.
+    static void installIconTheme();
 
     /// Main window in front, logging on, the extension table filled.
     void applicationWillFinishLaunching();
     /// Writes the log's stop line; nothing else is saved.
     void applicationWillTerminate();
 
-    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    VemkoController& controller() const { return *m_controller; }
 
 private:
-    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<VemkoController> m_controller;
 };

@@ -7,7 +7,8 @@
 class CredentialStore
 {
 public:
-    enum class Status {
+    enum class Status
+    {
         Found,
         NotFound,
         Unavailable, ///< no store is reachable, or it refused access

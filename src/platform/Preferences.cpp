@@ -171,8 +171,8 @@ void Preferences::setValue(const char* key, const QVariant& value)
 QString Preferences::credentialKey() const
 {
     // The entry is named by the account it opens, so a change of server or user finds its own.
-    return readText(K::loginUsername).value_or(QString()) + QLatin1Char('@')
-         + readText(K::serverAddress).value_or(QString());
+    return readText(K::loginUsername).value_or(QString()) + QLatin1Char('@') +
+           readText(K::serverAddress).value_or(QString());
 }
 
 bool Preferences::setPassword(const QString& password)

@@ -67,6 +67,6 @@ private:
     }
 
     Value m_default;
-    std::deque<Entry> m_entries;                         // stable addresses, insertion order
-    std::map<std::string_view, Entry*> m_index;          // keys view into m_entries, byte order
+    std::deque<Entry> m_entries;                // stable addresses, insertion order
+    std::map<std::string_view, Entry*> m_index; // keys view into m_entries, byte order
 };

@@ -39,7 +39,9 @@ GrowableText::GrowableText()
     m_data[0] = '\0';
 }
 
-GrowableText::GrowableText(NoBuffer) {}
+GrowableText::GrowableText(NoBuffer)
+{
+}
 
 GrowableText::GrowableText(const GrowableText& other)
     : m_length(other.m_length)
@@ -274,8 +276,8 @@ bool GrowableText::cutBetweenNoCase(const char* startMark, const char* endMark, 
     const std::int32_t end = findNoCase(endMark, start + startLength);
     if (end < 0)
         return false;
-    const std::string_view between =
-        view().substr(static_cast<std::size_t>(start + startLength), static_cast<std::size_t>(end - start - startLength));
+    const std::string_view between = view().substr(static_cast<std::size_t>(start + startLength),
+                                                   static_cast<std::size_t>(end - start - startLength));
     GrowableText taken;
     taken.assign(between);
     deleteRange(start, end + static_cast<std::int32_t>(viewOf(endMark).size()) - 1);

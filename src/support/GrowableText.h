@@ -66,7 +66,9 @@ public:
     bool hasBuffer() const { return m_data != nullptr; }
 
 private:
-    struct NoBuffer {};
+    struct NoBuffer
+    {
+    };
     explicit GrowableText(NoBuffer);
 
     /// Makes room for n more bytes; false when there is none to be had.

@@ -1,6 +1,9 @@
 #include "LogFile.h"
 #include "MainWindow.h"
+#include "Preferences.h"
 #include "VemkoApplication.h"
+#include "VemkoController.h"
+#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -37,14 +40,15 @@ private Q_SLOTS:
     void readyIsShownButNotLogged()
     {
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/inprocess")));
-        VemkoApplication vemko;
-        QCOMPARE(vemko.mainWindow()->statusText(), QStringLiteral("Ready."));
+        VemkoApplication vemko(std::make_shared<Preferences>(), DeliveryFactory());
+        MainWindow* window = vemko.controller().mainWindow();
+        QCOMPARE(window->ui().status->text(), QStringLiteral("Ready."));
         vemko.applicationWillFinishLaunching();
-        QVERIFY(vemko.mainWindow()->isVisible());
+        QVERIFY(window->isVisible());
         vemko.applicationWillTerminate();
         const QString text = QString::fromUtf8(readAll(logIn(m_dir.path() + QStringLiteral("/inprocess"))));
-        QVERIFY2(QRegularExpression(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting"))
-                                    + kMarker.arg(QStringLiteral("stopping")) + QStringLiteral("$"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting")) +
+                                    kMarker.arg(QStringLiteral("stopping")) + QStringLiteral("$"))
                      .match(text)
                      .hasMatch(),
                  qPrintable(text));
@@ -61,8 +65,8 @@ private Q_SLOTS:
         QFETCH(int, signalNumber);
         const QString dataHome = m_dir.path() + QStringLiteral("/") + QString::fromLatin1(QTest::currentDataTag());
         const QByteArray first = runUntilSignal(dataHome, signalNumber);
-        QVERIFY2(QRegularExpression(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting"))
-                                    + kMarker.arg(QStringLiteral("stopping")) + QStringLiteral("$"))
+        QVERIFY2(QRegularExpression(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting")) +
+                                    kMarker.arg(QStringLiteral("stopping")) + QStringLiteral("$"))
                      .match(QString::fromUtf8(first))
                      .hasMatch(),
                  first.constData());

@@ -20,8 +20,8 @@ class TestPreferences : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_file = m_dir.path() + QLatin1Char('/') + QTest::currentTestFunction() + QLatin1Char('_')
-               + QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".conf");
+        m_file = m_dir.path() + QLatin1Char('/') + QTest::currentTestFunction() + QLatin1Char('_') +
+                 QString::fromLatin1(QTest::currentDataTag()) + QStringLiteral(".conf");
         QFile::remove(m_file);
         m_store = std::make_shared<FakeCredentialStore>();
         m_prefs = std::make_unique<Preferences>(m_file, m_store);

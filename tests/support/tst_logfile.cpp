@@ -11,8 +11,8 @@ namespace {
 
 QString logPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-         + QStringLiteral("/Corvane Software/Vemko/Vemko.log");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Corvane Software/Vemko/Vemko.log");
 }
 
 QByteArray logContents()
@@ -49,9 +49,9 @@ private Q_SLOTS:
         logStatusLine("after the stop");
 
         const QString text = QString::fromUtf8(logContents());
-        const QRegularExpression whole(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting"))
-                                       + QStringLiteral("Sending mail\\.\\r") + kMarker.arg(QStringLiteral("stopping"))
-                                       + QStringLiteral("$"));
+        const QRegularExpression whole(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting")) +
+                                       QStringLiteral("Sending mail\\.\\r") + kMarker.arg(QStringLiteral("stopping")) +
+                                       QStringLiteral("$"));
         QVERIFY2(whole.match(text).hasMatch(), qPrintable(text));
         QVERIFY(!text.contains(QLatin1Char('\n')));
     }
@@ -68,10 +68,11 @@ private Q_SLOTS:
         const QByteArray both = logContents();
         QVERIFY(both.startsWith(first));
         const QString second = QString::fromUtf8(both.mid(first.size()));
-        QVERIFY2(QRegularExpression(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting")) + QStringLiteral("two\\r"))
-                     .match(second)
-                     .hasMatch(),
-                 qPrintable(second));
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting")) + QStringLiteral("two\\r"))
+                .match(second)
+                .hasMatch(),
+            qPrintable(second));
     }
 
     void linesAreCutAt255Bytes_data()

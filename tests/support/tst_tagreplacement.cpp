@@ -12,13 +12,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("three spellings") << "{TONAME}, {toname} and {ToName}" << "Ann Lee, Ann Lee and Ann Lee";
-        QTest::newRow("to is not inside toName") << "Dear {toName}" << "Dear Ann Lee";
+        QTest::newRow("three spellings") << "{TONAME}, {toname} and {ToName}"
+                                         << "Ann Lee, Ann Lee and Ann Lee";
+        QTest::newRow("to is not inside toName") << "Dear {toName}"
+                                                 << "Dear Ann Lee";
         QTest::newRow("all five") << "{to}|{toName}|{from}|{fromName}|{subject}"
                                   << "ann@example.org|Ann Lee|me@example.org|Me Myself|Hello";
-        QTest::newRow("no closing brace") << "{toName and { to}" << "{toName and { to}";
-        QTest::newRow("value holding a tag is not searched again") << "{from}" << "me@example.org";
-        QTest::newRow("no tags") << "plain text" << "plain text";
+        QTest::newRow("no closing brace") << "{toName and { to}"
+                                          << "{toName and { to}";
+        QTest::newRow("value holding a tag is not searched again") << "{from}"
+                                                                   << "me@example.org";
+        QTest::newRow("no tags") << "plain text"
+                                 << "plain text";
     }
     void replaces()
     {
@@ -43,7 +48,8 @@ private Q_SLOTS:
                 return QStringLiteral("v");
             };
         };
-        getters = {recording("to"), recording("toName"), recording("from"), recording("fromName"), recording("subject")};
+        getters = {recording("to"), recording("toName"), recording("from"), recording("fromName"),
+                   recording("subject")};
         replaceTags(QStringLiteral("no tags here"), getters);
         called.sort();
         QCOMPARE(called, QStringList({"from", "fromName", "subject", "to", "toName"}));
@@ -51,7 +57,7 @@ private Q_SLOTS:
 
     void settingExceptionLeavesAtOnce()
     {
-        m_getters.getToName = [] () -> QString {
+        m_getters.getToName = []() -> QString {
             throw SettingException(QStringLiteral("NoRecipientsName"), QStringLiteral("reason"));
         };
         try {

@@ -1,0 +1,18 @@
+#include "RecipientList.h"
+
+void RecipientList::append(const QString& address)
+{
+    m_entries.append(address);
+    ++m_folded[address.toCaseFolded()];
+}
+
+void RecipientList::clear()
+{
+    m_entries.clear();
+    m_folded.clear();
+}
+
+bool RecipientList::contains(const QString& address) const
+{
+    return m_folded.contains(address.toCaseFolded());
+}

@@ -1,0 +1,160 @@
+#pragma once
+
+#include "AddressBook.h"
+#include "DeliveryController.h"
+#include "RecipientList.h"
+#include "TagReplacement.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AttachmentsController;
+class AttachmentsWindow;
+class ContactsWindow;
+class MainWindow;
+class Preferences;
+class ProgressBarIndicator;
+class PushButtonTitle;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+class RecipientsWindow;
+class SentRecipientsModel;
+
+/// The application's main controller: the main window's fields, the Send/Stop command and the loop
+/// that mails the people queue one person at a time, recipient selection and the sent list, the
+/// settings and the message bodies handed to each delivery.
+///
+/// A run is event-driven: the controller starts one delivery per message and returns; the delivery
+/// calls `sendMember` again when its connection has ended. Only one exchange is open at a time:
+/// while a stopped run's last exchange is still open, Send stays disabled.
+class VemkoController : public QObject, public DeliveryController
+{
+    Q_OBJECT
+
+public:
+    /// Fetches the page named in the web-page field; none when there is no page to send.
+    using PageSource = std::function<std::optional<QString>(const QString& address)>;
+
+    VemkoController(std::shared_ptr<Preferences> defaults, DeliveryFactory factory, QObject* parent = nullptr);
+    ~VemkoController() override;
+
+    /// Sets up the fields once the windows exist; shows "Ready." (logging is not on yet).
+    void awakeFromNib();
+    void setPageSource(PageSource source) { m_pageSource = std::move(source); }
+
+    // The mailing loop.
+    void send();
+    bool sendMember() override;
+    void abort() override;
+    void reset() override;
+    void statusMsg(const QString& message) override;
+    bool getPeople() const override { return people.has_value(); }
+    /// The people queue itself, or none.
+    const std::optional<QList<Person>>& peopleQueue() const { return people; }
+    ProgressIndicator& getSpinner() override;
+    TitledButton& getSendButton() override;
+    const QStringList& getAttachments() const override;
+    bool isRunning() const;
+
+    // Settings and per-recipient fields; the getters of required values raise SettingException.
+    QString getTo() const override;
+    QString getToName() const override;
+    QString getSubject() const override;
+    QString getFrom() const override;
+    QString getFromName() const override;
+    std::optional<QString> getDefaultTo() const;
+    std::optional<QString> getDefaultToName() const;
+    int getSelectedContentType() const override;
+    int getSelectedCharacterSet() const override;
+    int getSelectedLoginMechanism() const override;
+    bool useSSL() const override;
+    QString getServer() const override;
+    int getPort() const override;
+    int completionAction() const override;
+    QString getUsername() const override;
+    QString getPassword() const override;
+    bool wholeGroup() const;
+    std::optional<QString> trustedCertificatesFile() const override;
+    /// The text with the five tags replaced for the current recipient and sender.
+    QString replaceTags(const QString& text) const;
+
+    // Message bodies.
+    QString getMessage() const override;
+    std::optional<QString> getHTMLMessage() const override;
+    std::optional<QString> getWebPageOrFileContents() const override;
+
+    // Recipient selection and the sent list.
+    void abRecordSelected();
+    bool abGroupSelected();
+    void filterPeopleByRecipients();
+    void addRecipient(const QString& address) override;
+    void resetRecipients();
+    bool recipientsContains(const QString& address) const;
+    const RecipientList& sentRecipients() const { return recipients; }
+
+    // Commands.
+    /// Shows the Contacts window, reading the address book the first time.
+    void addressBook();
+    void reloadAddressBook();
+    /// An edit of the recipient fields by the user drops the people queue.
+    void textDidChange();
+    void doAlert(const QString& message, const QString& informative);
+
+    void terminate() override;
+    void exchangeStarted() override;
+    void exchangeEnded() override;
+    int openExchanges() const { return m_openExchanges; }
+
+    MainWindow* mainWindow() const { return m_mainWindow.get(); }
+    ContactsWindow* peoplePickerWindow() const { return m_peoplePickerWindow.get(); }
+    RecipientsWindow* recipientsWindow() const { return m_recipientsWindow.get(); }
+    AttachmentsWindow* attachmentsWindow() const { return m_attachmentsWindow.get(); }
+    AttachmentsController& attachmentsController() const { return *attachments; }
+
+Q_SIGNALS:
+    /// Every status message, as it is shown.
+    void statusShown(const QString& message);
+
+private:
+    void startDelivery();
+    void updateSendEnabled();
+    QString requiredField(const QLineEdit* field, const char* exceptionName, const char* reasonKey) const;
+    TagGetters tagGetters() const;
+    QString escapedReplaceTags(const QString& html) const;
+
+    // The windows come first: the outlets below point into them.
+    std::unique_ptr<MainWindow> m_mainWindow;
+    std::unique_ptr<ContactsWindow> m_peoplePickerWindow;
+    std::unique_ptr<SentRecipientsModel> m_recipientsModel;
+    std::unique_ptr<RecipientsWindow> m_recipientsWindow;
+    std::unique_ptr<AttachmentsController> attachments;
+    std::unique_ptr<AttachmentsWindow> m_attachmentsWindow;
+
+    QTextEdit* message = nullptr;
+    QLabel* status = nullptr;
+    QLineEdit* subject = nullptr;
+    QLineEdit* to = nullptr;
+    QLineEdit* name = nullptr;
+    QLineEdit* webPageOrFile = nullptr;
+    std::unique_ptr<ProgressBarIndicator> spinner;
+    QPushButton* m_sendButtonWidget = nullptr;
+    std::unique_ptr<PushButtonTitle> sendButton;
+    QToolButton* addressesButton = nullptr;
+
+    std::shared_ptr<Preferences> defaults;
+    DeliveryFactory m_factory;
+    PageSource m_pageSource;
+
+    std::optional<QList<Person>> people;
+    bool stopSending = false;
+    std::optional<QString> webPageOrFileContents;
+    RecipientList recipients;
+    int m_openExchanges = 0;
+    bool m_loadingPage = false;
+};

@@ -1,0 +1,89 @@
+#include "WidgetAdapters.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <cmath>
+
+ProgressBarIndicator::ProgressBarIndicator(QProgressBar* bar)
+    : m_bar(bar)
+{
+    show();
+}
+
+void ProgressBarIndicator::setStyle(Style style)
+{
+    m_style = style;
+    show();
+}
+
+void ProgressBarIndicator::setIndeterminate(bool indeterminate)
+{
+    m_indeterminate = indeterminate;
+    show();
+}
+
+void ProgressBarIndicator::setMinValue(double value)
+{
+    m_min = value;
+    show();
+}
+
+void ProgressBarIndicator::setMaxValue(double value)
+{
+    m_max = value;
+    show();
+}
+
+void ProgressBarIndicator::setDoubleValue(double value)
+{
+    m_value = value;
+    show();
+}
+
+void ProgressBarIndicator::startAnimation()
+{
+    m_animating = true;
+    show();
+}
+
+void ProgressBarIndicator::stopAnimation()
+{
+    m_animating = false;
+    show();
+}
+
+void ProgressBarIndicator::show()
+{
+    if (m_style == Style::Bar && !m_indeterminate) {
+        const int min = static_cast<int>(std::lround(m_min));
+        const int max = static_cast<int>(std::lround(m_max));
+        // An empty range would turn the bar busy; a run over nobody shows an empty bar.
+        if (max <= min) {
+            m_bar->setRange(0, 1);
+            m_bar->setValue(0);
+        } else {
+            m_bar->setRange(min, max);
+            m_bar->setValue(static_cast<int>(std::lround(m_value)));
+        }
+        m_bar->setTextVisible(max > min);
+        return;
+    }
+    m_bar->setTextVisible(false);
+    if (m_animating) {
+        m_bar->setRange(0, 0); // busy
+    } else {
+        m_bar->setRange(0, 1);
+        m_bar->setValue(0);
+    }
+}
+
+QString PushButtonTitle::title() const
+{
+    return m_button->text();
+}
+
+void PushButtonTitle::setTitle(const QString& title)
+{
+    m_button->setText(title);
+    m_button->setAccessibleName(title);
+}
