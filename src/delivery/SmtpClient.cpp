@@ -1,0 +1,971 @@
+#include "SmtpClient.h"
+#include "SmtpReply.h"
+
+#include <Poco/Delegate.h>
+#include <Poco/Exception.h>
+#include <Poco/Net/Context.h>
+#include <Poco/Net/DNS.h>
+#include <Poco/Net/NetException.h>
+#include <Poco/Net/SSLException.h>
+#include <Poco/Net/SSLManager.h>
+#include <Poco/Net/SecureStreamSocket.h>
+#include <Poco/Net/StreamSocket.h>
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QMessageAuthenticationCode>
+#include <QPointer>
+
+#include <algorithm>
+#include <csignal>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcSmtp, "vemko.smtp", QtWarningMsg)
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+SmtpTimeouts& processDefaultTimeouts()
+{
+    static SmtpTimeouts timeouts;
+    return timeouts;
+}
+
+constexpr qsizetype MaxTranscriptLines = 1000;
+// Large enough that a message goes out in a few writes, small enough that a stalled peer is
+// noticed within one data-block timeout.
+constexpr qsizetype WriteChunk = 1 << 20;
+
+/// Why the worker gave up on the connection.
+struct Failure
+{
+    bool timedOut;
+    QString reason;
+};
+
+[[noreturn]] void lost(const QString& reason)
+{
+    throw Failure{false, reason};
+}
+
+[[noreturn]] void timedOut(const QString& reason)
+{
+    throw Failure{true, reason};
+}
+
+QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// The verification error OpenSSL reported during this thread's latest handshake ("certificate has
+// expired", …). POCO only says "certificate verify failed"; its SSLManager event knows the reason.
+thread_local std::string t_verificationError;
+
+void recordVerificationError(const void*, Poco::Net::VerificationErrorArgs& args)
+{
+    t_verificationError = args.errorMessage();
+    args.setIgnoreError(false);
+}
+
+void initializeTls()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Poco::Net::initializeSSL();
+        Poco::Net::SSLManager::instance().ClientVerificationError += Poco::delegate(&recordVerificationError);
+    });
+}
+
+/// One context per trusted-certificates file, kept while the file is unchanged: loading the
+/// system's CAs for every message would cost more than the handshake.
+Poco::Net::Context::Ptr clientContext(const QString& caFile)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::pair<QDateTime, Poco::Net::Context::Ptr>> contexts;
+    const QDateTime modified = caFile.isEmpty() ? QDateTime() : QFileInfo(caFile).lastModified();
+    std::lock_guard lock(mutex);
+    auto& entry = contexts[caFile];
+    if (entry.second.isNull() || entry.first != modified) {
+        if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
+            lost(QStringLiteral("The trusted certificates file %1 cannot be read.").arg(caFile));
+        Poco::Net::Context::Params params;
+        params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
+        params.loadDefaultCAs = true;
+        params.caLocation = caFile.toStdString();
+        params.cipherList = "DEFAULT";
+        Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
+        context->disableProtocols(Poco::Net::Context::PROTO_SSLV2 | Poco::Net::Context::PROTO_SSLV3 |
+                                  Poco::Net::Context::PROTO_TLSV1 | Poco::Net::Context::PROTO_TLSV1_1);
+        entry = {modified, context};
+    }
+    return entry.second;
+}
+
+/// The message as DATA carries it: every line end CRLF, a "." doubled at the start of a line
+/// (RFC 5321 4.5.2), a final line end, and the terminating ".".
+QByteArray dataBlock(const QByteArray& message)
+{
+    QByteArray out;
+    out.reserve(message.size() + message.size() / 64 + 8);
+    const char* p = message.constData();
+    const char* const end = p + message.size();
+    while (p < end) {
+        const char* lineEnd = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+        if (*p == '.')
+            out += '.';
+        out.append(p, lineEnd - p);
+        out += "\r\n";
+        if (lineEnd == end)
+            break;
+        p = lineEnd + 1;
+        if (*lineEnd == '\r' && p < end && *p == '\n')
+            ++p;
+    }
+    out += ".\r\n";
+    return out;
+}
+
+bool isSafeAddress(const QByteArray& address)
+{
+    return std::none_of(address.begin(), address.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f || c == '<' || c == '>' || c == ' ';
+    });
+}
+
+qint64 milliseconds(Clock::duration d)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+} // namespace
+
+/// What one step on the worker came to, with the connection's facts as they now stand.
+struct SmtpClient::Outcome
+{
+    enum class Kind
+    {
+        Established,
+        ServiceReady,
+        AuthCompleted,
+        AuthFailed,
+        Sent,
+        NotSent,
+        Lost,
+        TimedOut,
+        Terminated
+    } kind;
+    bool secure = false;
+    QStringList mechanisms;
+    std::optional<QByteArray> lastResponse;
+    QString error;
+    QByteArrayList transcript;
+};
+
+/// The blocking side of the client: owns the socket, runs the requests one after another on
+/// its own thread and posts one Outcome per step back to the client's thread.
+class SmtpClient::Worker
+{
+public:
+    struct Request
+    {
+        enum class Kind
+        {
+            Connect,
+            StartSsl,
+            StartTls,
+            Authenticate,
+            Send,
+            Close
+        } kind;
+        QByteArray user;
+        QByteArray password;
+        QByteArray mechanism;
+        QByteArray message;
+        QByteArray from;
+        QByteArray to;
+    };
+
+    Worker(SmtpClient* client, const QString& host, int port, bool implicitTls, const QString& caFile,
+           const SmtpTimeouts& timeouts)
+        : m_client(client)
+        , m_host(host.toStdString())
+        , m_port(static_cast<Poco::UInt16>(port))
+        , m_implicitTls(implicitTls)
+        , m_caFile(caFile)
+        , m_timeouts(timeouts)
+        , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~Worker()
+    {
+        stop();
+        m_thread.join();
+        ::close(m_wakeFd);
+    }
+
+    void post(Request request)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_queue.push_back(std::move(request));
+        }
+        wake();
+    }
+
+    /// Ends the worker as soon as possible: blocking reads and writes fail at once.
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        if (m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR);
+        wake();
+    }
+
+private:
+    using Kind = Outcome::Kind;
+
+    void wake() const
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(m_wakeFd, &one, sizeof one);
+    }
+
+    void run()
+    {
+        // A write to a connection the server has closed must fail with EPIPE, not end the process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+
+        for (;;) {
+            try {
+                Request request;
+                if (!nextRequest(request))
+                    break;
+                if (!handle(request))
+                    break;
+            } catch (const Failure& failure) {
+                fail(failure.timedOut ? Kind::TimedOut : Kind::Lost, failure.reason);
+                break;
+            } catch (const Poco::TimeoutException&) {
+                fail(Kind::TimedOut, QStringLiteral("The server did not answer in time."));
+                break;
+            } catch (const Poco::Exception& e) {
+                fail(Kind::Lost, QStringLiteral("%1: %2").arg(fromStd(e.name()), fromStd(e.displayText())));
+                break;
+            } catch (const std::exception& e) {
+                fail(Kind::Lost, QString::fromLocal8Bit(e.what()));
+                break;
+            }
+        }
+        closeSocket(false);
+    }
+
+    /// Waits for the next request; while connected and idle, a server that closes the connection
+    /// or speaks out of turn ends it.
+    bool nextRequest(Request& request)
+    {
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_stopping)
+                    return false;
+                if (!m_queue.empty()) {
+                    request = std::move(m_queue.front());
+                    m_queue.pop_front();
+                    return true;
+                }
+            }
+            pollfd fds[2] = {{m_wakeFd, POLLIN, 0}, {m_connected ? m_socket.impl()->sockfd() : -1, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0)
+                continue;
+            if (fds[0].revents & POLLIN) {
+                uint64_t count;
+                [[maybe_unused]] const auto n = ::read(m_wakeFd, &count, sizeof count);
+            }
+            if (fds[1].revents != 0)
+                unsolicitedInput();
+        }
+    }
+
+    void unsolicitedInput()
+    {
+        char buffer[4096];
+        if (m_secure) {
+            // A TLS record without application data (a session ticket, say) is no news.
+            m_socket.setReceiveTimeout(Poco::Timespan(0, 1000));
+            try {
+                const int n = m_socket.receiveBytes(buffer, sizeof buffer);
+                if (n > 0)
+                    m_reader.append(buffer, n);
+            } catch (const Poco::TimeoutException&) {
+                return;
+            }
+        } else {
+            const int n = m_socket.receiveBytes(buffer, sizeof buffer);
+            if (n > 0)
+                m_reader.append(buffer, n);
+        }
+        SmtpReply reply;
+        if (m_reader.take(reply) == SmtpReplyReader::Status::Reply)
+            record(reply);
+        lost(QStringLiteral("The server ended the connection."));
+    }
+
+    bool handle(const Request& request)
+    {
+        switch (request.kind) {
+        case Request::Kind::Connect:
+            connectSocket();
+            report(Kind::Established);
+            if (!m_implicitTls) {
+                greet();
+                report(Kind::ServiceReady);
+            }
+            return true;
+        case Request::Kind::StartSsl:
+            m_tlsRequested = true;
+            handshake();
+            greet();
+            report(Kind::ServiceReady);
+            return true;
+        case Request::Kind::StartTls:
+            m_tlsRequested = true;
+            startTls();
+            report(Kind::ServiceReady);
+            return true;
+        case Request::Kind::Authenticate:
+            report(authenticate(request) ? Kind::AuthCompleted : Kind::AuthFailed);
+            return true;
+        case Request::Kind::Send:
+            report(send(request) ? Kind::Sent : Kind::NotSent);
+            return true;
+        case Request::Kind::Close:
+            quit();
+            closeSocket(true);
+            report(Kind::Terminated);
+            return false;
+        }
+        return false;
+    }
+
+    // --- connection ---------------------------------------------------------------------------
+
+    void connectSocket()
+    {
+        const auto deadline = Clock::now() + m_timeouts.connect;
+        const QString where = QStringLiteral("%1 port %2").arg(fromStd(m_host)).arg(m_port);
+        std::vector<Poco::Net::IPAddress> addresses;
+        Poco::Net::IPAddress literal;
+        try {
+            if (Poco::Net::IPAddress::tryParse(m_host, literal))
+                addresses.push_back(literal);
+            else
+                addresses = Poco::Net::DNS::hostByName(m_host, 0).addresses();
+        } catch (const Poco::Exception& e) {
+            lost(QStringLiteral("The server %1 cannot be found: %2").arg(fromStd(m_host), fromStd(e.displayText())));
+        }
+        QString lastError = QStringLiteral("no address");
+        bool anyTimedOut = false;
+        for (const auto& address : addresses) {
+            const auto left = deadline - Clock::now();
+            if (left <= 0s) {
+                anyTimedOut = true;
+                break;
+            }
+            try {
+                Poco::Net::StreamSocket socket(address.family());
+                publish(socket.impl()->sockfd());
+                socket.connect(Poco::Net::SocketAddress(address, m_port),
+                               Poco::Timespan(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
+                socket.setNoDelay(true);
+                m_socket = socket;
+                m_connected = true;
+                return;
+            } catch (const Poco::TimeoutException&) {
+                anyTimedOut = true;
+                lastError = QStringLiteral("no answer");
+            } catch (const Poco::Exception& e) {
+                lastError = fromStd(e.displayText());
+            }
+            publish(-1);
+        }
+        if (anyTimedOut)
+            timedOut(QStringLiteral("Connecting to %1 took too long.").arg(where));
+        lost(QStringLiteral("Could not connect to %1: %2").arg(where, lastError));
+    }
+
+    void publish(int fd)
+    {
+        std::lock_guard lock(m_mutex);
+        m_fd = fd;
+        if (m_stopping && fd >= 0)
+            ::shutdown(fd, SHUT_RDWR);
+    }
+
+    void closeSocket(bool graceful)
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_connected && m_fd < 0)
+            return;
+        // Without a graceful end there is nothing more to say to the server, not even TLS's
+        // close_notify.
+        if (!graceful && m_fd >= 0)
+            ::shutdown(m_fd, SHUT_RDWR);
+        try {
+            m_socket.setSendTimeout(Poco::Timespan(1, 0));
+            m_socket.close();
+        } catch (const Poco::Exception&) {
+        }
+        m_fd = -1;
+        m_connected = false;
+    }
+
+    void handshake()
+    {
+        initializeTls();
+        const Poco::Net::Context::Ptr context = clientContext(m_caFile);
+        const auto timeout = Poco::Timespan(milliseconds(m_timeouts.tlsHandshake) * 1000);
+        m_socket.setReceiveTimeout(timeout);
+        m_socket.setSendTimeout(timeout);
+        t_verificationError.clear();
+        try {
+            m_socket = Poco::Net::SecureStreamSocket::attach(m_socket, m_host, context);
+        } catch (const Poco::TimeoutException&) {
+            timedOut(QStringLiteral("The TLS handshake with %1 took too long.").arg(fromStd(m_host)));
+        } catch (const Poco::Net::CertificateValidationException& e) {
+            lost(QStringLiteral("The certificate of %1 does not name that host (%2).")
+                     .arg(fromStd(m_host), fromStd(e.displayText())));
+        } catch (const Poco::Exception& e) {
+            const QString reason = t_verificationError.empty()
+                                       ? fromStd(e.displayText())
+                                       : QStringLiteral("certificate: %1").arg(fromStd(t_verificationError));
+            lost(QStringLiteral("The TLS handshake with %1 failed: %2").arg(fromStd(m_host), reason));
+        }
+        m_secure = true;
+    }
+
+    // --- replies and commands -----------------------------------------------------------------
+
+    SmtpReply readReply(std::chrono::milliseconds timeout)
+    {
+        const auto deadline = Clock::now() + timeout;
+        SmtpReply reply;
+        for (;;) {
+            switch (m_reader.take(reply)) {
+            case SmtpReplyReader::Status::Reply:
+                record(reply);
+                return reply;
+            case SmtpReplyReader::Status::Malformed:
+                lost(QStringLiteral("The server's reply could not be understood."));
+            case SmtpReplyReader::Status::Incomplete:
+                break;
+            }
+            const auto left = deadline - Clock::now();
+            if (left <= 0s)
+                timedOut(QStringLiteral("The server did not answer within %1 seconds.").arg(timeout.count() / 1000.0));
+            m_socket.setReceiveTimeout(Poco::Timespan(
+                std::max<qint64>(1, std::chrono::duration_cast<std::chrono::microseconds>(left).count())));
+            char buffer[16384];
+            int n = 0;
+            try {
+                n = m_socket.receiveBytes(buffer, sizeof buffer);
+            } catch (const Poco::TimeoutException&) {
+                continue; // the loop checks the deadline
+            } catch (const Poco::Exception& e) {
+                lost(QStringLiteral("The connection broke: %1").arg(fromStd(e.displayText())));
+            }
+            if (n <= 0)
+                lost(QStringLiteral("The server closed the connection."));
+            m_reader.append(buffer, n);
+        }
+    }
+
+    void record(const SmtpReply& reply)
+    {
+        m_lastResponse = reply.toBytes();
+        for (const QByteArray& line : m_lastResponse->split('\n'))
+            m_transcript.append(QByteArray("S: " + line.trimmed()));
+    }
+
+    void write(const QByteArray& bytes, std::chrono::milliseconds timeout)
+    {
+        const char* p = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            m_socket.setSendTimeout(Poco::Timespan(milliseconds(timeout) * 1000));
+            int n = 0;
+            try {
+                n = m_socket.sendBytes(p, static_cast<int>(std::min(left, WriteChunk)));
+            } catch (const Poco::TimeoutException&) {
+                timedOut(QStringLiteral("The server stopped taking data."));
+            } catch (const Poco::Exception& e) {
+                lost(QStringLiteral("The connection broke: %1").arg(fromStd(e.displayText())));
+            }
+            if (n <= 0)
+                lost(QStringLiteral("The connection broke while sending."));
+            p += n;
+            left -= n;
+        }
+    }
+
+    /// Sends one command line; `shown` is what the transcript says instead when it holds secrets.
+    SmtpReply command(const QByteArray& line, std::chrono::milliseconds timeout, const QByteArray& shown = {})
+    {
+        m_transcript.append(QByteArray("C: " + (shown.isEmpty() ? line : shown)));
+        write(line + "\r\n", timeout);
+        return readReply(timeout);
+    }
+
+    // --- SMTP steps ---------------------------------------------------------------------------
+
+    void greet()
+    {
+        const SmtpReply greeting = readReply(m_timeouts.greeting);
+        if (greeting.code != 220) {
+            quit();
+            lost(QStringLiteral("The server refused the session."));
+        }
+        hello();
+    }
+
+    QByteArray helloDomain() const
+    {
+        // RFC 5321 4.1.4: an address literal when the client has no name of its own worth giving.
+        const Poco::Net::IPAddress local = m_socket.address().host();
+        const QByteArray address = QByteArray::fromStdString(local.toString());
+        return local.family() == Poco::Net::IPAddress::IPv6 ? QByteArray("[IPv6:" + address + ']')
+                                                            : QByteArray('[' + address + ']');
+    }
+
+    void hello()
+    {
+        m_extensions.clear();
+        m_mechanisms.clear();
+        const QByteArray domain = helloDomain();
+        SmtpReply reply = command("EHLO " + domain, m_timeouts.command);
+        if (reply.code >= 500 && reply.code < 600) {
+            reply = command("HELO " + domain, m_timeouts.command);
+            if (!reply.isPositive())
+                lost(QStringLiteral("The server refused the greeting."));
+            return;
+        }
+        if (!reply.isPositive())
+            lost(QStringLiteral("The server refused the greeting."));
+        for (qsizetype i = 1; i < reply.lines.size(); ++i) {
+            QByteArray line = reply.lines[i].trimmed();
+            // "AUTH=LOGIN PLAIN" is the form some old servers use.
+            if (line.toUpper().startsWith("AUTH="))
+                line[4] = ' ';
+            const qsizetype space = line.indexOf(' ');
+            const QByteArray keyword = (space < 0 ? line : line.left(space)).toUpper();
+            const QByteArray parameters = space < 0 ? QByteArray() : line.mid(space + 1).trimmed();
+            m_extensions[keyword] = parameters;
+            if (keyword == "AUTH") {
+                for (const QByteArray& mechanism : parameters.split(' ')) {
+                    const QString name = QString::fromLatin1(mechanism).toUpper();
+                    if (!name.isEmpty() && !m_mechanisms.contains(name))
+                        m_mechanisms.append(name);
+                }
+            }
+        }
+    }
+
+    void startTls()
+    {
+        if (!m_extensions.contains("STARTTLS"))
+            lost(QStringLiteral("The server does not offer STARTTLS."));
+        const SmtpReply reply = command("STARTTLS", m_timeouts.command);
+        if (reply.code != 220)
+            lost(QStringLiteral("The server refused STARTTLS."));
+        // Anything after the 220 was written before the handshake and would be read as if it had
+        // come through TLS (CVE-2011-0411 and its kin): end the connection instead.
+        if (m_reader.bufferedBytes() > 0 || m_socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
+            lost(QStringLiteral("The server sent data before the TLS handshake."));
+        handshake();
+        hello();
+    }
+
+    bool authenticate(const Request& request)
+    {
+        if (m_tlsRequested && !m_secure)
+            return false;
+        const QByteArray mechanism = request.mechanism.toUpper();
+        static const QByteArray hidden = "<credentials>";
+        SmtpReply reply;
+        if (mechanism == "PLAIN") {
+            const QByteArray response =
+                QByteArray(QByteArray(1, '\0') + request.user + '\0' + request.password).toBase64();
+            // RFC 4954 4: an initial response only while the command line stays within 512 octets.
+            if (response.size() <= 490) {
+                reply = command("AUTH PLAIN " + response, m_timeouts.command, "AUTH PLAIN " + hidden);
+            } else {
+                reply = command("AUTH PLAIN", m_timeouts.command);
+                if (reply.code == 334)
+                    reply = command(response, m_timeouts.command, hidden);
+            }
+        } else if (mechanism == "LOGIN") {
+            reply = command("AUTH LOGIN", m_timeouts.command);
+            if (reply.code == 334)
+                reply = command(request.user.toBase64(), m_timeouts.command, hidden);
+            if (reply.code == 334)
+                reply = command(request.password.toBase64(), m_timeouts.command, hidden);
+        } else if (mechanism == "CRAM-MD5") {
+            reply = command("AUTH CRAM-MD5", m_timeouts.command);
+            if (reply.code == 334) {
+                const auto challenge = QByteArray::fromBase64Encoding(reply.lines.value(0).trimmed(),
+                                                                      QByteArray::AbortOnBase64DecodingErrors);
+                if (!challenge)
+                    return cancelAuthentication();
+                const QByteArray digest =
+                    QMessageAuthenticationCode::hash(*challenge, request.password, QCryptographicHash::Md5).toHex();
+                reply = command(QByteArray(request.user + ' ' + digest).toBase64(), m_timeouts.command, hidden);
+            }
+        } else {
+            m_error =
+                QStringLiteral("The authentication mechanism %1 is not supported.").arg(QString::fromLatin1(mechanism));
+            return false;
+        }
+        if (reply.code == 334)
+            return cancelAuthentication();
+        return reply.code == 235;
+    }
+
+    bool cancelAuthentication()
+    {
+        command("*", m_timeouts.command);
+        return false;
+    }
+
+    bool send(const Request& request)
+    {
+        if (m_tlsRequested && !m_secure)
+            return false;
+        if (request.to.isEmpty() || !isSafeAddress(request.from) || !isSafeAddress(request.to)) {
+            m_lastResponse.reset();
+            m_error = QStringLiteral("An address of the message cannot be used in an SMTP command.");
+            return false;
+        }
+        const QByteArray block = dataBlock(request.message);
+        QByteArray mail = "MAIL FROM:<" + request.from + '>';
+        if (m_extensions.contains("8BITMIME") &&
+            std::any_of(request.message.begin(), request.message.end(), [](char c) { return c & 0x80; }))
+            mail += " BODY=8BITMIME";
+        if (m_extensions.contains("SIZE"))
+            mail += " SIZE=" + QByteArray::number(block.size());
+        const QByteArray rcpt = "RCPT TO:<" + request.to + '>';
+
+        if (m_extensions.contains("PIPELINING")) {
+            // RFC 2920: the three commands in one write, their replies read in order.
+            m_transcript << QByteArray("C: " + mail) << QByteArray("C: " + rcpt) << QByteArray("C: DATA");
+            write(mail + "\r\n" + rcpt + "\r\nDATA\r\n", m_timeouts.command);
+            const SmtpReply mailReply = readReply(m_timeouts.command);
+            const SmtpReply rcptReply = readReply(m_timeouts.command);
+            const SmtpReply dataReply = readReply(m_timeouts.dataStart);
+            const SmtpReply* refusal = !mailReply.isPositive()   ? &mailReply
+                                       : !rcptReply.isPositive() ? &rcptReply
+                                                                 : nullptr;
+            if (refusal) {
+                if (dataReply.code == 354) {
+                    m_transcript.append("C: .");
+                    write(".\r\n", m_timeouts.dataBlock);
+                    readReply(m_timeouts.dataEnd);
+                }
+                m_lastResponse = refusal->toBytes();
+                return false;
+            }
+            if (dataReply.code != 354)
+                return false;
+        } else {
+            if (!command(mail, m_timeouts.command).isPositive() || !command(rcpt, m_timeouts.command).isPositive() ||
+                command("DATA", m_timeouts.dataStart).code != 354)
+                return false;
+        }
+        m_transcript.append(QByteArray("C: <message, " + QByteArray::number(block.size()) + " bytes>"));
+        write(block, m_timeouts.dataBlock);
+        return readReply(m_timeouts.dataEnd).isPositive();
+    }
+
+    void quit()
+    {
+        try {
+            command("QUIT", m_timeouts.quit);
+        } catch (const Failure&) {
+        } catch (const Poco::Exception&) {
+        }
+    }
+
+    // --- reporting ----------------------------------------------------------------------------
+
+    void report(Kind kind)
+    {
+        Outcome outcome{kind, m_secure, m_mechanisms, m_lastResponse, m_error, m_transcript};
+        m_transcript.clear();
+        m_error.clear();
+        SmtpClient* client = m_client;
+        QMetaObject::invokeMethod(
+            client, [client, outcome = std::move(outcome)] { client->deliver(outcome); }, Qt::QueuedConnection);
+    }
+
+    void fail(Kind kind, const QString& reason)
+    {
+        closeSocket(false);
+        m_error = reason;
+        report(kind);
+    }
+
+    SmtpClient* const m_client;
+    const std::string m_host;
+    const Poco::UInt16 m_port;
+    const bool m_implicitTls;
+    const QString m_caFile;
+    const SmtpTimeouts m_timeouts;
+    const int m_wakeFd;
+
+    std::mutex m_mutex; // guards the three below
+    std::deque<Request> m_queue;
+    bool m_stopping = false;
+    int m_fd = -1; // the socket's descriptor, for stop() to shut down
+
+    // Worker thread only.
+    Poco::Net::StreamSocket m_socket;
+    bool m_connected = false;
+    bool m_secure = false;
+    bool m_tlsRequested = false;
+    SmtpReplyReader m_reader;
+    QHash<QByteArray, QByteArray> m_extensions;
+    QStringList m_mechanisms;
+    std::optional<QByteArray> m_lastResponse;
+    QString m_error;
+    QByteArrayList m_transcript;
+
+    std::thread m_thread;
+};
+
+// --- SmtpClient -------------------------------------------------------------------------------
+
+SmtpClient::SmtpClient(const QString& host, int port, QObject* parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_port(port)
+    , m_implicitTls(port == ImplicitTlsPort)
+    , m_timeouts(processDefaultTimeouts())
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &SmtpClient::deadlinePassed);
+}
+
+SmtpClient::~SmtpClient()
+{
+    // The worker joins here, before QObject's destructor drops the outcomes it posted.
+    m_worker.reset();
+}
+
+void SmtpClient::setTrustedCertificatesFile(const QString& pemPath)
+{
+    m_trustedCertificatesFile = pemPath;
+}
+
+void SmtpClient::setTimeouts(const SmtpTimeouts& timeouts)
+{
+    m_timeouts = timeouts;
+}
+
+void SmtpClient::setDefaultTimeouts(const SmtpTimeouts& timeouts)
+{
+    processDefaultTimeouts() = timeouts;
+}
+
+SmtpTimeouts SmtpClient::defaultTimeouts()
+{
+    return processDefaultTimeouts();
+}
+
+void SmtpClient::setImplicitTls(bool on)
+{
+    m_implicitTls = on;
+}
+
+void SmtpClient::setState(State state)
+{
+    if (state == m_state)
+        return;
+    qCDebug(lcSmtp) << this << m_state << "->" << state;
+    m_state = state;
+}
+
+void SmtpClient::connectInBackgroundAndNotify()
+{
+    if (m_state != State::Unconnected) {
+        qCWarning(lcSmtp) << "connectInBackgroundAndNotify called twice";
+        return;
+    }
+    setState(State::Connecting);
+    m_deadline.start(m_timeouts.exchange);
+    m_worker = std::make_unique<Worker>(this, m_host, m_port, m_implicitTls, m_trustedCertificatesFile, m_timeouts);
+    m_worker->post({Worker::Request::Kind::Connect, {}, {}, {}, {}, {}, {}});
+}
+
+bool SmtpClient::isSSL() const
+{
+    return m_secure || (m_implicitTls && m_state != State::Unconnected && m_state != State::Connecting);
+}
+
+void SmtpClient::startSSL()
+{
+    if (m_state != State::Connected || m_sslStarted) {
+        qCWarning(lcSmtp) << "startSSL ignored in state" << m_state;
+        return;
+    }
+    m_sslStarted = true;
+    setState(State::Busy);
+    m_worker->post({Worker::Request::Kind::StartSsl, {}, {}, {}, {}, {}, {}});
+}
+
+void SmtpClient::startTLS()
+{
+    if (m_state != State::Ready || m_secure) {
+        qCWarning(lcSmtp) << "startTLS ignored in state" << m_state;
+        return;
+    }
+    setState(State::Busy);
+    m_worker->post({Worker::Request::Kind::StartTls, {}, {}, {}, {}, {}, {}});
+}
+
+void SmtpClient::authenticate(const QString& user, const QString& password, const QString& mechanism)
+{
+    if (m_state != State::Ready) {
+        qCWarning(lcSmtp) << "authenticate ignored in state" << m_state;
+        return;
+    }
+    setState(State::Busy);
+    m_worker->post(
+        {Worker::Request::Kind::Authenticate, user.toUtf8(), password.toUtf8(), mechanism.toLatin1(), {}, {}, {}});
+}
+
+void SmtpClient::sendMessage(const QByteArray& rfc5322Bytes, const QString& from, const QString& to)
+{
+    if (m_state != State::Ready) {
+        qCWarning(lcSmtp) << "sendMessage ignored in state" << m_state;
+        return;
+    }
+    setState(State::Busy);
+    // A large message may take longer than the exchange's own limit allows.
+    const auto extra = m_timeouts.exchangePerMebibyte * (rfc5322Bytes.size() / (1 << 20));
+    if (extra.count() > 0)
+        m_deadline.start(std::chrono::milliseconds(m_deadline.remainingTime()) + extra);
+    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, rfc5322Bytes, from.toUtf8(), to.toUtf8()});
+}
+
+void SmtpClient::close()
+{
+    switch (m_state) {
+    case State::Closing:
+    case State::Ended:
+        return;
+    case State::Unconnected:
+        setState(State::Ended);
+        QMetaObject::invokeMethod(this, &SmtpClient::connectionTerminated, Qt::QueuedConnection);
+        return;
+    default:
+        setState(State::Closing);
+        m_worker->post({Worker::Request::Kind::Close, {}, {}, {}, {}, {}, {}});
+    }
+}
+
+void SmtpClient::deliver(const Outcome& outcome)
+{
+    if (m_state == State::Ended)
+        return;
+    m_secure = outcome.secure;
+    m_mechanisms = outcome.mechanisms;
+    m_lastResponse = outcome.lastResponse;
+    if (!outcome.error.isEmpty())
+        m_errorString = outcome.error;
+    for (const QByteArray& line : outcome.transcript)
+        qCDebug(lcSmtp).noquote() << line;
+    m_transcript += outcome.transcript;
+    if (m_transcript.size() > MaxTranscriptLines)
+        m_transcript.remove(0, m_transcript.size() - MaxTranscriptLines);
+
+    // Every notification is the last thing done here: its receiver may delete the client.
+    const auto settle = [this](State next) { setState(m_state == State::Closing ? State::Closing : next); };
+    switch (outcome.kind) {
+    case Outcome::Kind::Established: {
+        settle(m_implicitTls ? State::Connected : State::Busy);
+        QPointer<SmtpClient> self(this);
+        Q_EMIT connectionEstablished();
+        // Port 465 speaks TLS or nothing, whatever the receiver did about it.
+        if (self && m_state == State::Connected && !m_sslStarted)
+            startSSL();
+        return;
+    }
+    case Outcome::Kind::ServiceReady:
+        settle(State::Ready);
+        Q_EMIT serviceInitialized();
+        return;
+    case Outcome::Kind::AuthCompleted:
+        settle(State::Ready);
+        Q_EMIT authenticationCompleted();
+        return;
+    case Outcome::Kind::AuthFailed:
+        settle(State::Ready);
+        Q_EMIT authenticationFailed();
+        return;
+    case Outcome::Kind::Sent:
+        settle(State::Ready);
+        Q_EMIT messageSent();
+        return;
+    case Outcome::Kind::NotSent:
+        settle(State::Ready);
+        Q_EMIT messageNotSent();
+        return;
+    case Outcome::Kind::Lost:
+        end();
+        Q_EMIT connectionLost();
+        return;
+    case Outcome::Kind::TimedOut:
+        end();
+        Q_EMIT connectionTimedOut();
+        return;
+    case Outcome::Kind::Terminated:
+        end();
+        Q_EMIT connectionTerminated();
+        return;
+    }
+}
+
+void SmtpClient::deadlinePassed()
+{
+    if (m_state == State::Ended)
+        return;
+    m_errorString = QStringLiteral("The exchange with %1 took longer than allowed.").arg(m_host);
+    end();
+    Q_EMIT connectionTimedOut();
+}
+
+void SmtpClient::end()
+{
+    setState(State::Ended);
+    m_deadline.stop();
+    if (m_worker)
+        m_worker->stop();
+}

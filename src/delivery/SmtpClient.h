@@ -1,0 +1,150 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+/// How long the client waits at each stage of an exchange. The stage limits follow RFC 5321
+/// section 4.5.3.2, shortened; each one bounds a whole reply, not a single read, so a server
+/// that trickles bytes cannot stretch a stage. `exchange` bounds the whole connection, from
+/// connectInBackgroundAndNotify to the end, and grows by `exchangePerMebibyte` for every MiB
+/// handed to sendMessage.
+struct SmtpTimeouts
+{
+    using ms = std::chrono::milliseconds;
+    ms connect{30'000};      ///< TCP connection, over every address of the host
+    ms greeting{120'000};    ///< the 220 greeting
+    ms tlsHandshake{60'000}; ///< a TLS handshake, implicit or after STARTTLS
+    ms command{120'000};     ///< the reply to EHLO, STARTTLS, AUTH and its steps, MAIL, RCPT
+    ms dataStart{120'000};   ///< the 354 reply to DATA
+    ms dataBlock{180'000};   ///< each large write of message data
+    ms dataEnd{300'000};     ///< the reply after the message data
+    ms quit{10'000};         ///< the reply to QUIT
+    ms exchange{900'000};
+    ms exchangePerMebibyte{60'000};
+};
+
+/// An SMTP client for one message over one connection, doing its network I/O on a worker
+/// thread of its own (blocking POCO sockets) and reporting every step as a Qt signal delivered
+/// on the thread that created it.
+///
+/// Notification contract. Every call returns at once; what it leads to arrives later as one of
+/// the signals below, always queued, never from inside the call:
+///   connectInBackgroundAndNotify()  connectionEstablished once the TCP connection is open.
+///       Then, on a plain port, the client reads the greeting and sends EHLO by itself and
+///       reports serviceInitialized. On an implicit-TLS port (465 unless setImplicitTls says
+///       otherwise) isSSL() is already true when connectionEstablished arrives and the client
+///       waits for startSSL() (if the handler does not call it, the client starts TLS itself
+///       when the handler returns: that port speaks nothing else).
+///   startSSL()       TLS handshake, greeting, EHLO, then serviceInitialized.
+///   startTLS()       STARTTLS, handshake, a fresh EHLO, then serviceInitialized again, with
+///       isSSL() true and supportedMechanisms() as advertised inside TLS. A server that does not
+///       offer STARTTLS, refuses it, fails the handshake or sends bytes after its 220 answer
+///       gets no further byte: connectionLost, with errorString() saying why.
+///   authenticate()   authenticationCompleted or authenticationFailed. PLAIN, LOGIN and
+///       CRAM-MD5 are tried whether advertised or not; any other name fails without a byte sent.
+///   sendMessage()    messageSent or messageNotSent (lastResponse() holds the refusing reply).
+///   close()          QUIT, then connectionTerminated. Only close() leads to connectionTerminated.
+///   connectionLost   the server closed the connection, a reply made no sense, the host could
+///       not be reached, or TLS failed; at any stage, also while nothing is under way.
+///   connectionTimedOut  a stage or the whole exchange ran out of time (see SmtpTimeouts).
+/// Exactly one of connectionLost, connectionTimedOut and connectionTerminated ends an exchange,
+/// and nothing is emitted after it: a timeout is never followed by a termination. A receiver
+/// releases the client in that last handler with deleteLater(); deleting the client at any other
+/// moment is safe too (the destructor stops the worker first and emits nothing).
+/// Calls are carried out in order, each after the previous one has reported; a call that does
+/// not fit the current state (authenticate before serviceInitialized, say) is ignored.
+/// Once TLS has been asked for, no AUTH and no message ever goes out without it.
+class SmtpClient : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State
+    {
+        Unconnected, ///< before connectInBackgroundAndNotify
+        Connecting,  ///< TCP connection under way
+        Connected,   ///< connected on an implicit-TLS port, waiting for startSSL
+        Busy,        ///< a step is under way on the worker
+        Ready,       ///< waiting for the next call
+        Closing,     ///< close() called
+        Ended        ///< the last notification has been sent
+    };
+    Q_ENUM(State)
+
+    static constexpr int ImplicitTlsPort = 465;
+
+    SmtpClient(const QString& host, int port, QObject* parent = nullptr);
+    ~SmtpClient() override;
+
+    /// Certificate authorities (PEM) trusted in addition to the system's. Set before connecting.
+    void setTrustedCertificatesFile(const QString& pemPath);
+    void setTimeouts(const SmtpTimeouts& timeouts);
+    /// The timeouts of clients created from now on (tests shorten them).
+    static void setDefaultTimeouts(const SmtpTimeouts& timeouts);
+    static SmtpTimeouts defaultTimeouts();
+    /// TLS from the first byte; true by default on port 465.
+    void setImplicitTls(bool on);
+
+    void connectInBackgroundAndNotify();
+    bool isSSL() const;
+    void startSSL();
+    void startTLS();
+    /// The AUTH mechanisms of the latest EHLO reply, in the server's order.
+    QStringList supportedMechanisms() const { return m_mechanisms; }
+    void authenticate(const QString& user, const QString& password, const QString& mechanism);
+    /// Sends one message (RFC 5322 bytes; line ends are made CRLF and lines starting with "."
+    /// are dot-stuffed here) from the bare address `from` to the bare address `to`.
+    void sendMessage(const QByteArray& rfc5322Bytes, const QString& from, const QString& to);
+    /// The server's last reply as it was sent, lines joined by CRLF; none before the first one,
+    /// and none after a message the client refused itself (an address holding a line break).
+    std::optional<QByteArray> lastResponse() const { return m_lastResponse; }
+    void close();
+
+    State state() const { return m_state; }
+    /// Why the exchange failed, in English, for the log; empty while nothing went wrong.
+    QString errorString() const { return m_errorString; }
+    /// The dialogue so far, "C: " and "S: " lines; credentials and message data are left out.
+    QByteArrayList transcript() const { return m_transcript; }
+
+Q_SIGNALS:
+    void connectionEstablished();
+    void serviceInitialized();
+    void authenticationCompleted();
+    void authenticationFailed();
+    void messageSent();
+    void messageNotSent();
+    void connectionLost();
+    void connectionTimedOut();
+    void connectionTerminated();
+
+private:
+    class Worker;
+    struct Outcome;
+
+    void setState(State state);
+    void deliver(const Outcome& outcome);
+    void deadlinePassed();
+    void end();
+
+    QString m_host;
+    int m_port;
+    bool m_implicitTls;
+    QString m_trustedCertificatesFile;
+    SmtpTimeouts m_timeouts;
+    State m_state = State::Unconnected;
+    bool m_sslStarted = false;
+    bool m_secure = false;
+    QStringList m_mechanisms;
+    std::optional<QByteArray> m_lastResponse;
+    QString m_errorString;
+    QByteArrayList m_transcript;
+    QTimer m_deadline;
+    std::unique_ptr<Worker> m_worker;
+};

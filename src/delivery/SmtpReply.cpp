@@ -1,0 +1,57 @@
+#include "SmtpReply.h"
+
+QByteArray SmtpReply::toBytes() const
+{
+    const QByteArray number = QByteArray::number(code);
+    QByteArray bytes;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            bytes += "\r\n";
+        bytes += number + (i + 1 < lines.size() ? '-' : ' ') + lines[i];
+    }
+    if (lines.isEmpty())
+        bytes = number;
+    return bytes;
+}
+
+namespace {
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+} // namespace
+
+SmtpReplyReader::Status SmtpReplyReader::take(SmtpReply& reply)
+{
+    SmtpReply partial;
+    qsizetype position = m_position;
+    for (;;) {
+        const qsizetype end = m_buffer.indexOf('\n', position);
+        if (end < 0)
+            return m_buffer.size() - position > MaxLineLength ? Status::Malformed : Status::Incomplete;
+        if (end - position > MaxLineLength || partial.lines.size() >= MaxLines)
+            return Status::Malformed;
+        QByteArray line = m_buffer.mid(position, end - position);
+        position = end + 1;
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // RFC 5321 4.2: three digits, then a space, a hyphen or nothing; every line the same code.
+        if (line.size() < 3 || !isDigit(line[0]) || !isDigit(line[1]) || !isDigit(line[2]) || line[0] < '2' ||
+            line[0] > '5' || (line.size() > 3 && line[3] != ' ' && line[3] != '-'))
+            return Status::Malformed;
+        const int code = line.left(3).toInt();
+        if (!partial.lines.isEmpty() && code != partial.code)
+            return Status::Malformed;
+        partial.code = code;
+        partial.lines.append(line.mid(4));
+        if (line.size() == 3 || line[3] == ' ') {
+            m_position = position;
+            if (m_position == m_buffer.size()) {
+                m_buffer.clear();
+                m_position = 0;
+            }
+            reply = std::move(partial);
+            return Status::Reply;
+        }
+    }
+}

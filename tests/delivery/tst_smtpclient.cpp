@@ -1,0 +1,574 @@
+#include "SmtpClient.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString User = QStringLiteral("vemko");
+const QString Password = QStringLiteral("pässwörd-S3cret");
+
+/// What the test does with the client once its last notification has come.
+enum class Release
+{
+    DeleteLater,
+    DeleteAtOnce
+};
+
+/// Drives one client the way the delivery object does: TLS when asked for, then authentication
+/// or the message, then close; and writes down every notification in order.
+class Driver : public QObject
+{
+public:
+    QString listener;
+    bool useSsl = false;
+    bool implicitTls = false;
+    QString mechanism;
+    QString password = Password;
+    QString to = QStringLiteral("someone@vemko.test");
+    QByteArray message;
+    Release release = Release::DeleteLater;
+    SmtpTimeouts timeouts;
+
+    QStringList events;
+    bool finished = false;
+    bool wasSsl = false;
+    std::optional<QByteArray> lastResponse;
+    QString errorString;
+    QStringList mechanisms;
+    QByteArrayList transcript;
+    QPointer<SmtpClient> client;
+
+    void start(int port, const QString& caFile)
+    {
+        client = new SmtpClient(QStringLiteral("localhost"), port);
+        client->setImplicitTls(implicitTls);
+        client->setTrustedCertificatesFile(caFile);
+        client->setTimeouts(timeouts);
+        SmtpClient* c = client;
+        connect(c, &SmtpClient::connectionEstablished, this, [this, c] {
+            note("connectionEstablished");
+            if (useSsl && c->isSSL())
+                c->startSSL();
+        });
+        connect(c, &SmtpClient::serviceInitialized, this, [this, c] {
+            note("serviceInitialized");
+            if (useSsl && !c->isSSL())
+                c->startTLS();
+            else if (mechanism.isEmpty())
+                send();
+            else
+                c->authenticate(User, password, mechanism);
+        });
+        connect(c, &SmtpClient::authenticationCompleted, this, [this] {
+            note("authenticationCompleted");
+            send();
+        });
+        connect(c, &SmtpClient::authenticationFailed, this, [this, c] {
+            note("authenticationFailed");
+            lastResponse = c->lastResponse();
+            c->close();
+        });
+        connect(c, &SmtpClient::messageSent, this, [this, c] {
+            note("messageSent");
+            c->close();
+        });
+        connect(c, &SmtpClient::messageNotSent, this, [this, c] {
+            note("messageNotSent");
+            lastResponse = c->lastResponse();
+            c->close();
+        });
+        for (auto signal :
+             {&SmtpClient::connectionLost, &SmtpClient::connectionTimedOut, &SmtpClient::connectionTerminated}) {
+            connect(c, signal, this, [this, c, signal] {
+                note(signal == &SmtpClient::connectionLost       ? "connectionLost"
+                     : signal == &SmtpClient::connectionTimedOut ? "connectionTimedOut"
+                                                                 : "connectionTerminated");
+                finish(c);
+            });
+        }
+        c->connectInBackgroundAndNotify();
+    }
+
+private:
+    void note(const char* event) { events.append(QLatin1String(event)); }
+
+    void send() { client->sendMessage(message, QStringLiteral("sender@vemko.test"), to); }
+
+    void finish(SmtpClient* c)
+    {
+        wasSsl = c->isSSL();
+        if (!lastResponse)
+            lastResponse = c->lastResponse();
+        errorString = c->errorString();
+        mechanisms = c->supportedMechanisms();
+        transcript = c->transcript();
+        finished = true;
+        if (release == Release::DeleteAtOnce)
+            delete c;
+        else
+            c->deleteLater();
+    }
+};
+
+QByteArray testMessage(const QByteArray& subject, const QByteArray& body = "Hello.\r\n")
+{
+    return "From: Sender <sender@vemko.test>\r\nTo: <someone@vemko.test>\r\nSubject: " + subject + "\r\nMessage-ID: <" +
+           QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "@vemko.test>\r\n\r\n" + body;
+}
+
+} // namespace
+
+class TestSmtpClient : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
+        QCOMPARE(QProcess::execute(scripts + QStringLiteral("make-test-certs"), {certs()}), 0);
+
+        m_server.setProgram(scripts + QStringLiteral("smtp-test-server"));
+        m_server.setArguments({QStringLiteral("--certs"), certs(), QStringLiteral("--out"), out(),
+                               QStringLiteral("--user"), User, QStringLiteral("--password"), Password});
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start();
+        QVERIFY(m_server.waitForStarted());
+        QElapsedTimer waited;
+        waited.start();
+        while (!m_server.canReadLine() && waited.elapsed() < 30'000)
+            m_server.waitForReadyRead(1000);
+        const QJsonObject ports = QJsonDocument::fromJson(m_server.readLine()).object().value("ports").toObject();
+        QVERIFY2(!ports.isEmpty(), "the test server did not report its ports");
+        for (auto it = ports.begin(); it != ports.end(); ++it)
+            m_ports.insert(it.key(), it.value().toInt());
+
+        // Stages short enough that the stalling servers are given up on quickly, long enough for
+        // a loaded machine running the sanitizer build.
+        m_timeouts.connect = 5s;
+        m_timeouts.greeting = 2s;
+        m_timeouts.tlsHandshake = 5s;
+        m_timeouts.command = 2s;
+        m_timeouts.dataStart = 5s;
+        m_timeouts.dataBlock = 5s;
+        m_timeouts.dataEnd = 2s;
+        m_timeouts.quit = 2s;
+        m_timeouts.exchange = 30s;
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.closeWriteChannel(); // the server ends when its stdin closes
+        if (!m_server.waitForFinished(5000))
+            m_server.kill();
+    }
+
+    void exchange_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<bool>("useSsl");
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<QString>("mechanism");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("response"); // part of lastResponse, when it matters
+
+        const QString ok = Password;
+        const QString to = QStringLiteral("someone@vemko.test");
+        const QStringList sentPlain{"connectionEstablished", "serviceInitialized", "messageSent",
+                                    "connectionTerminated"};
+        const QStringList sentWithAuth{"connectionEstablished", "serviceInitialized", "authenticationCompleted",
+                                       "messageSent", "connectionTerminated"};
+        const QStringList sentAfterStartTls{"connectionEstablished",   "serviceInitialized", "serviceInitialized",
+                                            "authenticationCompleted", "messageSent",        "connectionTerminated"};
+        const QStringList refused{"connectionEstablished", "serviceInitialized", "authenticationCompleted",
+                                  "messageNotSent", "connectionTerminated"};
+
+        QTest::newRow("plain, no authentication") << "plain" << false << false << "" << ok << to << sentPlain << "";
+        QTest::newRow("plain, PLAIN") << "plain" << false << false << "PLAIN" << ok << to << sentWithAuth << "";
+        QTest::newRow("plain, LOGIN") << "plain" << false << false << "LOGIN" << ok << to << sentWithAuth << "";
+        QTest::newRow("plain, CRAM-MD5") << "plain" << false << false << "CRAM-MD5" << ok << to << sentWithAuth << "";
+        QTest::newRow("CRAM-MD5 not advertised")
+            << "hiddencram" << false << false << "cram-md5" << ok << to << sentWithAuth << "";
+        QTest::newRow("wrong password, LOGIN") << "plain" << false << false << "LOGIN"
+                                               << "wrong" << to
+                                               << QStringList{"connectionEstablished", "serviceInitialized",
+                                                              "authenticationFailed", "connectionTerminated"}
+                                               << "535";
+        QTest::newRow("wrong password, CRAM-MD5") << "plain" << false << false << "CRAM-MD5"
+                                                  << "wrong" << to
+                                                  << QStringList{"connectionEstablished", "serviceInitialized",
+                                                                 "authenticationFailed", "connectionTerminated"}
+                                                  << "535";
+        QTest::newRow("unknown mechanism") << "plain" << false << false << "XOAUTH2" << ok << to
+                                           << QStringList{"connectionEstablished", "serviceInitialized",
+                                                          "authenticationFailed", "connectionTerminated"}
+                                           << "";
+        QTest::newRow("STARTTLS, no authentication")
+            << "starttls" << true << false << "" << ok << to
+            << QStringList{"connectionEstablished", "serviceInitialized", "serviceInitialized", "messageSent",
+                           "connectionTerminated"}
+            << "";
+        QTest::newRow("STARTTLS, PLAIN") << "starttls" << true << false << "PLAIN" << ok << to << sentAfterStartTls
+                                         << "";
+        QTest::newRow("implicit TLS, CRAM-MD5")
+            << "implicit" << true << true << "CRAM-MD5" << ok << to << sentWithAuth << "";
+        QTest::newRow("implicit TLS started by the client itself")
+            << "implicit" << false << true << "LOGIN" << ok << to << sentWithAuth << "";
+        QTest::newRow("refused at RCPT") << "plain" << false << false << "PLAIN" << ok << "refuse-rcpt@vemko.test"
+                                         << refused << "550 5.1.1 <refuse-rcpt@vemko.test>: Recipient address rejected";
+        QTest::newRow("refused after DATA")
+            << "starttls" << true << false << "PLAIN" << ok << "refuse-data@vemko.test"
+            << QStringList{"connectionEstablished",   "serviceInitialized", "serviceInitialized",
+                           "authenticationCompleted", "messageNotSent",     "connectionTerminated"}
+            << "554 5.7.1 Message rejected";
+        QTest::newRow("stall after DATA")
+            << "plain" << false << false << "" << ok << "stall-data@vemko.test"
+            << QStringList{"connectionEstablished", "serviceInitialized", "connectionTimedOut"} << "";
+        QTest::newRow("dropped after DATA")
+            << "implicit" << true << true << "PLAIN" << ok << "drop@vemko.test"
+            << QStringList{"connectionEstablished", "serviceInitialized", "authenticationCompleted", "connectionLost"}
+            << "";
+        QTest::newRow("never greets") << "silent" << false << false << "" << ok << to
+                                      << QStringList{"connectionEstablished", "connectionTimedOut"} << "";
+        QTest::newRow("greeting trickles without end")
+            << "trickle" << false << false << "" << ok << to
+            << QStringList{"connectionEstablished", "connectionTimedOut"} << "";
+        QTest::newRow("no answer to AUTH")
+            << "authstall" << false << false << "PLAIN" << ok << to
+            << QStringList{"connectionEstablished", "serviceInitialized", "connectionTimedOut"} << "";
+    }
+
+    void exchange()
+    {
+        QFETCH(QString, listener);
+        QFETCH(bool, useSsl);
+        QFETCH(bool, implicitTls);
+        QFETCH(QString, mechanism);
+        QFETCH(QString, password);
+        QFETCH(QString, to);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, response);
+
+        Driver driver;
+        driver.useSsl = useSsl;
+        driver.implicitTls = implicitTls;
+        driver.mechanism = mechanism;
+        driver.password = password;
+        driver.to = to;
+        driver.message = testMessage(QTest::currentDataTag());
+        const int before = arrivedMessages().size();
+        run(driver, listener);
+
+        QCOMPARE(driver.events, expected);
+        if (!response.isEmpty()) {
+            QVERIFY(driver.lastResponse);
+            QVERIFY2(driver.lastResponse->contains(response.toUtf8()), driver.lastResponse->constData());
+        }
+        const QStringList arrived = arrivedMessages();
+        if (expected.contains(QStringLiteral("messageSent"))) {
+            QCOMPARE(arrived.size(), before + 1);
+            QCOMPARE(readFile(arrived.last()), driver.message);
+            QCOMPARE(driver.wasSsl, useSsl || implicitTls);
+        } else if (!to.startsWith(QStringLiteral("drop"))) {
+            QCOMPARE(arrived.size(), before);
+        }
+        if (listener == QStringLiteral("hiddencram") || (listener == QStringLiteral("plain") && !mechanism.isEmpty()))
+            QVERIFY(driver.mechanisms.contains(QStringLiteral("LOGIN")));
+        if (listener == QStringLiteral("hiddencram"))
+            QVERIFY(!driver.mechanisms.contains(QStringLiteral("CRAM-MD5")));
+        if (listener == QStringLiteral("starttls"))
+            QCOMPARE(driver.mechanisms, QStringList({"CRAM-MD5", "LOGIN", "PLAIN"})); // as advertised inside TLS
+        verifyNoSecrets(driver, serverTranscript(listener));
+    }
+
+    void certificates_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<QString>("reason"); // part of errorString; empty: the exchange succeeds
+
+        const struct
+        {
+            const char* certificate;
+            const char* reason;
+        } certificates[] = {{"good", ""},
+                            {"wronghost", "does not name that host"},
+                            {"unknownca", "unable to get local issuer certificate"},
+                            {"expired", "certificate has expired"},
+                            {"selfsigned", "self-signed certificate"}};
+        for (const auto& c : certificates) {
+            for (const bool implicitTls : {false, true}) {
+                const QString listener =
+                    QLatin1String(implicitTls ? "implicit" : "starttls") +
+                    (qstrcmp(c.certificate, "good") == 0 ? QString() : '-' + QLatin1String(c.certificate));
+                QTest::addRow("%s, %s", c.certificate, implicitTls ? "implicit TLS" : "STARTTLS")
+                    << listener << implicitTls << QString::fromLatin1(c.reason);
+            }
+        }
+    }
+
+    void certificates()
+    {
+        QFETCH(QString, listener);
+        QFETCH(bool, implicitTls);
+        QFETCH(QString, reason);
+
+        Driver driver;
+        driver.useSsl = true;
+        driver.implicitTls = implicitTls;
+        driver.mechanism = QStringLiteral("PLAIN");
+        driver.message = testMessage(QTest::currentDataTag());
+        run(driver, listener);
+
+        const QByteArrayList server = serverTranscript(listener);
+        if (reason.isEmpty()) {
+            QCOMPARE(driver.events.last(), QStringLiteral("connectionTerminated"));
+            QVERIFY(driver.events.contains(QStringLiteral("messageSent")));
+            return;
+        }
+        QCOMPARE(driver.events.last(), QStringLiteral("connectionLost"));
+        QVERIFY(!driver.events.contains(QStringLiteral("authenticationCompleted")));
+        QVERIFY2(driver.errorString.contains(reason), qPrintable(driver.errorString));
+        // The handshake failed, so nothing the client said ever reached the server inside TLS,
+        // and nothing after STARTTLS went out in plaintext.
+        for (const QByteArray& line : server)
+            QVERIFY2(!line.startsWith("CT: "), line.constData());
+        if (!implicitTls)
+            QCOMPARE(lastClientLine(server), QByteArray("C: STARTTLS"));
+        verifyNoSecrets(driver, server);
+    }
+
+    void starttlsFailures_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<QString>("lastLine"); // the last line the server may have received
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("not offered") << "plain"
+                                     << "C: EHLO [127.0.0.1]"
+                                     << "does not offer STARTTLS";
+        QTest::newRow("refused") << "starttls-refused"
+                                 << "C: STARTTLS"
+                                 << "refused STARTTLS";
+        QTest::newRow("plaintext after the 220") << "starttls-injected"
+                                                 << "C: STARTTLS"
+                                                 << "before the TLS handshake";
+    }
+
+    void starttlsFailures()
+    {
+        QFETCH(QString, listener);
+        QFETCH(QString, lastLine);
+        QFETCH(QString, reason);
+
+        Driver driver;
+        driver.useSsl = true;
+        driver.mechanism = QStringLiteral("PLAIN");
+        driver.message = testMessage(QTest::currentDataTag());
+        run(driver, listener);
+
+        QCOMPARE(driver.events, QStringList({"connectionEstablished", "serviceInitialized", "connectionLost"}));
+        QVERIFY2(driver.errorString.contains(reason), qPrintable(driver.errorString));
+        QVERIFY(!driver.wasSsl);
+        const QByteArrayList server = serverTranscript(listener);
+        QCOMPARE(lastClientLine(server), lastLine.toUtf8());
+        QCOMPARE(server.last(), QByteArray("-- closed")); // nothing after it, not even a partial line
+        QCOMPARE(lastClientLine(driver.transcript), lastLine.toUtf8());
+    }
+
+    void messageData_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("arrives");
+
+        QTest::newRow("line starting with a dot")
+            << QByteArray(".hidden\r\n..two\r\n") << QByteArray(".hidden\r\n..two\r\n");
+        QTest::newRow("a lone dot does not end the data")
+            << QByteArray("before\r\n.\r\nafter\r\n") << QByteArray("before\r\n.\r\nafter\r\n");
+        QTest::newRow("bare LF and CR become CRLF")
+            << QByteArray("one\ntwo\rthree\r\n") << QByteArray("one\r\ntwo\r\nthree\r\n");
+        QTest::newRow("no final line end") << QByteArray("last line") << QByteArray("last line\r\n");
+        QTest::newRow("ends with a dot") << QByteArray("text\r\n.") << QByteArray("text\r\n.\r\n");
+        QByteArray large;
+        for (int i = 0; large.size() < 3 * 1024 * 1024; ++i)
+            large += (i % 7 == 0 ? "." : "") + QByteArray(900, char('a' + i % 26)) + "\r\n";
+        QTest::newRow("3 MiB") << large << large;
+    }
+
+    void messageData()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, arrives);
+
+        Driver driver;
+        const QByteArray headers = testMessage(QTest::currentDataTag(), {});
+        driver.message = headers + body;
+        run(driver, QStringLiteral("plain"));
+
+        QCOMPARE(driver.events.last(), QStringLiteral("connectionTerminated"));
+        QCOMPARE(readFile(arrivedMessages().last()), headers + arrives);
+    }
+
+    void exchangeDeadlineBoundsEveryStage()
+    {
+        // Each stage would wait far longer; the exchange as a whole may not.
+        Driver driver;
+        driver.timeouts = m_timeouts;
+        driver.timeouts.greeting = 60s;
+        driver.timeouts.exchange = 1s;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        driver.start(m_ports.value(QStringLiteral("trickle")), certs() + QStringLiteral("/ca.pem"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished, 20'000);
+        QCOMPARE(driver.events, QStringList({"connectionEstablished", "connectionTimedOut"}));
+        QVERIFY(elapsed.elapsed() < 10'000);
+    }
+
+    void lastNotification_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("last");
+
+        QTest::newRow("terminated") << "someone@vemko.test"
+                                    << "connectionTerminated";
+        QTest::newRow("timed out") << "stall-data@vemko.test"
+                                   << "connectionTimedOut";
+        QTest::newRow("lost") << "drop@vemko.test"
+                              << "connectionLost";
+    }
+
+    void lastNotification()
+    {
+        // The client is deleted inside its own last notification, and a close() that comes in
+        // later (the delivery's Stop, say) on a client kept alive brings no second ending.
+        QFETCH(QString, to);
+        QFETCH(QString, last);
+
+        Driver deleting;
+        deleting.release = Release::DeleteAtOnce;
+        deleting.to = to;
+        deleting.message = testMessage(QTest::currentDataTag());
+        run(deleting, QStringLiteral("plain"));
+        QCOMPARE(deleting.events.last(), last);
+        QVERIFY(!deleting.client);
+
+        SmtpClient kept(QStringLiteral("localhost"), m_ports.value(QStringLiteral("plain")));
+        kept.setTimeouts(m_timeouts);
+        QStringList endings;
+        for (auto signal :
+             {&SmtpClient::connectionLost, &SmtpClient::connectionTimedOut, &SmtpClient::connectionTerminated})
+            connect(&kept, signal, this, [&endings] { endings << QStringLiteral("end"); });
+        connect(&kept, &SmtpClient::serviceInitialized, this,
+                [&] { kept.sendMessage(testMessage("kept"), QStringLiteral("sender@vemko.test"), to); });
+        connect(&kept, &SmtpClient::messageSent, this, [&] { kept.close(); });
+        kept.connectInBackgroundAndNotify();
+        QTRY_COMPARE_WITH_TIMEOUT(endings.size(), 1, 20'000);
+        kept.close();
+        QTest::qWait(300);
+        QCOMPARE(endings.size(), 1);
+        QCOMPARE(kept.state(), SmtpClient::State::Ended);
+    }
+
+    void destroyedWhileWaitingForTheServer()
+    {
+        auto client =
+            std::make_unique<SmtpClient>(QStringLiteral("localhost"), m_ports.value(QStringLiteral("silent")));
+        SmtpTimeouts patient = m_timeouts;
+        patient.greeting = 60s;
+        client->setTimeouts(patient);
+        bool established = false;
+        connect(client.get(), &SmtpClient::connectionEstablished, this, [&] { established = true; });
+        client->connectInBackgroundAndNotify();
+        QTRY_VERIFY(established);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        client.reset();
+        QVERIFY(elapsed.elapsed() < 2000);
+    }
+
+private:
+    QString certs() const { return m_dir.filePath(QStringLiteral("certs")); }
+    QString out() const { return m_dir.filePath(QStringLiteral("out")); }
+
+    void run(Driver& driver, const QString& listener)
+    {
+        QVERIFY2(m_ports.contains(listener), qPrintable(listener));
+        driver.timeouts = m_timeouts;
+        driver.start(m_ports.value(listener), certs() + QStringLiteral("/ca.pem"));
+        QTRY_VERIFY_WITH_TIMEOUT(driver.finished, 30'000);
+    }
+
+    QStringList arrivedMessages() const
+    {
+        QDir dir(out() + QStringLiteral("/messages"));
+        QStringList files;
+        for (const QString& name : dir.entryList({QStringLiteral("*.eml")}, QDir::Files, QDir::Name))
+            files << dir.filePath(name);
+        return files;
+    }
+
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    /// The server's record of the latest connection to `listener`, once the connection is over.
+    QByteArrayList serverTranscript(const QString& listener) const
+    {
+        QDir dir(out() + QStringLiteral("/transcripts"));
+        const QStringList names = dir.entryList({listener + QStringLiteral("-*.log")}, QDir::Files, QDir::Name);
+        if (names.isEmpty())
+            return {};
+        const QString path = dir.filePath(names.last());
+        QByteArray text;
+        QElapsedTimer waited;
+        waited.start();
+        while (!(text = readFile(path)).endsWith("-- closed\n") && waited.elapsed() < 10'000)
+            QTest::qWait(20);
+        return text.trimmed().split('\n');
+    }
+
+    static QByteArray lastClientLine(const QByteArrayList& transcript)
+    {
+        for (auto it = transcript.rbegin(); it != transcript.rend(); ++it) {
+            if (it->startsWith("C: ") || it->startsWith("CT: "))
+                return *it;
+        }
+        return {};
+    }
+
+    /// The password, and every encoding of it the mechanisms use, appears in no record.
+    static void verifyNoSecrets(const Driver& driver, const QByteArrayList& server)
+    {
+        const QByteArray password = Password.toUtf8();
+        const QList<QByteArray> secrets{password, password.toBase64(),
+                                        QByteArray(QByteArray(1, '\0') + User.toUtf8() + '\0' + password).toBase64()};
+        const QByteArray records = driver.transcript.join('\n') + '\n' + server.join('\n') + '\n' +
+                                   driver.lastResponse.value_or(QByteArray()) + driver.errorString.toUtf8();
+        for (const QByteArray& secret : secrets)
+            QVERIFY2(!records.contains(secret), secret.constData());
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QHash<QString, int> m_ports;
+    SmtpTimeouts m_timeouts;
+};
+
+QTEST_GUILESS_MAIN(TestSmtpClient)
+#include "tst_smtpclient.moc"
