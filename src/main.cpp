@@ -1,5 +1,6 @@
 #include "LocalizedStrings.h"
 #include "Preferences.h"
+#include "SMTP.h"
 #include "TerminationSignals.h"
 #include "VemkoApplication.h"
 
@@ -16,7 +17,7 @@ int main(int argc, char* argv[])
     installLocalizedStrings(QLocale());
     VemkoApplication::installIconTheme();
 
-    VemkoApplication vemko(std::make_shared<Preferences>(), DeliveryFactory());
+    VemkoApplication vemko(std::make_shared<Preferences>(), SMTP::factory());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
     TerminationSignals termination({SIGTERM, SIGINT});
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);

@@ -256,6 +256,11 @@ void VemkoController::updateSendEnabled()
                                              : tr("Send or stop (Ctrl+Return)"));
 }
 
+void VemkoController::beep()
+{
+    QApplication::beep();
+}
+
 void VemkoController::terminate()
 {
     QCoreApplication::quit();
@@ -503,7 +508,7 @@ void VemkoController::textDidChange()
 
 void VemkoController::doAlert(const QString& text, const QString& informative)
 {
-    QApplication::beep();
+    beep();
     auto* box =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Vemko"), text, QMessageBox::Ok, m_mainWindow.get());
     box->setInformativeText(informative);

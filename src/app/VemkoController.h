@@ -106,6 +106,7 @@ public:
     void textDidChange();
     void doAlert(const QString& message, const QString& informative);
 
+    void beep() override;
     void terminate() override;
     void exchangeStarted() override;
     void exchangeEnded() override;

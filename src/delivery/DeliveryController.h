@@ -82,6 +82,8 @@ public:
     virtual bool sendMember() = 0;
     /// Clears the composition fields (completion action 2).
     virtual void reset() = 0;
+    /// The system's alert sound.
+    virtual void beep() = 0;
     /// Ends the application through its normal termination (completion action 1).
     virtual void terminate() = 0;
     /// An exchange has begun or ended; the controller allows one open exchange at a time.

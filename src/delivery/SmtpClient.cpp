@@ -540,6 +540,7 @@ private:
     void greet()
     {
         const SmtpReply greeting = readReply(m_timeouts.greeting);
+        m_greeted = true;
         if (greeting.code != 220) {
             quit();
             lost(QStringLiteral("The server refused the session."));
@@ -706,6 +707,10 @@ private:
 
     void quit()
     {
+        // Before the greeting there is no session to end, and on an implicit-TLS port no
+        // plaintext may be written at all.
+        if (!m_greeted)
+            return;
         try {
             command("QUIT", m_timeouts.quit);
         } catch (const Failure&) {
@@ -750,6 +755,7 @@ private:
     bool m_connected = false;
     bool m_secure = false;
     bool m_tlsRequested = false;
+    bool m_greeted = false;
     SmtpReplyReader m_reader;
     QHash<QByteArray, QByteArray> m_extensions;
     QStringList m_mechanisms;

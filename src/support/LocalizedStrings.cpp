@@ -36,6 +36,19 @@ const QString& cachedLocalizedString(const QString& key)
     return entries.emplace(key, std::move(text)).first->second;
 }
 
+QString fillPlaceholders(QString format, const QStringList& arguments)
+{
+    qsizetype from = 0;
+    for (const QString& argument : arguments) {
+        const qsizetype at = format.indexOf(QLatin1String("%@"), from);
+        if (at < 0)
+            break;
+        format.replace(at, 2, argument);
+        from = at + argument.size(); // an argument holding "%@" is not filled again
+    }
+    return format;
+}
+
 bool installLocalizedStrings(const QLocale& locale)
 {
     // The translator lives as long as the process, like the answers cached from it.

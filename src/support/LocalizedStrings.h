@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QLocale;
 
@@ -9,6 +10,9 @@ class QLocale;
 /// returned reference stays valid until the process ends.
 const QString& localizedString(const char* key);
 const QString& cachedLocalizedString(const QString& key);
+
+/// The format with each "%@" replaced, in order, by the next argument.
+QString fillPlaceholders(QString format, const QStringList& arguments);
 
 /// Installs the "LocalizedStrings" translation for the locale, when one ships. Call it once before
 /// the first lookup; answers whether a translation was installed.

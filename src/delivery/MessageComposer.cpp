@@ -1,0 +1,270 @@
+// GMime declares members named "signals": it comes before any Qt header.
+#include <gmime/gmime.h>
+
+#include "MessageComposer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QStringEncoder>
+#include <mutex>
+
+namespace {
+
+void initialiseGMime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+template<class T>
+struct GObjectDeleter
+{
+    void operator()(T* object) const
+    {
+        if (object)
+            g_object_unref(object);
+    }
+};
+template<class T>
+using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+QByteArray utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+/// A header's display text on one line: a line break in a subject or a name is a blank.
+QByteArray oneLine(const QString& text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line.toUtf8();
+}
+
+/// The text in the named encoding, or none when it cannot carry every character.
+std::optional<QByteArray> encodeExactly(const QString& text, const char* encoding)
+{
+    QStringEncoder encoder(encoding);
+    if (!encoder.isValid())
+        return std::nullopt;
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return std::nullopt;
+    QStringDecoder decoder(encoding);
+    if (decoder.decode(bytes) != text || decoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
+const char* encodingName(int characterSetIndex)
+{
+    switch (characterSetIndex) {
+    case 0:
+        return "UTF-8";
+    case 1:
+        return "US-ASCII";
+    case 2:
+        return "ISO-8859-1";
+    case 3:
+        return "Shift_JIS";
+    default:
+        return nullptr;
+    }
+}
+
+bool hasLongLine(const QByteArray& bytes)
+{
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        if (end - start > 998)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+void setContent(GMimePart* part, const QByteArray& bytes)
+{
+    GObjectPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    GObjectPtr<GMimeDataWrapper> wrapper(
+        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(part, wrapper.get());
+}
+
+QByteArray writeMessage(GMimeMessage* message)
+{
+    GMimeFormatOptions* options = g_mime_format_options_clone(g_mime_format_options_get_default());
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
+    g_mime_object_write_to_stream(GMIME_OBJECT(message), options, stream.get());
+    g_mime_format_options_free(options);
+    GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
+    return QByteArray(reinterpret_cast<const char*>(array->data), static_cast<qsizetype>(array->len));
+}
+
+} // namespace
+
+std::optional<QString> mimeTypeForPath(const QString& path)
+{
+    static const QMimeDatabase database;
+    const QList<QMimeType> types = database.mimeTypesForFileName(QFileInfo(path).fileName());
+    if (types.isEmpty())
+        return std::nullopt;
+    return types.first().name();
+}
+
+std::optional<QByteArray> charsetLabel(int characterSetIndex)
+{
+    switch (characterSetIndex) {
+    case 0:
+        return QByteArray("utf-8");
+    case 1:
+        return QByteArray("us-ascii");
+    case 2:
+        return QByteArray("iso-8859-1");
+    case 3:
+        // The registered name: readers do not know "shift-jis".
+        return QByteArray("Shift_JIS");
+    default:
+        return std::nullopt;
+    }
+}
+
+bool holdsLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
+}
+
+struct MimeMessage::Private
+{
+    GObjectPtr<GMimeMessage> message;
+    GObjectPtr<GMimeMultipart> multipart;
+};
+
+MimeMessage::MimeMessage()
+    : d(std::make_unique<Private>())
+{
+    initialiseGMime();
+    d->message.reset(g_mime_message_new(TRUE));
+    d->multipart.reset(g_mime_multipart_new_with_subtype("mixed"));
+    g_mime_multipart_set_boundary(d->multipart.get(), nullptr); // a fresh, unique boundary
+    g_mime_message_set_mime_part(d->message.get(), GMIME_OBJECT(d->multipart.get()));
+
+    GDateTime* now = g_date_time_new_now_local();
+    g_mime_message_set_date(d->message.get(), now);
+    g_date_time_unref(now);
+    char* id = g_mime_utils_generate_message_id(nullptr);
+    g_mime_message_set_message_id(d->message.get(), id);
+    g_free(id);
+    g_mime_object_set_header(GMIME_OBJECT(d->message.get()), "MIME-Version", "1.0", nullptr);
+}
+
+MimeMessage::~MimeMessage() = default;
+
+void MimeMessage::setSubject(const QString& subject)
+{
+    g_mime_message_set_subject(d->message.get(), oneLine(subject).constData(), "utf-8");
+}
+
+void MimeMessage::setFrom(const QString& name, const QString& address)
+{
+    g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_FROM, oneLine(name).constData(),
+                               utf8(address).constData());
+}
+
+void MimeMessage::addTo(const QString& name, const QString& address)
+{
+    g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_TO, oneLine(name).constData(),
+                               utf8(address).constData());
+}
+
+void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mimeType, int characterSetIndex)
+{
+    const QByteArray type(mimeType);
+    const qsizetype slash = type.indexOf('/');
+    GObjectPtr<GMimePart> part(
+        g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData()));
+    std::optional<QByteArray> label = charsetLabel(characterSetIndex);
+    std::optional<QByteArray> bytes;
+    if (text) {
+        const char* encoding = encodingName(characterSetIndex);
+        bytes = encoding ? encodeExactly(*text, encoding) : std::nullopt;
+        if (!bytes) {
+            // Rather than lose characters the set cannot hold, the part goes out in UTF-8.
+            bytes = text->toUtf8();
+            if (label)
+                label = QByteArray("utf-8");
+        }
+    }
+    if (label)
+        g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", label->constData());
+    const bool tooLong = bytes && hasLongLine(*bytes);
+    g_mime_part_set_content_encoding(part.get(),
+                                     tooLong ? GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE : GMIME_CONTENT_ENCODING_8BIT);
+    if (bytes && !bytes->isEmpty())
+        setContent(part.get(), *bytes);
+    g_mime_multipart_add(d->multipart.get(), GMIME_OBJECT(part.get()));
+}
+
+bool MimeMessage::addAttachment(const QString& path)
+{
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    GObjectPtr<GMimePart> part;
+    if (const std::optional<QString> type = mimeTypeForPath(path)) {
+        const QByteArray t = type->toUtf8();
+        const qsizetype slash = t.indexOf('/');
+        part.reset(g_mime_part_new_with_type(t.left(slash).constData(), t.mid(slash + 1).constData()));
+    } else {
+        part.reset(g_mime_part_new());
+    }
+    g_mime_part_set_filename(part.get(), utf8(QFileInfo(path).fileName()).constData());
+    g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
+    setContent(part.get(), bytes);
+    g_mime_multipart_add(d->multipart.get(), GMIME_OBJECT(part.get()));
+    return true;
+}
+
+int MimeMessage::partCount() const
+{
+    return g_mime_multipart_get_count(d->multipart.get());
+}
+
+QByteArray MimeMessage::toBytes() const
+{
+    return writeMessage(d->message.get());
+}
+
+QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text)
+{
+    initialiseGMime();
+    GObjectPtr<GMimeMessage> message(g_mime_message_new(TRUE));
+    g_mime_message_set_subject(message.get(), oneLine(subject).constData(), "utf-8");
+    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, nullptr, utf8(address).constData());
+    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_TO, nullptr, utf8(address).constData());
+    GDateTime* now = g_date_time_new_now_local();
+    g_mime_message_set_date(message.get(), now);
+    g_date_time_unref(now);
+    char* id = g_mime_utils_generate_message_id(nullptr);
+    g_mime_message_set_message_id(message.get(), id);
+    g_free(id);
+    g_mime_object_set_header(GMIME_OBJECT(message.get()), "MIME-Version", "1.0", nullptr);
+
+    GObjectPtr<GMimePart> part(g_mime_part_new_with_type("text", "plain"));
+    g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", "utf-8");
+    g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
+    setContent(part.get(), text.toUtf8());
+    g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
+    return writeMessage(message.get());
+}

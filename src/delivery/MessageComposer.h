@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+/// The MIME type the desktop's database gives a file name, or none.
+std::optional<QString> mimeTypeForPath(const QString& path);
+
+/// The label a body part carries for a character-set index (0 "utf-8", 1 "us-ascii",
+/// 2 "iso-8859-1", 3 "Shift_JIS"); none for any other index.
+std::optional<QByteArray> charsetLabel(int characterSetIndex);
+
+/// One outgoing message: multipart/mixed with a fresh boundary, From and To from a name and an
+/// address, Date, Message-ID and MIME-Version, written with CRLF line ends. Header values are
+/// encoded by the MIME library and line breaks in a subject or name become blanks, so no text can
+/// start a header of its own; an address holding a line break is refused by the caller before it
+/// gets here.
+class MimeMessage
+{
+public:
+    MimeMessage();
+    ~MimeMessage();
+    MimeMessage(const MimeMessage&) = delete;
+    MimeMessage& operator=(const MimeMessage&) = delete;
+
+    void setSubject(const QString& subject);
+    void setFrom(const QString& name, const QString& address);
+    void addTo(const QString& name, const QString& address);
+
+    /// A text part: its bytes in the character set when the text fits it, else UTF-8 (labelled so),
+    /// 8bit unless a line is too long for 8bit. An absent text gives a part without content.
+    void addBodyPart(const std::optional<QString>& text, const char* mimeType, int characterSetIndex);
+    /// A base64 attachment named by the path's last component; false (nothing added) when the
+    /// file cannot be read.
+    bool addAttachment(const QString& path);
+
+    int partCount() const;
+    /// The message as it goes over the wire.
+    QByteArray toBytes() const;
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+/// A single text/plain message from the bare address to itself: "utf-8", base64.
+QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text);
+
+/// True when the text holds a CR or LF, which must never reach a header or an SMTP command.
+bool holdsLineBreak(const QString& text);
