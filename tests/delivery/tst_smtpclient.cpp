@@ -483,6 +483,27 @@ private Q_SLOTS:
         QCOMPARE(kept.state(), SmtpClient::State::Ended);
     }
 
+    void closedBeforeImplicitTlsSendsNothing()
+    {
+        SmtpClient client(QStringLiteral("localhost"), m_ports.value(QStringLiteral("implicit")));
+        client.setImplicitTls(true);
+        client.setTimeouts(m_timeouts);
+        QStringList events;
+        connect(&client, &SmtpClient::connectionEstablished, this, [&] {
+            events << QStringLiteral("connectionEstablished");
+            client.close();
+        });
+        connect(&client, &SmtpClient::connectionTerminated, this,
+                [&] { events << QStringLiteral("connectionTerminated"); });
+        client.connectInBackgroundAndNotify();
+        QTRY_COMPARE(events, QStringList({"connectionEstablished", "connectionTerminated"}));
+        const QByteArrayList server = serverTranscript(QStringLiteral("implicit"));
+        // Not even a QUIT in plaintext. The server cannot tell plaintext from a broken handshake,
+        // so the client's own record has to say it too.
+        QVERIFY(lastClientLine(server).isEmpty());
+        QCOMPARE(lastClientLine(client.transcript()), QByteArray());
+    }
+
     void destroyedWhileWaitingForTheServer()
     {
         auto client =
