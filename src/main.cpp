@@ -17,10 +17,12 @@ int main(int argc, char* argv[])
     installLocalizedStrings(QLocale());
     VemkoApplication::installIconTheme();
 
-    VemkoApplication vemko(std::make_shared<Preferences>(), SMTP::factory());
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
+    // First of all, so that a signal during start-up, too, ends in a normal quit once the loop runs.
     TerminationSignals termination({SIGTERM, SIGINT});
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+
+    VemkoApplication vemko(std::make_shared<Preferences>(), SMTP::factory());
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
 
     vemko.applicationWillFinishLaunching();
     return QApplication::exec();
