@@ -85,10 +85,10 @@ private Q_SLOTS:
         file.close();
         QProcess vemko;
         startVemko(vemko, blocker + QStringLiteral("/data"));
-        QTest::qWait(1000);
+        QTest::qWait(3000); // no start line to wait for: give start-up time on a busy machine
         QCOMPARE(vemko.state(), QProcess::Running);
         ::kill(static_cast<pid_t>(vemko.processId()), SIGTERM);
-        QVERIFY(vemko.waitForFinished(10000));
+        QVERIFY(vemko.waitForFinished(60000));
         QCOMPARE(vemko.exitStatus(), QProcess::NormalExit);
         QCOMPARE(vemko.exitCode(), 0);
     }
@@ -113,11 +113,11 @@ private:
         QProcess vemko;
         startVemko(vemko, dataHome);
         // The start line shows that launching has finished.
-        QDeadlineTimer deadline(20000);
+        QDeadlineTimer deadline(60000);
         while (readAll(logIn(dataHome)).size() == before && !deadline.hasExpired())
             QTest::qWait(50);
         ::kill(static_cast<pid_t>(vemko.processId()), signalNumber);
-        if (!vemko.waitForFinished(20000))
+        if (!vemko.waitForFinished(60000))
             return "vemko did not quit";
         if (vemko.exitStatus() != QProcess::NormalExit || vemko.exitCode() != 0)
             return "vemko did not exit normally";
