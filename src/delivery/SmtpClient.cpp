@@ -203,7 +203,7 @@ public:
            const SmtpTimeouts& timeouts)
         : m_client(client)
         , m_host(host.toStdString())
-        , m_port(static_cast<Poco::UInt16>(port))
+        , m_port(port)
         , m_implicitTls(implicitTls)
         , m_caFile(caFile)
         , m_timeouts(timeouts)
@@ -373,6 +373,8 @@ private:
     {
         const auto deadline = Clock::now() + m_timeouts.connect;
         const QString where = QStringLiteral("%1 port %2").arg(fromStd(m_host)).arg(m_port);
+        if (m_port <= 0 || m_port > 65535)
+            lost(QStringLiteral("%1 is not a port number.").arg(m_port));
         std::vector<Poco::Net::IPAddress> addresses;
         Poco::Net::IPAddress literal;
         try {
@@ -394,7 +396,7 @@ private:
             try {
                 Poco::Net::StreamSocket socket(address.family());
                 publish(socket.impl()->sockfd());
-                socket.connect(Poco::Net::SocketAddress(address, m_port),
+                socket.connect(Poco::Net::SocketAddress(address, static_cast<Poco::UInt16>(m_port)),
                                Poco::Timespan(std::chrono::duration_cast<std::chrono::microseconds>(left).count()));
                 socket.setNoDelay(true);
                 m_socket = socket;
@@ -739,7 +741,7 @@ private:
 
     SmtpClient* const m_client;
     const std::string m_host;
-    const Poco::UInt16 m_port;
+    const int m_port;
     const bool m_implicitTls;
     const QString m_caFile;
     const SmtpTimeouts m_timeouts;

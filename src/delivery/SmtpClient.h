@@ -54,6 +54,8 @@ struct SmtpTimeouts
 ///   connectionLost   the server closed the connection, a reply made no sense, the host could
 ///       not be reached, or TLS failed; at any stage, also while nothing is under way.
 ///   connectionTimedOut  a stage or the whole exchange ran out of time (see SmtpTimeouts).
+/// A connection left waiting for a call (after messageNotSent, say) stays open until the server
+/// closes it (connectionLost) or the exchange deadline passes (connectionTimedOut).
 /// Exactly one of connectionLost, connectionTimedOut and connectionTerminated ends an exchange,
 /// and nothing is emitted after it: a timeout is never followed by a termination. A receiver
 /// releases the client in that last handler with deleteLater(); deleting the client at any other
