@@ -1,8 +1,10 @@
+#include "ApplicationService.h"
 #include "LocalizedStrings.h"
 #include "Preferences.h"
 #include "SMTP.h"
 #include "TerminationSignals.h"
 #include "VemkoApplication.h"
+#include "VemkoController.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -14,16 +16,27 @@ int main(int argc, char* argv[])
     QApplication::setOrganizationName(QStringLiteral("Corvane Software"));
     QApplication::setApplicationName(QStringLiteral("Vemko"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vemko"));
-    installLocalizedStrings(QLocale());
-    VemkoApplication::installIconTheme();
+    QApplication::setDesktopFileName(ApplicationService::applicationId);
 
     // First of all, so that a signal during start-up, too, ends in a normal quit once the loop runs.
     TerminationSignals termination({SIGTERM, SIGINT});
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
+    // vemko mailto:… — the desktop's handler for mailto links. One instance runs per session: a
+    // second launch hands its URL to the first and ends.
+    const QStringList urls = QApplication::arguments().mid(1);
+    if (ApplicationService::forwardToRunningInstance(urls))
+        return 0;
+
+    installLocalizedStrings(QLocale());
+    VemkoApplication::installIconTheme();
     VemkoApplication vemko(std::make_shared<Preferences>(), SMTP::factory());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
+    ApplicationService service(vemko.controller());
+    service.registerOnSessionBus(); // without a session bus the command line alone serves
 
     vemko.applicationWillFinishLaunching();
+    for (const QString& url : urls)
+        vemko.controller().handleGetURLEvent(url);
     return QApplication::exec();
 }

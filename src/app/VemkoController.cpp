@@ -4,6 +4,7 @@
 #include "AttachmentsWindow.h"
 #include "ContactsWindow.h"
 #include "DateDescription.h"
+#include "Desktop.h"
 #include "FormatBar.h"
 #include "HtmlExport.h"
 #include "LocalizedStrings.h"
@@ -11,6 +12,7 @@
 #include "MainWindow.h"
 #include "PageLoader.h"
 #include "Preferences.h"
+#include "PreferencesWindow.h"
 #include "RecipientsWindow.h"
 #include "SettingException.h"
 #include "TagReplacement.h"
@@ -35,6 +37,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults_, Deliver
     , defaults(std::move(defaults_))
     , m_factory(std::move(factory))
 {
+    m_preferencesWindow = std::make_unique<PreferencesWindow>(defaults);
     Ui::MainWindow& ui = m_mainWindow->ui();
     message = ui.message;
     status = ui.status;
@@ -53,6 +56,11 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults_, Deliver
     connect(ui.sendButton, &QPushButton::clicked, this, &VemkoController::send);
     connect(ui.actionSend, &QAction::triggered, this, &VemkoController::send);
     connect(ui.actionQuit, &QAction::triggered, this, &VemkoController::terminate);
+    connect(ui.actionTestEmail, &QAction::triggered, this, &VemkoController::testEmail);
+    connect(ui.actionPreferences, &QAction::triggered, this, &VemkoController::showPreferences);
+    connect(ui.actionShowLog, &QAction::triggered, this, &VemkoController::openConsole);
+    connect(ui.actionWebsite, &QAction::triggered, this, &VemkoController::goToWebsite);
+    connect(ui.actionStore, &QAction::triggered, this, &VemkoController::goToMAS);
     connect(ui.addressesButton, &QToolButton::clicked, this, &VemkoController::addressBook);
     connect(ui.actionContacts, &QAction::triggered, this, &VemkoController::addressBook);
     connect(ui.actionAttachments, &QAction::triggered, this, [this] {
@@ -442,9 +450,14 @@ bool VemkoController::abGroupSelected()
         name->setText(group.name);
         to->setText(group.name);
     }
+    queueGroup(group);
+    return true;
+}
+
+void VemkoController::queueGroup(const Group& group)
+{
     people = group.members;
     filterPeopleByRecipients();
-    return true;
 }
 
 void VemkoController::filterPeopleByRecipients()
@@ -515,4 +528,87 @@ void VemkoController::doAlert(const QString& text, const QString& informative)
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+void VemkoController::handleGetURLEvent(const QString& url)
+{
+    static const QString scheme = QStringLiteral("mailto:");
+    if (!url.startsWith(scheme, Qt::CaseSensitive))
+        return;
+    // As handed over: a query stays in the field and nothing is decoded.
+    to->setText(url.mid(scheme.size()));
+}
+
+void VemkoController::testEmail()
+{
+    Delivery* delivery = m_factory ? m_factory() : nullptr;
+    if (!delivery) {
+        statusMsg(tr("No mail transport is available."));
+        return;
+    }
+    QString from;
+    try {
+        delivery->sendEmailNotification(*this,
+                                        QStringLiteral("If you received this message, email functionality is working."),
+                                        QStringLiteral("Vemko Test Email"));
+        from = getFrom();
+    } catch (const SettingException& e) {
+        // Nothing was sent, so no alert may say otherwise.
+        statusMsg(fillPlaceholders(localizedString("Error (%@): %@"), {e.name(), e.reason()}));
+        return;
+    }
+    doAlert(QStringLiteral("A test email has been sent to %1").arg(from),
+            QStringLiteral("Check the email account for this recipient to see if was sent successfully."));
+}
+
+void VemkoController::openConsole()
+{
+    openLogFile([](const QString& path) { Desktop::openFile(path); });
+}
+
+void VemkoController::goToWebsite()
+{
+    Desktop::openUrl(QUrl(QStringLiteral(VEMKO_WEBSITE_URL)));
+}
+
+void VemkoController::goToMAS()
+{
+    Desktop::openUrl(QUrl(QStringLiteral(VEMKO_STORE_URL)));
+}
+
+void VemkoController::showPreferences()
+{
+    m_preferencesWindow->show();
+    m_preferencesWindow->raise();
+    m_preferencesWindow->activateWindow();
+}
+
+bool VemkoController::selectPerson(const QString& address)
+{
+    if (!m_peoplePickerWindow->isLoaded())
+        reloadAddressBook();
+    for (const Person& person : m_peoplePickerWindow->addressBook().people()) {
+        if (person.emails.contains(address, Qt::CaseInsensitive)) {
+            people.reset();
+            name->setText(person.fullName());
+            to->setText(address);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VemkoController::selectGroup(const QString& groupName)
+{
+    if (!m_peoplePickerWindow->isLoaded())
+        reloadAddressBook();
+    for (const Group& group : m_peoplePickerWindow->addressBook().groups()) {
+        if (group.name == groupName) {
+            name->setText(group.name);
+            to->setText(group.name);
+            queueGroup(group);
+            return true;
+        }
+    }
+    return false;
 }

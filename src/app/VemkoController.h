@@ -17,6 +17,7 @@ class ContactsWindow;
 class MainWindow;
 class Preferences;
 class ProgressBarIndicator;
+class PreferencesWindow;
 class PushButtonTitle;
 class QLabel;
 class QLineEdit;
@@ -105,6 +106,18 @@ public:
     /// An edit of the recipient fields by the user drops the people queue.
     void textDidChange();
     void doAlert(const QString& message, const QString& informative);
+    /// A mailto: URL from the desktop: everything after "mailto:" goes into the address field.
+    void handleGetURLEvent(const QString& url);
+    /// Sends a test message to the sender's own address and says so at once.
+    void testEmail();
+    void openConsole();
+    void goToWebsite();
+    void goToMAS();
+    void showPreferences();
+    /// The person with this address, selected as in person mode; false when nobody has it.
+    bool selectPerson(const QString& address);
+    /// The group queued as a whole-group selection would, filter included; false when there is none.
+    bool selectGroup(const QString& name);
 
     void beep() override;
     void terminate() override;
@@ -116,6 +129,7 @@ public:
     ContactsWindow* peoplePickerWindow() const { return m_peoplePickerWindow.get(); }
     RecipientsWindow* recipientsWindow() const { return m_recipientsWindow.get(); }
     AttachmentsWindow* attachmentsWindow() const { return m_attachmentsWindow.get(); }
+    PreferencesWindow* preferencesWindow() const { return m_preferencesWindow.get(); }
     AttachmentsController& attachmentsController() const { return *attachments; }
 
 Q_SIGNALS:
@@ -124,6 +138,7 @@ Q_SIGNALS:
 
 private:
     void startDelivery();
+    void queueGroup(const Group& group);
     void updateSendEnabled();
     QString requiredField(const QLineEdit* field, const char* exceptionName, const char* reasonKey) const;
     TagGetters tagGetters() const;
@@ -136,6 +151,7 @@ private:
     std::unique_ptr<RecipientsWindow> m_recipientsWindow;
     std::unique_ptr<AttachmentsController> attachments;
     std::unique_ptr<AttachmentsWindow> m_attachmentsWindow;
+    std::unique_ptr<PreferencesWindow> m_preferencesWindow;
 
     QTextEdit* message = nullptr;
     QLabel* status = nullptr;

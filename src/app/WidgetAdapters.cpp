@@ -1,5 +1,6 @@
 #include "WidgetAdapters.h"
 
+#include <QObject>
 #include <QProgressBar>
 #include <QPushButton>
 #include <cmath>
@@ -65,6 +66,7 @@ void ProgressBarIndicator::show()
             m_bar->setRange(min, max);
             m_bar->setValue(static_cast<int>(std::lround(m_value)));
         }
+        m_bar->setFormat(QObject::tr("%v of %m"));
         m_bar->setTextVisible(max > min);
         return;
     }

@@ -99,6 +99,10 @@ class Delivery
 public:
     virtual ~Delivery() = default;
     virtual void sendMail(DeliveryController& controller) = 0;
+    /// A plain-text message to the sender's own address, outside any run. A setting exception
+    /// while preparing it passes on to the caller; the object then frees itself.
+    virtual void sendEmailNotification(DeliveryController& controller, const QString& message,
+                                       const QString& subject) = 0;
 };
 
 /// Makes the delivery object for one message. Nobody holds the object it returns: it frees itself.

@@ -10,8 +10,6 @@
 
 namespace {
 
-const QString kTestMessage = QStringLiteral("If you received this message, email functionality is working.");
-
 void refuseLineBreak(const QString& address, const char* name, const char* reasonKey)
 {
     if (holdsLineBreak(address))
@@ -116,16 +114,23 @@ void SMTP::sendEmailNotification(DeliveryController& controller, const QString& 
 {
     _controller = &controller;
     m_notification = true;
-    const QString from = controller.getFrom();
-    refuseLineBreak(from, "BadSenderEmailAddress", "The sender 'Email Address:' preference value holds a line break.");
-    controller.statusMsg(QStringLiteral("Composing message to %1.").arg(from));
-    m_message = plainTextMessage(subject, from, text);
-    m_envelopeFrom = from;
-    m_envelopeTo = from;
-    const int port = controller.getPort();
-    const QString server = controller.getServer();
-    startClient(server, port);
-    controller.statusMsg(QStringLiteral("Connecting to the %1 server...").arg(server));
+    try {
+        const QString from = controller.getFrom();
+        refuseLineBreak(from, "BadSenderEmailAddress",
+                        "The sender 'Email Address:' preference value holds a line break.");
+        controller.statusMsg(QStringLiteral("Composing message to %1.").arg(from));
+        m_message = plainTextMessage(subject, from, text);
+        m_envelopeFrom = from;
+        m_envelopeTo = from;
+        const int port = controller.getPort();
+        const QString server = controller.getServer();
+        startClient(server, port);
+        controller.statusMsg(QStringLiteral("Connecting to the %1 server...").arg(server));
+    } catch (...) {
+        // Nothing was connected, so nothing would ever free this object.
+        deleteLater();
+        throw;
+    }
     setState(State::Connecting);
     _smtp->connectInBackgroundAndNotify();
 }

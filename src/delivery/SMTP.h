@@ -39,7 +39,7 @@ public:
     void sendMail(DeliveryController& controller) override;
     /// A plain-text message to the sender's own address, outside any run. A setting exception
     /// while preparing it passes on to the caller, and nothing is connected.
-    void sendEmailNotification(DeliveryController& controller, const QString& message, const QString& subject);
+    void sendEmailNotification(DeliveryController& controller, const QString& message, const QString& subject) override;
 
     State state() const { return m_state; }
 

@@ -62,6 +62,11 @@ public:
     /// Extra certificate authorities (PEM) trusted for the SMTP server; none when unset.
     std::optional<QString> trustedCertificatesFile() const;
 
+    /// A value as stored, without validation, for the preferences window.
+    QString textValue(const char* key) const { return readText(key).value_or(QString()); }
+    int integerValue(const char* key) const { return readInteger(key); }
+    bool booleanValue(const char* key) const { return readBoolean(key); }
+
     void setValue(const char* key, const QVariant& value);
     /// Stores the password for the current user name and server; false when no store took it.
     bool setPassword(const QString& password);

@@ -33,6 +33,7 @@ public:
         qDeleteAll(open);
         open.clear();
         sent.clear();
+        notifications.clear();
         bodyError.clear();
     }
 
@@ -50,6 +51,21 @@ public:
         sent.append(record);
         controller.exchangeStarted();
         controller.getSpinner().startAnimation();
+        open.append(this);
+    }
+
+    static inline QList<QPair<QString, QString>> notifications; // message, subject
+
+    void sendEmailNotification(DeliveryController& controller, const QString& message, const QString& subject) override
+    {
+        m_controller = &controller;
+        try {
+            controller.getFrom(); // raises like the real one when the sender is missing
+        } catch (...) {
+            delete this;
+            throw;
+        }
+        notifications.append({message, subject});
         open.append(this);
     }
 

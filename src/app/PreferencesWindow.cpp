@@ -1,0 +1,142 @@
+#include "PreferencesWindow.h"
+
+#include "Preferences.h"
+#include "SettingException.h"
+#include "ui_PreferencesWindow.h"
+
+#include <QFileDialog>
+#include <QShowEvent>
+
+namespace K = PreferenceKeys;
+
+PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_ui(new Ui::PreferencesWindow)
+    , m_preferences(std::move(preferences))
+{
+    m_ui->setupUi(this);
+    Ui::PreferencesWindow& ui = *m_ui;
+
+    const auto text = [this](QLineEdit* field, const char* key) {
+        connect(field, &QLineEdit::editingFinished, this, [this, field, key] {
+            if (!m_loading)
+                m_preferences->setValue(key, field->text());
+        });
+    };
+    text(ui.senderEmail, K::senderEmail);
+    text(ui.senderName, K::senderName);
+    text(ui.defaultRecipientEmail, K::defaultRecipientEmail);
+    text(ui.defaultRecipientName, K::defaultRecipientName);
+    text(ui.serverAddress, K::serverAddress);
+    text(ui.loginUsername, K::loginUsername);
+    text(ui.trustedCertificatesFile, K::trustedCertificatesFile);
+    text(ui.addressBookPath, K::addressBookPath);
+
+    const auto choice = [this](QComboBox* box, const char* key) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, key](int index) {
+            if (!m_loading)
+                m_preferences->setValue(key, index);
+        });
+    };
+    choice(ui.selectedContentType, K::selectedContentType);
+    choice(ui.selectedCharacterSet, K::selectedCharacterSet);
+    choice(ui.selectedAuthentication, K::selectedAuthentication);
+    // The list shows "nothing, quit, clear" in the order of the stored values 0, 1, 2.
+    choice(ui.completionAction, K::completionAction);
+
+    const auto flag = [this](QCheckBox* box, const char* key) {
+        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
+            if (!m_loading)
+                m_preferences->setValue(key, on);
+        });
+    };
+    flag(ui.useSSL, K::useSSL);
+    flag(ui.wholeGroup, K::wholeGroup);
+
+    connect(ui.serverPort, &QSpinBox::valueChanged, this, [this](int port) {
+        if (!m_loading)
+            m_preferences->setValue(K::serverPort, port);
+    });
+    connect(ui.password, &QLineEdit::editingFinished, this, &PreferencesWindow::savePassword);
+    // The store names the password by user and server: follow a change of either.
+    connect(ui.loginUsername, &QLineEdit::editingFinished, this, &PreferencesWindow::savePassword);
+    connect(ui.serverAddress, &QLineEdit::editingFinished, this, &PreferencesWindow::savePassword);
+    connect(ui.selectedAuthentication, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_ui->loginUsername->setEnabled(index != 0);
+        m_ui->password->setEnabled(index != 0);
+    });
+
+    connect(ui.browseCertificates, &QPushButton::clicked, this, [this] {
+        const QString file = QFileDialog::getOpenFileName(this, tr("Extra Certificate Authorities"),
+                                                          m_ui->trustedCertificatesFile->text(),
+                                                          tr("PEM certificates (*.pem *.crt);;All files (*)"));
+        if (!file.isEmpty()) {
+            m_ui->trustedCertificatesFile->setText(file);
+            m_preferences->setValue(K::trustedCertificatesFile, file);
+        }
+    });
+    connect(ui.browseAddressBook, &QPushButton::clicked, this, [this] {
+        const QString folder =
+            QFileDialog::getExistingDirectory(this, tr("Address Book Folder"), m_ui->addressBookPath->text());
+        if (!folder.isEmpty()) {
+            m_ui->addressBookPath->setText(folder);
+            m_preferences->setValue(K::addressBookPath, folder);
+        }
+    });
+    connect(ui.buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
+}
+
+PreferencesWindow::~PreferencesWindow() = default;
+
+void PreferencesWindow::showEvent(QShowEvent* event)
+{
+    load();
+    QWidget::showEvent(event);
+}
+
+void PreferencesWindow::load()
+{
+    m_loading = true;
+    Ui::PreferencesWindow& ui = *m_ui;
+    ui.senderEmail->setText(m_preferences->textValue(K::senderEmail));
+    ui.senderName->setText(m_preferences->textValue(K::senderName));
+    ui.defaultRecipientEmail->setText(m_preferences->textValue(K::defaultRecipientEmail));
+    ui.defaultRecipientName->setText(m_preferences->textValue(K::defaultRecipientName));
+    ui.serverAddress->setText(m_preferences->textValue(K::serverAddress));
+    ui.loginUsername->setText(m_preferences->textValue(K::loginUsername));
+    ui.trustedCertificatesFile->setText(m_preferences->textValue(K::trustedCertificatesFile));
+    ui.addressBookPath->setText(m_preferences->addressBookPath());
+    ui.selectedContentType->setCurrentIndex(qBound(0, m_preferences->getSelectedContentType(), 1));
+    ui.selectedCharacterSet->setCurrentIndex(qBound(0, m_preferences->getSelectedCharacterSet(), 3));
+    ui.selectedAuthentication->setCurrentIndex(qBound(0, m_preferences->getSelectedLoginMechanism(), 3));
+    const int action = m_preferences->completionAction();
+    ui.completionAction->setCurrentIndex(action == 1 || action == 2 ? action : 0);
+    ui.useSSL->setChecked(m_preferences->useSSL());
+    ui.wholeGroup->setChecked(m_preferences->wholeGroup());
+    ui.serverPort->setValue(qBound(0, m_preferences->integerValue(K::serverPort), 65365));
+    const bool authenticating = ui.selectedAuthentication->currentIndex() != 0;
+    ui.loginUsername->setEnabled(authenticating);
+    ui.password->setEnabled(authenticating);
+    ui.password->clear();
+    ui.passwordStatus->clear();
+    if (authenticating) {
+        try {
+            ui.password->setText(m_preferences->getPassword());
+        } catch (const SettingException&) {
+            // No password stored yet: the field stays empty.
+        }
+    }
+    m_loading = false;
+}
+
+void PreferencesWindow::savePassword()
+{
+    if (m_loading || m_ui->password->text().isEmpty())
+        return;
+    if (m_preferences->setPassword(m_ui->password->text()))
+        m_ui->passwordStatus->setText(tr("The password is kept in the desktop's credential store."));
+    else
+        m_ui->passwordStatus->setText(
+            tr("No credential store (Secret Service or KWallet) can be reached, so the password was not saved. "
+               "Vemko never writes it anywhere in the clear; start your desktop's keyring and enter it again."));
+}

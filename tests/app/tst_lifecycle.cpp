@@ -1,0 +1,248 @@
+#include "ApplicationService.h"
+#include "ContactsWindow.h"
+#include "FakeCredentialStore.h"
+#include "FakeDelivery.h"
+#include "LogFile.h"
+#include "MainWindow.h"
+#include "Preferences.h"
+#include "PreferencesWindow.h"
+#include "VemkoApplication.h"
+#include "VemkoController.h"
+#include "ui_MainWindow.h"
+#include "ui_PreferencesWindow.h"
+
+#include <QDBusConnection>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace K = PreferenceKeys;
+
+namespace {
+
+QByteArray teamCards(int count)
+{
+    QByteArray cards;
+    for (int n = 1; n <= count; ++n)
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Member" + QByteArray::number(n) +
+                 ";Person;;;\r\nCATEGORIES:Team\r\nEMAIL:m" + QByteArray::number(n) + "@example.org\r\nEND:VCARD\r\n";
+    return cards;
+}
+
+QString screenshotFolder()
+{
+    const QString folder = qEnvironmentVariable("VEMKO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+class TestLifecycle : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { VemkoApplication::installIconTheme(); }
+
+    void init()
+    {
+        FakeDelivery::clear();
+        const QString file = m_dir.path() + QLatin1Char('/') + QTest::currentTestFunction() +
+                             QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
+                             QStringLiteral(".conf");
+        QFile::remove(file);
+        m_store = std::make_shared<FakeCredentialStore>();
+        m_prefs = std::make_shared<Preferences>(file, m_store);
+        m_prefs->setValue(K::senderEmail, QStringLiteral("me@example.org"));
+        m_prefs->setValue(K::senderName, QStringLiteral("Me"));
+        m_controller = std::make_unique<VemkoController>(m_prefs, FakeDelivery::factory());
+        m_controller->awakeFromNib();
+        m_statuses.clear();
+        connect(m_controller.get(), &VemkoController::statusShown, this,
+                [this](const QString& text) { m_statuses << text; });
+    }
+
+    void cleanup()
+    {
+        FakeDelivery::clear();
+        m_controller.reset();
+    }
+
+    void mailtoUrls_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("address") << "mailto:ann@example.org"
+                                 << "ann@example.org";
+        QTest::newRow("query stays, nothing decoded") << "mailto:a%40b.org?subject=Hi"
+                                                      << "a%40b.org?subject=Hi";
+        QTest::newRow("mailto: alone empties the field") << "mailto:"
+                                                         << "";
+        QTest::newRow("capital scheme changes nothing") << "MAILTO:ann@example.org"
+                                                        << "typed";
+        QTest::newRow("other scheme changes nothing") << "https://example.org"
+                                                      << "typed";
+    }
+    void mailtoUrls()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, field);
+        ui().to->setText(QStringLiteral("typed"));
+        ui().name->setText(QStringLiteral("kept"));
+        m_controller->handleGetURLEvent(url);
+        QCOMPARE(ui().to->text(), field);
+        QCOMPARE(ui().name->text(), QStringLiteral("kept"));
+    }
+
+    void mailtoKeepsTheQueueTypingDropsIt()
+    {
+        queueTeam(3);
+        m_controller->handleGetURLEvent(QStringLiteral("mailto:x@example.org"));
+        QVERIFY(m_controller->getPeople());
+        ui().name->setFocus();
+        QTest::keyClick(ui().name, Qt::Key_A);
+        QVERIFY(!m_controller->getPeople());
+    }
+
+    void testEmailAlertsWhileUnderWay()
+    {
+        m_controller->testEmail();
+        QCOMPARE(FakeDelivery::notifications.size(), 1);
+        QCOMPARE(FakeDelivery::notifications.first().first,
+                 QStringLiteral("If you received this message, email functionality is working."));
+        QCOMPARE(FakeDelivery::notifications.first().second, QStringLiteral("Vemko Test Email"));
+        QCOMPARE(FakeDelivery::open.size(), 1); // still under way
+        auto* alert = m_controller->mainWindow()->findChild<QMessageBox*>();
+        QVERIFY(alert);
+        QCOMPARE(alert->text(), QStringLiteral("A test email has been sent to me@example.org"));
+        QCOMPARE(alert->informativeText(),
+                 QStringLiteral("Check the email account for this recipient to see if was sent successfully."));
+    }
+
+    void failedTestEmailShowsOnlyOnTheStatusLine()
+    {
+        m_prefs->setValue(K::senderEmail, QString());
+        m_controller->testEmail();
+        QVERIFY(!m_controller->mainWindow()->findChild<QMessageBox*>());
+        QCOMPARE(m_statuses, QStringList{"Error (NoSenderEmailAddress): The sender 'Email Address:' preference value "
+                                         "has not been specified."});
+    }
+
+    void scriptingActions()
+    {
+        const QString book = m_dir.path() + QStringLiteral("/book.vcf");
+        QFile file(book);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(teamCards(3));
+        file.close();
+        m_prefs->setValue(K::addressBookPath, book);
+        ApplicationService service(*m_controller);
+        QVERIFY(!service.activateAction(QStringLiteral("select-group"), {QStringLiteral("Nobody")}));
+        QVERIFY(service.activateAction(QStringLiteral("select-group"), {QStringLiteral("Team")}));
+        QCOMPARE(m_controller->peopleQueue()->size(), 3);
+        QVERIFY(service.activateAction(QStringLiteral("select-person"), {QStringLiteral("m2@example.org")}));
+        QVERIFY(!m_controller->getPeople());
+        QCOMPARE(ui().to->text(), QStringLiteral("m2@example.org"));
+        QCOMPARE(ui().name->text(), QStringLiteral("Person Member2"));
+        QVERIFY(service.activateAction(QStringLiteral("send"), {}));
+        QVERIFY(m_controller->isRunning());
+        QVERIFY(service.activateAction(QStringLiteral("send"), {})); // already running: no toggle
+        QVERIFY(m_controller->isRunning());
+        QVERIFY(service.activateAction(QStringLiteral("stop"), {}));
+        QVERIFY(!m_controller->isRunning());
+        QVERIFY(!service.activateAction(QStringLiteral("explode"), {}));
+    }
+
+    void secondLaunchHandsOverItsUrl()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus");
+        ApplicationService service(*m_controller);
+        QVERIFY(service.registerOnSessionBus());
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(VEMKO_BINARY), {QStringLiteral("mailto:someone@example.org")});
+        QVERIFY(second.waitForStarted());
+        // The second launch waits for our reply, so let the event loop run while it does.
+        QTRY_COMPARE_WITH_TIMEOUT(ui().to->text(), QStringLiteral("someone@example.org"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(second.exitCode(), 0);
+        QDBusConnection::sessionBus().unregisterObject(ApplicationService::objectPath);
+        QDBusConnection::sessionBus().unregisterService(ApplicationService::applicationId);
+    }
+
+    void preferencesWindowWritesEveryKey()
+    {
+        PreferencesWindow* window = m_controller->preferencesWindow();
+        window->show();
+        Ui::PreferencesWindow& p = window->ui();
+        const auto type = [](QLineEdit* field, const QString& text) {
+            field->setText(text);
+            Q_EMIT field->editingFinished();
+        };
+        type(p.senderName, QStringLiteral("Ann Sender"));
+        type(p.serverAddress, QStringLiteral("smtp.example.org"));
+        p.serverPort->setValue(587);
+        p.useSSL->setChecked(true);
+        p.selectedAuthentication->setCurrentIndex(3);
+        p.selectedCharacterSet->setCurrentIndex(3);
+        p.completionAction->setCurrentIndex(2);
+        type(p.loginUsername, QStringLiteral("ann"));
+        type(p.password, QStringLiteral("pw-123"));
+        QCOMPARE(m_prefs->getFromName(), QStringLiteral("Ann Sender"));
+        QCOMPARE(m_prefs->getPort(), 587);
+        QVERIFY(m_prefs->useSSL());
+        QCOMPARE(m_prefs->getSelectedLoginMechanism(), 3);
+        QCOMPARE(m_prefs->getSelectedCharacterSet(), 3);
+        QCOMPARE(m_prefs->completionAction(), 2);
+        QCOMPARE(m_store->entries.value(QStringLiteral("ann@smtp.example.org")), QStringLiteral("pw-123"));
+        QCOMPARE(m_prefs->textValue(K::loginPassword), QString()); // never in the clear
+        QVERIFY(window->grab().save(screenshotFolder() + QStringLiteral("/preferences-window.png")));
+
+        m_store->reachable = false;
+        type(p.password, QStringLiteral("other"));
+        QVERIFY(p.passwordStatus->text().contains(QStringLiteral("not saved")));
+        QCOMPARE(m_prefs->textValue(K::loginPassword), QString());
+    }
+
+    void mainWindowDuringAGroupRun()
+    {
+        queueTeam(5);
+        ui().subject->setText(QStringLiteral("Spring newsletter"));
+        ui().message->setHtml(QStringLiteral("<p>Dear {toName},</p><p>our spring news.</p>"));
+        m_controller->send();
+        FakeDelivery::open.first()->finish();
+        FakeDelivery::open.first()->finish();
+        m_controller->mainWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_controller->mainWindow()));
+        QVERIFY(m_controller->mainWindow()->grab().save(screenshotFolder() + QStringLiteral("/main-window-run.png")));
+        QCOMPARE(ui().spinner->value(), 3);
+        QCOMPARE(ui().spinner->maximum(), 5);
+    }
+
+private:
+    Ui::MainWindow& ui() { return m_controller->mainWindow()->ui(); }
+
+    void queueTeam(int count)
+    {
+        m_prefs->setValue(K::wholeGroup, true);
+        m_controller->peoplePickerWindow()->setAddressBook(AddressBook::fromData(teamCards(count), QStringLiteral("t")),
+                                                           QStringLiteral("t"));
+        QVERIFY(m_controller->peoplePickerWindow()->selectGroup(QStringLiteral("Team")));
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<FakeCredentialStore> m_store;
+    std::shared_ptr<Preferences> m_prefs;
+    std::unique_ptr<VemkoController> m_controller;
+    QStringList m_statuses;
+};
+
+QTEST_MAIN(TestLifecycle)
+#include "tst_lifecycle.moc"
