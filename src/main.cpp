@@ -7,6 +7,7 @@
 #include "VemkoController.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLocale>
 #include <csignal>
 
@@ -30,6 +31,8 @@ int main(int argc, char* argv[])
 
     installLocalizedStrings(QLocale());
     VemkoApplication::installIconTheme();
+    QApplication::setWindowIcon(QIcon::fromTheme(ApplicationService::applicationId,
+                                                 QIcon(QStringLiteral(":/packaging/com.corvanesoftware.Vemko.svg"))));
     VemkoApplication vemko(std::make_shared<Preferences>(), SMTP::factory());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
     ApplicationService service(vemko.controller());
