@@ -1,0 +1,166 @@
+#include "ApplicationService.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+QByteArray group(const QString& name, const QString& prefix, int count)
+{
+    QByteArray cards;
+    for (int n = 1; n <= count; ++n) {
+        const QByteArray id = prefix.toUtf8() + QByteArray::number(n);
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:" + id + ";Member;;;\r\nCATEGORIES:" + name.toUtf8() +
+                 "\r\nEMAIL:" + id + "@example.org\r\nEND:VCARD\r\n";
+    }
+    return cards;
+}
+
+} // namespace
+
+// A mailing driven from outside, as a user's script would: the built application on a private
+// session bus, its preferences pointing at the test SMTP server, actions sent over D-Bus.
+class TestScripting : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus");
+        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
+        QCOMPARE(
+            QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_dir.path() + QStringLiteral("/certs")}),
+            0);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(scripts + QStringLiteral("smtp-test-server"),
+                       {QStringLiteral("--certs"), m_dir.path() + QStringLiteral("/certs"), QStringLiteral("--out"),
+                        m_dir.path() + QStringLiteral("/out")});
+        QVERIFY(m_server.waitForStarted());
+        QVERIFY(m_server.waitForReadyRead(30000));
+        const int port = QJsonDocument::fromJson(m_server.readLine())
+                             .object()[QStringLiteral("ports")]
+                             .toObject()[QStringLiteral("plain")]
+                             .toInt();
+        QVERIFY(port > 0);
+
+        QSettings prefs(QDir::homePath() + QStringLiteral("/.config/Corvane Software/Vemko.conf"),
+                        QSettings::IniFormat);
+        prefs.setValue(QStringLiteral("senderEmail"), QStringLiteral("me@example.org"));
+        prefs.setValue(QStringLiteral("senderName"), QStringLiteral("Me"));
+        prefs.setValue(QStringLiteral("serverAddress"), QStringLiteral("localhost"));
+        prefs.setValue(QStringLiteral("serverPort"), port);
+        prefs.setValue(QStringLiteral("selectedContentType"), 1);
+        prefs.sync();
+        const QString contacts = QDir::homePath() + QStringLiteral("/.local/share/contacts");
+        QVERIFY(QDir().mkpath(contacts));
+        QFile book(contacts + QStringLiteral("/book.vcf"));
+        QVERIFY(book.open(QIODevice::WriteOnly));
+        book.write(group(QStringLiteral("Team"), QStringLiteral("team"), 5) +
+                   group(QStringLiteral("Second"), QStringLiteral("second"), 5));
+        book.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_vemko.setProcessEnvironment(env);
+        m_vemko.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_vemko.start(QStringLiteral(VEMKO_BINARY), {});
+        QVERIFY(m_vemko.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId), 30000);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_vemko.state() == QProcess::Running) {
+            ::kill(static_cast<pid_t>(m_vemko.processId()), SIGTERM);
+            m_vemko.waitForFinished(30000);
+        }
+        m_server.closeWriteChannel();
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    void wholeGroupRun()
+    {
+        action(QStringLiteral("select-group"), QStringLiteral("Team"));
+        action(QStringLiteral("send"));
+        QTRY_COMPARE_WITH_TIMEOUT(log().count("[Mailing completed at "), 1, 60000);
+        QCOMPARE(log().count("Connection closed. Done.\r"), 5);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(timesMailed(QStringLiteral("team%1@example.org").arg(n)), 1);
+    }
+
+    void stoppedRunResumesWithoutMailingAnyoneTwice()
+    {
+        action(QStringLiteral("select-group"), QStringLiteral("Second"));
+        // Stop follows Send at once: the message under way finishes, no further one starts.
+        QDBusInterface app(ApplicationService::applicationId, ApplicationService::objectPath,
+                           QStringLiteral("org.freedesktop.Application"));
+        app.asyncCall(QStringLiteral("ActivateAction"), QStringLiteral("send"), QVariantList(), QVariantMap());
+        app.asyncCall(QStringLiteral("ActivateAction"), QStringLiteral("stop"), QVariantList(), QVariantMap());
+        QTRY_COMPARE_WITH_TIMEOUT(log().count("Connection closed. Done.\r"), 6, 60000);
+        QTest::qWait(500);
+        QCOMPARE(log().count("[Mailing completed at "), 1); // stopped, not completed
+        action(QStringLiteral("send"));
+        QTRY_COMPARE_WITH_TIMEOUT(log().count("[Mailing completed at "), 2, 60000);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(timesMailed(QStringLiteral("second%1@example.org").arg(n)), 1);
+        QCOMPARE(log().count("Connection closed. Done.\r"), 10);
+    }
+
+private:
+    void action(const QString& name, const QString& parameter = {})
+    {
+        QDBusInterface app(ApplicationService::applicationId, ApplicationService::objectPath,
+                           QStringLiteral("org.freedesktop.Application"));
+        QVariantList parameters;
+        if (!parameter.isEmpty())
+            parameters << QVariant::fromValue(QDBusVariant(parameter));
+        const QDBusMessage reply = app.call(QStringLiteral("ActivateAction"), name, parameters, QVariantMap());
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    }
+
+    QByteArray log() const
+    {
+        QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                   QStringLiteral("/Corvane Software/Vemko/Vemko.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    int timesMailed(const QString& address) const
+    {
+        int times = 0;
+        QDir messages(m_dir.path() + QStringLiteral("/out/messages"));
+        for (const QString& name : messages.entryList({QStringLiteral("*.json")})) {
+            QFile file(messages.filePath(name));
+            if (file.open(QIODevice::ReadOnly) && QJsonDocument::fromJson(file.readAll())
+                                                      .object()[QStringLiteral("rcpt_tos")]
+                                                      .toArray()
+                                                      .contains(address))
+                ++times;
+        }
+        return times;
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QProcess m_vemko;
+};
+
+QTEST_GUILESS_MAIN(TestScripting)
+#include "tst_scripting.moc"
