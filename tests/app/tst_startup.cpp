@@ -45,9 +45,11 @@ private Q_SLOTS:
         QCOMPARE(window->ui().status->text(), QStringLiteral("Ready."));
         vemko.applicationWillFinishLaunching();
         QVERIFY(window->isVisible());
+        vemko.controller().statusMsg(QStringLiteral("The next one is logged."));
         vemko.applicationWillTerminate();
         const QString text = QString::fromUtf8(readAll(logIn(m_dir.path() + QStringLiteral("/inprocess"))));
         QVERIFY2(QRegularExpression(QStringLiteral("^") + kMarker.arg(QStringLiteral("starting")) +
+                                    QStringLiteral("The next one is logged\\.\r") +
                                     kMarker.arg(QStringLiteral("stopping")) + QStringLiteral("$"))
                      .match(text)
                      .hasMatch(),
