@@ -123,5 +123,53 @@
         <source>[Logging stopping at </source>
         <translation>[Protokoll endet am </translation>
     </message>
+    <message>
+        <source>Could not find the address book %1</source>
+        <translation>Das Adressbuch %1 wurde nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Could not read the address book file %1</source>
+        <translation>Die Adressbuchdatei %1 konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Could not read the address book folder %1</source>
+        <translation>Der Adressbuchordner %1 konnte nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>Skipped %1 malformed cards in %2</source>
+        <translation>%1 fehlerhafte Karten in %2 übersprungen</translation>
+    </message>
+    <message>
+        <source>Skipped a malformed card in %1</source>
+        <translation>Eine fehlerhafte Karte in %1 übersprungen</translation>
+    </message>
+    <message>
+        <source>The address book file %1 is too large to read</source>
+        <translation>Die Adressbuchdatei %1 ist zu groß zum Lesen</translation>
+    </message>
+    <message>
+        <source>The address book holds more than %1 cards; the rest were not read</source>
+        <translation>Das Adressbuch enthält mehr als %1 Karten; der Rest wurde nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Downloading &quot;%@&quot;</source>
+        <translation>„%@“ wird geladen</translation>
+    </message>
+    <message>
+        <source>Could not download &quot;%@&quot;</source>
+        <translation>„%@“ konnte nicht geladen werden</translation>
+    </message>
+    <message>
+        <source>Relinking web page...</source>
+        <translation>Links der Webseite werden angepasst...</translation>
+    </message>
+    <message>
+        <source>The sender &apos;Email Address:&apos; preference value holds a line break.</source>
+        <translation>Die Absendereinstellung &apos;E-Mail-Adresse:&apos; enthält einen Zeilenumbruch.</translation>
+    </message>
+    <message>
+        <source>The &apos;Recipient Address:&apos; value holds a line break.</source>
+        <translation>Der Wert &apos;Empfängeradresse:&apos; enthält einen Zeilenumbruch.</translation>
+    </message>
 </context>
 </TS>

@@ -19,10 +19,7 @@ namespace {
 /// The localized text for the key with its one "%@" placeholder filled.
 QString withPlaceholder(const char* key, const QString& value)
 {
-    QString text = localizedString(key);
-    if (const qsizetype at = text.indexOf(QLatin1String("%@")); at >= 0)
-        text.replace(at, 2, value);
-    return text;
+    return fillPlaceholders(localizedString(key), {value});
 }
 
 std::optional<QString> decodeStrictly(QStringDecoder& decoder, const QByteArray& bytes)
