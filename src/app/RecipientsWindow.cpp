@@ -70,8 +70,10 @@ RecipientsWindow::RecipientsWindow(SentRecipientsModel* model, QWidget* parent)
 {
     m_ui->setupUi(this);
     m_ui->recipientsTableView->setModel(model);
-    m_ui->recipientsTableView->horizontalHeader()->setSectionResizeMode(SentRecipientsModel::IndexColumn,
-                                                                        QHeaderView::ResizeToContents);
+    // A fixed width that fits six digits: measuring every row would cost more with each message.
+    QHeaderView* header = m_ui->recipientsTableView->horizontalHeader();
+    header->setSectionResizeMode(SentRecipientsModel::IndexColumn, QHeaderView::Fixed);
+    header->resizeSection(SentRecipientsModel::IndexColumn, fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     connect(m_ui->resetButton, &QPushButton::clicked, this, &RecipientsWindow::resetRequested);
     connect(model, &QAbstractItemModel::rowsInserted, this, &RecipientsWindow::updateCount);
     connect(model, &QAbstractItemModel::modelReset, this, &RecipientsWindow::updateCount);

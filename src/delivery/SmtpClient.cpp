@@ -106,6 +106,8 @@ Poco::Net::Context::Ptr clientContext(const QString& caFile)
         params.loadDefaultCAs = true;
         params.caLocation = caFile.toStdString();
         params.cipherList = "DEFAULT";
+        // The curves servers commonly take first: an X448 key that most refuse costs a round trip.
+        params.ecdhCurve = "X25519:P-256:X448:P-384:P-521";
         Poco::Net::Context::Ptr context = new Poco::Net::Context(Poco::Net::Context::TLS_CLIENT_USE, params);
         context->disableProtocols(Poco::Net::Context::PROTO_SSLV2 | Poco::Net::Context::PROTO_SSLV3 |
                                   Poco::Net::Context::PROTO_TLSV1 | Poco::Net::Context::PROTO_TLSV1_1);
