@@ -3,8 +3,10 @@
 
 #include "MessageComposer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QStringEncoder>
 #include <mutex>
@@ -107,6 +109,52 @@ QByteArray writeMessage(GMimeMessage* message)
     g_mime_format_options_free(options);
     GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream.get()));
     return QByteArray(reinterpret_cast<const char*>(array->data), static_cast<qsizetype>(array->len));
+}
+
+/// The file's contents in base64 lines of 76 characters, or none when it cannot be read. Every
+/// message of a run carries the same attachments, so the encoding is kept while the file stays as
+/// it is (same size, same modification time) and made again when it changes.
+std::optional<QByteArray> attachmentInBase64(const QString& path)
+{
+    struct Encoded
+    {
+        qint64 size;
+        QDateTime modified;
+        QByteArray base64;
+    };
+    static QHash<QString, Encoded> cache;
+
+    const QFileInfo info(path);
+    if (info.isDir() || !info.exists()) {
+        cache.remove(path);
+        return std::nullopt;
+    }
+    const QDateTime modified = info.lastModified();
+    if (const auto it = cache.constFind(path);
+        it != cache.cend() && it->size == info.size() && it->modified == modified)
+        return it->base64;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        cache.remove(path);
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        cache.remove(path);
+        return std::nullopt;
+    }
+    const QByteArray flat = bytes.toBase64();
+    QByteArray lines;
+    lines.reserve(flat.size() + flat.size() / 76 + 2);
+    for (qsizetype at = 0; at < flat.size(); at += 76) {
+        lines.append(flat.constData() + at, std::min<qsizetype>(76, flat.size() - at));
+        lines.append('\n');
+    }
+    // Only files that did not change while they were read are kept.
+    if (QFileInfo(path).lastModified() == modified && bytes.size() == info.size())
+        cache.insert(path, Encoded{info.size(), modified, lines});
+    return lines;
 }
 
 } // namespace
@@ -215,11 +263,8 @@ void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mi
 
 bool MimeMessage::addAttachment(const QString& path)
 {
-    QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const std::optional<QByteArray> base64 = attachmentInBase64(path);
+    if (!base64)
         return false;
     GObjectPtr<GMimePart> part;
     if (const std::optional<QString> type = mimeTypeForPath(path)) {
@@ -231,7 +276,12 @@ bool MimeMessage::addAttachment(const QString& path)
     }
     g_mime_part_set_filename(part.get(), utf8(QFileInfo(path).fileName()).constData());
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
-    setContent(part.get(), bytes);
+    // The bytes are encoded already, so the part is written as they stand.
+    GObjectPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(base64->constData(), static_cast<size_t>(base64->size())));
+    GObjectPtr<GMimeDataWrapper> wrapper(
+        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_BASE64));
+    g_mime_part_set_content(part.get(), wrapper.get());
     g_mime_multipart_add(d->multipart.get(), GMIME_OBJECT(part.get()));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "MessageComposer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -159,6 +160,30 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromHex(parts.at(0).toObject()["bytes"].toString().toLatin1()), binary);
         QCOMPARE(parts.at(1).toObject()["filename"].toString(), QStringLiteral("README"));
         QCOMPARE(QByteArray::fromHex(parts.at(1).toObject()["bytes"].toString().toLatin1()), QByteArray("hello"));
+    }
+
+    void aChangedAttachmentIsReadAgain()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/report.txt");
+        const auto writeAndSend = [&path](const QByteArray& contents, const QDateTime& modified) {
+            QFile file(path);
+            file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            file.write(contents);
+            file.setFileTime(modified, QFileDevice::FileModificationTime);
+            file.close();
+            MimeMessage message;
+            message.addAttachment(path);
+            const QJsonArray parts = parse(message.toBytes())["parts"].toArray();
+            return QByteArray::fromHex(parts.at(0).toObject()["bytes"].toString().toLatin1());
+        };
+        const QDateTime monday(QDate(2026, 3, 2), QTime(9, 0));
+        QCOMPARE(writeAndSend("first", monday), QByteArray("first"));
+        QCOMPARE(writeAndSend("other", monday.addSecs(60)), QByteArray("other")); // same size, newer
+        QCOMPARE(writeAndSend("longer text", monday.addSecs(60)), QByteArray("longer text"));
+        QFile::remove(path);
+        MimeMessage message;
+        QVERIFY(!message.addAttachment(path));
     }
 
     void mimeTypes()
