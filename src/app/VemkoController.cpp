@@ -2,6 +2,7 @@
 
 #include "AttachmentsController.h"
 #include "AttachmentsWindow.h"
+#include "BrowserCapture.h"
 #include "ContactsWindow.h"
 #include "DateDescription.h"
 #include "Desktop.h"
@@ -57,6 +58,8 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults_, Deliver
     connect(ui.actionSend, &QAction::triggered, this, &VemkoController::send);
     connect(ui.actionQuit, &QAction::triggered, this, &VemkoController::terminate);
     connect(ui.actionTestEmail, &QAction::triggered, this, &VemkoController::testEmail);
+    connect(ui.actionWebPage, &QAction::triggered, this, &VemkoController::webPage);
+    connect(ui.webPageButton, &QToolButton::clicked, this, &VemkoController::webPage);
     connect(ui.actionPreferences, &QAction::triggered, this, &VemkoController::showPreferences);
     connect(ui.actionShowLog, &QAction::triggered, this, &VemkoController::openConsole);
     connect(ui.actionWebsite, &QAction::triggered, this, &VemkoController::goToWebsite);
@@ -537,6 +540,18 @@ void VemkoController::handleGetURLEvent(const QString& url)
         return;
     // As handed over: a query stays in the field and nothing is decoded.
     to->setText(url.mid(scheme.size()));
+}
+
+void VemkoController::webPage()
+{
+    const CapturedPage page = m_pageCapture ? m_pageCapture() : captureFrontBrowserPage();
+    if (!page.url) {
+        doAlert(QString::fromUtf8(kCaptureFailedMessage), QString::fromUtf8(kCaptureFailedInformative));
+        return;
+    }
+    webPageOrFile->setText(*page.url);
+    if (page.title)
+        subject->setText(*page.title);
 }
 
 void VemkoController::testEmail()

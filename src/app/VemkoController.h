@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AddressBook.h"
+#include "BrowserCapture.h"
 #include "DeliveryController.h"
 #include "RecipientList.h"
 #include "TagReplacement.h"
@@ -48,6 +49,8 @@ public:
     /// Sets up the fields once the windows exist; shows "Ready." (logging is not on yet).
     void awakeFromNib();
     void setPageSource(PageSource source) { m_pageSource = std::move(source); }
+    /// Where the web-page command takes the browser's page from (the running browsers by default).
+    void setPageCapture(std::function<CapturedPage()> capture) { m_pageCapture = std::move(capture); }
 
     // The mailing loop.
     void send();
@@ -108,6 +111,8 @@ public:
     void doAlert(const QString& message, const QString& informative);
     /// A mailto: URL from the desktop: everything after "mailto:" goes into the address field.
     void handleGetURLEvent(const QString& url);
+    /// Fills the page address and the subject from the page a running browser shows.
+    void webPage();
     /// Sends a test message to the sender's own address and says so at once.
     void testEmail();
     void openConsole();
@@ -167,6 +172,7 @@ private:
     std::shared_ptr<Preferences> defaults;
     DeliveryFactory m_factory;
     PageSource m_pageSource;
+    std::function<CapturedPage()> m_pageCapture;
 
     std::optional<QList<Person>> people;
     bool stopSending = false;

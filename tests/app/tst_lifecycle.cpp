@@ -108,6 +108,56 @@ private Q_SLOTS:
         QVERIFY(!m_controller->getPeople());
     }
 
+    void webPageCommand_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<bool>("alert");
+        QTest::newRow("address and title") << "https://example.org/a"
+                                           << "A page"
+                                           << "https://example.org/a"
+                                           << "A page" << false;
+        QTest::newRow("address only") << "https://example.org/a"
+                                      << ""
+                                      << "https://example.org/a"
+                                      << "typed" << false;
+        QTest::newRow("no address, even with a title") << ""
+                                                       << "A page"
+                                                       << "old"
+                                                       << "typed" << true;
+    }
+    void webPageCommand()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, title);
+        QFETCH(QString, page);
+        QFETCH(QString, subject);
+        QFETCH(bool, alert);
+        ui().webPageOrFile->setText(QStringLiteral("old"));
+        ui().subject->setText(QStringLiteral("typed"));
+        m_controller->setPageCapture([&] {
+            CapturedPage captured;
+            if (!url.isEmpty()) {
+                captured.url = url;
+                if (!title.isEmpty())
+                    captured.title = title;
+            }
+            return captured;
+        });
+        m_controller->webPage();
+        QCOMPARE(ui().webPageOrFile->text(), page);
+        QCOMPARE(ui().subject->text(), subject);
+        auto* box = m_controller->mainWindow()->findChild<QMessageBox*>();
+        QCOMPARE(box != nullptr, alert);
+        if (box) {
+            QCOMPARE(box->text(), QStringLiteral("The front browser web page could not be retreived"));
+            QCOMPARE(box->informativeText(),
+                     QStringLiteral("Please make sure your browser is running and displaying a web page."));
+        }
+    }
+
     void testEmailAlertsWhileUnderWay()
     {
         m_controller->testEmail();
