@@ -1,41 +1,47 @@
-#include "ContactsWindow.h"
+#include "E2eSupport.h"
 #include "MainWindow.h"
 #include "Preferences.h"
-#include "SMTP.h"
 #include "SmtpClient.h"
-#include "VemkoController.h"
-#include "ui_MainWindow.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QSignalSpy>
-#include <QTemporaryDir>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
+#include <QTextEdit>
 
+using namespace e2e;
 namespace K = PreferenceKeys;
 
 namespace {
 
-QByteArray teamCards(const QStringList& addresses)
+const QString kConnecting = QStringLiteral("Connecting to the localhost server.");
+const QString kConnected = QStringLiteral("Connected to the localhost server.");
+const QString kHandshaking = QStringLiteral("SSL handshaking...");
+const QString kSending = QStringLiteral("Sending the message.");
+const QString kAuthenticated = QStringLiteral("Authentication completed. Sending the message.");
+const QString kAuthFailed = QStringLiteral("Authentication failed. Closing the connection.");
+const QString kSent = QStringLiteral("Message sent. Closing the connection.");
+const QString kClosed = QStringLiteral("Connection closed. Done.");
+const QString kLost = QStringLiteral("Connection lost.");
+const QString kCompleted = QStringLiteral("[Mailing completed at DATE]");
+const QString kStarted = QStringLiteral("[Mailing started at DATE]");
+const QString kAnyLine = QStringLiteral("~.+");
+const QString kMechanisms = QStringLiteral("~Available authentication mechanisms: .*");
+
+QString mailTo(const QString& name, const QString& address)
 {
-    QByteArray cards;
-    int n = 0;
-    for (const QString& address : addresses) {
-        ++n;
-        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Member" + QByteArray::number(n) +
-                 ";Person;;;\r\nCATEGORIES:Team\r\n"
-                 "EMAIL:" +
-                 address.toUtf8() + "\r\nEND:VCARD\r\n";
-    }
-    return cards;
+    return QStringLiteral("[DATE] Mail to: %1 <%2>").arg(name, address);
+}
+
+/// The lines one person of a run adds, from the start line to the connecting line.
+QStringList personLines(int member, const QString& address)
+{
+    return {kStarted, mailTo(QStringLiteral("Person Member%1").arg(member), address), kConnecting};
 }
 
 } // namespace
 
-// Whole runs: the controller, the delivery objects and the SMTP client against a real server.
+// Whole runs: the controller, the delivery objects and the SMTP client against a real server. What
+// each exchange shows, and what its outcome does to the run.
 class TestMailing : public QObject
 {
     Q_OBJECT
@@ -43,156 +49,427 @@ class TestMailing : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
-        QCOMPARE(
-            QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_dir.path() + QStringLiteral("/certs")}),
-            0);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(scripts + QStringLiteral("smtp-test-server"),
-                       {QStringLiteral("--certs"), m_dir.path() + QStringLiteral("/certs"), QStringLiteral("--out"),
-                        m_dir.path() + QStringLiteral("/out"), QStringLiteral("--user"), QStringLiteral("ann"),
-                        QStringLiteral("--password"), QStringLiteral("s3cret-word")});
-        QVERIFY(m_server.waitForStarted());
-        QVERIFY(m_server.waitForReadyRead(30000));
-        const QJsonObject info = QJsonDocument::fromJson(m_server.readLine()).object();
-        m_ports = info[QStringLiteral("ports")].toObject();
-        QVERIFY(m_ports.contains(QStringLiteral("plain")));
+        QVERIFY(m_server.start());
         SmtpTimeouts timeouts = SmtpClient::defaultTimeouts();
+        timeouts.greeting = std::chrono::milliseconds(3000);
         timeouts.command = std::chrono::milliseconds(3000);
         timeouts.dataEnd = std::chrono::milliseconds(3000);
+        timeouts.exchange = std::chrono::milliseconds(20000);
         SmtpClient::setDefaultTimeouts(timeouts);
+        m_timeouts = timeouts;
     }
 
-    void cleanupTestCase()
+    void init() { m_run = std::make_unique<Mailing>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf"))); }
+
+    void cleanup()
     {
-        m_server.closeWriteChannel();
-        m_server.terminate();
-        m_server.waitForFinished(5000);
+        for (const QString& line : m_run->statuses())
+            QVERIFY2(!line.contains(kPassword), qPrintable(line));
+        m_run.reset();
+        SmtpClient::setDefaultTimeouts(m_timeouts);
     }
 
-    void init()
+    void cleanupTestCase() { QVERIFY(!m_server.allTranscripts().contains(kPassword.toUtf8())); }
+
+    // One message to the typed recipient: each exchange's status lines in order, whether the
+    // address is recorded, and completion action 1 only after an accepted message.
+    void singleExchange_data()
     {
-        const QString file =
-            m_dir.path() + QStringLiteral("/") + QTest::currentTestFunction() + QStringLiteral(".conf");
-        QFile::remove(file);
-        m_prefs = std::make_shared<Preferences>(file, nullptr);
-        m_prefs->setValue(K::senderEmail, QStringLiteral("me@example.org"));
-        m_prefs->setValue(K::senderName, QStringLiteral("Mé Myself"));
-        m_prefs->setValue(K::serverAddress, QStringLiteral("localhost"));
-        m_prefs->setValue(K::trustedCertificatesFile, QString(m_dir.path() + QStringLiteral("/certs/ca.pem")));
-        m_controller = std::make_unique<VemkoController>(m_prefs, SMTP::factory());
-        m_controller->awakeFromNib();
-        m_statuses.clear();
-        connect(m_controller.get(), &VemkoController::statusShown, this,
-                [this](const QString& text) { m_statuses << text; });
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<bool>("ssl");
+        QTest::addColumn<int>("mechanism");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("exchange");
+        QTest::addColumn<bool>("accepted");
+
+        const QString ok = kPassword;
+        const QString bad = QStringLiteral("wrong-word");
+        const QString anyone = QStringLiteral("single@example.org");
+        QTest::newRow("plain, no authentication")
+            << "plain" << false << 0 << ok << anyone << QStringList{kConnected, kSending, kSent, kClosed, kCompleted}
+            << true;
+        QTest::newRow("STARTTLS, no authentication")
+            << "starttls" << true << 0 << ok << anyone
+            << QStringList{kConnected, kHandshaking, kSending, kSent, kClosed, kCompleted} << true;
+        QTest::newRow("PLAIN")
+            << "plain" << false << 1 << ok << anyone
+            << QStringList{kConnected,
+                           QStringLiteral("Available authentication mechanisms: CRAM-MD5, LOGIN, PLAIN"),
+                           kAuthenticated,
+                           kSent,
+                           kClosed,
+                           kCompleted}
+            << true;
+        QTest::newRow("LOGIN inside STARTTLS")
+            << "starttls" << true << 2 << ok << anyone
+            << QStringList{kConnected, kHandshaking, kMechanisms, kAuthenticated, kSent, kClosed, kCompleted} << true;
+        QTest::newRow("LOGIN, wrong password")
+            << "plain" << false << 2 << bad << anyone
+            << QStringList{kConnected, kMechanisms, kAuthFailed, kClosed, kCompleted} << false;
+        QTest::newRow("CRAM-MD5 not advertised")
+            << "hiddencram" << false << 3 << ok << anyone
+            << QStringList{kConnected,     QStringLiteral("Available authentication mechanisms: LOGIN, PLAIN"),
+                           kAuthenticated, kSent,
+                           kClosed,        kCompleted}
+            << true;
+        QTest::newRow("CRAM-MD5 not advertised, wrong password")
+            << "hiddencram" << false << 3 << bad << anyone
+            << QStringList{kConnected, kMechanisms, kAuthFailed, kClosed, kCompleted} << false;
+        QTest::newRow("refused at RCPT")
+            << "plain" << false << 0 << ok << "refuse-rcpt@example.org"
+            << QStringList{kConnected, kSending,
+                           QStringLiteral("Message not sent: 550 5.1.1 <refuse-rcpt@example.org>: Recipient address "
+                                          "rejected: User unknown"),
+                           kClosed}
+            << false;
+        QTest::newRow("refused after the data")
+            << "plain" << false << 0 << ok << "refuse-data@example.org"
+            << QStringList{kConnected, kSending,
+                           QStringLiteral("Message not sent: 554 5.7.1 Message rejected: content not accepted here"),
+                           kClosed}
+            << false;
+        // The client says why before the end, then the run goes on as after any end.
+        QTest::newRow("connection dropped after the data")
+            << "plain" << false << 0 << ok << "drop@example.org"
+            << QStringList{kConnected, kSending, kAnyLine, kClosed, kCompleted} << false;
     }
 
-    void cleanup() { m_controller.reset(); }
-
-    void groupRunOverPlainSmtp()
+    void singleExchange()
     {
-        usePort("plain");
-        m_controller->mainWindow()->ui().message->setPlainText(QStringLiteral("Dear {toName}"));
-        queueTeam({"one@example.org", "two@example.org", "three@example.org"});
-        m_controller->send();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isRunning(), 30000);
-        QCOMPARE(m_controller->sentRecipients().entries(),
-                 QStringList({"one@example.org", "two@example.org", "three@example.org"}));
-        QCOMPARE(m_statuses.count(QStringLiteral("Message sent. Closing the connection.")), 3);
-        QVERIFY(m_statuses.last().startsWith(QStringLiteral("[Mailing completed at ")));
-        const int first = static_cast<int>(m_statuses.indexOf(QStringLiteral("Sending mail.")));
-        QVERIFY(m_statuses.at(first + 1).startsWith(QStringLiteral("[Mailing started at ")));
-        QVERIFY(m_statuses.at(first + 2).endsWith(QStringLiteral(" Mail to: Person Member1 <one@example.org>")));
-        QCOMPARE(m_statuses.at(first + 3), QStringLiteral("Connecting to the localhost server."));
-        QCOMPARE(m_statuses.at(first + 4), QStringLiteral("Connected to the localhost server."));
-        QCOMPARE(m_statuses.at(first + 5), QStringLiteral("Sending the message."));
-        QVERIFY(arrivedFor(QStringLiteral("two@example.org")).contains("Dear Person Member2"));
+        QFETCH(QString, listener);
+        QFETCH(bool, ssl);
+        QFETCH(int, mechanism);
+        QFETCH(QString, password);
+        QFETCH(QString, to);
+        QFETCH(QStringList, exchange);
+        QFETCH(bool, accepted);
+
+        m_run->usePort(listener);
+        m_run->prefs().setValue(K::useSSL, ssl);
+        m_run->useAuthentication(mechanism, kUser, password);
+        m_run->prefs().setValue(K::completionAction, 1);
+        m_run->setRecipient(to, QStringLiteral("Single"));
+        const qsizetype arrivedBefore = m_server.messagesTo(to).size();
+        QVERIFY(m_run->sendAndWait());
+
+        const QStringList expected =
+            QStringList{QStringLiteral("Sending mail."), kStarted, mailTo(QStringLiteral("Single"), to), kConnecting} +
+            exchange;
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QCOMPARE(m_run->controller().sentRecipients().entries(), accepted ? QStringList{to} : QStringList{});
+        QCOMPARE(m_server.messagesTo(to).size() - arrivedBefore, accepted ? 1 : 0);
+        QCOMPARE(m_run->controller().terminations, accepted ? 1 : 0);
+        const bool refused = exchange.join(QLatin1Char('\n')).contains(QStringLiteral("Message not sent"));
+        QCOMPARE(m_run->controller().beeps, refused ? 1 : 0);
+        QCOMPARE(m_run->controller().getSendButton().title(), QStringLiteral("Send"));
     }
 
-    void starttlsWithLogin()
+    // A group run of three: each person's start, recipient and connecting lines in that order, the
+    // bar counting 1 to 3, and completion action 2 once after the last accepted message.
+    void groupRunResetsAfterTheLastMessage()
     {
-        usePort("starttls");
-        m_prefs->setValue(K::useSSL, true);
-        m_prefs->setValue(K::selectedAuthentication, 2);
-        m_prefs->setValue(K::loginUsername, QStringLiteral("ann"));
-        m_prefs->setValue(K::loginPassword, QStringLiteral("s3cret-word"));
-        singleRunTo(QStringLiteral("tls@example.org"));
-        QVERIFY(m_statuses.contains(QStringLiteral("SSL handshaking...")));
-        QVERIFY2(m_statuses.contains(QStringLiteral("Authentication completed. Sending the message.")),
-                 qPrintable(m_statuses.join(QLatin1Char('\n'))));
-        QCOMPARE(m_controller->sentRecipients().entries(), QStringList{"tls@example.org"});
-        for (const QString& line : std::as_const(m_statuses))
-            QVERIFY(!line.contains(QStringLiteral("s3cret-word")));
+        m_run->prefs().setValue(K::completionAction, 2);
+        m_run->setMessage(QStringLiteral("Dear {toName}"));
+        m_run->field<QLineEdit>("subject")->setText(QStringLiteral("News"));
+        const QStringList team{"one@example.org", "two@example.org", "three@example.org"};
+        QVERIFY(m_run->queueTeam(team));
+        QList<int> bar;
+        QObject::connect(&m_run->controller(), &VemkoController::statusShown, [&](const QString& text) {
+            if (text == kConnecting)
+                bar << m_run->field<QProgressBar>("spinner")->value();
+        });
+        QVERIFY(m_run->sendAndWait());
+
+        QStringList expected{QStringLiteral("Sending mail.")};
+        for (int i = 0; i < 3; ++i)
+            expected += personLines(i + 1, team.at(i)) + QStringList{kConnected, kSending, kSent, kClosed};
+        expected += QStringList{kCompleted, QStringLiteral("Ready.")};
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QCOMPARE(bar, QList<int>({1, 2, 3}));
+        QCOMPARE(m_run->controller().sentRecipients().entries(), team);
+        const QList<QByteArray> arrived = m_server.messagesTo(QStringLiteral("two@example.org"));
+        QVERIFY(!arrived.isEmpty() && arrived.last().contains("Dear Person Member2"));
+        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QString());
+        QCOMPARE(m_run->field<QTextEdit>("message")->toPlainText(), QString());
+        QVERIFY(!m_run->controller().getPeople());
     }
 
+    // Wrong credentials for everyone: all three are tried, nobody is recorded, and neither
+    // completion action follows a run whose last message failed.
+    void wrongCredentialsTryEveryoneAndCompleteNothing_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("quit") << 1;
+        QTest::newRow("reset") << 2;
+    }
+
+    void wrongCredentialsTryEveryoneAndCompleteNothing()
+    {
+        QFETCH(int, action);
+        m_run->prefs().setValue(K::completionAction, action);
+        m_run->useAuthentication(1, kUser, QStringLiteral("not-the-password"));
+        m_run->field<QLineEdit>("subject")->setText(QStringLiteral("Kept"));
+        const QStringList team{"a1@example.org", "a2@example.org", "a3@example.org"};
+        QVERIFY(m_run->queueTeam(team));
+        QVERIFY(m_run->sendAndWait());
+
+        QStringList expected{QStringLiteral("Sending mail.")};
+        for (int i = 0; i < 3; ++i)
+            expected += personLines(i + 1, team.at(i)) + QStringList{kConnected, kMechanisms, kAuthFailed, kClosed};
+        expected += kCompleted;
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QVERIFY(m_run->controller().sentRecipients().isEmpty());
+        QCOMPARE(m_run->controller().terminations, 0);
+        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QStringLiteral("Kept"));
+    }
+
+    // The server refuses the second of three: beep, its reply on the status line, the run stops
+    // with the third still queued, and only the first is recorded.
     void refusedMessageStopsTheRun()
     {
-        usePort("plain");
-        queueTeam({"one@example.org", "refuse-data@example.org", "three@example.org"});
-        m_controller->send();
-        QTRY_VERIFY2_WITH_TIMEOUT(m_controller->openExchanges() == 0 && !m_controller->isRunning(),
-                                  qPrintable(m_statuses.join(QLatin1Char('\n'))), 30000);
-        QCOMPARE(m_controller->sentRecipients().entries(), QStringList{"one@example.org"});
-        const auto refusal = std::find_if(m_statuses.begin(), m_statuses.end(), [](const QString& s) {
-            return s.startsWith(QStringLiteral("Message not sent: 554"));
-        });
-        QVERIFY2(refusal != m_statuses.end(), qPrintable(m_statuses.join(QLatin1Char('\n'))));
-        QVERIFY(!m_statuses.join(QLatin1Char('\n')).contains(QStringLiteral("three@example.org")));
+        m_run->prefs().setValue(K::completionAction, 2);
+        m_run->field<QLineEdit>("subject")->setText(QStringLiteral("Kept"));
+        QVERIFY(m_run->queueTeam({"r1@example.org", "refuse-data@example.org", "r3@example.org"}));
+        QVERIFY(m_run->sendAndWait());
+
+        const QStringList expected = QStringList{QStringLiteral("Sending mail.")} +
+                                     personLines(1, QStringLiteral("r1@example.org")) +
+                                     QStringList{kConnected, kSending, kSent, kClosed} +
+                                     personLines(2, QStringLiteral("refuse-data@example.org")) +
+                                     QStringList{kConnected, kSending,
+                                                 QStringLiteral("Message not sent: 554 5.7.1 Message rejected: "
+                                                                "content not accepted here"),
+                                                 kClosed};
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QCOMPARE(m_run->controller().beeps, 1);
+        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"r1@example.org"});
+        QVERIFY(m_server.messagesTo(QStringLiteral("r3@example.org")).isEmpty());
+        QCOMPARE(m_run->controller().peopleQueue()->size(), 1);
+        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QStringLiteral("Kept"));
     }
 
+    // A connection cut in the middle of a run: that person is not recorded, the run goes on, and
+    // the completion action follows the accepted last message.
+    void lostConnectionMovesToTheNextPerson()
+    {
+        m_run->prefs().setValue(K::completionAction, 2);
+        m_run->field<QLineEdit>("subject")->setText(QStringLiteral("Cleared"));
+        QVERIFY(m_run->queueTeam({"one@example.org", "drop@example.org", "three@example.org"}));
+        QVERIFY(m_run->sendAndWait());
+
+        const QStringList expected =
+            QStringList{QStringLiteral("Sending mail.")} + personLines(1, QStringLiteral("one@example.org")) +
+            QStringList{kConnected, kSending, kSent, kClosed} + personLines(2, QStringLiteral("drop@example.org")) +
+            QStringList{kConnected, kSending, kAnyLine, kClosed} + personLines(3, QStringLiteral("three@example.org")) +
+            QStringList{kConnected, kSending, kSent, kClosed, kCompleted, QStringLiteral("Ready.")};
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList({"one@example.org", "three@example.org"}));
+        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QString());
+    }
+
+    // Stop while the first of two messages is on its way: it is still delivered and recorded, no
+    // second one starts, the completion action runs, and a later Send resumes with the second.
+    void stopDuringTransferStillCompletes()
+    {
+        m_run->prefs().setValue(K::completionAction, 2);
+        m_run->field<QLineEdit>("subject")->setText(QStringLiteral("Cleared"));
+        QVERIFY(m_run->queueTeam({"first@example.org", "second@example.org"}));
+        bool stopped = false;
+        QObject::connect(&m_run->controller(), &VemkoController::statusShown, &m_run->controller(),
+                         [&](const QString& text) {
+                             if (text == kSending && !stopped) {
+                                 stopped = true;
+                                 // The press arrives once the transfer is under way.
+                                 QMetaObject::invokeMethod(
+                                     &m_run->controller(), [&] { m_run->controller().send(); }, Qt::QueuedConnection);
+                             }
+                         });
+        m_run->controller().send();
+        QVERIFY(m_run->waitForStatus(kClosed));
+        QVERIFY(m_run->waitUntilIdle());
+
+        const QStringList expected = QStringList{QStringLiteral("Sending mail.")} +
+                                     personLines(1, QStringLiteral("first@example.org")) +
+                                     QStringList{kConnected, kSending, kSent, kClosed, QStringLiteral("Ready.")};
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"first@example.org"});
+        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QString());
+        QCOMPARE(m_run->controller().peopleQueue()->size(), 1);
+
+        QVERIFY(m_run->sendAndWait());
+        QCOMPARE(m_run->controller().sentRecipients().entries(),
+                 QStringList({"first@example.org", "second@example.org"}));
+        QCOMPARE(m_run->field<QProgressBar>("spinner")->maximum(), 1);
+    }
+
+    // A wait for the server that runs out ends the exchange with "Connection lost." and nothing
+    // else: no next person, the run stays running until Stop, and Send then resumes the queue.
+    void timeoutKeepsTheRunRunning_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<int>("mechanism");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QStringList>("exchange");
+        QTest::newRow("during authentication")
+            << "authstall" << 1 << "one@example.org" << QStringList{kConnected, kMechanisms, kLost};
+        QTest::newRow("after the data") << "plain" << 0 << "stall-data@example.org"
+                                        << QStringList{kConnected, kSending, kLost};
+        QTest::newRow("before the greeting") << "silent" << 0 << "one@example.org" << QStringList{kConnected, kLost};
+    }
+
+    void timeoutKeepsTheRunRunning()
+    {
+        QFETCH(QString, listener);
+        QFETCH(int, mechanism);
+        QFETCH(QString, first);
+        QFETCH(QStringList, exchange);
+
+        m_run->usePort(listener);
+        m_run->useAuthentication(mechanism);
+        m_run->prefs().setValue(K::completionAction, 1);
+        QVERIFY(m_run->queueTeam({first, "next@example.org"}));
+        m_run->controller().send();
+        QVERIFY(m_run->waitForStatus(kLost, 15000));
+        QTest::qWait(300); // nothing may follow
+
+        const QStringList expected = QStringList{QStringLiteral("Sending mail.")} + personLines(1, first) + exchange;
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QVERIFY(m_run->controller().isRunning());
+        QCOMPARE(m_run->controller().openExchanges(), 0);
+        QCOMPARE(m_run->controller().peopleQueue()->size(), 1);
+        QVERIFY(m_run->controller().sentRecipients().isEmpty());
+
+        m_run->controller().send(); // Stop
+        QVERIFY(!m_run->controller().isRunning());
+        m_run->usePort(QStringLiteral("plain"));
+        QVERIFY(m_run->sendAndWait());
+        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"next@example.org"});
+        QCOMPARE(m_run->controller().terminations, 1);
+    }
+
+    // A setting that goes missing while the first connection opens: the error stops the run, yet
+    // the open exchange goes on by itself, and its end resumes the group with the next person.
+    void errorInANotificationResumesWhenTheConnectionEnds()
+    {
+        QVERIFY(m_run->queueTeam({"one@example.org", "two@example.org"}));
+        bool removed = false;
+        bool halted = false;
+        QString titleWhileHalted;
+        QObject::connect(&m_run->controller(), &VemkoController::statusShown, [&](const QString& text) {
+            if (text == kConnecting && !removed) {
+                removed = true;
+                m_run->prefs().setValue(K::serverAddress, QString());
+            } else if (text.startsWith(QStringLiteral("Error (NoServer)"))) {
+                halted = true;
+                m_run->prefs().setValue(K::serverAddress, QStringLiteral("localhost"));
+            } else if (halted && titleWhileHalted.isEmpty()) {
+                titleWhileHalted = m_run->controller().getSendButton().title();
+            }
+        });
+        m_run->controller().send();
+        QVERIFY(QTest::qWaitFor([&] { return m_run->statusLog().contains(QStringLiteral("[Mailing completed at ")); },
+                                30000));
+        QVERIFY(m_run->waitUntilIdle());
+
+        const QStringList expected =
+            QStringList{QStringLiteral("Sending mail.")} + personLines(1, QStringLiteral("one@example.org")) +
+            QStringList{QStringLiteral("Error (NoServer): The outgoing SMTP server 'Address:' preference value has "
+                                       "not been specified."),
+                        kSending, kSent, kClosed} +
+            personLines(2, QStringLiteral("two@example.org")) +
+            QStringList{kConnected, kSending, kSent, kClosed, kCompleted};
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList({"one@example.org", "two@example.org"}));
+        QCOMPARE(titleWhileHalted, QStringLiteral("Send"));
+    }
+
+    // An error inside a later notification leaves the connection open and the run stopped; only
+    // the exchange deadline ends that connection, and nothing follows.
+    void errorInANotificationLeavesTheConnectionOpen_data()
+    {
+        QTest::addColumn<int>("mechanism");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("emptyRecipientOnSend");
+        QTest::addColumn<QStringList>("exchange");
+        QTest::newRow("no user name at authentication")
+            << 1 << QString() << false
+            << QStringList{kConnected, kMechanisms,
+                           QStringLiteral("Error (NoUsername): The outgoing SMTP server 'Username:' preference value "
+                                          "has not been specified.")};
+        QTest::newRow("recipient field emptied before the message is accepted")
+            << 0 << kUser << true
+            << QStringList{kConnected, kSending,
+                           QStringLiteral("Error (NoRecipientsEmail): The 'Recipient Address:' value has not been "
+                                          "specified.")};
+    }
+
+    void errorInANotificationLeavesTheConnectionOpen()
+    {
+        QFETCH(int, mechanism);
+        QFETCH(QString, user);
+        QFETCH(bool, emptyRecipientOnSend);
+        QFETCH(QStringList, exchange);
+
+        SmtpTimeouts timeouts = m_timeouts;
+        timeouts.exchange = std::chrono::milliseconds(2500);
+        SmtpClient::setDefaultTimeouts(timeouts);
+        m_run->useAuthentication(mechanism, user);
+        m_run->prefs().setValue(K::completionAction, 1);
+        m_run->setRecipient(QStringLiteral("halted@example.org"), QStringLiteral("Single"));
+        if (emptyRecipientOnSend) {
+            QObject::connect(&m_run->controller(), &VemkoController::statusShown, [this](const QString& text) {
+                if (text == kSending)
+                    m_run->field<QLineEdit>("to")->clear();
+            });
+        }
+        const QStringList before = m_server.transcriptNames();
+        m_run->controller().send();
+        QVERIFY(m_run->waitForStatus(exchange.last()));
+        QTest::qWait(300);
+        QCOMPARE(m_run->controller().getSendButton().title(), QStringLiteral("Send"));
+        QCOMPARE(m_run->controller().openExchanges(), 1);
+
+        QVERIFY(m_run->waitForStatus(kLost, 10000));
+        QVERIFY(m_run->waitUntilIdle());
+        const QStringList expected =
+            QStringList{QStringLiteral("Sending mail."), kStarted,
+                        mailTo(QStringLiteral("Single"), QStringLiteral("halted@example.org")), kConnecting} +
+            exchange + QStringList{kLost};
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QVERIFY(m_run->controller().sentRecipients().isEmpty());
+        QCOMPARE(m_run->controller().terminations, 0);
+        const QList<QByteArrayList> transcripts = m_server.newTranscripts(QStringLiteral("plain"), before);
+        QCOMPARE(transcripts.size(), 1);
+        for (const QByteArray& line : transcripts.first())
+            QVERIFY2(!line.startsWith("C: AUTH") && !line.startsWith("C: QUIT"), line.constData());
+    }
+
+    // A setting missing at Send: the start line, the recipient line, the error, and nothing more;
+    // the next person of the group is not mailed.
     void missingServerStopsBeforeConnecting()
     {
-        m_prefs->setValue(K::serverAddress, QString());
-        m_prefs->setValue(K::serverPort, 25);
-        singleRunTo(QStringLiteral("x@example.org"));
-        QCOMPARE(m_statuses.last(),
-                 QStringLiteral("Error (NoServer): The outgoing SMTP server 'Address:' preference value has not "
-                                "been specified."));
-        QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Send"));
-        QCOMPARE(m_controller->openExchanges(), 0);
+        m_run->prefs().setValue(K::serverAddress, QString());
+        QVERIFY(m_run->queueTeam({"one@example.org", "two@example.org"}));
+        const QStringList before = m_server.transcriptNames();
+        QVERIFY(m_run->sendAndWait());
+        QTest::qWait(200);
+
+        const QStringList expected{
+            QStringLiteral("Sending mail."), kStarted, mailTo(QStringLiteral("Person Member1"), "one@example.org"),
+            QStringLiteral("Error (NoServer): The outgoing SMTP server 'Address:' preference value has not been "
+                           "specified.")};
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QCOMPARE(m_run->controller().getSendButton().title(), QStringLiteral("Send"));
+        QCOMPARE(m_run->controller().peopleQueue()->size(), 1);
+        QCOMPARE(m_server.transcriptNames(), before);
     }
 
 private:
-    void usePort(const char* listener) { m_prefs->setValue(K::serverPort, m_ports[QLatin1String(listener)].toInt()); }
-
-    void queueTeam(const QStringList& members)
-    {
-        m_prefs->setValue(K::wholeGroup, true);
-        ContactsWindow* picker = m_controller->peoplePickerWindow();
-        picker->setAddressBook(AddressBook::fromData(teamCards(members), QStringLiteral("test")),
-                               QStringLiteral("test"));
-        QVERIFY(picker->selectGroup(QStringLiteral("Team")));
-        QVERIFY(m_controller->getPeople());
-    }
-
-    void singleRunTo(const QString& address)
-    {
-        m_controller->mainWindow()->ui().to->setText(address);
-        m_controller->mainWindow()->ui().name->setText(QStringLiteral("Single"));
-        m_controller->send();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_controller->isRunning() && m_controller->openExchanges() == 0, 30000);
-    }
-
-    QByteArray arrivedFor(const QString& address)
-    {
-        QDir messages(m_dir.path() + QStringLiteral("/out/messages"));
-        for (const QString& name : messages.entryList({QStringLiteral("*.eml")})) {
-            QFile file(messages.filePath(name));
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = file.readAll();
-                if (bytes.contains("To: Person") && bytes.contains(address.toUtf8()))
-                    return bytes;
-            }
-        }
-        return {};
-    }
-
-    QTemporaryDir m_dir;
-    QProcess m_server;
-    QJsonObject m_ports;
-    std::shared_ptr<Preferences> m_prefs;
-    std::unique_ptr<VemkoController> m_controller;
-    QStringList m_statuses;
+    TestServer m_server;
+    QTemporaryDir m_prefsDir;
+    SmtpTimeouts m_timeouts;
+    std::unique_ptr<Mailing> m_run;
 };
 
 QTEST_MAIN(TestMailing)

@@ -1,0 +1,170 @@
+#include "E2eSupport.h"
+#include "MainWindow.h"
+#include "Preferences.h"
+#include "SMTP.h"
+#include "SettingException.h"
+#include "SmtpClient.h"
+
+#include <QJsonArray>
+#include <QPointer>
+#include <QTest>
+
+using namespace e2e;
+namespace K = PreferenceKeys;
+
+namespace {
+
+const QString kSender = QStringLiteral("me@example.org");
+const QString kText = QStringLiteral("Grüße – テスト\nIf you received this message, email functionality is working.");
+const QString kSubject = QStringLiteral("Vemko test – ✓");
+
+} // namespace
+
+// The test message to the sender's own address, outside any run.
+class TestNotification : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_server.start());
+        SmtpTimeouts timeouts = SmtpClient::defaultTimeouts();
+        timeouts.greeting = std::chrono::milliseconds(3000);
+        timeouts.command = std::chrono::milliseconds(3000);
+        timeouts.dataEnd = std::chrono::milliseconds(3000);
+        timeouts.exchange = std::chrono::milliseconds(20000);
+        SmtpClient::setDefaultTimeouts(timeouts);
+    }
+
+    void init()
+    {
+        m_run = std::make_unique<Mailing>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
+        // Run-related steps would ask for these fields and fail, or act on them.
+        m_run->setRecipient(QString(), QString());
+        m_run->prefs().setValue(K::completionAction, 1);
+    }
+
+    void cleanup()
+    {
+        for (const QString& line : m_run->statuses())
+            QVERIFY2(!line.contains(kPassword), qPrintable(line));
+        m_run.reset();
+    }
+
+    void cleanupTestCase() { QVERIFY(!m_server.allTranscripts().contains(kPassword.toUtf8())); }
+
+    // "utf-8" and base64 whatever character set is selected, from and to the bare sender address,
+    // its status lines in order, and none of a run's steps: nobody recorded, no completion line,
+    // no completion action.
+    void testMessageGoesToTheSender_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<bool>("ssl");
+        QTest::addColumn<int>("mechanism");
+        QTest::addColumn<int>("characterSet");
+        QTest::addColumn<QStringList>("exchange");
+        QTest::newRow("Shift_JIS selected, plain")
+            << "plain" << false << 0 << 3 << QStringList{QStringLiteral("Sending the message.")};
+        QTest::newRow("US-ASCII selected, STARTTLS and LOGIN")
+            << "starttls" << true << 2 << 1
+            << QStringList{QStringLiteral("SSL handshaking..."),
+                           QStringLiteral("~Available authentication mechanisms: .*"),
+                           QStringLiteral("Authentication completed. Sending the message.")};
+    }
+
+    void testMessageGoesToTheSender()
+    {
+        QFETCH(QString, listener);
+        QFETCH(bool, ssl);
+        QFETCH(int, mechanism);
+        QFETCH(int, characterSet);
+        QFETCH(QStringList, exchange);
+
+        m_run->usePort(listener);
+        m_run->prefs().setValue(K::useSSL, ssl);
+        m_run->prefs().setValue(K::selectedCharacterSet, characterSet);
+        m_run->useAuthentication(mechanism);
+        const qsizetype arrivedBefore = m_server.messagesTo(kSender).size();
+
+        QPointer<SMTP> delivery = new SMTP;
+        delivery->sendEmailNotification(m_run->controller(), kText, kSubject);
+        QVERIFY(m_run->waitForStatus(QStringLiteral("Connection closed. Done.")));
+        QTRY_VERIFY(delivery.isNull()); // it frees itself after its last notification
+        QTest::qWait(200);
+
+        const QStringList expected = QStringList{QStringLiteral("Composing message to me@example.org."),
+                                                 QStringLiteral("Connecting to the localhost server..."),
+                                                 QStringLiteral("Connected to the localhost server.")} +
+                                     exchange +
+                                     QStringList{QStringLiteral("Message sent. Closing the connection."),
+                                                 QStringLiteral("Connection closed. Done.")};
+        QVERIFY2(linesMatch(m_run->statuses(), expected), qPrintable(m_run->statusLog()));
+        QVERIFY(m_run->controller().sentRecipients().isEmpty());
+        QCOMPARE(m_run->controller().terminations, 0);
+        QVERIFY(!m_run->controller().isRunning());
+
+        const QList<QByteArray> arrived = m_server.messagesTo(kSender);
+        QCOMPARE(arrived.size(), arrivedBefore + 1);
+        const QJsonObject m = parseMessage(arrived.last());
+        QCOMPARE(m[QStringLiteral("type")].toString(), QStringLiteral("text/plain"));
+        const QJsonObject part = m[QStringLiteral("parts")].toArray().first().toObject();
+        QCOMPARE(part[QStringLiteral("charset")].toString(), QStringLiteral("utf-8"));
+        QCOMPARE(part[QStringLiteral("cte")].toString(), QStringLiteral("base64"));
+        QCOMPARE(part[QStringLiteral("text")].toString().replace(QLatin1String("\r\n"), QLatin1String("\n")), kText);
+        QCOMPARE(m[QStringLiteral("subject")].toString(), kSubject);
+        const QJsonObject bare{{QStringLiteral("name"), QString()}, {QStringLiteral("address"), kSender}};
+        QCOMPARE(m[QStringLiteral("from")].toArray(), QJsonArray{bare});
+        QCOMPARE(m[QStringLiteral("to")].toArray(), QJsonArray{bare});
+        const QJsonObject envelope = m_server.envelopeTo(kSender);
+        QCOMPARE(envelope[QStringLiteral("mail_from")].toString(), kSender);
+        QCOMPARE(envelope[QStringLiteral("rcpt_tos")].toArray(), QJsonArray{kSender});
+    }
+
+    // A setting the message cannot do without reaches the caller as the getter's exception, after
+    // the status lines written so far, and nothing is connected.
+    void missingSettingRaisesToTheCaller_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("exception");
+        QTest::addColumn<QStringList>("statuses");
+        const QStringList composing{QStringLiteral("Composing message to me@example.org.")};
+        QTest::newRow("no sender address")
+            << K::senderEmail << QVariant(QString()) << "NoSenderEmailAddress" << QStringList{};
+        QTest::newRow("no server") << K::serverAddress << QVariant(QString()) << "NoServer" << composing;
+        QTest::newRow("no port") << K::serverPort << QVariant(0) << "BadPort" << composing;
+        QTest::newRow("port out of range") << K::serverPort << QVariant(70000) << "BadPort" << composing;
+    }
+
+    void missingSettingRaisesToTheCaller()
+    {
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(QString, exception);
+        QFETCH(QStringList, statuses);
+
+        m_run->prefs().setValue(key.toLatin1().constData(), value);
+        const QStringList before = m_server.transcriptNames();
+        QPointer<SMTP> delivery = new SMTP;
+        QString raised;
+        try {
+            delivery->sendEmailNotification(m_run->controller(), kText, kSubject);
+        } catch (const SettingException& e) {
+            raised = e.name();
+        }
+        QCOMPARE(raised, exception);
+        QTRY_VERIFY(delivery.isNull()); // nothing will call it again: it frees itself at once
+        QTest::qWait(300);
+        QCOMPARE(m_run->statuses(), statuses);
+        QCOMPARE(m_server.transcriptNames(), before);
+    }
+
+private:
+    TestServer m_server;
+    QTemporaryDir m_prefsDir;
+    std::unique_ptr<Mailing> m_run;
+};
+
+QTEST_MAIN(TestNotification)
+#include "tst_notification.moc"
