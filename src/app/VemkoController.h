@@ -7,7 +7,6 @@
 #include "TagReplacement.h"
 
 #include <QObject>
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>

@@ -34,13 +34,13 @@ void SMTP::guarded(Step step)
     try {
         step();
     } catch (const SettingException& e) {
-        deliveryErrorHandler(e, e.name(), e.reason());
+        deliveryErrorHandler(e.name(), e.reason());
     } catch (const std::invalid_argument& e) {
-        deliveryErrorHandler(e, QStringLiteral("NSInvalidArgumentException"), QString::fromUtf8(e.what()));
+        deliveryErrorHandler(QStringLiteral("InvalidArgument"), QString::fromUtf8(e.what()));
     }
 }
 
-void SMTP::deliveryErrorHandler(const std::exception&, const QString& name, const QString& reason)
+void SMTP::deliveryErrorHandler(const QString& name, const QString& reason)
 {
     _controller->statusMsg(fillPlaceholders(localizedString("Error (%@): %@"), {name, reason}));
     ProgressIndicator& spinner = _controller->getSpinner();

@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-class SettingException;
 class SmtpClient;
 
 /// One message to one recipient over one SMTP connection: composes the message from the
@@ -45,7 +44,7 @@ public:
 
 private:
     void startClient(const QString& server, int port);
-    void deliveryErrorHandler(const std::exception& error, const QString& name, const QString& reason);
+    void deliveryErrorHandler(const QString& name, const QString& reason);
     template<class Step>
     void guarded(Step step);
 
