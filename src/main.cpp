@@ -41,5 +41,7 @@ int main(int argc, char* argv[])
     vemko.applicationWillFinishLaunching();
     for (const QString& url : urls)
         vemko.controller().handleGetURLEvent(url);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    SMTP::releaseAll();
+    return status;
 }

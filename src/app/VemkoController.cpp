@@ -48,7 +48,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults_, Deliver
     webPageOrFile = ui.webPageOrFile;
     spinner = std::make_unique<ProgressBarIndicator>(ui.spinner);
     m_sendButtonWidget = ui.sendButton;
-    sendButton = std::make_unique<PushButtonTitle>(ui.sendButton);
+    sendButton = std::make_unique<PushButtonTitle>(ui.sendButton, [this] { updateSendEnabled(); });
     addressesButton = ui.addressesButton;
 
     auto* pageLoader = new PageLoader([this](const QString& text) { statusMsg(text); }, this);
@@ -129,17 +129,21 @@ void VemkoController::send()
     m_recipientsWindow->raise();
     m_recipientsWindow->activateWindow();
 
+    // A stop takes effect before the page is fetched: an exchange that ends while the fetch waits
+    // must already find the run stopped, or it would start the next person.
+    const bool stopping = isRunning();
+    if (stopping)
+        abort();
+
     // The page is fetched on every press, a stop included; no second press while it loads.
     m_loadingPage = true;
     updateSendEnabled();
     webPageOrFileContents = m_pageSource ? m_pageSource(webPageOrFile->text()) : std::nullopt;
     m_loadingPage = false;
     updateSendEnabled();
-
-    if (sendButton->title() != localizedString("Send")) {
-        abort();
+    if (stopping)
         return;
-    }
+
     sendButton->setTitle(localizedString("Stop"));
     stopSending = false;
     statusMsg(localizedString("Sending mail."));
@@ -171,6 +175,8 @@ bool VemkoController::sendMember()
         name->setText(person.fullName());
         if (const std::optional<QString> address = person.primaryAddress()) {
             to->setText(*address);
+            // A run that goes on after an error stop is running again, and can be stopped.
+            sendButton->setTitle(localizedString("Stop"));
             startDelivery();
             return true;
         }

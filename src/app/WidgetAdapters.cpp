@@ -88,4 +88,6 @@ void PushButtonTitle::setTitle(const QString& title)
 {
     m_button->setText(title);
     m_button->setAccessibleName(title);
+    if (m_changed)
+        m_changed();
 }

@@ -2,6 +2,8 @@
 
 #include "DeliveryController.h"
 
+#include <functional>
+
 class QProgressBar;
 class QPushButton;
 
@@ -38,12 +40,13 @@ private:
     double m_value = 0;
 };
 
-/// The Send/Stop button's title.
+/// The Send/Stop button's title; `changed` runs after every change, whoever makes it.
 class PushButtonTitle : public TitledButton
 {
 public:
-    explicit PushButtonTitle(QPushButton* button)
+    PushButtonTitle(QPushButton* button, std::function<void()> changed)
         : m_button(button)
+        , m_changed(std::move(changed))
     {
     }
     QString title() const override;
@@ -51,4 +54,5 @@ public:
 
 private:
     QPushButton* m_button;
+    std::function<void()> m_changed;
 };

@@ -123,9 +123,13 @@ std::optional<QByteArray> attachmentInBase64(const QString& path)
         QByteArray base64;
     };
     static QHash<QString, Encoded> cache;
+    static qsizetype cachedBytes = 0;
+    constexpr qsizetype kMostCached = 64 * 1024 * 1024;
 
     const QFileInfo info(path);
-    if (info.isDir() || !info.exists()) {
+    if (info.isDir() || !info.exists() || !info.isReadable()) {
+        if (const auto it = cache.constFind(path); it != cache.cend())
+            cachedBytes -= it->base64.size();
         cache.remove(path);
         return std::nullopt;
     }
@@ -134,16 +138,16 @@ std::optional<QByteArray> attachmentInBase64(const QString& path)
         it != cache.cend() && it->size == info.size() && it->modified == modified)
         return it->base64;
 
+    if (const auto it = cache.constFind(path); it != cache.cend()) {
+        cachedBytes -= it->base64.size();
+        cache.erase(it);
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        cache.remove(path);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    }
     const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        cache.remove(path);
+    if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    }
     const QByteArray flat = bytes.toBase64();
     QByteArray lines;
     lines.reserve(flat.size() + flat.size() / 76 + 2);
@@ -152,8 +156,16 @@ std::optional<QByteArray> attachmentInBase64(const QString& path)
         lines.append('\n');
     }
     // Only files that did not change while they were read are kept.
-    if (QFileInfo(path).lastModified() == modified && bytes.size() == info.size())
-        cache.insert(path, Encoded{info.size(), modified, lines});
+    if (QFileInfo(path).lastModified() == modified && bytes.size() == info.size()) {
+        if (cachedBytes + lines.size() > kMostCached) { // a bound on what the cache may hold
+            cache.clear();
+            cachedBytes = 0;
+        }
+        if (lines.size() <= kMostCached) {
+            cache.insert(path, Encoded{info.size(), modified, lines});
+            cachedBytes += lines.size();
+        }
+    }
     return lines;
 }
 

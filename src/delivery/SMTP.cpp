@@ -18,6 +18,29 @@ void refuseLineBreak(const QString& address, const char* name, const char* reaso
 
 } // namespace
 
+QSet<SMTP*>& SMTP::live()
+{
+    static QSet<SMTP*> deliveries;
+    return deliveries;
+}
+
+SMTP::SMTP()
+{
+    live().insert(this);
+}
+
+SMTP::~SMTP()
+{
+    live().remove(this);
+}
+
+void SMTP::releaseAll()
+{
+    // Their clients stop their worker threads as they go.
+    const QSet<SMTP*> deliveries = live();
+    qDeleteAll(deliveries);
+}
+
 DeliveryFactory SMTP::factory()
 {
     return [] { return new SMTP; };
@@ -43,6 +66,14 @@ void SMTP::guarded(Step step)
 void SMTP::deliveryErrorHandler(const QString& name, const QString& reason)
 {
     _controller->statusMsg(fillPlaceholders(localizedString("Error (%@): %@"), {name, reason}));
+    const bool connected = _smtp;
+    setState(State::Halted);
+    if (m_notification) {
+        // A test message is no part of a run: the run's indicator and button stay as they are.
+        if (!connected)
+            deleteLater();
+        return;
+    }
     ProgressIndicator& spinner = _controller->getSpinner();
     if (_controller->getPeople()) {
         spinner.setStyle(ProgressIndicator::Style::Spinning);
@@ -53,8 +84,6 @@ void SMTP::deliveryErrorHandler(const QString& name, const QString& reason)
         spinner.stopAnimation();
     }
     _controller->getSendButton().setTitle(localizedString("Send"));
-    const bool connected = _smtp;
-    setState(State::Halted);
     // Without a connection nothing will ever call again.
     if (!connected)
         deleteLater();
@@ -194,8 +223,13 @@ void SMTP::serviceInitialized()
             _smtp->close();
             return;
         }
+        // Reading the password may wait for the desktop's keyring, and events go on meanwhile:
+        // the connection may have ended and this object been released by then.
+        const QPointer<SMTP> self(this);
         const QString user = _controller->getUsername();
         const QString password = _controller->getPassword();
+        if (!self || !_smtp)
+            return;
         setState(State::Authenticating);
         _smtp->authenticate(user, password, QString::fromLatin1(mechanisms[selection]));
     });
@@ -221,8 +255,12 @@ void SMTP::authenticationFailed()
 void SMTP::messageSent()
 {
     guarded([this] {
-        if (!m_notification)
-            _controller->addRecipient(_controller->getTo());
+        if (!m_notification) {
+            // The field must still name a recipient, but what is recorded is the address this
+            // message went to, whatever the field holds by now.
+            _controller->getTo();
+            _controller->addRecipient(m_envelopeTo);
+        }
         _controller->statusMsg(localizedString("Message sent. Closing the connection."));
         succeeded = true;
         setState(State::Closing);

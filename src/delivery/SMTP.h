@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class SmtpClient;
 
@@ -33,7 +34,12 @@ public:
     };
     Q_ENUM(State)
 
+    SMTP();
+    ~SMTP() override;
+
     static DeliveryFactory factory();
+    /// Ends every exchange still under way, at quit, while the application still exists.
+    static void releaseAll();
 
     void sendMail(DeliveryController& controller) override;
     /// A plain-text message to the sender's own address, outside any run. A setting exception
@@ -43,6 +49,7 @@ public:
     State state() const { return m_state; }
 
 private:
+    static QSet<SMTP*>& live();
     void startClient(const QString& server, int port);
     void deliveryErrorHandler(const QString& name, const QString& reason);
     template<class Step>

@@ -1,21 +1,29 @@
 #include "CredentialStore.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <qt6keychain/keychain.h>
 
 namespace {
 
 const QString kService = QStringLiteral("Vemko");
 
-// QtKeychain answers asynchronously; the callers need the answer now.
-void runJob(QKeychain::Job& job)
+// QtKeychain answers asynchronously; the callers need the answer now. False when it never came.
+bool runJob(QKeychain::Job& job)
 {
+    bool finished = false;
     job.setAutoDelete(false);
     job.setInsecureFallback(false);
     QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    // Long enough to answer an unlock prompt; a store that never answers is no store.
+    QTimer::singleShot(std::chrono::minutes(2), &loop, &QEventLoop::quit);
     job.start();
     loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return finished;
 }
 
 } // namespace
@@ -24,7 +32,8 @@ CredentialStore::ReadResult KeychainCredentialStore::read(const QString& key)
 {
     QKeychain::ReadPasswordJob job(kService);
     job.setKey(key);
-    runJob(job);
+    if (!runJob(job))
+        return {Status::Unavailable, {}};
     switch (job.error()) {
     case QKeychain::NoError:
         return {Status::Found, job.textData()};
@@ -40,16 +49,14 @@ bool KeychainCredentialStore::write(const QString& key, const QString& secret)
     QKeychain::WritePasswordJob job(kService);
     job.setKey(key);
     job.setTextData(secret);
-    runJob(job);
-    return job.error() == QKeychain::NoError;
+    return runJob(job) && job.error() == QKeychain::NoError;
 }
 
 bool KeychainCredentialStore::remove(const QString& key)
 {
     QKeychain::DeletePasswordJob job(kService);
     job.setKey(key);
-    runJob(job);
-    return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+    return runJob(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);
 }
 
 std::shared_ptr<CredentialStore> defaultCredentialStore()

@@ -181,6 +181,36 @@ private Q_SLOTS:
         QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Stop"));
     }
 
+    void stopTakesEffectBeforeThePageIsFetched()
+    {
+        queueTeam({"a@example.org", "b@example.org", "c@example.org"});
+        m_controller->send();
+        // The exchange under way ends while the page of the Stop press is being fetched.
+        m_controller->setPageSource([](const QString&) -> std::optional<QString> {
+            if (!FakeDelivery::open.isEmpty())
+                FakeDelivery::open.first()->finish();
+            return std::nullopt;
+        });
+        m_controller->send();
+        QCOMPARE(FakeDelivery::sent.size(), 1);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Send"));
+        QCOMPARE(m_controller->peopleQueue()->size(), 2); // resumable
+    }
+
+    void aRunResumedAfterAnErrorStopCanBeStopped()
+    {
+        queueTeam({"a@example.org", "b@example.org"});
+        m_controller->send();
+        // An error inside the exchange titles the button "Send" and leaves the connection open.
+        m_controller->getSendButton().setTitle(QStringLiteral("Send"));
+        QVERIFY(!ui().sendButton->isEnabled()); // the exchange is still open
+        FakeDelivery::open.first()->finish();   // its end goes on with the next person
+        QCOMPARE(FakeDelivery::sent.size(), 2);
+        QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Stop"));
+        QVERIFY(ui().sendButton->isEnabled());
+    }
+
     void sendWaitsForTheStoppedRunsExchange()
     {
         ui().to->setText(QStringLiteral("solo@example.org"));
