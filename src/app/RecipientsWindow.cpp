@@ -8,8 +8,8 @@
 SentRecipientsModel::SentRecipientsModel(const RecipientList& recipients, QObject* parent)
     : QAbstractTableModel(parent)
     , m_recipients(recipients)
-    , m_rows(static_cast<int>(recipients.count()))
 {
+    // The list may not be built yet when the model is: reload() reads it once it is.
 }
 
 int SentRecipientsModel::rowCount(const QModelIndex& parent) const

@@ -148,7 +148,9 @@ private:
     TagGetters tagGetters() const;
     QString escapedReplaceTags(const QString& html) const;
 
-    // The windows come first: the outlets below point into them.
+    // The sent list comes before the table model that shows it; the windows come before the
+    // outlets below, which point into them.
+    RecipientList recipients;
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<ContactsWindow> m_peoplePickerWindow;
     std::unique_ptr<SentRecipientsModel> m_recipientsModel;
@@ -176,7 +178,6 @@ private:
     std::optional<QList<Person>> people;
     bool stopSending = false;
     std::optional<QString> webPageOrFileContents;
-    RecipientList recipients;
     int m_openExchanges = 0;
     bool m_loadingPage = false;
 };
