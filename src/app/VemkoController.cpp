@@ -106,6 +106,7 @@ void VemkoController::awakeFromNib()
     const QIcon bookIcon = QIcon::fromTheme(QStringLiteral("x-office-address-book"));
     if (!bookIcon.isNull())
         addressesButton->setIcon(bookIcon);
+    m_mainWindow->ui().webPageButton->setIcon(QIcon::fromTheme(QStringLiteral("web-browser")));
 
     // Only the user's own edits reach textDidChange; the code's setText does not.
     connect(to, &QLineEdit::textEdited, this, &VemkoController::textDidChange);
