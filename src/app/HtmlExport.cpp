@@ -1,43 +1,12 @@
 #include "HtmlExport.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include "CharacterSets.h"
+
 #include <QTextDocument>
-
-namespace {
-
-bool roundTrips(const QString& text, const char* encoding)
-{
-    QStringEncoder encoder(encoding);
-    QStringDecoder decoder(encoding);
-    if (!encoder.isValid() || !decoder.isValid())
-        return false;
-    const QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        return false;
-    const QString back = decoder.decode(bytes);
-    return !decoder.hasError() && back == text;
-}
-
-} // namespace
-
-CharacterSet characterSet(int index)
-{
-    switch (index) {
-    case 1:
-        return {"US-ASCII", "us-ascii"};
-    case 2:
-        return {"ISO-8859-1", "iso-8859-1"};
-    case 3:
-        return {"Shift_JIS", "Shift_JIS"};
-    default:
-        return {"UTF-8", "utf-8"};
-    }
-}
 
 QString withCharacterReferences(const QString& html, const char* encoding)
 {
-    if (roundTrips(html, encoding))
+    if (encodeExactly(html, encoding))
         return html;
     QString out;
     out.reserve(html.size());
@@ -45,7 +14,7 @@ QString withCharacterReferences(const QString& html, const char* encoding)
     for (qsizetype i = 0; i < html.size();) {
         const qsizetype width = (html.at(i).isHighSurrogate() && i + 1 < html.size()) ? 2 : 1;
         const QString character = html.mid(i, width);
-        if (roundTrips(character, encoding))
+        if (encodeExactly(character, encoding))
             out += character;
         else
             out += QStringLiteral("&#%1;").arg(character.toUcs4().value(0));
@@ -56,21 +25,15 @@ QString withCharacterReferences(const QString& html, const char* encoding)
 
 std::optional<QString> exportHtml(const QTextDocument& document, int characterSetIndex)
 {
-    const CharacterSet set = characterSet(characterSetIndex);
+    const CharacterSet set = characterSetForIndex(characterSetIndex).value_or(*characterSetForIndex(0));
     QString html = document.toHtml();
     html.replace(QStringLiteral("<meta charset=\"utf-8\" />"),
-                 QStringLiteral("<meta charset=\"%1\" />").arg(QLatin1String(set.htmlLabel)));
+                 QStringLiteral("<meta charset=\"%1\" />").arg(QLatin1String(set.label)));
     html = withCharacterReferences(html, set.encoding);
 
-    QStringEncoder encoder(set.encoding);
-    QStringDecoder decoder(set.encoding);
-    if (!encoder.isValid() || !decoder.isValid())
+    // Encoded and decoded back in the set: the round trip of encodeExactly gives the same text.
+    const std::optional<QByteArray> bytes = encodeExactly(html, set.encoding);
+    if (!bytes || bytes->isEmpty())
         return std::nullopt;
-    const QByteArray bytes = encoder.encode(html);
-    if (encoder.hasError() || bytes.isEmpty())
-        return std::nullopt;
-    QString decoded = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return decoded;
+    return html;
 }

@@ -3,12 +3,13 @@
 
 #include "MessageComposer.h"
 
+#include "CharacterSets.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
-#include <QStringEncoder>
 #include <mutex>
 
 namespace {
@@ -44,37 +45,6 @@ QByteArray oneLine(const QString& text)
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return line.toUtf8();
-}
-
-/// The text in the named encoding, or none when it cannot carry every character.
-std::optional<QByteArray> encodeExactly(const QString& text, const char* encoding)
-{
-    QStringEncoder encoder(encoding);
-    if (!encoder.isValid())
-        return std::nullopt;
-    QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError())
-        return std::nullopt;
-    QStringDecoder decoder(encoding);
-    if (decoder.decode(bytes) != text || decoder.hasError())
-        return std::nullopt;
-    return bytes;
-}
-
-const char* encodingName(int characterSetIndex)
-{
-    switch (characterSetIndex) {
-    case 0:
-        return "UTF-8";
-    case 1:
-        return "US-ASCII";
-    case 2:
-        return "ISO-8859-1";
-    case 3:
-        return "Shift_JIS";
-    default:
-        return nullptr;
-    }
 }
 
 bool hasLongLine(const QByteArray& bytes)
@@ -182,19 +152,9 @@ std::optional<QString> mimeTypeForPath(const QString& path)
 
 std::optional<QByteArray> charsetLabel(int characterSetIndex)
 {
-    switch (characterSetIndex) {
-    case 0:
-        return QByteArray("utf-8");
-    case 1:
-        return QByteArray("us-ascii");
-    case 2:
-        return QByteArray("iso-8859-1");
-    case 3:
-        // The registered name: readers do not know "shift-jis".
-        return QByteArray("Shift_JIS");
-    default:
-        return std::nullopt;
-    }
+    if (const std::optional<CharacterSet> set = characterSetForIndex(characterSetIndex))
+        return QByteArray(set->label);
+    return std::nullopt;
 }
 
 bool holdsLineBreak(const QString& text)
@@ -251,11 +211,11 @@ void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mi
     const qsizetype slash = type.indexOf('/');
     GObjectPtr<GMimePart> part(
         g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData()));
+    const std::optional<CharacterSet> set = characterSetForIndex(characterSetIndex);
     std::optional<QByteArray> label = charsetLabel(characterSetIndex);
     std::optional<QByteArray> bytes;
     if (text) {
-        const char* encoding = encodingName(characterSetIndex);
-        bytes = encoding ? encodeExactly(*text, encoding) : std::nullopt;
+        bytes = set ? encodeExactly(*text, set->encoding) : std::nullopt;
         if (!bytes) {
             // Rather than lose characters the set cannot hold, the part goes out in UTF-8.
             bytes = text->toUtf8();
