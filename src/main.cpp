@@ -1,7 +1,7 @@
 #include "ApplicationService.h"
 #include "LocalizedStrings.h"
 #include "Preferences.h"
-#include "SMTP.h"
+#include "SmtpDelivery.h"
 #include "TerminationSignals.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
@@ -33,15 +33,15 @@ int main(int argc, char* argv[])
     VemkoApplication::installIconTheme();
     QApplication::setWindowIcon(QIcon::fromTheme(ApplicationService::applicationId,
                                                  QIcon(QStringLiteral(":/packaging/com.corvanesoftware.Vemko.svg"))));
-    VemkoApplication vemko(std::make_shared<Preferences>(), SMTP::factory());
+    VemkoApplication vemko(std::make_shared<Preferences>(), SmtpDelivery::factory());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
     ApplicationService service(vemko.controller());
     service.registerOnSessionBus(); // without a session bus the command line alone serves
 
     vemko.applicationWillFinishLaunching();
     for (const QString& url : urls)
-        vemko.controller().handleGetURLEvent(url);
+        vemko.controller().openMailtoUrl(url);
     const int status = QApplication::exec();
-    SMTP::releaseAll();
+    SmtpDelivery::releaseAll();
     return status;
 }

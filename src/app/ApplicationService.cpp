@@ -69,7 +69,7 @@ void ApplicationService::open(const QStringList& urls)
 {
     activate();
     for (const QString& url : urls)
-        m_controller.handleGetURLEvent(url);
+        m_controller.openMailtoUrl(url);
 }
 
 bool ApplicationService::activateAction(const QString& name, const QVariantList& parameter)
@@ -80,10 +80,12 @@ bool ApplicationService::activateAction(const QString& name, const QVariantList&
     } else if (name == QLatin1String("stop")) {
         if (m_controller.isRunning())
             m_controller.send();
+    } else if (name == QLatin1String("retry-refused")) {
+        return m_controller.retryRefused();
     } else if (name == QLatin1String("test-email")) {
         m_controller.testEmail();
     } else if (name == QLatin1String("show-log")) {
-        m_controller.openConsole();
+        m_controller.showLog();
     } else if (name == QLatin1String("select-person")) {
         return m_controller.selectPerson(firstText(parameter));
     } else if (name == QLatin1String("select-group")) {

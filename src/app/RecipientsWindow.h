@@ -1,45 +1,17 @@
 #pragma once
 
-#include <QAbstractTableModel>
 #include <QScopedPointer>
 #include <QWidget>
 
-class RecipientList;
+#include "SentList.h"
+
 
 namespace Ui {
 class RecipientsWindow;
 }
 
-/// The sent-recipients list as a table: column "index" counts from 1, column "email" the address.
-class SentRecipientsModel : public QAbstractTableModel
-{
-    Q_OBJECT
-
-public:
-    enum Column
-    {
-        IndexColumn,
-        EmailColumn
-    };
-
-    explicit SentRecipientsModel(const RecipientList& recipients, QObject* parent = nullptr);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-    /// Call after the list has gained one entry at its end.
-    void appended();
-    /// Call after the list was changed in any other way.
-    void reload();
-
-private:
-    const RecipientList& m_recipients;
-    int m_rows = 0;
-};
-
-/// The window that lists the sent recipients, with the command that empties the list.
+/// The window that lists the sent, refused and uncertain recipients, with the commands that empty
+/// the list and that put the refused back into the queue.
 class RecipientsWindow : public QWidget
 {
     Q_OBJECT
@@ -52,6 +24,7 @@ public:
 
 Q_SIGNALS:
     void resetRequested();
+    void retryRefusedRequested();
 
 private:
     void updateCount();

@@ -13,7 +13,7 @@ VemkoApplication::VemkoApplication(std::shared_ptr<Preferences> defaults, Delive
     : QObject(parent)
     , m_controller(std::make_unique<VemkoController>(std::move(defaults), std::move(factory)))
 {
-    m_controller->awakeFromNib();
+    m_controller->setUpFields();
 }
 
 VemkoApplication::~VemkoApplication() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DeliveryController.h"
+#include "Delivery.h"
 
 #include <QObject>
 #include <memory>

@@ -4,7 +4,6 @@
 #include "AttachmentsWindow.h"
 #include "BrowserCapture.h"
 #include "ContactsWindow.h"
-#include "DateDescription.h"
 #include "Desktop.h"
 #include "FormatBar.h"
 #include "HtmlExport.h"
@@ -15,8 +14,6 @@
 #include "Preferences.h"
 #include "PreferencesWindow.h"
 #include "RecipientsWindow.h"
-#include "SettingException.h"
-#include "TagReplacement.h"
 #include "WidgetAdapters.h"
 #include "ui_ContactsWindow.h"
 #include "ui_MainWindow.h"
@@ -27,32 +24,36 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
-VemkoController::VemkoController(std::shared_ptr<Preferences> defaults_, DeliveryFactory factory, QObject* parent)
-    : QObject(parent)
-    , m_mainWindow(std::make_unique<MainWindow>())
-    , m_peoplePickerWindow(std::make_unique<ContactsWindow>())
-    , m_recipientsModel(std::make_unique<SentRecipientsModel>(recipients))
-    , m_recipientsWindow(std::make_unique<RecipientsWindow>(m_recipientsModel.get()))
-    , attachments(std::make_unique<AttachmentsController>())
-    , m_attachmentsWindow(std::make_unique<AttachmentsWindow>(attachments.get()))
-    , defaults(std::move(defaults_))
-    , m_factory(std::move(factory))
-{
-    m_preferencesWindow = std::make_unique<PreferencesWindow>(defaults);
-    Ui::MainWindow& ui = m_mainWindow->ui();
-    message = ui.message;
-    status = ui.status;
-    subject = ui.subject;
-    to = ui.to;
-    name = ui.name;
-    webPageOrFile = ui.webPageOrFile;
-    spinner = std::make_unique<ProgressBarIndicator>(ui.spinner);
-    m_sendButtonWidget = ui.sendButton;
-    sendButton = std::make_unique<PushButtonTitle>(ui.sendButton, [this] { updateSendEnabled(); });
-    addressesButton = ui.addressesButton;
+using RunState = RunController::RunState;
 
+VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, DeliveryFactory factory, QObject* parent)
+    : QObject(parent)
+    , m_defaults(std::move(defaults))
+    , m_mainWindow(std::make_unique<MainWindow>())
+    , m_contactsWindow(std::make_unique<ContactsWindow>())
+    , m_attachments(std::make_unique<AttachmentsController>())
+    , m_attachmentsWindow(std::make_unique<AttachmentsWindow>(m_attachments.get()))
+{
+    m_preferencesWindow = std::make_unique<PreferencesWindow>(m_defaults);
+    Ui::MainWindow& ui = m_mainWindow->ui();
+    m_message = ui.message;
+    m_status = ui.status;
+    m_subject = ui.subject;
+    m_to = ui.to;
+    m_name = ui.name;
+    m_webPageOrFile = ui.webPageOrFile;
+    m_sendButton = ui.sendButton;
+    m_progress = std::make_unique<ProgressBarIndicator>(ui.spinner);
+    // Replies, names and addresses are shown as written, never as markup.
+    m_status->setTextFormat(Qt::PlainText);
+
+    m_run = std::make_unique<RunController>(m_defaults, std::move(factory), *this);
+    m_recipientsWindow = std::make_unique<RecipientsWindow>(m_run->sentRecipientsModel());
     auto* pageLoader = new PageLoader([this](const QString& text) { statusMsg(text); }, this);
-    m_pageSource = [pageLoader](const QString& address) { return pageLoader->getWebPageOrFile(address); };
+    m_run->setPageSource([pageLoader](const QString& address) { return pageLoader->getWebPageOrFile(address); });
+    connect(m_run.get(), &RunController::stateChanged, this, &VemkoController::followRunState);
+    connect(m_run.get(), &RunController::statusShown, this, &VemkoController::statusShown);
+    connect(m_run.get(), &RunController::quitRequested, this, &VemkoController::terminate);
 
     connect(ui.sendButton, &QPushButton::clicked, this, &VemkoController::send);
     connect(ui.actionSend, &QAction::triggered, this, &VemkoController::send);
@@ -61,222 +62,106 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults_, Deliver
     connect(ui.actionWebPage, &QAction::triggered, this, &VemkoController::webPage);
     connect(ui.webPageButton, &QToolButton::clicked, this, &VemkoController::webPage);
     connect(ui.actionPreferences, &QAction::triggered, this, &VemkoController::showPreferences);
-    connect(ui.actionShowLog, &QAction::triggered, this, &VemkoController::openConsole);
-    connect(ui.actionWebsite, &QAction::triggered, this, &VemkoController::goToWebsite);
-    connect(ui.actionStore, &QAction::triggered, this, &VemkoController::goToMAS);
+    connect(ui.actionShowLog, &QAction::triggered, this, &VemkoController::showLog);
+    connect(ui.actionWebsite, &QAction::triggered, this, &VemkoController::openWebsite);
+    connect(ui.actionStore, &QAction::triggered, this, &VemkoController::openStorePage);
     connect(ui.addressesButton, &QToolButton::clicked, this, &VemkoController::addressBook);
     connect(ui.actionContacts, &QAction::triggered, this, &VemkoController::addressBook);
-    connect(ui.actionAttachments, &QAction::triggered, this, [this] {
-        m_attachmentsWindow->show();
-        m_attachmentsWindow->raise();
-        m_attachmentsWindow->activateWindow();
-    });
-    connect(ui.actionRecipients, &QAction::triggered, this, [this] {
-        m_recipientsWindow->show();
-        m_recipientsWindow->raise();
-        m_recipientsWindow->activateWindow();
-    });
+    connect(ui.actionAttachments, &QAction::triggered, this, [this] { showWindow(m_attachmentsWindow.get()); });
+    connect(ui.actionRecipients, &QAction::triggered, this, [this] { showWindow(m_recipientsWindow.get()); });
     connect(m_recipientsWindow.get(), &RecipientsWindow::resetRequested, this, &VemkoController::resetRecipients);
-    connect(m_peoplePickerWindow.get(), &ContactsWindow::reloadRequested, this, &VemkoController::reloadAddressBook);
-    connect(m_peoplePickerWindow.get(), &ContactsWindow::wholeGroupToggled, this,
-            [this](bool on) { defaults->setValue(PreferenceKeys::wholeGroup, on); });
+    connect(m_recipientsWindow.get(), &RecipientsWindow::retryRefusedRequested, this,
+            &VemkoController::retryRefused);
+    connect(m_contactsWindow.get(), &ContactsWindow::reloadRequested, this, &VemkoController::reloadAddressBook);
+    connect(m_contactsWindow.get(), &ContactsWindow::wholeGroupToggled, this,
+            [this](bool on) { m_defaults->setValue(PreferenceKeys::wholeGroup, on); });
 }
 
-VemkoController::~VemkoController() = default;
-
-void VemkoController::awakeFromNib()
+VemkoController::~VemkoController()
 {
-    people.reset();
-    recipients.clear();
-    m_recipientsModel->reload();
-    connect(m_peoplePickerWindow.get(), &ContactsWindow::nameSelectionDidChange, this,
-            &VemkoController::abRecordSelected);
-    connect(m_peoplePickerWindow.get(), &ContactsWindow::valueSelectionDidChange, this,
-            &VemkoController::abRecordSelected);
+    // The run goes first: it may still tell the windows something as it ends.
+    m_run.reset();
+}
+
+void VemkoController::setUpFields()
+{
+    m_run->dropQueue();
+    m_run->resetRecipients();
+    connect(m_contactsWindow.get(), &ContactsWindow::nameSelectionDidChange, this,
+            &VemkoController::onContactSelected);
+    connect(m_contactsWindow.get(), &ContactsWindow::valueSelectionDidChange, this,
+            &VemkoController::onContactSelected);
     {
-        const QSignalBlocker blocker(m_peoplePickerWindow.get());
-        m_peoplePickerWindow->ui().wholeGroupButton->setChecked(wholeGroup());
+        const QSignalBlocker blocker(m_contactsWindow.get());
+        m_contactsWindow->ui().wholeGroupButton->setChecked(m_defaults->wholeGroup());
     }
 
-    if (const std::optional<QString> address = getDefaultTo())
-        to->setText(*address);
-    if (const std::optional<QString> toName = getDefaultToName())
-        name->setText(*toName);
+    if (const std::optional<QString> address = m_defaults->getDefaultTo())
+        m_to->setText(*address);
+    if (const std::optional<QString> toName = m_defaults->getDefaultToName())
+        m_name->setText(*toName);
 
     const QIcon bookIcon = QIcon::fromTheme(QStringLiteral("x-office-address-book"));
     if (!bookIcon.isNull())
-        addressesButton->setIcon(bookIcon);
+        m_mainWindow->ui().addressesButton->setIcon(bookIcon);
     m_mainWindow->ui().webPageButton->setIcon(QIcon::fromTheme(QStringLiteral("web-browser")));
 
-    // Only the user's own edits reach textDidChange; the code's setText does not.
-    connect(to, &QLineEdit::textEdited, this, &VemkoController::textDidChange);
-    connect(name, &QLineEdit::textEdited, this, &VemkoController::textDidChange);
+    // Only the user's own edits reach onRecipientEdited; the code's setText does not.
+    connect(m_to, &QLineEdit::textEdited, this, &VemkoController::onRecipientEdited);
+    connect(m_name, &QLineEdit::textEdited, this, &VemkoController::onRecipientEdited);
 
-    installFormatBar(m_mainWindow->ui().formatBar, message);
+    installFormatBar(m_mainWindow->ui().formatBar, m_message);
     m_mainWindow->ui().formatBar->setVisible(true);
 
-    sendButton->setTitle(localizedString("Send"));
-    updateSendEnabled();
+    followRunState();
     statusMsg(localizedString("Ready."));
 }
 
-// ---- The mailing loop -------------------------------------------------------------------------
+// ---- The run ----------------------------------------------------------------------------------
 
 void VemkoController::send()
 {
-    if (m_loadingPage || !m_sendButtonWidget->isEnabled())
+    if (!m_sendButton->isEnabled())
         return;
-    m_recipientsWindow->show();
-    m_recipientsWindow->raise();
-    m_recipientsWindow->activateWindow();
-
-    // A stop takes effect before the page is fetched: an exchange that ends while the fetch waits
-    // must already find the run stopped, or it would start the next person.
-    const bool stopping = isRunning();
-    if (stopping)
-        abort();
-
-    // The page is fetched on every press, a stop included; no second press while it loads.
-    m_loadingPage = true;
-    updateSendEnabled();
-    webPageOrFileContents = m_pageSource ? m_pageSource(webPageOrFile->text()) : std::nullopt;
-    m_loadingPage = false;
-    updateSendEnabled();
-    if (stopping)
-        return;
-
-    sendButton->setTitle(localizedString("Stop"));
-    stopSending = false;
-    statusMsg(localizedString("Sending mail."));
-    defaults->synchronize();
-    if (people) {
-        spinner->setStyle(ProgressIndicator::Style::Bar);
-        spinner->setIndeterminate(false);
-        spinner->setMinValue(0);
-        spinner->setMaxValue(static_cast<double>(people->size()));
-        spinner->setDoubleValue(0);
-        sendMember();
-    } else {
-        spinner->setStyle(ProgressIndicator::Style::Spinning);
-        spinner->setIndeterminate(true);
-        startDelivery();
-    }
-    updateSendEnabled();
+    if (m_run->state() == RunState::Idle)
+        m_recipientsWindow->show();
+    m_run->send();
 }
 
-bool VemkoController::sendMember()
+bool VemkoController::retryRefused()
 {
-    if (stopSending)
+    if (!m_run->retryRefused())
         return false;
-    while (people && !people->isEmpty()) {
-        spinner->setDoubleValue(spinner->maxValue() - static_cast<double>(people->size()) + 1);
-        // The person leaves the queue before the delivery starts: a queue never holds the
-        // person whose message is under way.
-        const Person person = people->takeFirst();
-        name->setText(person.fullName());
-        if (const std::optional<QString> address = person.primaryAddress()) {
-            to->setText(*address);
-            // A run that goes on after an error stop is running again, and can be stopped.
-            sendButton->setTitle(localizedString("Stop"));
-            startDelivery();
-            return true;
-        }
-    }
-    spinner->setStyle(ProgressIndicator::Style::Spinning);
-    spinner->setIndeterminate(true);
-    spinner->startAnimation();
-    spinner->stopAnimation();
-    people.reset();
-    statusMsg(localizedString("[Mailing completed at ") + standardDateDescription() + QStringLiteral("]"));
-    sendButton->setTitle(localizedString("Send"));
-    updateSendEnabled();
-    return false;
+    if (!m_run->isRunning())
+        m_run->send();
+    return true;
 }
 
-void VemkoController::startDelivery()
+void VemkoController::followRunState()
 {
-    Delivery* delivery = m_factory ? m_factory() : nullptr;
-    if (!delivery) {
-        statusMsg(tr("No mail transport is available."));
-        abort();
-        return;
-    }
-    delivery->sendMail(*this);
-}
-
-void VemkoController::abort()
-{
-    spinner->stopAnimation();
-    stopSending = true;
-    sendButton->setTitle(localizedString("Send"));
-    updateSendEnabled();
-}
-
-bool VemkoController::isRunning() const
-{
-    return sendButton->title() != localizedString("Send");
+    // The button's title, its state and the indicator follow the run state, and only it.
+    const RunState state = m_run->state();
+    const QString title = state == RunState::Idle ? localizedString("Send") : localizedString("Stop");
+    m_sendButton->setText(title);
+    m_sendButton->setAccessibleName(title);
+    const bool enabled = state != RunState::FetchingPage && state != RunState::Stopping;
+    m_sendButton->setEnabled(enabled);
+    m_mainWindow->ui().actionSend->setEnabled(enabled);
+    m_sendButton->setToolTip(state == RunState::Stopping ? tr("Finishing the message under way…")
+                                                         : tr("Send or stop (Ctrl+Return)"));
+    if (state == RunState::Idle && !m_run->hasPeopleQueue())
+        m_progress->stopAnimation();
 }
 
 void VemkoController::reset()
 {
-    QTextCursor cursor(message->document());
+    QTextCursor cursor(m_message->document());
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText(); // one edit, one undo step
     statusMsg(localizedString("Ready."));
-    subject->clear();
-    to->setText(getDefaultTo().value_or(QString()));
-    name->setText(getDefaultToName().value_or(QString()));
-}
-
-void VemkoController::statusMsg(const QString& text)
-{
-    status->setText(text);
-    logStatusLine(text);
-    Q_EMIT statusShown(text);
-}
-
-ProgressIndicator& VemkoController::getSpinner()
-{
-    return *spinner;
-}
-
-TitledButton& VemkoController::getSendButton()
-{
-    return *sendButton;
-}
-
-const QStringList& VemkoController::getAttachments() const
-{
-    return attachments->getAttachments();
-}
-
-void VemkoController::exchangeStarted()
-{
-    ++m_openExchanges;
-    updateSendEnabled();
-}
-
-void VemkoController::exchangeEnded()
-{
-    if (m_openExchanges > 0)
-        --m_openExchanges;
-    updateSendEnabled();
-}
-
-void VemkoController::updateSendEnabled()
-{
-    // Stop is always possible; a new run waits until the last exchange has ended.
-    const bool finishing = !isRunning() && m_openExchanges > 0;
-    const bool enabled = !m_loadingPage && !finishing;
-    m_sendButtonWidget->setEnabled(enabled);
-    m_mainWindow->ui().actionSend->setEnabled(enabled);
-    m_sendButtonWidget->setToolTip(finishing ? tr("Finishing the message under way…")
-                                             : tr("Send or stop (Ctrl+Return)"));
-}
-
-void VemkoController::beep()
-{
-    QApplication::beep();
+    m_subject->clear();
+    m_to->setText(m_defaults->getDefaultTo().value_or(QString()));
+    m_name->setText(m_defaults->getDefaultToName().value_or(QString()));
 }
 
 void VemkoController::terminate()
@@ -284,249 +169,130 @@ void VemkoController::terminate()
     QCoreApplication::quit();
 }
 
-// ---- Settings and fields ----------------------------------------------------------------------
+// ---- What the run sees of the main window ------------------------------------------------------
 
-QString VemkoController::requiredField(const QLineEdit* field, const char* exceptionName, const char* reasonKey) const
+QString VemkoController::recipientAddress() const
 {
-    QString text = field->text();
-    if (text.isEmpty())
-        throw SettingException(QString::fromLatin1(exceptionName), localizedString(reasonKey));
-    return text;
+    return m_to->text();
 }
 
-QString VemkoController::getTo() const
+QString VemkoController::recipientName() const
 {
-    return requiredField(to, "NoRecipientsEmail", "The 'Recipient Address:' value has not been specified.");
+    return m_name->text();
 }
 
-QString VemkoController::getToName() const
+void VemkoController::setRecipient(const QString& address, const QString& name)
 {
-    return requiredField(name, "NoRecipientsName", "The 'Recipients Name:' value has not been specified.");
+    m_name->setText(name);
+    m_to->setText(address);
 }
 
-QString VemkoController::getSubject() const
+QString VemkoController::subject() const
 {
-    return subject->text();
+    return m_subject->text();
 }
 
-QString VemkoController::getFrom() const
+QString VemkoController::plainText() const
 {
-    return defaults->getFrom();
+    return m_message->toPlainText();
 }
 
-QString VemkoController::getFromName() const
+std::optional<QString> VemkoController::html(int characterSetIndex) const
 {
-    return defaults->getFromName();
+    return exportHtml(*m_message->document(), characterSetIndex);
 }
 
-std::optional<QString> VemkoController::getDefaultTo() const
+QString VemkoController::webPageAddress() const
 {
-    return defaults->getDefaultTo();
+    return m_webPageOrFile->text();
 }
 
-std::optional<QString> VemkoController::getDefaultToName() const
+QStringList VemkoController::attachments() const
 {
-    return defaults->getDefaultToName();
+    return m_attachments->getAttachments();
 }
 
-int VemkoController::getSelectedContentType() const
+void VemkoController::showStatus(const QString& line)
 {
-    return defaults->getSelectedContentType();
+    m_status->setText(line);
 }
 
-int VemkoController::getSelectedCharacterSet() const
+ProgressIndicator& VemkoController::progress()
 {
-    return defaults->getSelectedCharacterSet();
+    return *m_progress;
 }
 
-int VemkoController::getSelectedLoginMechanism() const
+void VemkoController::beep()
 {
-    return defaults->getSelectedLoginMechanism();
+    QApplication::beep();
 }
 
-bool VemkoController::useSSL() const
+// ---- Recipient selection ----------------------------------------------------------------------
+
+void VemkoController::onContactSelected()
 {
-    return defaults->useSSL();
-}
-
-QString VemkoController::getServer() const
-{
-    return defaults->getServer();
-}
-
-int VemkoController::getPort() const
-{
-    return defaults->getPort();
-}
-
-int VemkoController::completionAction() const
-{
-    return defaults->completionAction();
-}
-
-QString VemkoController::getUsername() const
-{
-    return defaults->getUsername();
-}
-
-QString VemkoController::getPassword() const
-{
-    return defaults->getPassword();
-}
-
-bool VemkoController::wholeGroup() const
-{
-    return defaults->wholeGroup();
-}
-
-std::optional<QString> VemkoController::trustedCertificatesFile() const
-{
-    return defaults->trustedCertificatesFile();
-}
-
-TagGetters VemkoController::tagGetters() const
-{
-    return {[this] { return getTo(); }, [this] { return getToName(); }, [this] { return getFrom(); },
-            [this] { return getFromName(); }, [this] { return getSubject(); }};
-}
-
-QString VemkoController::replaceTags(const QString& text) const
-{
-    return ::replaceTags(text, tagGetters());
-}
-
-QString VemkoController::escapedReplaceTags(const QString& html) const
-{
-    // In an HTML body a value is text, not markup: "Tom & Jerry <tj>" must show as written.
-    return ::replaceTags(html, tagGetters(), [](const QString& value) { return value.toHtmlEscaped(); });
-}
-
-// ---- Message bodies ---------------------------------------------------------------------------
-
-QString VemkoController::getMessage() const
-{
-    return replaceTags(message->toPlainText());
-}
-
-std::optional<QString> VemkoController::getHTMLMessage() const
-{
-    const std::optional<QString> html = exportHtml(*message->document(), getSelectedCharacterSet());
-    if (!html)
-        return std::nullopt;
-    return escapedReplaceTags(*html);
-}
-
-std::optional<QString> VemkoController::getWebPageOrFileContents() const
-{
-    if (!webPageOrFileContents)
-        return std::nullopt;
-    return escapedReplaceTags(*webPageOrFileContents);
-}
-
-// ---- Recipient selection and the sent list ----------------------------------------------------
-
-void VemkoController::abRecordSelected()
-{
-    if (wholeGroup()) {
-        abGroupSelected();
+    if (m_defaults->wholeGroup()) {
+        queueSelectedGroup();
         return;
     }
-    people.reset();
-    const QList<Person> records = m_peoplePickerWindow->selectedRecords();
+    m_run->dropQueue();
+    const QList<Person> records = m_contactsWindow->selectedRecords();
     if (records.isEmpty())
         return;
     const Person& person = records.first();
-    if (m_peoplePickerWindow->isKeyWindow()) {
-        name->setText(person.fullName());
-        const QStringList values = m_peoplePickerWindow->selectedValues();
-        to->setText(values.isEmpty() ? person.primaryAddress().value_or(QString()) : values.first());
+    if (m_contactsWindow->isActiveWindow()) {
+        const QStringList values = m_contactsWindow->selectedValues();
+        setRecipient(values.isEmpty() ? person.primaryAddress().value_or(QString()) : values.first(),
+                     person.fullName());
     }
 }
 
-bool VemkoController::abGroupSelected()
+bool VemkoController::queueSelectedGroup()
 {
-    const QList<Group> groups = m_peoplePickerWindow->selectedGroups();
+    const QList<Group> groups = m_contactsWindow->selectedGroups();
     if (groups.size() != 1) {
-        m_peoplePickerWindow->show();
-        m_peoplePickerWindow->raise();
-        m_peoplePickerWindow->activateWindow();
+        showWindow(m_contactsWindow.get());
         doAlert(QStringLiteral("Select the group in the Contacts window."),
                 QStringLiteral("When the \"Whole Group\" checkbox is selected in the Contacts window, select a group "
                                "and then command-click at least one group recipient."));
         return false;
     }
     const Group& group = groups.first();
-    if (m_peoplePickerWindow->isKeyWindow()) {
-        name->setText(group.name);
-        to->setText(group.name);
-    }
-    queueGroup(group);
+    if (m_contactsWindow->isActiveWindow())
+        setRecipient(group.name, group.name);
+    m_run->queueGroup(group);
     return true;
 }
 
-void VemkoController::queueGroup(const Group& group)
+void VemkoController::onRecipientEdited()
 {
-    people = group.members;
-    filterPeopleByRecipients();
-}
-
-void VemkoController::filterPeopleByRecipients()
-{
-    if (recipients.isEmpty() || !people)
-        return;
-    statusMsg(QStringLiteral("Filtering people by sent recipients..."));
-    QList<Person> kept;
-    kept.reserve(people->size());
-    for (Person& person : *people) {
-        const std::optional<QString> address = person.primaryAddress();
-        if (address && recipientsContains(*address)) {
-            statusMsg(QStringLiteral("Skipping %1").arg(*address));
-            continue;
-        }
-        kept.append(std::move(person));
-    }
-    people = std::move(kept);
-}
-
-bool VemkoController::recipientsContains(const QString& address) const
-{
-    return recipients.contains(address);
-}
-
-void VemkoController::addRecipient(const QString& address)
-{
-    recipients.append(address);
-    m_recipientsModel->appended();
-}
-
-void VemkoController::resetRecipients()
-{
-    recipients.clear();
-    m_recipientsModel->reload();
+    m_run->dropQueue();
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
 
+void VemkoController::showWindow(QWidget* window)
+{
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 void VemkoController::addressBook()
 {
-    if (!m_peoplePickerWindow->isLoaded())
+    if (!m_contactsWindow->isLoaded())
         reloadAddressBook();
-    m_peoplePickerWindow->show();
-    m_peoplePickerWindow->raise();
+    m_contactsWindow->show();
+    m_contactsWindow->raise();
 }
 
 void VemkoController::reloadAddressBook()
 {
-    const QString path = defaults->addressBookPath();
+    const QString path = m_defaults->addressBookPath();
     AddressBook book = AddressBook::load(path);
     for (const QString& problem : book.problems())
         statusMsg(problem);
-    m_peoplePickerWindow->setAddressBook(std::move(book), path);
-}
-
-void VemkoController::textDidChange()
-{
-    people.reset();
+    m_contactsWindow->setAddressBook(std::move(book), path);
 }
 
 void VemkoController::doAlert(const QString& text, const QString& informative)
@@ -534,19 +300,21 @@ void VemkoController::doAlert(const QString& text, const QString& informative)
     beep();
     auto* box =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Vemko"), text, QMessageBox::Ok, m_mainWindow.get());
+    box->setTextFormat(Qt::PlainText);
     box->setInformativeText(informative);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
 
-void VemkoController::handleGetURLEvent(const QString& url)
+void VemkoController::openMailtoUrl(const QString& url)
 {
     static const QString scheme = QStringLiteral("mailto:");
     if (!url.startsWith(scheme, Qt::CaseSensitive))
         return;
-    // As handed over: a query stays in the field and nothing is decoded.
-    to->setText(url.mid(scheme.size()));
+    // What the fields show is what Send does: a queued group goes, as when the fields are edited.
+    m_run->dropQueue();
+    m_to->setText(url.mid(scheme.size()));
 }
 
 void VemkoController::webPage()
@@ -556,64 +324,39 @@ void VemkoController::webPage()
         doAlert(QString::fromUtf8(kCaptureFailedMessage), QString::fromUtf8(kCaptureFailedInformative));
         return;
     }
-    webPageOrFile->setText(*page.url);
+    m_webPageOrFile->setText(*page.url);
     if (page.title)
-        subject->setText(*page.title);
+        m_subject->setText(*page.title);
 }
 
-void VemkoController::testEmail()
-{
-    Delivery* delivery = m_factory ? m_factory() : nullptr;
-    if (!delivery) {
-        statusMsg(tr("No mail transport is available."));
-        return;
-    }
-    QString from;
-    try {
-        delivery->sendEmailNotification(*this,
-                                        QStringLiteral("If you received this message, email functionality is working."),
-                                        QStringLiteral("Vemko Test Email"));
-        from = getFrom();
-    } catch (const SettingException& e) {
-        // Nothing was sent, so no alert may say otherwise.
-        statusMsg(fillPlaceholders(localizedString("Error (%@): %@"), {e.name(), e.reason()}));
-        return;
-    }
-    doAlert(QStringLiteral("A test email has been sent to %1").arg(from),
-            QStringLiteral("Check the email account for this recipient to see if was sent successfully."));
-}
-
-void VemkoController::openConsole()
+void VemkoController::showLog()
 {
     openLogFile([](const QString& path) { Desktop::openFile(path); });
 }
 
-void VemkoController::goToWebsite()
+void VemkoController::openWebsite()
 {
     Desktop::openUrl(QUrl(QStringLiteral(VEMKO_WEBSITE_URL)));
 }
 
-void VemkoController::goToMAS()
+void VemkoController::openStorePage()
 {
     Desktop::openUrl(QUrl(QStringLiteral(VEMKO_STORE_URL)));
 }
 
 void VemkoController::showPreferences()
 {
-    m_preferencesWindow->show();
-    m_preferencesWindow->raise();
-    m_preferencesWindow->activateWindow();
+    showWindow(m_preferencesWindow.get());
 }
 
 bool VemkoController::selectPerson(const QString& address)
 {
-    if (!m_peoplePickerWindow->isLoaded())
+    if (!m_contactsWindow->isLoaded())
         reloadAddressBook();
-    for (const Person& person : m_peoplePickerWindow->addressBook().people()) {
+    for (const Person& person : m_contactsWindow->addressBook().people()) {
         if (person.emails.contains(address, Qt::CaseInsensitive)) {
-            people.reset();
-            name->setText(person.fullName());
-            to->setText(address);
+            m_run->dropQueue();
+            setRecipient(address, person.fullName());
             return true;
         }
     }
@@ -622,13 +365,12 @@ bool VemkoController::selectPerson(const QString& address)
 
 bool VemkoController::selectGroup(const QString& groupName)
 {
-    if (!m_peoplePickerWindow->isLoaded())
+    if (!m_contactsWindow->isLoaded())
         reloadAddressBook();
-    for (const Group& group : m_peoplePickerWindow->addressBook().groups()) {
+    for (const Group& group : m_contactsWindow->addressBook().groups()) {
         if (group.name == groupName) {
-            name->setText(group.name);
-            to->setText(group.name);
-            queueGroup(group);
+            setRecipient(group.name, group.name);
+            m_run->queueGroup(group);
             return true;
         }
     }

@@ -2,9 +2,9 @@
 
 #include "AddressBook.h"
 #include "BrowserCapture.h"
-#include "DeliveryController.h"
-#include "RecipientList.h"
-#include "TagReplacement.h"
+#include "Delivery.h"
+#include "MessageView.h"
+#include "RunController.h"
 
 #include <QObject>
 #include <functional>
@@ -18,166 +18,130 @@ class MainWindow;
 class Preferences;
 class ProgressBarIndicator;
 class PreferencesWindow;
-class PushButtonTitle;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
-class QToolButton;
 class RecipientsWindow;
-class SentRecipientsModel;
 
-/// The application's main controller: the main window's fields, the Send/Stop command and the loop
-/// that mails the people queue one person at a time, recipient selection and the sent list, the
-/// settings and the message bodies handed to each delivery.
-///
-/// A run is event-driven: the controller starts one delivery per message and returns; the delivery
-/// calls `sendMember` again when its connection has ended. Only one exchange is open at a time:
-/// while a stopped run's last exchange is still open, Send stays disabled.
-class VemkoController : public QObject, public DeliveryController
+/// The application's windows and commands around the run: it shows the main window's fields to
+/// the run (as its MessageView), follows the run's state with the Send/Stop button, hands the
+/// chosen person or group to the run, and carries out the menu commands.
+class VemkoController : public QObject, public MessageView
 {
     Q_OBJECT
 
 public:
-    /// Fetches the page named in the web-page field; none when there is no page to send.
-    using PageSource = std::function<std::optional<QString>(const QString& address)>;
+    using PageSource = RunController::PageSource;
 
     VemkoController(std::shared_ptr<Preferences> defaults, DeliveryFactory factory, QObject* parent = nullptr);
     ~VemkoController() override;
 
     /// Sets up the fields once the windows exist; shows "Ready." (logging is not on yet).
-    void awakeFromNib();
-    void setPageSource(PageSource source) { m_pageSource = std::move(source); }
+    void setUpFields();
+    void setPageSource(PageSource source) { m_run->setPageSource(std::move(source)); }
     /// Where the web-page command takes the browser's page from (the running browsers by default).
     void setPageCapture(std::function<CapturedPage()> capture) { m_pageCapture = std::move(capture); }
 
-    // The mailing loop.
+    RunController& run() const { return *m_run; }
+
+    // The run, as the window's commands reach it.
     void send();
-    bool sendMember() override;
-    void abort() override;
-    void reset() override;
-    void statusMsg(const QString& message) override;
-    bool getPeople() const override { return people.has_value(); }
-    /// The people queue itself, or none.
-    const std::optional<QList<Person>>& peopleQueue() const { return people; }
-    ProgressIndicator& getSpinner() override;
-    TitledButton& getSendButton() override;
-    const QStringList& getAttachments() const override;
-    bool isRunning() const;
+    bool isRunning() const { return m_run->isRunning(); }
+    int openExchanges() const { return m_run->openDeliveries(); }
+    bool hasPeopleQueue() const { return m_run->hasPeopleQueue(); }
+    const std::optional<QList<Person>>& peopleQueue() const { return m_run->peopleQueue(); }
+    const RecipientList& sentRecipients() const { return m_run->sentRecipients(); }
+    void addRecipient(const QString& address) { m_run->addRecipient(address); }
+    void resetRecipients() { m_run->resetRecipients(); }
+    /// Puts the refused people back into the queue and sends at once; false when there are none.
+    bool retryRefused();
+    void statusMsg(const QString& message) { m_run->statusMsg(message); }
+    /// Empties the message and the subject and puts the default recipient back.
+    void reset();
 
-    // Settings and per-recipient fields; the getters of required values raise SettingException.
-    QString getTo() const override;
-    QString getToName() const override;
-    QString getSubject() const override;
-    QString getFrom() const override;
-    QString getFromName() const override;
-    std::optional<QString> getDefaultTo() const;
-    std::optional<QString> getDefaultToName() const;
-    int getSelectedContentType() const override;
-    int getSelectedCharacterSet() const override;
-    int getSelectedLoginMechanism() const override;
-    bool useSSL() const override;
-    QString getServer() const override;
-    int getPort() const override;
-    int completionAction() const override;
-    QString getUsername() const override;
-    QString getPassword() const override;
-    bool wholeGroup() const;
-    std::optional<QString> trustedCertificatesFile() const override;
-    /// The text with the five tags replaced for the current recipient and sender.
-    QString replaceTags(const QString& text) const;
+    QPushButton* sendButton() const { return m_sendButton; }
+    ProgressBarIndicator& progressBar() const { return *m_progress; }
 
-    // Message bodies.
-    QString getMessage() const override;
-    std::optional<QString> getHTMLMessage() const override;
-    std::optional<QString> getWebPageOrFileContents() const override;
+    // Message bodies with the tags replaced for the recipient in the fields.
+    QString getMessage() const { return m_run->plainBody(); }
+    std::optional<QString> getHTMLMessage() const { return m_run->htmlBody(); }
 
-    // Recipient selection and the sent list.
-    void abRecordSelected();
-    bool abGroupSelected();
-    void filterPeopleByRecipients();
-    void addRecipient(const QString& address) override;
-    void resetRecipients();
-    bool recipientsContains(const QString& address) const;
-    const RecipientList& sentRecipients() const { return recipients; }
+    // MessageView
+    QString recipientAddress() const override;
+    QString recipientName() const override;
+    void setRecipient(const QString& address, const QString& name) override;
+    QString subject() const override;
+    QString plainText() const override;
+    std::optional<QString> html(int characterSetIndex) const override;
+    QString webPageAddress() const override;
+    QStringList attachments() const override;
+    void showStatus(const QString& line) override;
+    ProgressIndicator& progress() override;
+    void clearComposition() override { reset(); }
+    void alert(const QString& text, const QString& informative) override { doAlert(text, informative); }
+    void beep() override;
+
+    // Recipient selection.
+    void onContactSelected();
+    bool queueSelectedGroup();
+    /// An edit of the recipient fields by the user drops the people queue.
+    void onRecipientEdited();
 
     // Commands.
     /// Shows the Contacts window, reading the address book the first time.
     void addressBook();
     void reloadAddressBook();
-    /// An edit of the recipient fields by the user drops the people queue.
-    void textDidChange();
     void doAlert(const QString& message, const QString& informative);
-    /// A mailto: URL from the desktop: everything after "mailto:" goes into the address field.
-    void handleGetURLEvent(const QString& url);
+    /// A mailto: URL from the desktop: its address goes into the address field.
+    void openMailtoUrl(const QString& url);
     /// Fills the page address and the subject from the page a running browser shows.
     void webPage();
-    /// Sends a test message to the sender's own address and says so at once.
-    void testEmail();
-    void openConsole();
-    void goToWebsite();
-    void goToMAS();
+    /// Sends a test message to the sender's own address and reports what the server did.
+    void testEmail() { m_run->testEmail(); }
+    void showLog();
+    void openWebsite();
+    void openStorePage();
     void showPreferences();
     /// The person with this address, selected as in person mode; false when nobody has it.
     bool selectPerson(const QString& address);
     /// The group queued as a whole-group selection would, filter included; false when there is none.
     bool selectGroup(const QString& name);
-
-    void beep() override;
-    void terminate() override;
-    void exchangeStarted() override;
-    void exchangeEnded() override;
-    int openExchanges() const { return m_openExchanges; }
+    virtual void terminate();
 
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
-    ContactsWindow* peoplePickerWindow() const { return m_peoplePickerWindow.get(); }
+    ContactsWindow* contactsWindow() const { return m_contactsWindow.get(); }
     RecipientsWindow* recipientsWindow() const { return m_recipientsWindow.get(); }
     AttachmentsWindow* attachmentsWindow() const { return m_attachmentsWindow.get(); }
     PreferencesWindow* preferencesWindow() const { return m_preferencesWindow.get(); }
-    AttachmentsController& attachmentsController() const { return *attachments; }
+    AttachmentsController& attachmentsController() const { return *m_attachments; }
 
 Q_SIGNALS:
     /// Every status message, as it is shown.
     void statusShown(const QString& message);
 
 private:
-    void startDelivery();
-    void queueGroup(const Group& group);
-    void updateSendEnabled();
-    QString requiredField(const QLineEdit* field, const char* exceptionName, const char* reasonKey) const;
-    TagGetters tagGetters() const;
-    QString escapedReplaceTags(const QString& html) const;
+    void followRunState();
+    void showWindow(QWidget* window);
 
-    // The sent list comes before the table model that shows it; the windows come before the
-    // outlets below, which point into them.
-    RecipientList recipients;
+    std::shared_ptr<Preferences> m_defaults;
+    // The windows come before the run, which the main window's fields serve.
     std::unique_ptr<MainWindow> m_mainWindow;
-    std::unique_ptr<ContactsWindow> m_peoplePickerWindow;
-    std::unique_ptr<SentRecipientsModel> m_recipientsModel;
-    std::unique_ptr<RecipientsWindow> m_recipientsWindow;
-    std::unique_ptr<AttachmentsController> attachments;
+    std::unique_ptr<ContactsWindow> m_contactsWindow;
+    std::unique_ptr<AttachmentsController> m_attachments;
     std::unique_ptr<AttachmentsWindow> m_attachmentsWindow;
     std::unique_ptr<PreferencesWindow> m_preferencesWindow;
 
-    QTextEdit* message = nullptr;
-    QLabel* status = nullptr;
-    QLineEdit* subject = nullptr;
-    QLineEdit* to = nullptr;
-    QLineEdit* name = nullptr;
-    QLineEdit* webPageOrFile = nullptr;
-    std::unique_ptr<ProgressBarIndicator> spinner;
-    QPushButton* m_sendButtonWidget = nullptr;
-    std::unique_ptr<PushButtonTitle> sendButton;
-    QToolButton* addressesButton = nullptr;
+    QTextEdit* m_message = nullptr;
+    QLabel* m_status = nullptr;
+    QLineEdit* m_subject = nullptr;
+    QLineEdit* m_to = nullptr;
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_webPageOrFile = nullptr;
+    QPushButton* m_sendButton = nullptr;
+    std::unique_ptr<ProgressBarIndicator> m_progress;
 
-    std::shared_ptr<Preferences> defaults;
-    DeliveryFactory m_factory;
-    PageSource m_pageSource;
+    std::unique_ptr<RunController> m_run;
+    std::unique_ptr<RecipientsWindow> m_recipientsWindow;
     std::function<CapturedPage()> m_pageCapture;
-
-    std::optional<QList<Person>> people;
-    bool stopSending = false;
-    std::optional<QString> webPageOrFileContents;
-    int m_openExchanges = 0;
-    bool m_loadingPage = false;
 };

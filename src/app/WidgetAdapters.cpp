@@ -78,16 +78,3 @@ void ProgressBarIndicator::show()
         m_bar->setValue(0);
     }
 }
-
-QString PushButtonTitle::title() const
-{
-    return m_button->text();
-}
-
-void PushButtonTitle::setTitle(const QString& title)
-{
-    m_button->setText(title);
-    m_button->setAccessibleName(title);
-    if (m_changed)
-        m_changed();
-}

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "DeliveryController.h"
-
-#include <functional>
+#include "MessageView.h"
 
 class QProgressBar;
-class QPushButton;
 
 /// The progress indicator over a QProgressBar: a determinate bar, or a busy bar while a spinning
 /// indicator animates; a stopped spinning indicator shows an idle, empty bar.
@@ -38,21 +35,4 @@ private:
     double m_min = 0;
     double m_max = 0;
     double m_value = 0;
-};
-
-/// The Send/Stop button's title; `changed` runs after every change, whoever makes it.
-class PushButtonTitle : public TitledButton
-{
-public:
-    PushButtonTitle(QPushButton* button, std::function<void()> changed)
-        : m_button(button)
-        , m_changed(std::move(changed))
-    {
-    }
-    QString title() const override;
-    void setTitle(const QString& title) override;
-
-private:
-    QPushButton* m_button;
-    std::function<void()> m_changed;
 };

@@ -209,3 +209,31 @@ QString Preferences::getPassword() const
             localizedString("The outgoing SMTP server 'Password:' preference value has not been specified."));
     return password;
 }
+
+bool Preferences::continueAfterRefusal() const
+{
+    return readBoolean(K::continueAfterRefusal);
+}
+
+QList<int> Preferences::retryDelays() const
+{
+    const QString text = readText(K::retryDelays).value_or(QStringLiteral("60,300,900"));
+    QList<int> delays;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int seconds = part.trimmed().toInt(&ok);
+        if (ok && seconds > 0)
+            delays.append(seconds);
+    }
+    return delays;
+}
+
+int Preferences::pauseSeconds() const
+{
+    return std::max(0, readInteger(K::pauseSeconds));
+}
+
+int Preferences::messagesPerHour() const
+{
+    return std::max(0, readInteger(K::messagesPerHour));
+}

@@ -27,6 +27,10 @@ inline constexpr char loginPassword[] = "loginPassword"; ///< legacy place of th
 inline constexpr char wholeGroup[] = "wholeGroup";
 inline constexpr char addressBookPath[] = "addressBookPath";
 inline constexpr char trustedCertificatesFile[] = "trustedCertificatesFile";
+inline constexpr char continueAfterRefusal[] = "continueAfterRefusal";
+inline constexpr char retryDelays[] = "retryDelays";
+inline constexpr char pauseSeconds[] = "pauseSeconds";
+inline constexpr char messagesPerHour[] = "messagesPerHour";
 } // namespace PreferenceKeys
 
 /// The user's preferences ("Corvane Software"/"Vemko"), read afresh at every call. The getters of
@@ -61,6 +65,16 @@ public:
     QString addressBookPath() const;
     /// Extra certificate authorities (PEM) trusted for the SMTP server; none when unset.
     std::optional<QString> trustedCertificatesFile() const;
+
+    /// Whether a run goes on with the next person after a permanent refusal (default: it stops).
+    bool continueAfterRefusal() const;
+    /// The waits, in seconds, before each new try of a message the server deferred; "60,300,900"
+    /// when unset. Entries that are not positive numbers are left out.
+    QList<int> retryDelays() const;
+    /// Seconds to wait between two messages of a run; 0 when unset or not positive.
+    int pauseSeconds() const;
+    /// At most this many messages in any 60 minutes; 0 is no limit.
+    int messagesPerHour() const;
 
     /// A value as stored, without validation, for the preferences window.
     QString textValue(const char* key) const { return readText(key).value_or(QString()); }

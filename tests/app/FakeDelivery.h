@@ -1,13 +1,13 @@
 #pragma once
 
-#include "DeliveryController.h"
+#include "Delivery.h"
 
 #include <QList>
 #include <QString>
 #include <optional>
 
-/// A delivery that records what it was asked to send and ends its exchange when the test says so,
-/// the way a real one reports its connection's end.
+/// A delivery that records what it was asked to send and reports the outcome the test chooses,
+/// when the test says so, the way a real one reports its connection's end.
 class FakeDelivery : public Delivery
 {
 public:
@@ -18,11 +18,12 @@ public:
         QString plain;
         std::optional<QString> html;
         std::optional<QString> page;
+        QString subject;
     };
 
     static inline QList<FakeDelivery*> open;
     static inline QList<Sent> sent;
-    static inline QString bodyError;
+    static inline QList<DeliveryRequest> notifications;
 
     static DeliveryFactory factory()
     {
@@ -34,55 +35,40 @@ public:
         open.clear();
         sent.clear();
         notifications.clear();
-        bodyError.clear();
     }
 
-    void sendMail(DeliveryController& controller) override
+    void send(const DeliveryRequest& request, DeliveryContext& context, Done done) override
     {
-        m_controller = &controller;
-        Sent record{controller.getTo(), controller.getToName(), {}, {}, {}};
-        try {
-            record.plain = controller.getMessage();
-            record.html = controller.getHTMLMessage();
-            record.page = controller.getWebPageOrFileContents();
-        } catch (const std::exception& e) {
-            bodyError = QString::fromUtf8(e.what());
-        }
-        sent.append(record);
-        controller.exchangeStarted();
-        controller.getSpinner().startAnimation();
+        m_context = &context;
+        m_done = std::move(done);
+        sent.append({request.to, request.toName, request.plainBody, request.htmlBody, request.pageHtml,
+                     request.subject});
         open.append(this);
     }
 
-    static inline QList<QPair<QString, QString>> notifications; // message, subject
-
-    void sendEmailNotification(DeliveryController& controller, const QString& message, const QString& subject) override
+    void sendNotification(const DeliveryRequest& request, const QString&, DeliveryContext& context, Done done) override
     {
-        m_controller = &controller;
-        try {
-            controller.getFrom(); // raises like the real one when the sender is missing
-        } catch (...) {
-            delete this;
-            throw;
-        }
-        notifications.append({message, subject});
+        m_context = &context;
+        m_done = std::move(done);
+        notifications.append(request);
         open.append(this);
     }
 
-    /// Ends the exchange: the message accepted or not, then the connection closed.
-    void finish(bool accepted = true)
+    /// Ends the exchange with this outcome, after the connection's last status line.
+    void finish(DeliveryOutcome::Kind kind = DeliveryOutcome::Kind::Accepted, const QString& reason = {},
+                std::optional<int> code = std::nullopt)
     {
         open.removeOne(this);
-        if (accepted)
-            m_controller->addRecipient(m_controller->getTo());
-        m_controller->statusMsg(QStringLiteral("Connection closed. Done."));
-        m_controller->exchangeEnded();
-        DeliveryController* controller = m_controller;
+        m_context->statusMsg(QStringLiteral("Connection closed. Done."));
+        const Done done = std::move(m_done);
         delete this;
-        if (!controller->sendMember() && !controller->getPeople())
-            controller->getSpinner().stopAnimation();
+        done(DeliveryOutcome{kind, reason, code, {}});
     }
 
+    /// The exchange the test finishes next.
+    static FakeDelivery& first() { return *open.first(); }
+
 private:
-    DeliveryController* m_controller = nullptr;
+    DeliveryContext* m_context = nullptr;
+    Done m_done;
 };

@@ -24,6 +24,29 @@ namespace K = PreferenceKeys;
 
 namespace {
 
+/// A clock the test moves by hand: a wait is kept until the test fires it.
+struct FakeClock : RunClock
+{
+    QDateTime current{QDate(2030, 1, 1), QTime(14, 0)};
+    std::chrono::milliseconds pending{0};
+    std::function<void()> then;
+
+    QDateTime now() const override { return current; }
+    void wait(std::chrono::milliseconds delay, std::function<void()> next) override
+    {
+        pending = delay;
+        then = std::move(next);
+    }
+    void cancel() override { then = nullptr; }
+    void fire()
+    {
+        current = current.addMSecs(pending.count());
+        const std::function<void()> next = std::move(then);
+        then = nullptr;
+        next();
+    }
+};
+
 /// Cards in one group "Team", in order; an empty address makes a member without e-mail.
 QByteArray teamCards(const QStringList& addresses)
 {
@@ -61,8 +84,10 @@ private Q_SLOTS:
         m_prefs = std::make_shared<Preferences>(m_prefsFile, nullptr);
         m_prefs->setValue(K::senderEmail, QStringLiteral("me@example.org"));
         m_prefs->setValue(K::senderName, QStringLiteral("Me Myself"));
+        m_prefs->setValue(K::serverAddress, QStringLiteral("smtp.example.org"));
+        m_prefs->setValue(K::serverPort, 25);
         m_controller = std::make_unique<VemkoController>(m_prefs, FakeDelivery::factory());
-        m_controller->awakeFromNib();
+        m_controller->setUpFields();
         m_statuses.clear();
         connect(m_controller.get(), &VemkoController::statusShown, this,
                 [this](const QString& text) { m_statuses << text; });
@@ -112,7 +137,7 @@ private Q_SLOTS:
             m_controller->addRecipient(address);
         queueTeam(members);
 
-        auto& bar = static_cast<ProgressBarIndicator&>(m_controller->getSpinner());
+        auto& bar = m_controller->progressBar();
         QList<int> seenMaxima;
         QList<int> seenBars;
         qsizetype deliveries = 0;
@@ -138,17 +163,19 @@ private Q_SLOTS:
         QCOMPARE(seenBars, bars);
         QCOMPARE(seenMaxima.mid(0, maxima.size()), maxima);
 
-        // The run is over: completion line, idle spinner, "Send", no queue.
+        // The run is over: completion line and summary, idle spinner, "Send", no queue.
         QVERIFY(FakeDelivery::open.isEmpty());
-        QVERIFY2(m_statuses.last().startsWith(QStringLiteral("[Mailing completed at ")), qPrintable(m_statuses.last()));
+        const QString completion = m_statuses.at(m_statuses.size() - 2);
         QVERIFY(
             QRegularExpression(QStringLiteral(R"(^\[Mailing completed at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}\]$)"))
-                .match(m_statuses.last())
+                .match(completion)
                 .hasMatch());
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+ sent, 0 refused, 0 uncertain\.$)")).match(m_statuses.last()).hasMatch(),
+                 qPrintable(m_statuses.last()));
         QCOMPARE(bar.style(), ProgressIndicator::Style::Spinning);
         QVERIFY(!bar.isAnimating());
-        QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Send"));
-        QVERIFY(!m_controller->getPeople());
+        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Send"));
+        QVERIFY(!m_controller->hasPeopleQueue());
     }
 
     void singleRun()
@@ -156,8 +183,8 @@ private Q_SLOTS:
         ui().to->setText(QStringLiteral("solo@example.org"));
         ui().name->setText(QStringLiteral("Solo"));
         m_controller->send();
-        QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Stop"));
-        auto& bar = static_cast<ProgressBarIndicator&>(m_controller->getSpinner());
+        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Stop"));
+        auto& bar = m_controller->progressBar();
         QCOMPARE(bar.style(), ProgressIndicator::Style::Spinning);
         QVERIFY(bar.isAnimating());
         QCOMPARE(FakeDelivery::open.size(), 1);
@@ -165,6 +192,7 @@ private Q_SLOTS:
         QCOMPARE(m_statuses.first(), QStringLiteral("Sending mail."));
         QCOMPARE(m_statuses.at(1), QStringLiteral("Connection closed. Done."));
         QVERIFY(m_statuses.at(2).startsWith(QStringLiteral("[Mailing completed at ")));
+        QCOMPARE(m_statuses.at(3), QStringLiteral("1 sent, 0 refused, 0 uncertain."));
         QCOMPARE(m_controller->sentRecipients().entries(), QStringList{"solo@example.org"});
     }
 
@@ -178,66 +206,230 @@ private Q_SLOTS:
         ui().message->setFocus();
         QTest::keyClick(ui().message, Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(FakeDelivery::sent.size(), 1);
-        QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Stop"));
+        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Stop"));
     }
 
-    void stopTakesEffectBeforeThePageIsFetched()
+    void stopLetsTheMessageUnderWayFinish()
     {
         queueTeam({"a@example.org", "b@example.org", "c@example.org"});
         m_controller->send();
-        // The exchange under way ends while the page of the Stop press is being fetched.
-        m_controller->setPageSource([](const QString&) -> std::optional<QString> {
-            if (!FakeDelivery::open.isEmpty())
-                FakeDelivery::open.first()->finish();
-            return std::nullopt;
-        });
-        m_controller->send();
-        QCOMPARE(FakeDelivery::sent.size(), 1);
-        QVERIFY(FakeDelivery::open.isEmpty());
-        QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Send"));
+        m_controller->send(); // Stop
+        QCOMPARE(m_controller->run().state(), RunController::RunState::Stopping);
+        QVERIFY(!ui().sendButton->isEnabled()); // one exchange at a time
+        FakeDelivery::first().finish();
+        QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
+        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Send"));
+        QVERIFY(m_statuses.at(m_statuses.size() - 2).startsWith(QStringLiteral("[Mailing stopped at ")));
+        QCOMPARE(m_statuses.last(), QStringLiteral("1 sent, 0 refused, 0 uncertain."));
         QCOMPARE(m_controller->peopleQueue()->size(), 2); // resumable
+
+        // The resumed run is the same run: its summary counts every message.
+        m_controller->send();
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(m_statuses.last(), QStringLiteral("3 sent, 0 refused, 0 uncertain."));
+        QVERIFY(!m_controller->hasPeopleQueue());
     }
 
-    void aRunResumedAfterAnErrorStopCanBeStopped()
+    // One outcome of the second of three members, and what the run does with it.
+    void outcomes_data()
     {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("goOn");
+        QTest::addColumn<QStringList>("mailed");   // every message started, in order
+        QTest::addColumn<QStringList>("sentList"); // accepted
+        QTest::addColumn<int>("queueLeft");        // -1: no queue
+        QTest::addColumn<QString>("line");         // a status line that must appear
+        QTest::addColumn<QString>("summary");
+        using K = DeliveryOutcome::Kind;
+        const QString a = QStringLiteral("a@example.org"), b = QStringLiteral("b@example.org"),
+                      c = QStringLiteral("c@example.org");
+        QTest::newRow("refused stops") << int(K::Refused) << false << QStringList{a, b} << QStringList{a} << 1
+                                       << "[Mailing stopped at" << "1 sent, 1 refused, 0 uncertain.";
+        QTest::newRow("refused, go on") << int(K::Refused) << true << QStringList{a, b, c} << QStringList{a, c} << -1
+                                        << "[Mailing completed at" << "2 sent, 1 refused, 0 uncertain.";
+        QTest::newRow("failed keeps the person") << int(K::Failed) << false << QStringList{a, b} << QStringList{a} << 2
+                                                 << "[Mailing stopped at" << "1 sent, 0 refused, 0 uncertain.";
+        QTest::newRow("uncertain") << int(K::Uncertain) << false << QStringList{a, b} << QStringList{a} << 1
+                                   << "The connection was lost after the message was sent; the server may have it. "
+                                      "Person Member2 <b@example.org> is marked uncertain."
+                                   << "1 sent, 0 refused, 1 uncertain.";
+    }
+    void outcomes()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, goOn);
+        QFETCH(QStringList, mailed);
+        QFETCH(QStringList, sentList);
+        QFETCH(int, queueLeft);
+        QFETCH(QString, line);
+        QFETCH(QString, summary);
+        m_prefs->setValue(K::continueAfterRefusal, goOn);
+        queueTeam({"a@example.org", "b@example.org", "c@example.org"});
+        m_controller->send();
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish(DeliveryOutcome::Kind(kind), QStringLiteral("Could not connect"), 550);
+        while (!FakeDelivery::open.isEmpty())
+            FakeDelivery::first().finish();
+        QStringList seen;
+        for (const FakeDelivery::Sent& s : FakeDelivery::sent)
+            seen << s.to;
+        QCOMPARE(seen, mailed);
+        QCOMPARE(m_controller->sentRecipients().entries(), sentList);
+        QCOMPARE(m_controller->hasPeopleQueue() ? int(m_controller->peopleQueue()->size()) : -1, queueLeft);
+        QVERIFY2(std::any_of(m_statuses.begin(), m_statuses.end(), [&](const QString& s) { return s.startsWith(line); }),
+                 qPrintable(m_statuses.join(QLatin1Char('\n'))));
+        QCOMPARE(m_statuses.last(), summary);
+        QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
+        QVERIFY(!m_controller->progressBar().isAnimating());
+
+        // Queued again, the group skips whoever was accepted, refused or is uncertain.
+        FakeDelivery::sent.clear();
+        queueTeamByWholeGroup();
+        m_controller->send();
+        while (!FakeDelivery::open.isEmpty())
+            FakeDelivery::first().finish();
+        seen.clear();
+        for (const FakeDelivery::Sent& s : FakeDelivery::sent)
+            seen << s.to;
+        const bool skipsB = DeliveryOutcome::Kind(kind) != DeliveryOutcome::Kind::Failed;
+        QCOMPARE(seen.contains(QStringLiteral("b@example.org")), !skipsB);
+        QVERIFY(!seen.contains(QStringLiteral("a@example.org")));
+    }
+
+    void retryRefusedPutsThemBack()
+    {
+        m_prefs->setValue(K::continueAfterRefusal, true);
+        queueTeam({"a@example.org", "b@example.org", "c@example.org"});
+        m_controller->send();
+        FakeDelivery::first().finish(DeliveryOutcome::Kind::Refused, QStringLiteral("550 no such user"), 550);
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish(DeliveryOutcome::Kind::Refused, QStringLiteral("550 no such user"), 550);
+        const QAbstractItemModel* model = m_controller->recipientsWindow()->ui().recipientsTableView->model();
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("a@example.org"));
+        QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("Refused: 550 no such user"));
+        FakeDelivery::sent.clear();
+        QVERIFY(m_controller->retryRefused()); // and sends at once
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(FakeDelivery::sent.size(), 2);
+        QCOMPARE(FakeDelivery::sent.at(0).to, QStringLiteral("a@example.org"));
+        QCOMPARE(FakeDelivery::sent.at(1).to, QStringLiteral("c@example.org"));
+        QVERIFY(!m_controller->retryRefused()); // nobody left to retry
+    }
+
+    void deferredIsTriedAgainAfterEachDelay()
+    {
+        auto* clock = new FakeClock;
+        m_controller->run().setClock(std::unique_ptr<RunClock>(clock));
+        m_prefs->setValue(K::retryDelays, QStringLiteral("60, 300"));
         queueTeam({"a@example.org", "b@example.org"});
         m_controller->send();
-        // An error inside the exchange titles the button "Send" and leaves the connection open.
-        m_controller->getSendButton().setTitle(QStringLiteral("Send"));
-        QVERIFY(!ui().sendButton->isEnabled()); // the exchange is still open
-        FakeDelivery::open.first()->finish();   // its end goes on with the next person
+        FakeDelivery::first().finish(DeliveryOutcome::Kind::Deferred, QStringLiteral("451 try later"), 451);
+        QCOMPARE(m_controller->run().state(), RunController::RunState::Waiting);
+        QCOMPARE(clock->pending, std::chrono::milliseconds(60'000));
+        QCOMPARE(m_statuses.last(), QStringLiteral("Server busy (451 try later); trying again at 14:01."));
+        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Stop"));
+        clock->fire();
         QCOMPARE(FakeDelivery::sent.size(), 2);
-        QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Stop"));
-        QVERIFY(ui().sendButton->isEnabled());
+        QCOMPARE(FakeDelivery::sent.at(1).to, QStringLiteral("a@example.org"));
+        FakeDelivery::first().finish(DeliveryOutcome::Kind::Deferred, QStringLiteral("451 try later"), 451);
+        QCOMPARE(clock->pending, std::chrono::milliseconds(300'000));
+        clock->fire();
+        // After the last try it counts as failed: the run stops with the person at the head.
+        FakeDelivery::first().finish(DeliveryOutcome::Kind::Deferred, QStringLiteral("451 try later"), 451);
+        QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
+        QCOMPARE(m_controller->peopleQueue()->size(), 2);
+        QVERIFY(m_controller->sentRecipients().isEmpty());
+
+        // Stop ends a wait at once.
+        m_controller->send();
+        FakeDelivery::first().finish(DeliveryOutcome::Kind::Deferred, QStringLiteral("451 try later"), 451);
+        QVERIFY(clock->then);
+        m_controller->send();
+        QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
+        QVERIFY(!clock->then);
+        QVERIFY(m_statuses.at(m_statuses.size() - 2).startsWith(QStringLiteral("[Mailing stopped at ")));
     }
 
-    void sendWaitsForTheStoppedRunsExchange()
+    void pacing_data()
     {
-        ui().to->setText(QStringLiteral("solo@example.org"));
-        ui().name->setText(QStringLiteral("Solo"));
+        QTest::addColumn<int>("pause");
+        QTest::addColumn<int>("perHour");
+        QTest::addColumn<QList<int>>("waits"); // seconds waited before each message, in order
+        QTest::addColumn<QString>("firstLine");
+        QTest::newRow("pause") << 12 << 0 << QList<int>{0, 12, 12, 12} << "Waiting 12 s before the next message.";
+        // Two an hour: the third goes an hour after the first, the fourth an hour after the second.
+        QTest::newRow("hourly limit") << 0 << 2 << QList<int>{0, 0, 3600, 0}
+                                      << "Hourly limit reached; the next message goes at 15:00.";
+    }
+    void pacing()
+    {
+        QFETCH(int, pause);
+        QFETCH(int, perHour);
+        QFETCH(QList<int>, waits);
+        QFETCH(QString, firstLine);
+        auto* clock = new FakeClock;
+        m_controller->run().setClock(std::unique_ptr<RunClock>(clock));
+        m_prefs->setValue(K::pauseSeconds, pause);
+        m_prefs->setValue(K::messagesPerHour, perHour);
+        queueTeam({"a@x.org", "b@x.org", "c@x.org", "d@x.org"});
         m_controller->send();
-        m_controller->send(); // Stop: the exchange stays open
-        QCOMPARE(m_controller->getSendButton().title(), QStringLiteral("Send"));
-        QVERIFY(!ui().sendButton->isEnabled());
-        m_controller->send(); // refused while the exchange is open
-        QCOMPARE(FakeDelivery::sent.size(), 1);
-        FakeDelivery::open.first()->finish();
-        QVERIFY(ui().sendButton->isEnabled());
-        m_controller->send();
-        QCOMPARE(FakeDelivery::sent.size(), 2);
+        QList<int> seen;
+        bool lineSeen = false;
+        while (m_controller->run().isRunning()) {
+            if (clock->then) {
+                QCOMPARE(m_controller->run().state(), RunController::RunState::Waiting);
+                lineSeen = lineSeen || m_statuses.last() == firstLine;
+                seen << int(clock->pending.count() / 1000);
+                clock->fire();
+            } else {
+                if (seen.size() < FakeDelivery::sent.size())
+                    seen << 0;
+                FakeDelivery::first().finish();
+            }
+        }
+        QCOMPARE(FakeDelivery::sent.size(), 4);
+        QCOMPARE(seen, waits);
+        QVERIFY2(lineSeen, qPrintable(m_statuses.join(QLatin1Char('\n'))));
+    }
+
+    void testEmailTellsWhatTheServerDid()
+    {
+        m_controller->testEmail();
+        QCOMPARE(m_statuses.last(), QStringLiteral("Sending a test email to me@example.org…"));
+        QVERIFY(!m_controller->mainWindow()->findChild<QMessageBox*>()); // no claim before the answer
+        FakeDelivery::first().finish(DeliveryOutcome::Kind::Failed, QStringLiteral("Authentication failed: 535 no"));
+        QCOMPARE(m_statuses.last(), QStringLiteral("The test email was not sent: Authentication failed: 535 no"));
+        QVERIFY(!m_controller->mainWindow()->findChild<QMessageBox*>());
+        m_controller->testEmail();
+        FakeDelivery::first().finish();
+        QCOMPARE(m_statuses.last(), QStringLiteral("The test email was accepted by smtp.example.org."));
+        QVERIFY(m_controller->mainWindow()->findChild<QMessageBox*>());
+        QVERIFY(m_controller->sentRecipients().isEmpty()); // no part of a run
+        QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
+    }
+
+    void mailtoDropsTheQueue()
+    {
+        queueTeam({"a@example.org"});
+        m_controller->openMailtoUrl(QStringLiteral("mailto:friend@example.org"));
+        QVERIFY(!m_controller->hasPeopleQueue());
+        QCOMPARE(ui().to->text(), QStringLiteral("friend@example.org"));
     }
 
     void personMode()
     {
         loadBook(teamCards({"a@example.org", "b@example.org"}));
         queueTeamByWholeGroup();
-        QVERIFY(m_controller->getPeople());
+        QVERIFY(m_controller->hasPeopleQueue());
         m_prefs->setValue(K::wholeGroup, false);
 
         // Not the key window: the queue goes, the fields stay.
         ui().to->setText(QStringLiteral("typed@example.org"));
         picker()->selectPerson(QStringLiteral("b@example.org"));
-        QVERIFY(!m_controller->getPeople());
+        QVERIFY(!m_controller->hasPeopleQueue());
         QCOMPARE(ui().to->text(), QStringLiteral("typed@example.org"));
 
         picker()->show();
@@ -253,20 +445,20 @@ private Q_SLOTS:
         loadBook(teamCards({"a@example.org"}));
         m_prefs->setValue(K::wholeGroup, true);
         picker()->ui().groupsList->setCurrentRow(0); // "All Contacts" is no group
-        QVERIFY(!m_controller->abGroupSelected());
+        QVERIFY(!m_controller->queueSelectedGroup());
         auto* alert = m_controller->mainWindow()->findChild<QMessageBox*>();
         QVERIFY(alert);
         QCOMPARE(alert->text(), QStringLiteral("Select the group in the Contacts window."));
         QCOMPARE(alert->informativeText(),
                  QStringLiteral("When the \"Whole Group\" checkbox is selected in the Contacts window, select a group "
                                 "and then command-click at least one group recipient."));
-        QVERIFY(!m_controller->getPeople());
+        QVERIFY(!m_controller->hasPeopleQueue());
 
         picker()->show();
         picker()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(picker()));
         QVERIFY(picker()->selectGroup(QStringLiteral("Team")));
-        QVERIFY(m_controller->getPeople());
+        QVERIFY(m_controller->hasPeopleQueue());
         QCOMPARE(ui().to->text(), QStringLiteral("Team"));
         QCOMPARE(ui().name->text(), QStringLiteral("Team"));
     }
@@ -297,10 +489,10 @@ private Q_SLOTS:
         loadBook(teamCards({"a@example.org"}));
         queueTeamByWholeGroup();
         ui().to->setText(QStringLiteral("by code")); // code changes keep the queue
-        QVERIFY(m_controller->getPeople());
+        QVERIFY(m_controller->hasPeopleQueue());
         ui().name->setFocus();
         QTest::keyClick(ui().name, Qt::Key_X);
-        QVERIFY(!m_controller->getPeople());
+        QVERIFY(!m_controller->hasPeopleQueue());
     }
 
     void recipientsTable()
@@ -326,10 +518,9 @@ private Q_SLOTS:
         ui().message->setPlainText(QStringLiteral("Hello {toName}!")); // an edit during the run
         FakeDelivery::open.first()->finish();
         QCOMPARE(FakeDelivery::sent.size(), 2);
-        QCOMPARE(FakeDelivery::sent.at(0).plain, QStringLiteral("Dear Person Member1,"));
         QVERIFY(FakeDelivery::sent.at(0).html->contains(QStringLiteral("Dear Person Member1,")));
-        QCOMPARE(FakeDelivery::sent.at(1).plain, QStringLiteral("Hello Person Member2!"));
         QVERIFY(FakeDelivery::sent.at(1).html->contains(QStringLiteral("Hello Person Member2!")));
+        QVERIFY(FakeDelivery::sent.at(0).plain.isEmpty()); // the HTML format sends no plain body
         QVERIFY(!FakeDelivery::sent.at(0).page); // no page cached
     }
 
@@ -364,7 +555,7 @@ private Q_SLOTS:
         ui().message->setPlainText(QStringLiteral("no tags"));
         ui().to->setText(QStringLiteral("a@example.org"));
         QVERIFY_THROWS_EXCEPTION(SettingException, m_controller->getMessage());
-        QVERIFY(!m_controller->getWebPageOrFileContents()); // no page: no getter is asked
+        QVERIFY(!m_controller->run().pageBody()); // no page: no getter is asked
     }
 
     void resetClearsTheComposition()
@@ -406,7 +597,7 @@ private Q_SLOTS:
 
 private:
     Ui::MainWindow& ui() { return m_controller->mainWindow()->ui(); }
-    ContactsWindow* picker() { return m_controller->peoplePickerWindow(); }
+    ContactsWindow* picker() { return m_controller->contactsWindow(); }
 
     void loadBook(const QByteArray& cards)
     {
@@ -424,7 +615,7 @@ private:
     {
         loadBook(teamCards(members));
         queueTeamByWholeGroup();
-        QVERIFY(m_controller->getPeople());
+        QVERIFY(m_controller->hasPeopleQueue());
         m_statuses.clear();
     }
 

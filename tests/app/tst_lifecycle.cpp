@@ -59,8 +59,10 @@ private Q_SLOTS:
         m_prefs = std::make_shared<Preferences>(file, m_store);
         m_prefs->setValue(K::senderEmail, QStringLiteral("me@example.org"));
         m_prefs->setValue(K::senderName, QStringLiteral("Me"));
+        m_prefs->setValue(K::serverAddress, QStringLiteral("smtp.example.org"));
+        m_prefs->setValue(K::serverPort, 25);
         m_controller = std::make_unique<VemkoController>(m_prefs, FakeDelivery::factory());
-        m_controller->awakeFromNib();
+        m_controller->setUpFields();
         m_statuses.clear();
         connect(m_controller.get(), &VemkoController::statusShown, this,
                 [this](const QString& text) { m_statuses << text; });
@@ -93,19 +95,17 @@ private Q_SLOTS:
         QFETCH(QString, field);
         ui().to->setText(QStringLiteral("typed"));
         ui().name->setText(QStringLiteral("kept"));
-        m_controller->handleGetURLEvent(url);
+        m_controller->openMailtoUrl(url);
         QCOMPARE(ui().to->text(), field);
         QCOMPARE(ui().name->text(), QStringLiteral("kept"));
     }
 
-    void mailtoKeepsTheQueueTypingDropsIt()
+    void typingDropsTheQueue()
     {
         queueTeam(3);
-        m_controller->handleGetURLEvent(QStringLiteral("mailto:x@example.org"));
-        QVERIFY(m_controller->getPeople());
         ui().name->setFocus();
         QTest::keyClick(ui().name, Qt::Key_A);
-        QVERIFY(!m_controller->getPeople());
+        QVERIFY(!m_controller->hasPeopleQueue());
     }
 
     void webPageCommand_data()
@@ -158,19 +158,19 @@ private Q_SLOTS:
         }
     }
 
-    void testEmailAlertsWhileUnderWay()
+    void testEmailAlertsOnceAccepted()
     {
         m_controller->testEmail();
         QCOMPARE(FakeDelivery::notifications.size(), 1);
-        QCOMPARE(FakeDelivery::notifications.first().first,
-                 QStringLiteral("If you received this message, email functionality is working."));
-        QCOMPARE(FakeDelivery::notifications.first().second, QStringLiteral("Vemko Test Email"));
-        QCOMPARE(FakeDelivery::open.size(), 1); // still under way
+        QCOMPARE(FakeDelivery::notifications.first().subject, QStringLiteral("Vemko Test Email"));
+        QCOMPARE(FakeDelivery::notifications.first().from, QStringLiteral("me@example.org"));
+        QVERIFY(!m_controller->mainWindow()->findChild<QMessageBox*>()); // nothing said before the answer
+        FakeDelivery::first().finish();
         auto* alert = m_controller->mainWindow()->findChild<QMessageBox*>();
         QVERIFY(alert);
-        QCOMPARE(alert->text(), QStringLiteral("A test email has been sent to me@example.org"));
+        QCOMPARE(alert->text(), QStringLiteral("The test email was accepted by smtp.example.org."));
         QCOMPARE(alert->informativeText(),
-                 QStringLiteral("Check the email account for this recipient to see if was sent successfully."));
+                 QStringLiteral("Check the email account for me@example.org to see if it was delivered."));
     }
 
     void failedTestEmailShowsOnlyOnTheStatusLine()
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(service.activateAction(QStringLiteral("select-group"), {QStringLiteral("Team")}));
         QCOMPARE(m_controller->peopleQueue()->size(), 3);
         QVERIFY(service.activateAction(QStringLiteral("select-person"), {QStringLiteral("m2@example.org")}));
-        QVERIFY(!m_controller->getPeople());
+        QVERIFY(!m_controller->hasPeopleQueue());
         QCOMPARE(ui().to->text(), QStringLiteral("m2@example.org"));
         QCOMPARE(ui().name->text(), QStringLiteral("Person Member2"));
         QVERIFY(service.activateAction(QStringLiteral("send"), {}));
@@ -203,6 +203,7 @@ private Q_SLOTS:
         QVERIFY(service.activateAction(QStringLiteral("send"), {})); // already running: no toggle
         QVERIFY(m_controller->isRunning());
         QVERIFY(service.activateAction(QStringLiteral("stop"), {}));
+        FakeDelivery::first().finish(); // the message under way ends the stopped run
         QVERIFY(!m_controller->isRunning());
         QVERIFY(!service.activateAction(QStringLiteral("explode"), {}));
     }
@@ -282,9 +283,9 @@ private:
     void queueTeam(int count)
     {
         m_prefs->setValue(K::wholeGroup, true);
-        m_controller->peoplePickerWindow()->setAddressBook(AddressBook::fromData(teamCards(count), QStringLiteral("t")),
+        m_controller->contactsWindow()->setAddressBook(AddressBook::fromData(teamCards(count), QStringLiteral("t")),
                                                            QStringLiteral("t"));
-        QVERIFY(m_controller->peoplePickerWindow()->selectGroup(QStringLiteral("Team")));
+        QVERIFY(m_controller->contactsWindow()->selectGroup(QStringLiteral("Team")));
     }
 
     QTemporaryDir m_dir;

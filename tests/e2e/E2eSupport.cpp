@@ -3,7 +3,7 @@
 #include "ContactsWindow.h"
 #include "MainWindow.h"
 #include "Preferences.h"
-#include "SMTP.h"
+#include "SmtpDelivery.h"
 #include "SmtpClient.h"
 
 #include <QDir>
@@ -200,8 +200,8 @@ Mailing::Mailing(TestServer& server, const QString& preferencesFile)
     m_prefs->setValue(K::trustedCertificatesFile, server.caFile());
     m_prefs->setValue(K::selectedContentType, 1);
     usePort(QStringLiteral("plain"));
-    m_controller = std::make_unique<RecordingController>(m_prefs, SMTP::factory());
-    m_controller->awakeFromNib();
+    m_controller = std::make_unique<RecordingController>(m_prefs, SmtpDelivery::factory());
+    m_controller->setUpFields();
     QObject::connect(m_controller.get(), &VemkoController::statusShown,
                      [this](const QString& text) { m_statuses << text; });
 }
@@ -235,9 +235,9 @@ void Mailing::useAuthentication(int mechanism, const QString& user, const QStrin
 bool Mailing::queueTeam(const QStringList& addresses)
 {
     m_prefs->setValue(K::wholeGroup, true);
-    ContactsWindow* picker = m_controller->peoplePickerWindow();
+    ContactsWindow* picker = m_controller->contactsWindow();
     picker->setAddressBook(AddressBook::fromData(teamCards(addresses), QStringLiteral("test")), QStringLiteral("test"));
-    return picker->selectGroup(QStringLiteral("Team")) && m_controller->getPeople();
+    return picker->selectGroup(QStringLiteral("Team")) && m_controller->hasPeopleQueue();
 }
 
 void Mailing::setRecipient(const QString& address, const QString& name)

@@ -180,7 +180,7 @@ private Q_SLOTS:
         drop->setUrls({QUrl::fromLocalFile(notesPath), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(picturePath)});
         QVERIFY(m_run->controller().attachmentsController().dropMimeData(drop, Qt::CopyAction, -1, 0, {}));
         delete drop;
-        QCOMPARE(m_run->controller().getAttachments(), QStringList({picturePath, folder, notesPath}));
+        QCOMPARE(m_run->controller().attachments(), QStringList({picturePath, folder, notesPath}));
 
         const QByteArray secondNotes("changed between two messages");
         QObject::connect(&m_run->controller(), &VemkoController::statusShown, [&](const QString& text) {

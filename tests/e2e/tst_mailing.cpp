@@ -2,9 +2,12 @@
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "SmtpClient.h"
+#include "WidgetAdapters.h"
 
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTextEdit>
 
@@ -24,6 +27,9 @@ const QString kClosed = QStringLiteral("Connection closed. Done.");
 const QString kLost = QStringLiteral("Connection lost.");
 const QString kCompleted = QStringLiteral("[Mailing completed at DATE]");
 const QString kStarted = QStringLiteral("[Mailing started at DATE]");
+const QString kStopped = QStringLiteral("[Mailing stopped at DATE]");
+const QString kUncertain = QStringLiteral("~The connection was lost after the message was sent; the server may have it\\. "
+                                          ".* is marked uncertain\\.");
 const QString kAnyLine = QStringLiteral("~.+");
 const QString kMechanisms = QStringLiteral("~Available authentication mechanisms: .*");
 
@@ -86,12 +92,15 @@ private Q_SLOTS:
         const QString ok = kPassword;
         const QString bad = QStringLiteral("wrong-word");
         const QString anyone = QStringLiteral("single@example.org");
+        const QString kOneSent = QStringLiteral("1 sent, 0 refused, 0 uncertain.");
+        const QString kOneRefused = QStringLiteral("0 sent, 1 refused, 0 uncertain.");
+        const QString kNoneSent = QStringLiteral("0 sent, 0 refused, 0 uncertain.");
         QTest::newRow("plain, no authentication")
-            << "plain" << false << 0 << ok << anyone << QStringList{kConnected, kSending, kSent, kClosed, kCompleted}
+            << "plain" << false << 0 << ok << anyone << QStringList{kConnected, kSending, kSent, kClosed, kCompleted, kOneSent}
             << true;
         QTest::newRow("STARTTLS, no authentication")
             << "starttls" << true << 0 << ok << anyone
-            << QStringList{kConnected, kHandshaking, kSending, kSent, kClosed, kCompleted} << true;
+            << QStringList{kConnected, kHandshaking, kSending, kSent, kClosed, kCompleted, kOneSent} << true;
         QTest::newRow("PLAIN")
             << "plain" << false << 1 << ok << anyone
             << QStringList{kConnected,
@@ -99,40 +108,44 @@ private Q_SLOTS:
                            kAuthenticated,
                            kSent,
                            kClosed,
-                           kCompleted}
+                           kCompleted,
+                           kOneSent}
             << true;
         QTest::newRow("LOGIN inside STARTTLS")
             << "starttls" << true << 2 << ok << anyone
-            << QStringList{kConnected, kHandshaking, kMechanisms, kAuthenticated, kSent, kClosed, kCompleted} << true;
+            << QStringList{kConnected, kHandshaking, kMechanisms, kAuthenticated, kSent, kClosed, kCompleted, kOneSent}
+            << true;
         QTest::newRow("LOGIN, wrong password")
             << "plain" << false << 2 << bad << anyone
-            << QStringList{kConnected, kMechanisms, kAuthFailed, kClosed, kCompleted} << false;
+            << QStringList{kConnected, kMechanisms, kAuthFailed, kClosed, kStopped, kNoneSent} << false;
         QTest::newRow("CRAM-MD5 not advertised")
             << "hiddencram" << false << 3 << ok << anyone
             << QStringList{kConnected,     QStringLiteral("Available authentication mechanisms: LOGIN, PLAIN"),
                            kAuthenticated, kSent,
-                           kClosed,        kCompleted}
+                           kClosed,        kCompleted, kOneSent}
             << true;
         QTest::newRow("CRAM-MD5 not advertised, wrong password")
             << "hiddencram" << false << 3 << bad << anyone
-            << QStringList{kConnected, kMechanisms, kAuthFailed, kClosed, kCompleted} << false;
+            << QStringList{kConnected, kMechanisms, kAuthFailed, kClosed, kStopped, kNoneSent} << false;
         QTest::newRow("refused at RCPT")
             << "plain" << false << 0 << ok << "refuse-rcpt@example.org"
             << QStringList{kConnected, kSending,
                            QStringLiteral("Message not sent: 550 5.1.1 <refuse-rcpt@example.org>: Recipient address "
                                           "rejected: User unknown"),
-                           kClosed}
+                           kClosed, kStopped, kOneRefused}
             << false;
         QTest::newRow("refused after the data")
             << "plain" << false << 0 << ok << "refuse-data@example.org"
             << QStringList{kConnected, kSending,
                            QStringLiteral("Message not sent: 554 5.7.1 Message rejected: content not accepted here"),
-                           kClosed}
+                           kClosed, kStopped, kOneRefused}
             << false;
-        // The client says why before the end, then the run goes on as after any end.
+        // The server may hold the message: the person is marked uncertain, the run stops.
         QTest::newRow("connection dropped after the data")
             << "plain" << false << 0 << ok << "drop@example.org"
-            << QStringList{kConnected, kSending, kAnyLine, kClosed, kCompleted} << false;
+            << QStringList{kConnected, kSending, kAnyLine, kClosed, kUncertain, kStopped,
+                           QStringLiteral("0 sent, 0 refused, 1 uncertain.")}
+            << false;
     }
 
     void singleExchange()
@@ -162,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(m_run->controller().terminations, accepted ? 1 : 0);
         const bool refused = exchange.join(QLatin1Char('\n')).contains(QStringLiteral("Message not sent"));
         QCOMPARE(m_run->controller().beeps, refused ? 1 : 0);
-        QCOMPARE(m_run->controller().getSendButton().title(), QStringLiteral("Send"));
+        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
     }
 
     // A group run of three: each person's start, recipient and connecting lines in that order, the
@@ -184,7 +197,7 @@ private Q_SLOTS:
         QStringList expected{QStringLiteral("Sending mail.")};
         for (int i = 0; i < 3; ++i)
             expected += personLines(i + 1, team.at(i)) + QStringList{kConnected, kSending, kSent, kClosed};
-        expected += QStringList{kCompleted, QStringLiteral("Ready.")};
+        expected += QStringList{kCompleted, QStringLiteral("3 sent, 0 refused, 0 uncertain."), QStringLiteral("Ready.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QCOMPARE(bar, QList<int>({1, 2, 3}));
         QCOMPARE(m_run->controller().sentRecipients().entries(), team);
@@ -192,41 +205,52 @@ private Q_SLOTS:
         QVERIFY(!arrived.isEmpty() && arrived.last().contains("Dear Person Member2"));
         QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QString());
         QCOMPARE(m_run->field<QTextEdit>("message")->toPlainText(), QString());
-        QVERIFY(!m_run->controller().getPeople());
+        QVERIFY(!m_run->controller().hasPeopleQueue());
     }
 
-    // Wrong credentials for everyone: all three are tried, nobody is recorded, and neither
-    // completion action follows a run whose last message failed.
-    void wrongCredentialsTryEveryoneAndCompleteNothing_data()
+    // Wrong credentials: the first person fails, the run stops (the next person would meet the
+    // same server), nobody is recorded, no completion action, and the person stays at the head.
+    void wrongCredentialsStopTheRunAtTheFirst()
     {
-        QTest::addColumn<int>("action");
-        QTest::newRow("quit") << 1;
-        QTest::newRow("reset") << 2;
-    }
-
-    void wrongCredentialsTryEveryoneAndCompleteNothing()
-    {
-        QFETCH(int, action);
-        m_run->prefs().setValue(K::completionAction, action);
+        m_run->prefs().setValue(K::completionAction, 2);
         m_run->useAuthentication(1, kUser, QStringLiteral("not-the-password"));
         m_run->field<QLineEdit>("subject")->setText(QStringLiteral("Kept"));
         const QStringList team{"a1@example.org", "a2@example.org", "a3@example.org"};
         QVERIFY(m_run->queueTeam(team));
         QVERIFY(m_run->sendAndWait());
 
-        QStringList expected{QStringLiteral("Sending mail.")};
-        for (int i = 0; i < 3; ++i)
-            expected += personLines(i + 1, team.at(i)) + QStringList{kConnected, kMechanisms, kAuthFailed, kClosed};
-        expected += kCompleted;
+        const QStringList expected = QStringList{QStringLiteral("Sending mail.")} + personLines(1, team.at(0)) +
+                                     QStringList{kConnected, kMechanisms, kAuthFailed, kClosed, kStopped,
+                                                 QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QVERIFY(m_run->controller().sentRecipients().isEmpty());
-        QCOMPARE(m_run->controller().terminations, 0);
+        QCOMPARE(m_run->controller().peopleQueue()->size(), 3);
         QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QStringLiteral("Kept"));
+        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
+    }
+
+    // A wrong port: the first person cannot be reached, the run stops without a completion line.
+    void wrongPortStopsAfterTheFirstPerson()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close(); // nothing listens there any more
+        m_run->prefs().setValue(K::serverPort, port);
+        QVERIFY(m_run->queueTeam({"w1@example.org", "w2@example.org"}));
+        QVERIFY(m_run->sendAndWait());
+        const QStringList expected = QStringList{QStringLiteral("Sending mail.")} +
+                                     personLines(1, QStringLiteral("w1@example.org")) +
+                                     QStringList{kAnyLine, kClosed, kStopped,
+                                                 QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
+        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
+        QVERIFY(!m_run->statusLog().contains(QStringLiteral("[Mailing completed")));
+        QCOMPARE(m_run->controller().peopleQueue()->size(), 2);
     }
 
     // The server refuses the second of three: beep, its reply on the status line, the run stops
-    // with the third still queued, and only the first is recorded.
-    void refusedMessageStopsTheRun()
+    // with the third still queued. A later Send finishes the group without the refused person.
+    void refusedThenResumeFinishesTheGroup()
     {
         m_run->prefs().setValue(K::completionAction, 2);
         m_run->field<QLineEdit>("subject")->setText(QStringLiteral("Kept"));
@@ -240,37 +264,25 @@ private Q_SLOTS:
                                      QStringList{kConnected, kSending,
                                                  QStringLiteral("Message not sent: 554 5.7.1 Message rejected: "
                                                                 "content not accepted here"),
-                                                 kClosed};
+                                                 kClosed, kStopped, QStringLiteral("1 sent, 1 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QCOMPARE(m_run->controller().beeps, 1);
         QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"r1@example.org"});
         QVERIFY(m_server.messagesTo(QStringLiteral("r3@example.org")).isEmpty());
         QCOMPARE(m_run->controller().peopleQueue()->size(), 1);
         QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QStringLiteral("Kept"));
-    }
 
-    // A connection cut in the middle of a run: that person is not recorded, the run goes on, and
-    // the completion action follows the accepted last message.
-    void lostConnectionMovesToTheNextPerson()
-    {
-        m_run->prefs().setValue(K::completionAction, 2);
-        m_run->field<QLineEdit>("subject")->setText(QStringLiteral("Cleared"));
-        QVERIFY(m_run->queueTeam({"one@example.org", "drop@example.org", "three@example.org"}));
+        const qsizetype refusedTries = m_server.transcriptNames().size();
         QVERIFY(m_run->sendAndWait());
-
-        const QStringList expected =
-            QStringList{QStringLiteral("Sending mail.")} + personLines(1, QStringLiteral("one@example.org")) +
-            QStringList{kConnected, kSending, kSent, kClosed} + personLines(2, QStringLiteral("drop@example.org")) +
-            QStringList{kConnected, kSending, kAnyLine, kClosed} + personLines(3, QStringLiteral("three@example.org")) +
-            QStringList{kConnected, kSending, kSent, kClosed, kCompleted, QStringLiteral("Ready.")};
-        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
-        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList({"one@example.org", "three@example.org"}));
-        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QString());
+        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList({"r1@example.org", "r3@example.org"}));
+        QCOMPARE(m_server.transcriptNames().size(), refusedTries + 1); // one more connection, for r3
+        QVERIFY(m_run->statuses().contains(QStringLiteral("2 sent, 1 refused, 0 uncertain.")));
+        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QString()); // completed: action 2
     }
 
     // Stop while the first of two messages is on its way: it is still delivered and recorded, no
-    // second one starts, the completion action runs, and a later Send resumes with the second.
-    void stopDuringTransferStillCompletes()
+    // second one starts, the run says it stopped, and a later Send resumes with the second.
+    void stopDuringTransferLetsItFinish()
     {
         m_run->prefs().setValue(K::completionAction, 2);
         m_run->field<QLineEdit>("subject")->setText(QStringLiteral("Cleared"));
@@ -291,39 +303,52 @@ private Q_SLOTS:
 
         const QStringList expected = QStringList{QStringLiteral("Sending mail.")} +
                                      personLines(1, QStringLiteral("first@example.org")) +
-                                     QStringList{kConnected, kSending, kSent, kClosed, QStringLiteral("Ready.")};
+                                     QStringList{kConnected, kSending, kSent, kClosed, kStopped,
+                                                 QStringLiteral("1 sent, 0 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"first@example.org"});
-        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QString());
+        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QStringLiteral("Cleared")); // not completed
         QCOMPARE(m_run->controller().peopleQueue()->size(), 1);
 
         QVERIFY(m_run->sendAndWait());
         QCOMPARE(m_run->controller().sentRecipients().entries(),
                  QStringList({"first@example.org", "second@example.org"}));
-        QCOMPARE(m_run->field<QProgressBar>("spinner")->maximum(), 1);
+        QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QString());
     }
 
-    // A wait for the server that runs out ends the exchange with "Connection lost." and nothing
-    // else: no next person, the run stays running until Stop, and Send then resumes the queue.
-    void timeoutKeepsTheRunRunning_data()
+    // A wait for the server that runs out ends the exchange and the run: the button says Send
+    // again, nothing is left running, and Send then resumes the queue.
+    void timeoutEndsTheRun_data()
     {
         QTest::addColumn<QString>("listener");
         QTest::addColumn<int>("mechanism");
         QTest::addColumn<QString>("first");
         QTest::addColumn<QStringList>("exchange");
+        QTest::addColumn<QStringList>("mailedOnResume");
+        const QString next = QStringLiteral("next@example.org");
         QTest::newRow("during authentication")
-            << "authstall" << 1 << "one@example.org" << QStringList{kConnected, kMechanisms, kLost};
-        QTest::newRow("after the data") << "plain" << 0 << "stall-data@example.org"
-                                        << QStringList{kConnected, kSending, kLost};
-        QTest::newRow("before the greeting") << "silent" << 0 << "one@example.org" << QStringList{kConnected, kLost};
+            << "authstall" << 1 << "one@example.org"
+            << QStringList{kConnected, kMechanisms, kLost, kStopped,
+                           QStringLiteral("0 sent, 0 refused, 0 uncertain.")}
+            << QStringList{QStringLiteral("one@example.org"), next};
+        QTest::newRow("after the data")
+            << "plain" << 0 << "stall-data@example.org"
+            << QStringList{kConnected, kSending, kLost, kUncertain, kStopped,
+                           QStringLiteral("0 sent, 0 refused, 1 uncertain.")}
+            << QStringList{next};
+        QTest::newRow("before the greeting")
+            << "silent" << 0 << "one@example.org"
+            << QStringList{kConnected, kLost, kStopped, QStringLiteral("0 sent, 0 refused, 0 uncertain.")}
+            << QStringList{QStringLiteral("one@example.org"), next};
     }
 
-    void timeoutKeepsTheRunRunning()
+    void timeoutEndsTheRun()
     {
         QFETCH(QString, listener);
         QFETCH(int, mechanism);
         QFETCH(QString, first);
         QFETCH(QStringList, exchange);
+        QFETCH(QStringList, mailedOnResume);
 
         m_run->usePort(listener);
         m_run->useAuthentication(mechanism);
@@ -331,137 +356,54 @@ private Q_SLOTS:
         QVERIFY(m_run->queueTeam({first, "next@example.org"}));
         m_run->controller().send();
         QVERIFY(m_run->waitForStatus(kLost, 15000));
-        QTest::qWait(300); // nothing may follow
+        QVERIFY(m_run->waitUntilIdle());
 
         const QStringList expected = QStringList{QStringLiteral("Sending mail.")} + personLines(1, first) + exchange;
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
-        QVERIFY(m_run->controller().isRunning());
-        QCOMPARE(m_run->controller().openExchanges(), 0);
-        QCOMPARE(m_run->controller().peopleQueue()->size(), 1);
+        QVERIFY(!m_run->controller().isRunning());
+        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
+        QVERIFY(!m_run->controller().progressBar().isAnimating());
         QVERIFY(m_run->controller().sentRecipients().isEmpty());
 
-        m_run->controller().send(); // Stop
-        QVERIFY(!m_run->controller().isRunning());
         m_run->usePort(QStringLiteral("plain"));
+        m_run->useAuthentication(0);
         QVERIFY(m_run->sendAndWait());
-        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"next@example.org"});
+        QCOMPARE(m_run->controller().sentRecipients().entries(), mailedOnResume);
         QCOMPARE(m_run->controller().terminations, 1);
     }
 
-    // A setting that goes missing while the first connection opens: the error stops the run, yet
-    // the open exchange goes on by itself, and its end resumes the group with the next person.
-    void errorInANotificationResumesWhenTheConnectionEnds()
-    {
-        QVERIFY(m_run->queueTeam({"one@example.org", "two@example.org"}));
-        bool removed = false;
-        bool halted = false;
-        QString titleWhileHalted;
-        QObject::connect(&m_run->controller(), &VemkoController::statusShown, [&](const QString& text) {
-            if (text == kConnecting && !removed) {
-                removed = true;
-                m_run->prefs().setValue(K::serverAddress, QString());
-            } else if (text.startsWith(QStringLiteral("Error (NoServer)"))) {
-                halted = true;
-                m_run->prefs().setValue(K::serverAddress, QStringLiteral("localhost"));
-            } else if (halted && titleWhileHalted.isEmpty()) {
-                titleWhileHalted = m_run->controller().getSendButton().title();
-            }
-        });
-        m_run->controller().send();
-        QVERIFY(QTest::qWaitFor([&] { return m_run->statusLog().contains(QStringLiteral("[Mailing completed at ")); },
-                                30000));
-        QVERIFY(m_run->waitUntilIdle());
-
-        const QStringList expected =
-            QStringList{QStringLiteral("Sending mail.")} + personLines(1, QStringLiteral("one@example.org")) +
-            QStringList{QStringLiteral("Error (NoServer): The outgoing SMTP server 'Address:' preference value has "
-                                       "not been specified."),
-                        kSending, kSent, kClosed} +
-            personLines(2, QStringLiteral("two@example.org")) +
-            QStringList{kConnected, kSending, kSent, kClosed, kCompleted};
-        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
-        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList({"one@example.org", "two@example.org"}));
-        QCOMPARE(titleWhileHalted, QStringLiteral("Send"));
-    }
-
-    // An error inside a later notification leaves the connection open and the run stopped; only
-    // the exchange deadline ends that connection, and nothing follows.
-    void errorInANotificationLeavesTheConnectionOpen_data()
+    // A setting missing at Send: the error, the stop, and nothing connected; the queue stays.
+    void missingSettingStopsBeforeConnecting_data()
     {
         QTest::addColumn<int>("mechanism");
         QTest::addColumn<QString>("user");
-        QTest::addColumn<bool>("emptyRecipientOnSend");
-        QTest::addColumn<QStringList>("exchange");
-        QTest::newRow("no user name at authentication")
-            << 1 << QString() << false
-            << QStringList{kConnected, kMechanisms,
-                           QStringLiteral("Error (NoUsername): The outgoing SMTP server 'Username:' preference value "
-                                          "has not been specified.")};
-        QTest::newRow("recipient field emptied before the message is accepted")
-            << 0 << kUser << true
-            << QStringList{kConnected, kSending,
-                           QStringLiteral("Error (NoRecipientsEmail): The 'Recipient Address:' value has not been "
-                                          "specified.")};
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no server") << 0 << kUser << QString()
+                                   << "Error (NoServer): The outgoing SMTP server 'Address:' preference value has not "
+                                      "been specified.";
+        QTest::newRow("no user name") << 1 << QString() << "localhost"
+                                      << "Error (NoUsername): The outgoing SMTP server 'Username:' preference value "
+                                         "has not been specified.";
     }
-
-    void errorInANotificationLeavesTheConnectionOpen()
+    void missingSettingStopsBeforeConnecting()
     {
         QFETCH(int, mechanism);
         QFETCH(QString, user);
-        QFETCH(bool, emptyRecipientOnSend);
-        QFETCH(QStringList, exchange);
-
-        SmtpTimeouts timeouts = m_timeouts;
-        timeouts.exchange = std::chrono::milliseconds(2500);
-        SmtpClient::setDefaultTimeouts(timeouts);
+        QFETCH(QString, server);
+        QFETCH(QString, error);
         m_run->useAuthentication(mechanism, user);
-        m_run->prefs().setValue(K::completionAction, 1);
-        m_run->setRecipient(QStringLiteral("halted@example.org"), QStringLiteral("Single"));
-        if (emptyRecipientOnSend) {
-            QObject::connect(&m_run->controller(), &VemkoController::statusShown, [this](const QString& text) {
-                if (text == kSending)
-                    m_run->field<QLineEdit>("to")->clear();
-            });
-        }
-        const QStringList before = m_server.transcriptNames();
-        m_run->controller().send();
-        QVERIFY(m_run->waitForStatus(exchange.last()));
-        QTest::qWait(300);
-        QCOMPARE(m_run->controller().getSendButton().title(), QStringLiteral("Send"));
-        QCOMPARE(m_run->controller().openExchanges(), 1);
-
-        QVERIFY(m_run->waitForStatus(kLost, 10000));
-        QVERIFY(m_run->waitUntilIdle());
-        const QStringList expected =
-            QStringList{QStringLiteral("Sending mail."), kStarted,
-                        mailTo(QStringLiteral("Single"), QStringLiteral("halted@example.org")), kConnecting} +
-            exchange + QStringList{kLost};
-        QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
-        QVERIFY(m_run->controller().sentRecipients().isEmpty());
-        QCOMPARE(m_run->controller().terminations, 0);
-        const QList<QByteArrayList> transcripts = m_server.newTranscripts(QStringLiteral("plain"), before);
-        QCOMPARE(transcripts.size(), 1);
-        for (const QByteArray& line : transcripts.first())
-            QVERIFY2(!line.startsWith("C: AUTH") && !line.startsWith("C: QUIT"), line.constData());
-    }
-
-    // A setting missing at Send: the start line, the recipient line, the error, and nothing more;
-    // the next person of the group is not mailed.
-    void missingServerStopsBeforeConnecting()
-    {
-        m_run->prefs().setValue(K::serverAddress, QString());
+        m_run->prefs().setValue(K::serverAddress, server);
         QVERIFY(m_run->queueTeam({"one@example.org", "two@example.org"}));
         const QStringList before = m_server.transcriptNames();
         QVERIFY(m_run->sendAndWait());
         QTest::qWait(200);
 
-        const QStringList expected{
-            QStringLiteral("Sending mail."), kStarted, mailTo(QStringLiteral("Person Member1"), "one@example.org"),
-            QStringLiteral("Error (NoServer): The outgoing SMTP server 'Address:' preference value has not been "
-                           "specified.")};
+        const QStringList expected{QStringLiteral("Sending mail."), error, kStopped,
+                                   QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
-        QCOMPARE(m_run->controller().getSendButton().title(), QStringLiteral("Send"));
-        QCOMPARE(m_run->controller().peopleQueue()->size(), 1);
+        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
+        QCOMPARE(m_run->controller().peopleQueue()->size(), 2);
         QCOMPARE(m_server.transcriptNames(), before);
     }
 

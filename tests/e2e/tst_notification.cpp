@@ -1,7 +1,7 @@
 #include "E2eSupport.h"
 #include "MainWindow.h"
 #include "Preferences.h"
-#include "SMTP.h"
+#include "SmtpDelivery.h"
 #include "SettingException.h"
 #include "SmtpClient.h"
 
@@ -15,8 +15,8 @@ namespace K = PreferenceKeys;
 namespace {
 
 const QString kSender = QStringLiteral("me@example.org");
-const QString kText = QStringLiteral("Grüße – テスト\nIf you received this message, email functionality is working.");
-const QString kSubject = QStringLiteral("Vemko test – ✓");
+const QString kText = QStringLiteral("If you received this message, email functionality is working.");
+const QString kSubject = QStringLiteral("Vemko Test Email");
 
 } // namespace
 
@@ -87,18 +87,19 @@ private Q_SLOTS:
         m_run->useAuthentication(mechanism);
         const qsizetype arrivedBefore = m_server.messagesTo(kSender).size();
 
-        QPointer<SMTP> delivery = new SMTP;
-        delivery->sendEmailNotification(m_run->controller(), kText, kSubject);
-        QVERIFY(m_run->waitForStatus(QStringLiteral("Connection closed. Done.")));
-        QTRY_VERIFY(delivery.isNull()); // it frees itself after its last notification
+        m_run->controller().testEmail();
+        QVERIFY(m_run->waitForStatus(QStringLiteral("The test email was accepted by localhost.")));
+        QCOMPARE(m_run->controller().openExchanges(), 0);
         QTest::qWait(200);
 
-        const QStringList expected = QStringList{QStringLiteral("Composing message to me@example.org."),
+        const QStringList expected = QStringList{QStringLiteral("Sending a test email to me@example.org…"),
+                                                 QStringLiteral("Composing message to me@example.org."),
                                                  QStringLiteral("Connecting to the localhost server..."),
                                                  QStringLiteral("Connected to the localhost server.")} +
                                      exchange +
                                      QStringList{QStringLiteral("Message sent. Closing the connection."),
-                                                 QStringLiteral("Connection closed. Done.")};
+                                                 QStringLiteral("Connection closed. Done."),
+                                                 QStringLiteral("The test email was accepted by localhost.")};
         QVERIFY2(linesMatch(m_run->statuses(), expected), qPrintable(m_run->statusLog()));
         QVERIFY(m_run->controller().sentRecipients().isEmpty());
         QCOMPARE(m_run->controller().terminations, 0);
@@ -121,20 +122,16 @@ private Q_SLOTS:
         QCOMPARE(envelope[QStringLiteral("rcpt_tos")].toArray(), QJsonArray{kSender});
     }
 
-    // A setting the message cannot do without reaches the caller as the getter's exception, after
-    // the status lines written so far, and nothing is connected.
+    // A setting the message cannot do without is named on the status line, and nothing is connected.
     void missingSettingRaisesToTheCaller_data()
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("exception");
-        QTest::addColumn<QStringList>("statuses");
-        const QStringList composing{QStringLiteral("Composing message to me@example.org.")};
-        QTest::newRow("no sender address")
-            << K::senderEmail << QVariant(QString()) << "NoSenderEmailAddress" << QStringList{};
-        QTest::newRow("no server") << K::serverAddress << QVariant(QString()) << "NoServer" << composing;
-        QTest::newRow("no port") << K::serverPort << QVariant(0) << "BadPort" << composing;
-        QTest::newRow("port out of range") << K::serverPort << QVariant(70000) << "BadPort" << composing;
+        QTest::newRow("no sender address") << K::senderEmail << QVariant(QString()) << "NoSenderEmailAddress";
+        QTest::newRow("no server") << K::serverAddress << QVariant(QString()) << "NoServer";
+        QTest::newRow("no port") << K::serverPort << QVariant(0) << "BadPort";
+        QTest::newRow("port out of range") << K::serverPort << QVariant(70000) << "BadPort";
     }
 
     void missingSettingRaisesToTheCaller()
@@ -142,21 +139,15 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QVariant, value);
         QFETCH(QString, exception);
-        QFETCH(QStringList, statuses);
 
         m_run->prefs().setValue(key.toLatin1().constData(), value);
         const QStringList before = m_server.transcriptNames();
-        QPointer<SMTP> delivery = new SMTP;
-        QString raised;
-        try {
-            delivery->sendEmailNotification(m_run->controller(), kText, kSubject);
-        } catch (const SettingException& e) {
-            raised = e.name();
-        }
-        QCOMPARE(raised, exception);
-        QTRY_VERIFY(delivery.isNull()); // nothing will call it again: it frees itself at once
+        m_run->controller().testEmail();
         QTest::qWait(300);
-        QCOMPARE(m_run->statuses(), statuses);
+        QCOMPARE(m_run->statuses().size(), 1);
+        QVERIFY2(m_run->statuses().first().startsWith(QStringLiteral("Error (%1): ").arg(exception)),
+                 qPrintable(m_run->statusLog()));
+        QCOMPARE(m_run->controller().openExchanges(), 0);
         QCOMPARE(m_server.transcriptNames(), before);
     }
 

@@ -15,6 +15,9 @@ namespace {
 const QString kConnected = QStringLiteral("Connected to the localhost server.");
 const QString kClosed = QStringLiteral("Connection closed. Done.");
 const QString kCompleted = QStringLiteral("[Mailing completed at DATE]");
+const QString kStopped = QStringLiteral("[Mailing stopped at DATE]");
+const QString kOneSent = QStringLiteral("1 sent, 0 refused, 0 uncertain.");
+const QString kNoneSent = QStringLiteral("0 sent, 0 refused, 0 uncertain.");
 const QString kAnyLine = QStringLiteral("~.+");
 
 bool isClientLine(const QByteArray& line)
@@ -123,8 +126,9 @@ private Q_SLOTS:
                                                        QStringLiteral("Authentication completed. Sending the message."),
                                                        QStringLiteral("Message sent. Closing the connection."),
                                                        kClosed,
-                                                       kCompleted}
-                                         : QStringList{kConnected, upgrade, kAnyLine, kClosed, kCompleted};
+                                                       kCompleted,
+                                                       kOneSent}
+                                         : QStringList{kConnected, upgrade, kAnyLine, kClosed, kStopped, kNoneSent};
         const QStringList statuses = m_run->datelessStatuses();
         QVERIFY2(linesMatch(statuses.mid(4), exchange), qPrintable(m_run->statusLog()));
         QCOMPARE(m_run->controller().sentRecipients().entries(), trusted ? QStringList{to} : QStringList{});
@@ -167,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(m_run->sendAndWait());
 
         QVERIFY2(linesMatch(m_run->datelessStatuses().mid(4),
-                            {kConnected, QStringLiteral("SSL handshaking..."), kAnyLine, kClosed, kCompleted}),
+                            {kConnected, QStringLiteral("SSL handshaking..."), kAnyLine, kClosed, kStopped, kNoneSent}),
                  qPrintable(m_run->statusLog()));
         QVERIFY(m_run->controller().sentRecipients().isEmpty());
         QVERIFY(m_server.messagesTo(to).isEmpty());
@@ -226,7 +230,8 @@ private Q_SLOTS:
 
         if (!error.isEmpty()) {
             QVERIFY2(linesMatch(m_run->datelessStatuses(),
-                                {QStringLiteral("Sending mail."), QStringLiteral("[Mailing started at DATE]"), error}),
+                                {QStringLiteral("Sending mail."), QStringLiteral("[Mailing started at DATE]"), error,
+                                 kStopped, QStringLiteral("~0 sent, [01] refused, 0 uncertain\\.")}),
                      qPrintable(m_run->statusLog()));
             QCOMPARE(m_server.transcriptNames(), before);
             return;

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+/// Everything one message needs: who it is from and to, the bodies with the tags already
+/// replaced, the attachments, and how to reach the server. The caller builds it from the settings
+/// and the fields when the person's turn comes.
+struct DeliveryRequest
+{
+    QString from;
+    QString fromName;
+    QString to;
+    QString toName;
+    QString subject;
+
+    int contentType = 0; ///< 0 HTML, 1 plain text, any other value no body part
+    int characterSet = 0;
+    QString plainBody;
+    std::optional<QString> htmlBody;
+    std::optional<QString> pageHtml;
+    QStringList attachments;
+
+    QString server;
+    int port = 0;
+    bool useSSL = false;
+    int loginMechanism = 0; ///< 0 none, 1 PLAIN, 2 LOGIN, 3 CRAM-MD5
+    QString username;
+    /// Asked only when the server is to be authenticated with; may raise SettingException.
+    std::function<QString()> password;
+    std::optional<QString> trustedCertificatesFile;
+};
+
+/// How one message's exchange ended. The kind decides what the run does next.
+struct DeliveryOutcome
+{
+    enum class Kind
+    {
+        Accepted,  ///< the server took the message
+        Refused,   ///< a permanent refusal (5xx), or an address the client refused itself
+        Deferred,  ///< a temporary refusal (4xx, 421) at any stage: the same message may be tried later
+        Failed,    ///< the message was never handed over: connection, TLS, authentication, settings
+        Uncertain, ///< the connection ended after the message data and before the reply
+    };
+
+    Kind kind = Kind::Failed;
+    /// The server's reply (one line) for Refused and Deferred, the reason for Failed and Uncertain.
+    QString reason;
+    std::optional<int> code;
+    /// The server's queue id, when its reply to the message gave one.
+    QString queueId;
+};
+
+/// What a delivery needs of whoever started it while the exchange goes on.
+class DeliveryContext
+{
+public:
+    virtual ~DeliveryContext() = default;
+    /// One line for the status line and the log.
+    virtual void statusMsg(const QString& message) = 0;
+    /// The system's alert sound.
+    virtual void beep() = 0;
+};
+
+/// One message's delivery. `send` returns at once; `done` is called exactly once, later (never from
+/// inside `send`), when the exchange has ended, with its outcome. The object frees itself after that
+/// call: nobody holds it.
+class Delivery
+{
+public:
+    using Done = std::function<void(const DeliveryOutcome&)>;
+    virtual ~Delivery() = default;
+    virtual void send(const DeliveryRequest& request, DeliveryContext& context, Done done) = 0;
+    /// A plain-text message to the request's sender from itself, outside any run.
+    virtual void sendNotification(const DeliveryRequest& request, const QString& text, DeliveryContext& context,
+                                  Done done) = 0;
+};
+
+/// Makes the delivery object for one message.
+using DeliveryFactory = std::function<Delivery*()>;

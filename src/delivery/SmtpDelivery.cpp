@@ -1,0 +1,342 @@
+#include "SmtpDelivery.h"
+
+#include "DateDescription.h"
+#include "LocalizedStrings.h"
+#include "MessageComposer.h"
+#include "SettingException.h"
+#include "SingleLine.h"
+#include "SmtpClient.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+using Kind = DeliveryOutcome::Kind;
+
+QString settingError(const QString& name, const QString& reason)
+{
+    return fillPlaceholders(localizedString("Error (%@): %@"), {name, reason});
+}
+
+/// The queue id a server names in its acceptance ("250 2.0.0 Ok: queued as 4F2A1", "250 OK id=1x2y").
+QString queueIdOf(const QString& reply)
+{
+    static const QRegularExpression pattern(QStringLiteral("(?:queued as|id=)\\s*([A-Za-z0-9._-]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(reply);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+bool isTransient(std::optional<int> code)
+{
+    return code && *code >= 400 && *code < 500;
+}
+
+} // namespace
+
+QSet<SmtpDelivery*>& SmtpDelivery::live()
+{
+    static QSet<SmtpDelivery*> deliveries;
+    return deliveries;
+}
+
+SmtpDelivery::SmtpDelivery()
+{
+    live().insert(this);
+}
+
+SmtpDelivery::~SmtpDelivery()
+{
+    live().remove(this);
+}
+
+void SmtpDelivery::releaseAll()
+{
+    // Their clients stop their worker threads as they go; nobody is told any more.
+    const QSet<SmtpDelivery*> deliveries = live();
+    qDeleteAll(deliveries);
+}
+
+DeliveryFactory SmtpDelivery::factory()
+{
+    return [] { return new SmtpDelivery; };
+}
+
+void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context, Done done)
+{
+    m_request = request;
+    m_context = &context;
+    m_done = std::move(done);
+    m_context->statusMsg(localizedString("[Mailing started at ") + standardDateDescription() + localizedString("]"));
+    if (holdsLineBreak(m_request.from)) {
+        failBeforeConnecting(
+            Kind::Failed,
+            settingError(QStringLiteral("BadSenderEmailAddress"),
+                         localizedString("The sender 'Email Address:' preference value holds a line break.")));
+        return;
+    }
+    if (holdsLineBreak(m_request.to)) {
+        failBeforeConnecting(Kind::Refused,
+                             settingError(QStringLiteral("BadRecipientsEmail"),
+                                          localizedString("The 'Recipient Address:' value holds a line break.")));
+        return;
+    }
+    m_context->statusMsg(QStringLiteral("[") + standardDateDescription() + QStringLiteral("]") +
+                         localizedString(" Mail to: ") + m_request.toName + QStringLiteral(" <") + m_request.to +
+                         QStringLiteral(">"));
+
+    MimeMessage message;
+    message.setSubject(m_request.subject);
+    message.setFrom(m_request.fromName, m_request.from);
+    message.addTo(m_request.toName, m_request.to);
+    if (m_request.contentType == 1)
+        message.addBodyPart(m_request.plainBody, "text/plain", m_request.characterSet);
+    else if (m_request.contentType == 0)
+        message.addBodyPart(m_request.htmlBody, "text/html", m_request.characterSet);
+    if (m_request.pageHtml)
+        message.addBodyPart(*m_request.pageHtml, "text/html", m_request.characterSet);
+    for (const QString& path : std::as_const(m_request.attachments))
+        message.addAttachment(path); // an unreadable path is skipped silently
+    m_message = message.toBytes();
+    start();
+    m_context->statusMsg(fillPlaceholders(localizedString("Connecting to the %@ server."), {m_request.server}));
+}
+
+void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QString& text, DeliveryContext& context,
+                                    Done done)
+{
+    m_request = request;
+    m_request.to = request.from;
+    m_context = &context;
+    m_done = std::move(done);
+    m_notification = true;
+    if (holdsLineBreak(m_request.from)) {
+        failBeforeConnecting(
+            Kind::Failed,
+            settingError(QStringLiteral("BadSenderEmailAddress"),
+                         localizedString("The sender 'Email Address:' preference value holds a line break.")));
+        return;
+    }
+    m_context->statusMsg(QStringLiteral("Composing message to %1.").arg(m_request.from));
+    m_message = plainTextMessage(m_request.subject, m_request.from, text);
+    start();
+    m_context->statusMsg(QStringLiteral("Connecting to the %1 server...").arg(m_request.server));
+}
+
+void SmtpDelivery::start()
+{
+    m_client = new SmtpClient(m_request.server, m_request.port, this);
+    if (m_request.trustedCertificatesFile)
+        m_client->setTrustedCertificatesFile(*m_request.trustedCertificatesFile);
+    connect(m_client, &SmtpClient::connectionEstablished, this, &SmtpDelivery::connectionEstablished);
+    connect(m_client, &SmtpClient::serviceInitialized, this, &SmtpDelivery::serviceInitialized);
+    connect(m_client, &SmtpClient::authenticationCompleted, this, &SmtpDelivery::authenticationCompleted);
+    connect(m_client, &SmtpClient::authenticationFailed, this, &SmtpDelivery::authenticationFailed);
+    connect(m_client, &SmtpClient::messageSent, this, &SmtpDelivery::messageSent);
+    connect(m_client, &SmtpClient::messageNotSent, this, &SmtpDelivery::messageNotSent);
+    connect(m_client, &SmtpClient::connectionLost, this, &SmtpDelivery::connectionLost);
+    connect(m_client, &SmtpClient::connectionTimedOut, this, &SmtpDelivery::connectionTimedOut);
+    connect(m_client, &SmtpClient::connectionTerminated, this, &SmtpDelivery::connectionTerminated);
+    m_client->connectInBackgroundAndNotify();
+}
+
+void SmtpDelivery::decide(Kind kind, const QString& reason, std::optional<int> code)
+{
+    if (m_outcome)
+        return;
+    m_outcome = DeliveryOutcome{kind, singleLine(reason), code, {}};
+    if (kind == Kind::Accepted)
+        m_outcome->queueId = queueIdOf(reason);
+}
+
+void SmtpDelivery::failBeforeConnecting(Kind kind, const QString& reason)
+{
+    m_context->statusMsg(reason);
+    decide(kind, reason);
+    // Never from inside send(): the caller is still in its own step.
+    QMetaObject::invokeMethod(this, &SmtpDelivery::finish, Qt::QueuedConnection);
+}
+
+void SmtpDelivery::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (m_client) {
+        // The client may be inside its own notification: it goes once control is back in the loop.
+        m_client->deleteLater();
+        m_client = nullptr;
+    }
+    const DeliveryOutcome outcome = m_outcome.value_or(
+        DeliveryOutcome{Kind::Failed, QStringLiteral("The connection ended before the message was sent."), {}, {}});
+    const Done done = std::move(m_done);
+    deleteLater();
+    if (done)
+        done(outcome);
+}
+
+void SmtpDelivery::closeConnection()
+{
+    if (m_client)
+        m_client->close();
+}
+
+std::optional<int> SmtpDelivery::lastReplyCode() const
+{
+    const std::optional<QByteArray> reply = m_client ? m_client->lastResponse() : std::nullopt;
+    if (!reply || reply->size() < 3)
+        return std::nullopt;
+    bool ok = false;
+    const int code = reply->left(3).toInt(&ok);
+    return ok ? std::optional<int>(code) : std::nullopt;
+}
+
+QString SmtpDelivery::lastReplyText() const
+{
+    const std::optional<QByteArray> reply = m_client ? m_client->lastResponse() : std::nullopt;
+    if (!reply)
+        return {};
+    const QByteArray& bytes = *reply;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return singleLine(text, 1000);
+}
+
+void SmtpDelivery::sendTheMessage()
+{
+    m_client->sendMessage(m_message, m_request.from, m_request.to);
+}
+
+void SmtpDelivery::connectionEstablished()
+{
+    m_context->statusMsg(fillPlaceholders(localizedString("Connected to the %@ server."), {m_request.server}));
+    if (m_request.useSSL && m_client->isSSL()) {
+        m_context->statusMsg(localizedString("Starting SSL."));
+        m_client->startSSL();
+    }
+}
+
+void SmtpDelivery::serviceInitialized()
+{
+    if (m_request.useSSL && !m_client->isSSL()) {
+        m_context->statusMsg(localizedString("SSL handshaking..."));
+        m_upgrading = true;
+        m_client->startTLS();
+        return;
+    }
+    m_upgrading = false;
+    const int selection = m_request.loginMechanism;
+    if (selection == 0) {
+        m_context->statusMsg(localizedString("Sending the message."));
+        sendTheMessage();
+        return;
+    }
+    m_context->statusMsg(fillPlaceholders(localizedString("Available authentication mechanisms: %@"),
+                                          {m_client->supportedMechanisms().join(QStringLiteral(", "))}));
+    static const char* const mechanisms[] = {nullptr, "PLAIN", "LOGIN", "CRAM-MD5"};
+    if (selection < 1 || selection > 3) {
+        decide(Kind::Failed, QStringLiteral("The authentication choice %1 is unknown.").arg(selection));
+        closeConnection();
+        return;
+    }
+    // Reading the password may wait for the desktop's keyring, and events go on meanwhile: the
+    // connection may have ended and this object been released by then.
+    const QPointer<SmtpDelivery> self(this);
+    QString password;
+    try {
+        password = m_request.password ? m_request.password() : QString();
+    } catch (const SettingException& e) {
+        if (!self || m_finished)
+            return;
+        const QString line = settingError(e.name(), e.reason());
+        m_context->statusMsg(line);
+        decide(Kind::Failed, line);
+        closeConnection();
+        return;
+    }
+    if (!self || !m_client || m_finished)
+        return;
+    m_client->authenticate(m_request.username, password, QString::fromLatin1(mechanisms[selection]));
+}
+
+void SmtpDelivery::authenticationCompleted()
+{
+    m_context->statusMsg(localizedString("Authentication completed. Sending the message."));
+    sendTheMessage();
+}
+
+void SmtpDelivery::authenticationFailed()
+{
+    m_context->statusMsg(localizedString("Authentication failed. Closing the connection."));
+    const std::optional<int> code = lastReplyCode();
+    const QString reply = lastReplyText();
+    if (isTransient(code))
+        decide(Kind::Deferred, reply, code);
+    else
+        decide(Kind::Failed, QStringLiteral("Authentication failed: %1").arg(reply), code);
+    closeConnection();
+}
+
+void SmtpDelivery::messageSent()
+{
+    m_context->statusMsg(localizedString("Message sent. Closing the connection."));
+    decide(Kind::Accepted, lastReplyText(), lastReplyCode());
+    closeConnection();
+}
+
+void SmtpDelivery::messageNotSent()
+{
+    m_context->beep();
+    const std::optional<int> code = lastReplyCode();
+    QString reply = lastReplyText();
+    if (!code && !m_client->errorString().isEmpty())
+        reply = singleLine(m_client->errorString());
+    if (!reply.isEmpty())
+        m_context->statusMsg(QStringLiteral("Message not sent: %1").arg(reply));
+    decide(isTransient(code) ? Kind::Deferred : Kind::Refused, reply, code);
+    // Nothing more will go over this connection: end it rather than leave the server waiting.
+    closeConnection();
+}
+
+void SmtpDelivery::decideOnLoss(const QString& reason)
+{
+    const std::optional<int> code = lastReplyCode();
+    // A TLS upgrade that did not happen is no temporary matter, whatever the server answered.
+    if (m_upgrading)
+        decide(Kind::Failed, reason, code);
+    // After the server's go-ahead for the data, the message may have reached it whole.
+    else if (code == 354)
+        decide(Kind::Uncertain, reason);
+    else if (isTransient(code))
+        decide(Kind::Deferred, lastReplyText(), code);
+    else
+        decide(Kind::Failed, reason, code);
+}
+
+void SmtpDelivery::connectionLost()
+{
+    // Say why, so that a refused or failed TLS upgrade is not taken for a normal end.
+    const QString why = m_client ? singleLine(m_client->errorString()) : QString();
+    if (!why.isEmpty())
+        m_context->statusMsg(why);
+    m_context->statusMsg(localizedString("Connection closed. Done."));
+    decideOnLoss(why.isEmpty() ? QStringLiteral("The server closed the connection.") : why);
+    finish();
+}
+
+void SmtpDelivery::connectionTimedOut()
+{
+    m_context->statusMsg(localizedString("Connection lost."));
+    const QString why = m_client ? singleLine(m_client->errorString()) : QString();
+    decideOnLoss(why.isEmpty() ? QStringLiteral("The server did not answer in time.") : why);
+    finish();
+}
+
+void SmtpDelivery::connectionTerminated()
+{
+    m_context->statusMsg(localizedString("Connection closed. Done."));
+    finish();
+}

@@ -1,0 +1,591 @@
+#include "RunController.h"
+
+#include "DateDescription.h"
+#include "LocalizedStrings.h"
+#include "LogFile.h"
+#include "MessageView.h"
+#include "Preferences.h"
+#include "SettingException.h"
+#include "SingleLine.h"
+
+using Kind = DeliveryOutcome::Kind;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString settingError(const SettingException& e)
+{
+    return fillPlaceholders(localizedString("Error (%@): %@"), {e.name(), e.reason()});
+}
+
+QString clockTime(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("HH:mm"));
+}
+
+QString nameAndAddress(const QString& name, const QString& address)
+{
+    return name.isEmpty() ? address : QStringLiteral("%1 <%2>").arg(name, address);
+}
+
+} // namespace
+
+RunController::RunController(std::shared_ptr<Preferences> preferences, DeliveryFactory factory, MessageView& view,
+                             QObject* parent)
+    : QObject(parent)
+    , m_preferences(std::move(preferences))
+    , m_factory(std::move(factory))
+    , m_view(view)
+    , m_clock(std::make_unique<SystemRunClock>())
+    , m_model(std::make_unique<SentRecipientsModel>(m_sent))
+{
+    m_model->reload();
+}
+
+RunController::~RunController() = default;
+
+void RunController::setClock(std::unique_ptr<RunClock> clock)
+{
+    m_clock->cancel();
+    m_clock = std::move(clock);
+}
+
+void RunController::setState(RunState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT stateChanged(state);
+}
+
+// ---- Starting and stopping --------------------------------------------------------------------
+
+void RunController::send()
+{
+    switch (m_state) {
+    case RunState::Idle:
+        begin();
+        return;
+    case RunState::Sending:
+    case RunState::Waiting:
+        stop();
+        return;
+    case RunState::FetchingPage:
+    case RunState::Stopping:
+        return; // one press at a time: the page is loading, or the last message is finishing
+    }
+}
+
+void RunController::stop()
+{
+    if (m_state == RunState::Waiting) {
+        m_clock->cancel();
+        stopped();
+    } else if (m_state == RunState::Sending) {
+        // The message under way finishes; its outcome ends the run.
+        setState(RunState::Stopping);
+    }
+}
+
+void RunController::begin()
+{
+    // The page is fetched once per run, from the address typed at this press.
+    setState(RunState::FetchingPage);
+    m_page = m_pageSource ? m_pageSource(m_view.webPageAddress()) : std::nullopt;
+    if (m_state != RunState::FetchingPage)
+        return;
+
+    m_groupRun = m_queue.has_value();
+    if (!m_groupRun) {
+        const QString address = m_view.recipientAddress();
+        const QString name = m_view.recipientName();
+        try {
+            if (address.isEmpty())
+                throw SettingException(QStringLiteral("NoRecipientsEmail"),
+                                       localizedString("The 'Recipient Address:' value has not been specified."));
+            if (name.isEmpty())
+                throw SettingException(QStringLiteral("NoRecipientsName"),
+                                       localizedString("The 'Recipients Name:' value has not been specified."));
+        } catch (const SettingException& e) {
+            statusMsg(settingError(e));
+            setState(RunState::Idle);
+            return;
+        }
+        Person person;
+        person.formattedName = name;
+        person.emails = {address};
+        person.primaryEmail = 0;
+        m_single = {person};
+    }
+    if (!m_inRun) {
+        m_inRun = true;
+        m_countSent = m_countRefused = m_countUncertain = 0;
+    }
+    m_password.reset();
+    m_attempt = 0;
+    setState(RunState::Sending);
+    statusMsg(localizedString("Sending mail."));
+    m_preferences->synchronize();
+    ProgressIndicator& progress = m_view.progress();
+    if (m_groupRun) {
+        progress.setStyle(ProgressIndicator::Style::Bar);
+        progress.setIndeterminate(false);
+        progress.setMinValue(0);
+        progress.setMaxValue(static_cast<double>(m_queue->size()));
+        progress.setDoubleValue(0);
+    } else {
+        progress.setStyle(ProgressIndicator::Style::Spinning);
+        progress.setIndeterminate(true);
+        progress.startAnimation();
+    }
+    next();
+}
+
+QList<Person>& RunController::runQueue()
+{
+    return m_groupRun ? *m_queue : m_single;
+}
+
+// ---- The loop ---------------------------------------------------------------------------------
+
+void RunController::next()
+{
+    if (m_state == RunState::Stopping) {
+        stopped();
+        return;
+    }
+    QList<Person>& queue = runQueue();
+    // Checked again at each turn: the queue may hold an address twice, or one mailed meanwhile.
+    while (!queue.isEmpty()) {
+        const std::optional<QString> address = queue.first().primaryAddress();
+        if (!address) {
+            queue.removeFirst();
+            continue;
+        }
+        if (m_groupRun && m_sent.skips(*address)) {
+            statusMsg(QStringLiteral("Skipping %1").arg(singleLine(*address)));
+            queue.removeFirst();
+            continue;
+        }
+        break;
+    }
+    if (queue.isEmpty()) {
+        completed();
+        return;
+    }
+    QString why;
+    if (const std::optional<std::chrono::milliseconds> delay = pacingDelay(why)) {
+        setState(RunState::Waiting);
+        statusMsg(why);
+        m_clock->wait(*delay, [this] {
+            setState(RunState::Sending);
+            deliverHead();
+        });
+        return;
+    }
+    deliverHead();
+}
+
+std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why) const
+{
+    const QDateTime now = m_clock->now();
+    std::optional<std::chrono::milliseconds> delay;
+    const int perHour = m_preferences->messagesPerHour();
+    if (perHour > 0) {
+        // The hour is the last sixty minutes, not the clock's hour.
+        qsizetype recent = 0;
+        for (const QDateTime& start : m_recentSends)
+            if (start.msecsTo(now) < 3'600'000)
+                ++recent;
+        if (recent >= perHour) {
+            const QDateTime& oldest = m_recentSends.at(m_recentSends.size() - recent);
+            const QDateTime at = oldest.addSecs(3600);
+            delay = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(at)));
+            why = QStringLiteral("Hourly limit reached; the next message goes at %1.").arg(clockTime(at));
+        }
+    }
+    const int pause = m_preferences->pauseSeconds();
+    if (!delay && pause > 0 && m_lastSendEnd.isValid()) {
+        const qint64 left = now.msecsTo(m_lastSendEnd.addSecs(pause));
+        if (left > 0) {
+            delay = std::chrono::milliseconds(left);
+            why = QStringLiteral("Waiting %1 s before the next message.").arg((left + 999) / 1000);
+        }
+    }
+    return delay;
+}
+
+void RunController::deliverHead()
+{
+    if (m_state == RunState::Stopping) {
+        stopped();
+        return;
+    }
+    QList<Person>& queue = runQueue();
+    const Person person = queue.first();
+    const QString address = *person.primaryAddress();
+    if (m_groupRun) {
+        ProgressIndicator& progress = m_view.progress();
+        progress.setDoubleValue(progress.maxValue() - static_cast<double>(queue.size()) + 1);
+        m_view.setRecipient(address, person.fullName());
+    }
+    DeliveryRequest request;
+    try {
+        request = messageRequest(person, address);
+    } catch (const SettingException& e) {
+        statusMsg(settingError(e));
+        stopped();
+        return;
+    }
+    Delivery* delivery = m_factory ? m_factory() : nullptr;
+    if (!delivery) {
+        statusMsg(tr("No mail transport is available."));
+        stopped();
+        return;
+    }
+    m_current = person;
+    m_currentAddress = address;
+    m_recentSends.push_back(m_clock->now());
+    while (m_recentSends.size() > 10'000)
+        m_recentSends.pop_front();
+    QPointer<RunController> self(this);
+    ++m_openDeliveries;
+    delivery->send(request, *this, [self](const DeliveryOutcome& outcome) {
+        if (!self)
+            return;
+        --self->m_openDeliveries;
+        self->onOutcome(outcome);
+    });
+}
+
+void RunController::onOutcome(const DeliveryOutcome& outcome)
+{
+    if (!m_current)
+        return;
+    const Person person = *m_current;
+    const QString address = m_currentAddress;
+    m_current.reset();
+    m_lastSendEnd = m_clock->now();
+    QList<Person>& queue = runQueue();
+    m_lastAccepted = outcome.kind == Kind::Accepted;
+    switch (outcome.kind) {
+    case Kind::Accepted:
+        addRecipient(address);
+        ++m_countSent;
+        queue.removeFirst();
+        m_attempt = 0;
+        next();
+        return;
+    case Kind::Refused:
+        m_sent.addRefused(person, address, outcome.reason);
+        m_model->reload();
+        ++m_countRefused;
+        queue.removeFirst();
+        m_attempt = 0;
+        if (m_groupRun && m_preferences->continueAfterRefusal())
+            next();
+        else
+            stopped();
+        return;
+    case Kind::Deferred:
+        retryLater(outcome);
+        return;
+    case Kind::Failed:
+        // The next person would meet the same server: the run stops with this one at the head. The
+        // delivery has said why.
+        m_attempt = 0;
+        stopped();
+        return;
+    case Kind::Uncertain:
+        m_sent.addUncertain(person, address, outcome.reason);
+        m_model->reload();
+        ++m_countUncertain;
+        queue.removeFirst();
+        m_attempt = 0;
+        statusMsg(QStringLiteral("The connection was lost after the message was sent; the server may have it. "
+                                 "%1 is marked uncertain.")
+                      .arg(singleLine(nameAndAddress(person.fullName(), address))));
+        stopped();
+        return;
+    }
+}
+
+void RunController::retryLater(const DeliveryOutcome& outcome)
+{
+    const QList<int> delays = m_preferences->retryDelays();
+    if (m_state == RunState::Stopping || m_attempt >= delays.size()) {
+        m_attempt = 0;
+        statusMsg(QStringLiteral("Message not sent: %1").arg(outcome.reason));
+        stopped();
+        return;
+    }
+    const int seconds = delays.at(m_attempt++);
+    const QDateTime at = m_clock->now().addSecs(seconds);
+    setState(RunState::Waiting);
+    statusMsg(QStringLiteral("Server busy (%1); trying again at %2.").arg(outcome.reason, clockTime(at)));
+    m_clock->wait(std::chrono::seconds(seconds), [this] {
+        setState(RunState::Sending);
+        deliverHead();
+    });
+}
+
+void RunController::completed()
+{
+    ProgressIndicator& progress = m_view.progress();
+    progress.setStyle(ProgressIndicator::Style::Spinning);
+    progress.setIndeterminate(true);
+    progress.startAnimation();
+    progress.stopAnimation();
+    if (m_groupRun)
+        m_queue.reset();
+    m_single.clear();
+    endRun(localizedString("[Mailing completed at ") + standardDateDescription() + QStringLiteral("]"));
+    m_inRun = false;
+    if (m_lastAccepted) {
+        const int action = m_preferences->completionAction();
+        if (action == 1)
+            Q_EMIT quitRequested();
+        else if (action == 2)
+            m_view.clearComposition();
+    }
+}
+
+void RunController::stopped()
+{
+    m_view.progress().stopAnimation();
+    m_single.clear();
+    endRun(QStringLiteral("[Mailing stopped at ") + standardDateDescription() + QStringLiteral("]"));
+    // A single run is over; a group run resumes with its queue at the next Send.
+    if (!m_groupRun)
+        m_inRun = false;
+}
+
+void RunController::endRun(const QString& line)
+{
+    statusMsg(line);
+    statusMsg(QStringLiteral("%1 sent, %2 refused, %3 uncertain.")
+                  .arg(m_countSent)
+                  .arg(m_countRefused)
+                  .arg(m_countUncertain));
+    m_password.reset();
+    m_clock->cancel();
+    setState(RunState::Idle);
+}
+
+// ---- The queue and the sent list --------------------------------------------------------------
+
+void RunController::queueGroup(const Group& group)
+{
+    m_queue = group.members;
+    m_inRun = false;
+    filterPeopleByRecipients();
+}
+
+void RunController::dropQueue()
+{
+    m_queue.reset();
+    if (!isRunning())
+        m_inRun = false;
+}
+
+bool RunController::retryRefused()
+{
+    QList<Person> refused = m_sent.takeRefused();
+    m_model->reload();
+    if (refused.isEmpty())
+        return false;
+    if (m_queue && isRunning())
+        m_queue->append(refused);
+    else
+        m_queue = refused;
+    return true;
+}
+
+void RunController::filterPeopleByRecipients()
+{
+    if (!m_queue || m_sent.rows() == 0)
+        return;
+    statusMsg(QStringLiteral("Filtering people by sent recipients..."));
+    QList<Person> kept;
+    kept.reserve(m_queue->size());
+    for (Person& person : *m_queue) {
+        const std::optional<QString> address = person.primaryAddress();
+        if (address && m_sent.skips(*address)) {
+            statusMsg(QStringLiteral("Skipping %1").arg(singleLine(*address)));
+            continue;
+        }
+        kept.append(std::move(person));
+    }
+    m_queue = std::move(kept);
+}
+
+void RunController::addRecipient(const QString& address)
+{
+    m_sent.addSent(address);
+    m_model->appended();
+}
+
+void RunController::resetRecipients()
+{
+    m_sent.clear();
+    m_model->reload();
+}
+
+// ---- Requests ---------------------------------------------------------------------------------
+
+QString RunController::password() const
+{
+    if (!m_password)
+        m_password = m_preferences->getPassword();
+    return *m_password;
+}
+
+DeliveryRequest RunController::serverRequest() const
+{
+    DeliveryRequest request;
+    request.from = m_preferences->getFrom();
+    request.fromName = m_preferences->getFromName();
+    request.server = m_preferences->getServer();
+    request.port = m_preferences->getPort();
+    request.useSSL = m_preferences->useSSL();
+    request.loginMechanism = m_preferences->getSelectedLoginMechanism();
+    if (request.loginMechanism != 0)
+        request.username = m_preferences->getUsername();
+    request.trustedCertificatesFile = m_preferences->trustedCertificatesFile();
+    QPointer<const RunController> self(this);
+    request.password = [self] { return self ? self->password() : QString(); };
+    return request;
+}
+
+DeliveryRequest RunController::messageRequest(const Person& person, const QString& address) const
+{
+    Q_UNUSED(person)
+    DeliveryRequest request = serverRequest();
+    request.to = address;
+    request.toName = m_view.recipientName();
+    request.subject = m_view.subject();
+    request.contentType = m_preferences->getSelectedContentType();
+    request.characterSet = m_preferences->getSelectedCharacterSet();
+    if (request.contentType == 1)
+        request.plainBody = plainBody();
+    else if (request.contentType == 0)
+        request.htmlBody = htmlBody();
+    request.pageHtml = pageBody();
+    request.attachments = m_view.attachments();
+    return request;
+}
+
+TagGetters RunController::tagGetters() const
+{
+    const auto required = [this](const QString& text, const char* name, const char* reasonKey) {
+        if (text.isEmpty())
+            throw SettingException(QString::fromLatin1(name), localizedString(reasonKey));
+        return text;
+    };
+    return {[this, required] {
+                return required(m_view.recipientAddress(), "NoRecipientsEmail",
+                                "The 'Recipient Address:' value has not been specified.");
+            },
+            [this, required] {
+                return required(m_view.recipientName(), "NoRecipientsName",
+                                "The 'Recipients Name:' value has not been specified.");
+            },
+            [this] { return m_preferences->getFrom(); }, [this] { return m_preferences->getFromName(); },
+            [this] { return m_view.subject(); }};
+}
+
+QString RunController::replaceTags(const QString& text) const
+{
+    return ::replaceTags(text, tagGetters());
+}
+
+QString RunController::escapedReplaceTags(const QString& html) const
+{
+    // In an HTML body a value is text, not markup: "Tom & Jerry <tj>" must show as written.
+    return ::replaceTags(html, tagGetters(), [](const QString& value) { return value.toHtmlEscaped(); });
+}
+
+QString RunController::plainBody() const
+{
+    return replaceTags(m_view.plainText());
+}
+
+std::optional<QString> RunController::htmlBody() const
+{
+    const std::optional<QString> html = m_view.html(m_preferences->getSelectedCharacterSet());
+    if (!html)
+        return std::nullopt;
+    return escapedReplaceTags(*html);
+}
+
+std::optional<QString> RunController::pageBody() const
+{
+    if (!m_page)
+        return std::nullopt;
+    return escapedReplaceTags(*m_page);
+}
+
+// ---- The test message -------------------------------------------------------------------------
+
+void RunController::testEmail()
+{
+    DeliveryRequest request;
+    try {
+        request = serverRequest();
+    } catch (const SettingException& e) {
+        // Nothing was sent, so nothing may say otherwise.
+        statusMsg(settingError(e));
+        return;
+    }
+    Delivery* delivery = m_factory ? m_factory() : nullptr;
+    if (!delivery) {
+        statusMsg(tr("No mail transport is available."));
+        return;
+    }
+    request.subject = QStringLiteral("Vemko Test Email");
+    // Outside a run the password is not kept.
+    std::shared_ptr<std::optional<QString>> password = std::make_shared<std::optional<QString>>();
+    const std::shared_ptr<Preferences> preferences = m_preferences;
+    request.password = [password, preferences] {
+        if (!*password)
+            *password = preferences->getPassword();
+        return **password;
+    };
+    const QString from = request.from;
+    const QString server = request.server;
+    statusMsg(QStringLiteral("Sending a test email to %1…").arg(singleLine(from)));
+    QPointer<RunController> self(this);
+    ++m_openDeliveries;
+    delivery->sendNotification(
+        request, QStringLiteral("If you received this message, email functionality is working."), *this,
+        [self, from, server](const DeliveryOutcome& outcome) {
+            if (!self)
+                return;
+            --self->m_openDeliveries;
+            if (outcome.kind == Kind::Accepted) {
+                self->statusMsg(QStringLiteral("The test email was accepted by %1.").arg(singleLine(server)));
+                self->m_view.alert(
+                    QStringLiteral("The test email was accepted by %1.").arg(singleLine(server)),
+                    QStringLiteral("Check the email account for %1 to see if it was delivered.").arg(singleLine(from)));
+            } else {
+                self->statusMsg(QStringLiteral("The test email was not sent: %1").arg(outcome.reason));
+            }
+            Q_EMIT self->testEmailFinished(outcome);
+        });
+}
+
+// ---- The status line --------------------------------------------------------------------------
+
+void RunController::statusMsg(const QString& text)
+{
+    // Outside text (replies, names, addresses) may hold line breaks: one line, always.
+    const QString line = singleLine(text);
+    m_view.showStatus(line);
+    logStatusLine(line);
+    Q_EMIT statusShown(line);
+}
+
+void RunController::beep()
+{
+    m_view.beep();
+}

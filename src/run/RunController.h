@@ -1,0 +1,150 @@
+#pragma once
+
+#include "AddressBook.h"
+#include "Delivery.h"
+#include "RunClock.h"
+#include "SentList.h"
+#include "TagReplacement.h"
+
+#include <QObject>
+#include <QPointer>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MessageView;
+class Preferences;
+
+/// The owner of a mailing run: the people queue, the one run state, the sent list, retries and
+/// pacing. It starts one delivery at a time, and each delivery's outcome decides what follows:
+///
+/// | Outcome   | The person                         | The run                                         |
+/// |-----------|------------------------------------|-------------------------------------------------|
+/// | Accepted  | on the sent list                   | next person; after the last, completed          |
+/// | Refused   | on the list of refusals            | stops, or goes on (`continueAfterRefusal`)      |
+/// | Deferred  | stays at the head of the queue     | tried again after each of `retryDelays`, then Failed |
+/// | Failed    | stays at the head of the queue     | stops; Send resumes with the same person        |
+/// | Uncertain | on the list of uncertain people    | stops                                           |
+///
+/// A later run skips everyone on the sent list, the refusals and the uncertain people.
+class RunController : public QObject, public DeliveryContext
+{
+    Q_OBJECT
+
+public:
+    enum class RunState
+    {
+        Idle,
+        FetchingPage,
+        Sending,
+        Waiting,
+        Stopping
+    };
+    Q_ENUM(RunState)
+
+    /// Fetches the page named in the web-page field; none when there is no page to send.
+    using PageSource = std::function<std::optional<QString>(const QString& address)>;
+
+    RunController(std::shared_ptr<Preferences> preferences, DeliveryFactory factory, MessageView& view,
+                  QObject* parent = nullptr);
+    ~RunController() override;
+
+    void setPageSource(PageSource source) { m_pageSource = std::move(source); }
+    void setClock(std::unique_ptr<RunClock> clock);
+
+    RunState state() const { return m_state; }
+    bool isRunning() const { return m_state != RunState::Idle; }
+
+    /// The Send/Stop command: starts or resumes a run when idle, stops a running one.
+    void send();
+    /// Stops the run: the message under way finishes, a wait ends at once.
+    void stop();
+
+    /// The group's members, in order, leaving out those already mailed, refused or uncertain.
+    void queueGroup(const Group& group);
+    /// The people queue goes (the recipient fields were edited, a person was picked).
+    void dropQueue();
+    bool hasPeopleQueue() const { return m_queue.has_value(); }
+    const std::optional<QList<Person>>& peopleQueue() const { return m_queue; }
+    /// Puts the people refused so far back into the queue, in their order; false when there are none.
+    bool retryRefused();
+
+    const SentList& sentList() const { return m_sent; }
+    const RecipientList& sentRecipients() const { return m_sent.sent(); }
+    SentRecipientsModel* sentRecipientsModel() const { return m_model.get(); }
+    void addRecipient(const QString& address);
+    void resetRecipients();
+    /// Drops from the queue everyone the sent list says to skip, with a line for each.
+    void filterPeopleByRecipients();
+
+    /// A test message to the sender's own address, outside any run, reporting its real outcome.
+    void testEmail();
+
+    /// The text with the tags replaced for the current recipient and sender.
+    QString replaceTags(const QString& text) const;
+    /// The bodies of the message as the current recipient would get them.
+    QString plainBody() const;
+    std::optional<QString> htmlBody() const;
+    std::optional<QString> pageBody() const;
+
+    /// Deliveries under way, the run's and a test message's.
+    int openDeliveries() const { return m_openDeliveries; }
+
+    void statusMsg(const QString& message) override;
+    void beep() override;
+
+Q_SIGNALS:
+    void stateChanged(RunController::RunState state);
+    /// Every status message, as it is shown.
+    void statusShown(const QString& message);
+    /// Completion action 1: the application should quit.
+    void quitRequested();
+    void testEmailFinished(const DeliveryOutcome& outcome);
+
+private:
+    void setState(RunState state);
+    void begin();
+    void next();
+    void deliverHead();
+    void onOutcome(const DeliveryOutcome& outcome);
+    void retryLater(const DeliveryOutcome& outcome);
+    void completed();
+    void stopped();
+    void endRun(const QString& line);
+    std::optional<std::chrono::milliseconds> pacingDelay(QString& why) const;
+    DeliveryRequest serverRequest() const;
+    DeliveryRequest messageRequest(const Person& person, const QString& address) const;
+    QString password() const;
+    TagGetters tagGetters() const;
+    QString escapedReplaceTags(const QString& html) const;
+    QList<Person>& runQueue();
+
+    std::shared_ptr<Preferences> m_preferences;
+    DeliveryFactory m_factory;
+    MessageView& m_view;
+    PageSource m_pageSource;
+    std::unique_ptr<RunClock> m_clock;
+
+    SentList m_sent;
+    std::unique_ptr<SentRecipientsModel> m_model;
+
+    RunState m_state = RunState::Idle;
+    std::optional<QList<Person>> m_queue; ///< a group's people, when one is queued
+    QList<Person> m_single;              ///< the one recipient of a run from the fields
+    bool m_groupRun = false;
+    std::optional<QString> m_page;
+    int m_attempt = 0; ///< retries of the person at the head so far
+    bool m_lastAccepted = false;
+    bool m_inRun = false; ///< a run is under way or stopped and resumable: its counts go on
+    int m_countSent = 0;
+    int m_countRefused = 0;
+    int m_countUncertain = 0;
+    std::deque<QDateTime> m_recentSends; ///< starts of the messages of the last hour
+    QDateTime m_lastSendEnd;
+    mutable std::optional<QString> m_password; ///< read once per run
+    /// While a delivery is under way: the person it is for and the address it goes to.
+    std::optional<Person> m_current;
+    QString m_currentAddress;
+    int m_openDeliveries = 0;
+};

@@ -1,0 +1,119 @@
+#include "SentList.h"
+
+void SentList::addRefused(const Person& person, const QString& address, const QString& reply)
+{
+    m_refused.append({person, address, reply});
+    m_folded.insert(address.toCaseFolded());
+}
+
+void SentList::addUncertain(const Person& person, const QString& address, const QString& reason)
+{
+    m_uncertain.append({person, address, reason});
+    m_folded.insert(address.toCaseFolded());
+}
+
+QList<Person> SentList::take(QList<Entry>& entries)
+{
+    QList<Person> people;
+    people.reserve(entries.size());
+    for (Entry& entry : entries) {
+        m_folded.remove(entry.address.toCaseFolded());
+        people.append(std::move(entry.person));
+    }
+    entries.clear();
+    return people;
+}
+
+QList<Person> SentList::takeRefused()
+{
+    return take(m_refused);
+}
+
+QList<Person> SentList::takeUncertain()
+{
+    return take(m_uncertain);
+}
+
+void SentList::clear()
+{
+    m_sent.clear();
+    m_refused.clear();
+    m_uncertain.clear();
+    m_folded.clear();
+}
+
+bool SentList::skips(const QString& address) const
+{
+    return m_sent.contains(address) || m_folded.contains(address.toCaseFolded());
+}
+
+SentRecipientsModel::SentRecipientsModel(const SentList& list, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_list(list)
+{
+    // The list may not be built yet when the model is: reload() reads it once it is.
+}
+
+int SentRecipientsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+int SentRecipientsModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : 3;
+}
+
+QVariant SentRecipientsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    if (index.column() == IndexColumn)
+        return index.row() + 1;
+    qsizetype row = index.row();
+    const qsizetype sent = m_list.sent().count();
+    if (row < sent)
+        return index.column() == EmailColumn ? QVariant(m_list.sent().at(row)) : QVariant(QString());
+    row -= sent;
+    const bool refused = row < m_list.refused().size();
+    const SentList::Entry& entry = refused ? m_list.refused().at(row) : m_list.uncertain().at(row - m_list.refused().size());
+    if (index.column() == EmailColumn)
+        return entry.address;
+    return refused ? tr("Refused: %1").arg(entry.reply) : tr("Uncertain: %1").arg(entry.reply);
+}
+
+QVariant SentRecipientsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return {};
+    static const char* const ids[] = {"index", "email", "status"};
+    if (section < 0 || section > StatusColumn)
+        return {};
+    if (role == Qt::DisplayRole) {
+        const QString titles[] = {tr("#"), tr("Email"), tr("Status")};
+        return titles[section];
+    }
+    if (role == Qt::UserRole) // the columns' identifiers
+        return QString::fromLatin1(ids[section]);
+    return {};
+}
+
+void SentRecipientsModel::appended()
+{
+    const int rows = static_cast<int>(m_list.rows());
+    // Rows after the accepted ones move down when a refused or uncertain one exists.
+    if (rows != m_rows + 1 || !m_list.refused().isEmpty() || !m_list.uncertain().isEmpty()) {
+        reload();
+        return;
+    }
+    beginInsertRows({}, m_rows, rows - 1);
+    m_rows = rows;
+    endInsertRows();
+}
+
+void SentRecipientsModel::reload()
+{
+    beginResetModel();
+    m_rows = static_cast<int>(m_list.rows());
+    endResetModel();
+}
