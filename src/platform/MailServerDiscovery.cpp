@@ -1,0 +1,209 @@
+#include "MailServerDiscovery.h"
+
+#include <QDnsLookup>
+#include <QHash>
+#include <QUrl>
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+using Tls = MailServerSettings::Tls;
+
+struct Provider
+{
+    std::initializer_list<const char*> domains;
+    const char* name;
+    const char* host;
+    int port;
+    Tls tls;
+    const char* limitSource = "";
+    const char* appPasswordUrl = "";
+};
+
+// The providers' own published submission settings. None of them publishes an hourly limit, so
+// messagesPerHour stays 0; where a daily limit is published, limitSource says so.
+const Provider providers[] = {
+    {{"gmail.com", "googlemail.com"},
+     "Gmail / Google Workspace",
+     "smtp.gmail.com",
+     465,
+     Tls::Implicit,
+     "Google publishes daily limits only (500 messages a day for Gmail, 2,000 for Workspace): "
+     "https://support.google.com/a/answer/166852",
+     "https://myaccount.google.com/apppasswords"},
+    {{"outlook.com", "hotmail.com", "live.com", "msn.com", "outlook.de", "outlook.fr", "hotmail.co.uk", "hotmail.de",
+      "hotmail.fr", "hotmail.it", "live.co.uk", "live.de", "live.fr"},
+     "Outlook.com / Microsoft 365",
+     "smtp-mail.outlook.com",
+     587,
+     Tls::StartTls},
+    {{"yahoo.com", "ymail.com", "rocketmail.com", "yahoo.co.uk", "yahoo.de", "yahoo.fr", "yahoo.it", "yahoo.es",
+      "yahoo.ca"},
+     "Yahoo Mail",
+     "smtp.mail.yahoo.com",
+     465,
+     Tls::Implicit,
+     "",
+     "https://login.yahoo.com/account/security"},
+    {{"icloud.com", "me.com", "mac.com"},
+     "iCloud Mail",
+     "smtp.mail.me.com",
+     587,
+     Tls::StartTls,
+     "Apple publishes a daily limit only (1,000 messages a day)",
+     "https://appleid.apple.com/account/manage"},
+    {{"gmx.de", "gmx.net", "gmx.at", "gmx.ch"}, "GMX", "mail.gmx.net", 587, Tls::StartTls},
+    {{"gmx.com"}, "GMX", "mail.gmx.com", 587, Tls::StartTls},
+    {{"web.de"}, "WEB.DE", "smtp.web.de", 587, Tls::StartTls},
+    {{"t-online.de", "magenta.de"}, "T-Online", "securesmtp.t-online.de", 465, Tls::Implicit},
+    {{"posteo.de", "posteo.net", "posteo.at", "posteo.ch", "posteo.org", "posteo.eu"},
+     "Posteo",
+     "posteo.de",
+     587,
+     Tls::StartTls},
+    {{"mailbox.org"}, "mailbox.org", "smtp.mailbox.org", 465, Tls::Implicit},
+    {{"fastmail.com", "fastmail.fm"},
+     "Fastmail",
+     "smtp.fastmail.com",
+     465,
+     Tls::Implicit,
+     "",
+     "https://www.fastmail.help/hc/en-us/articles/360058752854-App-passwords"},
+    {{"zoho.com", "zohomail.com"}, "Zoho Mail", "smtp.zoho.com", 465, Tls::Implicit},
+    // The Bridge runs on the user's own machine and hands mail on to Proton's servers.
+    {{"proton.me", "protonmail.com", "protonmail.ch", "pm.me"}, "Proton Mail Bridge", "127.0.0.1", 1025, Tls::StartTls},
+};
+
+const QHash<QString, MailServerSettings>& providerTable()
+{
+    static const QHash<QString, MailServerSettings> table = [] {
+        QHash<QString, MailServerSettings> byDomain;
+        for (const Provider& p : providers) {
+            MailServerSettings s;
+            s.host = QString::fromLatin1(p.host);
+            s.port = p.port;
+            s.tls = p.tls;
+            s.loginForm = QStringLiteral("address");
+            s.limitSource = QString::fromUtf8(p.limitSource);
+            s.appPasswordUrl = QString::fromLatin1(p.appPasswordUrl);
+            s.provider = QString::fromUtf8(p.name);
+            for (const char* domain : p.domains)
+                byDomain.insert(QString::fromLatin1(domain), s);
+        }
+        return byDomain;
+    }();
+    return table;
+}
+
+/// The domain of an address in lower case, without a final root dot; empty when there is none.
+QString domainOf(const QString& emailAddress)
+{
+    const qsizetype at = emailAddress.lastIndexOf(QLatin1Char('@'));
+    if (at < 1)
+        return {};
+    QString domain = emailAddress.mid(at + 1).trimmed().toLower();
+    if (domain.endsWith(QLatin1Char('.')))
+        domain.chop(1);
+    return domain;
+}
+
+} // namespace
+
+std::optional<MailServerSettings> knownProvider(const QString& emailAddress)
+{
+    const auto& table = providerTable();
+    const auto found = table.constFind(domainOf(emailAddress));
+    if (found == table.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+MailServerDiscovery::MailServerDiscovery(QObject* parent)
+    : QObject(parent)
+{
+}
+
+MailServerDiscovery::~MailServerDiscovery() = default;
+
+void MailServerDiscovery::discover(const QString& emailAddress)
+{
+    ++m_generation;
+    if (m_lookup) {
+        m_lookup->disconnect(this);
+        m_lookup->abort();
+        m_lookup->deleteLater();
+        m_lookup = nullptr;
+    }
+    if (auto known = knownProvider(emailAddress)) {
+        finish(std::move(known));
+        return;
+    }
+    // DNS wants the ASCII form of an internationalised domain; an address it cannot encode has no records.
+    m_domain = QString::fromLatin1(QUrl::toAce(domainOf(emailAddress)));
+    if (m_domain.isEmpty()) {
+        finish(std::nullopt);
+        return;
+    }
+    lookUp(QStringLiteral("_submissions._tcp."), Tls::Implicit);
+}
+
+void MailServerDiscovery::lookUp(const QString& service, MailServerSettings::Tls tls)
+{
+    m_tls = tls;
+    m_lookup = new QDnsLookup(QDnsLookup::SRV, service + m_domain, this);
+    if (!m_nameserver.isNull())
+        m_lookup->setNameserver(m_nameserver);
+    connect(m_lookup, &QDnsLookup::finished, this, &MailServerDiscovery::lookupFinished);
+    m_lookup->lookup();
+}
+
+void MailServerDiscovery::lookupFinished()
+{
+    QDnsLookup* lookup = std::exchange(m_lookup, nullptr);
+    lookup->deleteLater();
+
+    // A target of "." says the service is decidedly not offered; such a record is no server.
+    QList<QDnsServiceRecord> records;
+    if (lookup->error() == QDnsLookup::NoError) {
+        const auto all = lookup->serviceRecords();
+        std::copy_if(all.begin(), all.end(), std::back_inserter(records), [](const QDnsServiceRecord& r) {
+            return !r.target().isEmpty() && r.target() != QLatin1String(".") && r.port() != 0;
+        });
+    }
+    if (records.isEmpty()) {
+        if (m_tls == Tls::Implicit)
+            lookUp(QStringLiteral("_submission._tcp."), Tls::StartTls);
+        else
+            finish(std::nullopt);
+        return;
+    }
+    // Qt shuffles equal priorities by weight; a settings form wants the same answer every time,
+    // so the heaviest of the most preferred records wins.
+    const auto best = std::min_element(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return a.priority() != b.priority() ? a.priority() < b.priority() : a.weight() > b.weight();
+    });
+    MailServerSettings s;
+    s.host = best->target();
+    if (s.host.endsWith(QLatin1Char('.')))
+        s.host.chop(1);
+    s.port = best->port();
+    s.tls = m_tls;
+    s.loginForm = QStringLiteral("address");
+    s.limitSource = QStringLiteral("DNS SRV records of ") + m_domain;
+    finish(std::move(s));
+}
+
+void MailServerDiscovery::finish(std::optional<MailServerSettings> settings)
+{
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, settings = std::move(settings)] {
+            if (generation == m_generation)
+                Q_EMIT finished(settings);
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class QDnsLookup;
+
+/// How to reach the submission server of one sender address: what the preferences window fills in.
+struct MailServerSettings
+{
+    enum class Tls
+    {
+        Implicit,
+        StartTls,
+        None
+    };
+
+    QString host;
+    int port = 0;
+    Tls tls = Tls::StartTls;
+    QString loginForm;       // "address" (the full address is the user name) or "localpart"
+    int messagesPerHour = 0; // the provider's published sending limit, 0 = none known
+    QString limitSource;     // where the numbers come from (a URL or short note)
+    QString appPasswordUrl;  // non-empty for providers that need an app password
+    QString provider;        // display name, empty for SRV results
+
+    bool operator==(const MailServerSettings&) const = default;
+};
+
+/// The built-in table of well-known providers, matched on the address's domain (case-insensitive).
+std::optional<MailServerSettings> knownProvider(const QString& emailAddress);
+
+/// Finds the submission server for a sender address: the provider table first, else the domain's
+/// SRV records of RFC 6186 (`_submissions._tcp` for implicit TLS, then `_submission._tcp` for
+/// STARTTLS). finished() comes exactly once per discover(), always from the event loop.
+class MailServerDiscovery : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MailServerDiscovery(QObject* parent = nullptr);
+    ~MailServerDiscovery() override;
+
+    /// The DNS server to ask instead of the system's resolver (port 53).
+    void setNameserver(const QHostAddress& nameserver) { m_nameserver = nameserver; }
+
+    /// Starts a discovery; a discovery still running is abandoned without its finished().
+    void discover(const QString& emailAddress);
+
+Q_SIGNALS:
+    void finished(std::optional<MailServerSettings> settings);
+
+private:
+    void lookUp(const QString& service, MailServerSettings::Tls tls);
+    void lookupFinished();
+    void finish(std::optional<MailServerSettings> settings);
+
+    QHostAddress m_nameserver;
+    QString m_domain;
+    MailServerSettings::Tls m_tls = MailServerSettings::Tls::Implicit;
+    QDnsLookup* m_lookup = nullptr; // owned through Qt's parent; at most one at a time
+    quint64 m_generation = 0;       // tells a queued answer for an abandoned discovery apart
+};
