@@ -171,36 +171,26 @@ std::optional<std::pair<int, int>> typedAddressBefore(const QTextCursor& cursor)
     return std::pair{start, start + static_cast<int>(word.size())};
 }
 
-/// The message editor's own key handling: links for typed addresses, and the format bar's
-/// shortcuts before the editor's line-editing keys (on X11, Ctrl+K, Ctrl+U and Ctrl+E edit the
-/// line), since the user chose the bar's commands by their shortcuts.
-class MessageEditorKeys : public QObject
+/// Turns an address into a link when the blank or line break after it is typed.
+class TypedLinks : public QObject
 {
 public:
-    explicit MessageEditorKeys(QTextEdit* editor)
+    explicit TypedLinks(QTextEdit* editor)
         : QObject(editor)
         , m_editor(editor)
     {
-        setObjectName(QStringLiteral("messageEditorKeys"));
+        setObjectName(QStringLiteral("typedLinks"));
     }
-
-    void addShortcut(const QKeySequence& shortcut) { m_shortcuts.append(shortcut); }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_editor)
-            return false;
-        if (event->type() == QEvent::ShortcutOverride) {
-            // Left unaccepted, the override hands the key to the toolbar's action.
+        if (watched == m_editor && event->type() == QEvent::KeyPress && !m_editor->isReadOnly()) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            return m_shortcuts.contains(QKeySequence(key->keyCombination()));
-        }
-        if (event->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const bool ends = key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            const bool ends =
+                key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
             const bool typed = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-            if (ends && typed && !m_editor->isReadOnly())
-                linkTypedAddress();
+            if (ends && typed)
+                linkTypedAddress(); // before the key itself, which then follows the link as plain text
         }
         return false;
     }
@@ -223,13 +213,7 @@ private:
     }
 
     QTextEdit* m_editor;
-    QList<QKeySequence> m_shortcuts;
 };
-
-MessageEditorKeys* editorKeys(QTextEdit* editor)
-{
-    return editor->findChild<MessageEditorKeys*>(QStringLiteral("messageEditorKeys"), Qt::FindDirectChildrenOnly);
-}
 
 // ---- Toolbar pieces ----------------------------------------------------------------------------
 
@@ -253,20 +237,17 @@ void mergeFormat(QTextEdit* editor, const QTextCharFormat& format)
     editor->mergeCurrentCharFormat(format);
 }
 
-QAction* command(QToolBar* bar, QTextEdit* editor, const char* themeIcon, const QString& text,
-                 const QKeySequence& shortcut)
+QAction* command(QToolBar* bar, const char* themeIcon, const QString& text, const QKeySequence& shortcut)
 {
     QAction* action = bar->addAction(QIcon::fromTheme(QLatin1String(themeIcon)), text);
     action->setShortcut(shortcut);
     action->setToolTip(QStringLiteral("%1 (%2)").arg(text, shortcut.toString(QKeySequence::NativeText)));
-    editorKeys(editor)->addShortcut(shortcut);
     return action;
 }
 
-QAction* toggle(QToolBar* bar, QTextEdit* editor, const char* themeIcon, const QString& text,
-                const QKeySequence& shortcut)
+QAction* toggle(QToolBar* bar, const char* themeIcon, const QString& text, const QKeySequence& shortcut)
 {
-    QAction* action = command(bar, editor, themeIcon, text, shortcut);
+    QAction* action = command(bar, themeIcon, text, shortcut);
     action->setCheckable(true);
     return action;
 }
@@ -313,19 +294,19 @@ void addFontChoosers(QToolBar* bar, QTextEdit* editor, FormatControls& controls)
 
 void addStyleToggles(QToolBar* bar, QTextEdit* editor, FormatControls& controls)
 {
-    controls.bold = toggle(bar, editor, "format-text-bold", QObject::tr("Bold"), QKeySequence::Bold);
+    controls.bold = toggle(bar, "format-text-bold", QObject::tr("Bold"), QKeySequence::Bold);
     QObject::connect(controls.bold, &QAction::triggered, editor, [editor](bool on) {
         QTextCharFormat format;
         format.setFontWeight(on ? QFont::Bold : QFont::Normal);
         mergeFormat(editor, format);
     });
-    controls.italic = toggle(bar, editor, "format-text-italic", QObject::tr("Italic"), QKeySequence::Italic);
+    controls.italic = toggle(bar, "format-text-italic", QObject::tr("Italic"), QKeySequence::Italic);
     QObject::connect(controls.italic, &QAction::triggered, editor, [editor](bool on) {
         QTextCharFormat format;
         format.setFontItalic(on);
         mergeFormat(editor, format);
     });
-    controls.underline = toggle(bar, editor, "format-text-underline", QObject::tr("Underline"), QKeySequence::Underline);
+    controls.underline = toggle(bar, "format-text-underline", QObject::tr("Underline"), QKeySequence::Underline);
     QObject::connect(controls.underline, &QAction::triggered, editor, [editor](bool on) {
         QTextCharFormat format;
         format.setFontUnderline(on);
@@ -365,7 +346,7 @@ void addAlignmentButtons(QToolBar* bar, QTextEdit* editor, FormatControls& contr
         {"format-justify-fill", QObject::tr("Justify"), Qt::AlignJustify, QKeySequence(Qt::CTRL | Qt::Key_J)},
     };
     for (const auto& a : alignments) {
-        QAction* action = toggle(bar, editor, a.icon, a.text, a.shortcut);
+        QAction* action = toggle(bar, a.icon, a.text, a.shortcut);
         group->addAction(action);
         controls.alignments.append({action, a.align});
         const Qt::Alignment align = a.align;
@@ -395,11 +376,11 @@ void setList(QTextEdit* editor, QTextListFormat::Style style, bool on)
 
 void addListButtons(QToolBar* bar, QTextEdit* editor, FormatControls& controls)
 {
-    controls.bullets = toggle(bar, editor, "format-list-unordered", QObject::tr("Bulleted List"),
+    controls.bullets = toggle(bar, "format-list-unordered", QObject::tr("Bulleted List"),
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_8));
     QObject::connect(controls.bullets, &QAction::triggered, editor,
                      [editor](bool on) { setList(editor, QTextListFormat::ListDisc, on); });
-    controls.numbers = toggle(bar, editor, "format-list-ordered", QObject::tr("Numbered List"),
+    controls.numbers = toggle(bar, "format-list-ordered", QObject::tr("Numbered List"),
                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_7));
     QObject::connect(controls.numbers, &QAction::triggered, editor,
                      [editor](bool on) { setList(editor, QTextListFormat::ListDecimal, on); });
@@ -407,7 +388,7 @@ void addListButtons(QToolBar* bar, QTextEdit* editor, FormatControls& controls)
 
 void addLinkButton(QToolBar* bar, QTextEdit* editor)
 {
-    QAction* link = command(bar, editor, "insert-link", QObject::tr("Link…"), QKeySequence(Qt::CTRL | Qt::Key_K));
+    QAction* link = command(bar, "insert-link", QObject::tr("Link…"), QKeySequence(Qt::CTRL | Qt::Key_K));
     link->setObjectName(QStringLiteral("editLink"));
     QObject::connect(link, &QAction::triggered, editor, [editor] { editLink(editor); });
 }
@@ -418,8 +399,7 @@ void followCursor(QToolBar* bar, QTextEdit* editor, const FormatControls& contro
     const auto follow = [editor, controls] {
         const QFont f = editor->currentCharFormat().font();
         controls.font->setCurrentFont(f);
-        controls.size->setEditText(
-            QString::number(f.pointSizeF() > 0 ? f.pointSizeF() : editor->font().pointSizeF()));
+        controls.size->setEditText(QString::number(f.pointSizeF() > 0 ? f.pointSizeF() : editor->font().pointSizeF()));
         controls.bold->setChecked(f.bold());
         controls.italic->setChecked(f.italic());
         controls.underline->setChecked(f.underline());
@@ -447,8 +427,8 @@ void setUpMessageEditor(QTextEdit* editor)
     // Pasted HTML without a font of its own gets the same.
     editor->document()->setDefaultStyleSheet(QStringLiteral("body { font-family: Arial, Helvetica, sans-serif; }"));
 
-    if (!editorKeys(editor))
-        editor->installEventFilter(new MessageEditorKeys(editor));
+    if (!editor->findChild<TypedLinks*>(QStringLiteral("typedLinks"), Qt::FindDirectChildrenOnly))
+        editor->installEventFilter(new TypedLinks(editor));
 }
 
 void installFormatBar(QToolBar* bar, QTextEdit* editor)
@@ -508,8 +488,7 @@ void editLink(QTextEdit* editor)
     updateOk();
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(dialog, &QDialog::accepted, editor, [=] {
-        applyLink(editor, start, end, textField->text(), linkAddress(addressField->text()));
-    });
+    QObject::connect(dialog, &QDialog::accepted, editor,
+                     [=] { applyLink(editor, start, end, textField->text(), linkAddress(addressField->text())); });
     dialog->open();
 }
