@@ -473,6 +473,7 @@ void editLink(QTextEdit* editor)
     addressField->setObjectName(QStringLiteral("linkAddress"));
     addressField->setPlaceholderText(QStringLiteral("https://"));
     addressField->setToolTip(QObject::tr("Leave the address empty to remove the link"));
+    addressField->setMinimumWidth(addressField->fontMetrics().averageCharWidth() * 48); // room for an address
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     auto* form = new QFormLayout(dialog);
     form->addRow(QObject::tr("&Text:"), textField);
