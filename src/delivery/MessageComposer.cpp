@@ -290,3 +290,33 @@ QByteArray plainTextMessage(const QString& subject, const QString& address, cons
     g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
     return writeMessage(message.get());
 }
+
+// ---- Alternative bodies ------------------------------------------------------------------------
+
+namespace {
+
+/// Moves the last `count` parts of the multipart into a new multipart/alternative that takes their
+/// place at the end.
+void gatherLastPartsAsAlternative(GMimeMultipart* multipart, int count)
+{
+    GObjectPtr<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
+    g_mime_multipart_set_boundary(alternative.get(), nullptr);
+    const int first = g_mime_multipart_get_count(multipart) - count;
+    for (int i = 0; i < count; ++i) {
+        GObjectPtr<GMimeObject> part(g_mime_multipart_remove_at(multipart, first)); // we own it now
+        g_mime_multipart_add(alternative.get(), part.get());
+    }
+    g_mime_multipart_add(multipart, GMIME_OBJECT(alternative.get()));
+}
+
+} // namespace
+
+void MimeMessage::addAlternativeBody(const std::optional<QString>& plain, const std::optional<QString>& html,
+                                     int characterSetIndex)
+{
+    // Built by addBodyPart and then moved, so both parts follow exactly the same charset and
+    // transfer-encoding rules as a single body does.
+    addBodyPart(plain, "text/plain", characterSetIndex);
+    addBodyPart(html, "text/html", characterSetIndex);
+    gatherLastPartsAsAlternative(d->multipart.get(), 2);
+}

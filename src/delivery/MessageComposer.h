@@ -32,6 +32,10 @@ public:
     /// A text part: its bytes in the character set when the text fits it, else UTF-8 (labelled so),
     /// 8bit unless a line is too long for 8bit. An absent text gives a part without content.
     void addBodyPart(const std::optional<QString>& text, const char* mimeType, int characterSetIndex);
+    /// The body twice, as multipart/alternative: text/plain first, then text/html, each part written
+    /// as addBodyPart writes it, so a reader that cannot show HTML shows the plain text.
+    void addAlternativeBody(const std::optional<QString>& plain, const std::optional<QString>& html,
+                            int characterSetIndex);
     /// A base64 attachment named by the path's last component; false (nothing added) when the
     /// file cannot be read.
     bool addAttachment(const QString& path);
