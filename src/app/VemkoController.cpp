@@ -194,7 +194,7 @@ QString VemkoController::subject() const
 
 QString VemkoController::plainText() const
 {
-    return m_message->toPlainText();
+    return plainTextRendering(*m_message->document());
 }
 
 std::optional<QString> VemkoController::html(int characterSetIndex) const

@@ -18,7 +18,9 @@ struct DeliveryRequest
 
     int contentType = 0; ///< 0 HTML, 1 plain text, any other value no body part
     int characterSet = 0;
-    QString plainBody;
+    QString plainBody; ///< the plain format's body, or the HTML format's plain-text version
+    /// With the HTML format: send plainBody beside the HTML as multipart/alternative.
+    bool plainAlternative = false;
     std::optional<QString> htmlBody;
     std::optional<QString> pageHtml;
     QStringList attachments;

@@ -92,6 +92,8 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     message.addTo(m_request.toName, m_request.to);
     if (m_request.contentType == 1)
         message.addBodyPart(m_request.plainBody, "text/plain", m_request.characterSet);
+    else if (m_request.contentType == 0 && m_request.plainAlternative)
+        message.addAlternativeBody(m_request.plainBody, m_request.htmlBody, m_request.characterSet);
     else if (m_request.contentType == 0)
         message.addBodyPart(m_request.htmlBody, "text/html", m_request.characterSet);
     if (m_request.pageHtml)

@@ -237,3 +237,8 @@ int Preferences::messagesPerHour() const
 {
     return std::max(0, readInteger(K::messagesPerHour));
 }
+
+bool Preferences::plainTextAlternative() const
+{
+    return readText(K::plainTextAlternative) ? readBoolean(K::plainTextAlternative) : true;
+}

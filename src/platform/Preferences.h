@@ -31,6 +31,7 @@ inline constexpr char continueAfterRefusal[] = "continueAfterRefusal";
 inline constexpr char retryDelays[] = "retryDelays";
 inline constexpr char pauseSeconds[] = "pauseSeconds";
 inline constexpr char messagesPerHour[] = "messagesPerHour";
+inline constexpr char plainTextAlternative[] = "plainTextAlternative";
 } // namespace PreferenceKeys
 
 /// The user's preferences ("Corvane Software"/"Vemko"), read afresh at every call. The getters of
@@ -75,6 +76,8 @@ public:
     int pauseSeconds() const;
     /// At most this many messages in any 60 minutes; 0 is no limit.
     int messagesPerHour() const;
+    /// Whether an HTML message also carries a plain-text version of itself; true when unset.
+    bool plainTextAlternative() const;
 
     /// A value as stored, without validation, for the preferences window.
     QString textValue(const char* key) const { return readText(key).value_or(QString()); }

@@ -38,7 +38,8 @@ public:
     virtual QString recipientName() const = 0;
     virtual void setRecipient(const QString& address, const QString& name) = 0;
     virtual QString subject() const = 0;
-    /// The message as plain text, tags not yet replaced.
+    /// The message as plain text (lists with their markers, links with their addresses), tags not
+    /// yet replaced.
     virtual QString plainText() const = 0;
     /// The message as HTML in the character set of the index, tags not yet replaced; none when the
     /// message cannot be written in it.

@@ -466,10 +466,14 @@ DeliveryRequest RunController::messageRequest(const Person& person, const QStrin
     request.subject = m_view.subject();
     request.contentType = m_preferences->getSelectedContentType();
     request.characterSet = m_preferences->getSelectedCharacterSet();
-    if (request.contentType == 1)
+    if (request.contentType == 1) {
         request.plainBody = plainBody();
-    else if (request.contentType == 0)
+    } else if (request.contentType == 0) {
         request.htmlBody = htmlBody();
+        request.plainAlternative = m_preferences->plainTextAlternative();
+        if (request.plainAlternative)
+            request.plainBody = plainBody();
+    }
     request.pageHtml = pageBody();
     request.attachments = m_view.attachments();
     return request;

@@ -520,7 +520,9 @@ private Q_SLOTS:
         QCOMPARE(FakeDelivery::sent.size(), 2);
         QVERIFY(FakeDelivery::sent.at(0).html->contains(QStringLiteral("Dear Person Member1,")));
         QVERIFY(FakeDelivery::sent.at(1).html->contains(QStringLiteral("Hello Person Member2!")));
-        QVERIFY(FakeDelivery::sent.at(0).plain.isEmpty()); // the HTML format sends no plain body
+        // The plain-text version beside the HTML, with the same tags replaced.
+        QCOMPARE(FakeDelivery::sent.at(0).plain, QStringLiteral("Dear Person Member1,"));
+        QCOMPARE(FakeDelivery::sent.at(1).plain, QStringLiteral("Hello Person Member2!"));
         QVERIFY(!FakeDelivery::sent.at(0).page); // no page cached
     }
 

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QStringEncoder>
 #include <QTest>
+#include <QTextEdit>
 #include <QUrl>
 
 using namespace e2e;
@@ -89,6 +90,7 @@ private Q_SLOTS:
 
         m_run->prefs().setValue(K::selectedContentType, contentType);
         m_run->prefs().setValue(K::selectedCharacterSet, characterSet);
+        m_run->prefs().setValue(K::plainTextAlternative, false); // the HTML part alone
         m_run->setMessage(message);
         if (withPage) {
             m_run->field<QLineEdit>("webPageOrFile")->setText(QStringLiteral("https://example.org/"));
@@ -215,6 +217,27 @@ private Q_SLOTS:
 
     // Lines that SMTP or the 998-octet limit could spoil: a leading dot, a lone dot, and a line
     // far longer than the limit.
+    // By default an HTML message carries its plain-text version: mixed → alternative (plain, HTML).
+    void htmlGoesWithItsPlainVersion()
+    {
+        m_run->prefs().setValue(K::selectedContentType, 0);
+        m_run->field<QTextEdit>("message")->setHtml(
+            QStringLiteral("<p>Dear <b>{toName}</b>,</p><ul><li>one</li><li>two</li></ul>"));
+        const QString to = QStringLiteral("alternative@example.org");
+        m_run->setRecipient(to, QStringLiteral("Jo Yamada"));
+        QVERIFY(m_run->sendAndWait());
+        const QList<QByteArray> arrived = m_server.messagesTo(to);
+        QVERIFY2(arrived.size() == 1, qPrintable(m_run->statusLog()));
+        const QJsonObject m = parseMessage(arrived.first());
+        const QJsonArray parts = m[QStringLiteral("parts")].toArray();
+        QCOMPARE(parts.size(), 1);
+        QCOMPARE(parts.first().toObject()[QStringLiteral("type")].toString(), QStringLiteral("multipart/alternative"));
+        const QByteArray bytes = arrived.first();
+        QVERIFY(bytes.contains("Dear Jo Yamada,\r\n"));
+        QVERIFY(bytes.contains("\r\n- one\r\n- two\r\n"));
+        QVERIFY(bytes.contains("<b>Jo Yamada</b>") || bytes.contains("font-weight:700;\">Jo Yamada"));
+    }
+
     void awkwardLinesSurviveTheTransfer_data()
     {
         QTest::addColumn<int>("contentType");
@@ -232,6 +255,7 @@ private Q_SLOTS:
         const QStringList lines{QStringLiteral(".starts with a dot"), QStringLiteral("."), QStringLiteral("..two dots"),
                                 longLine, QStringLiteral("the end")};
         m_run->prefs().setValue(K::selectedContentType, contentType);
+        m_run->prefs().setValue(K::plainTextAlternative, false);
         m_run->setMessage(lines.join(QLatin1Char('\n')));
         const QString to = QStringLiteral("lines%1@example.org").arg(contentType);
         m_run->setRecipient(to, QStringLiteral("Lines"));
