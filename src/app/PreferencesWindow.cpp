@@ -5,9 +5,22 @@
 #include "ui_PreferencesWindow.h"
 
 #include <QFileDialog>
+#include <QHostAddress>
 #include <QShowEvent>
 
 namespace K = PreferenceKeys;
+
+namespace {
+
+/// A relay on this machine is reached without crossing a network.
+bool isThisMachine(const QString& host)
+{
+    const QHostAddress address(host);
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive) || address.isLoopback();
+}
+
+} // namespace
 
 PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -31,6 +44,7 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     text(ui.loginUsername, K::loginUsername);
     text(ui.trustedCertificatesFile, K::trustedCertificatesFile);
     text(ui.addressBookPath, K::addressBookPath);
+    text(ui.retryDelays, K::retryDelays);
 
     const auto choice = [this](QComboBox* box, const char* key) {
         connect(box, &QComboBox::currentIndexChanged, this, [this, key](int index) {
@@ -52,6 +66,19 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     };
     flag(ui.useSSL, K::useSSL);
     flag(ui.wholeGroup, K::wholeGroup);
+    flag(ui.plainTextAlternative, K::plainTextAlternative);
+    flag(ui.continueAfterRefusal, K::continueAfterRefusal);
+
+    const auto number = [this](QSpinBox* box, const char* key) {
+        connect(box, &QSpinBox::valueChanged, this, [this, key](int value) {
+            if (!m_loading)
+                m_preferences->setValue(key, value);
+        });
+    };
+    number(ui.pauseSeconds, K::pauseSeconds);
+    number(ui.messagesPerHour, K::messagesPerHour);
+    connect(ui.useSSL, &QCheckBox::toggled, this, &PreferencesWindow::updatePlaintextWarning);
+    connect(ui.serverAddress, &QLineEdit::textChanged, this, &PreferencesWindow::updatePlaintextWarning);
 
     connect(ui.serverPort, &QSpinBox::valueChanged, this, [this](int port) {
         if (!m_loading)
@@ -113,6 +140,11 @@ void PreferencesWindow::load()
     ui.completionAction->setCurrentIndex(action == 1 || action == 2 ? action : 0);
     ui.useSSL->setChecked(m_preferences->useSSL());
     ui.wholeGroup->setChecked(m_preferences->wholeGroup());
+    ui.plainTextAlternative->setChecked(m_preferences->plainTextAlternative());
+    ui.continueAfterRefusal->setChecked(m_preferences->continueAfterRefusal());
+    ui.retryDelays->setText(m_preferences->textValue(K::retryDelays));
+    ui.pauseSeconds->setValue(m_preferences->pauseSeconds());
+    ui.messagesPerHour->setValue(m_preferences->messagesPerHour());
     ui.serverPort->setValue(qBound(0, m_preferences->integerValue(K::serverPort), 65365));
     const bool authenticating = ui.selectedAuthentication->currentIndex() != 0;
     ui.loginUsername->setEnabled(authenticating);
@@ -127,6 +159,17 @@ void PreferencesWindow::load()
         }
     }
     m_loading = false;
+    updatePlaintextWarning();
+}
+
+void PreferencesWindow::updatePlaintextWarning()
+{
+    const QString server = m_ui->serverAddress->text().trimmed();
+    const bool visible = !m_ui->useSSL->isChecked() && !server.isEmpty() && !isThisMachine(server);
+    m_ui->plaintextWarning->setText(
+        visible ? tr("Without SSL/TLS the password and every message travel unencrypted to %1.").arg(server)
+                : QString());
+    m_ui->plaintextWarning->setVisible(visible);
 }
 
 void PreferencesWindow::savePassword()

@@ -29,6 +29,7 @@ protected:
 
 private:
     void savePassword();
+    void updatePlaintextWarning();
 
     QScopedPointer<Ui::PreferencesWindow> m_ui;
     std::shared_ptr<Preferences> m_preferences;

@@ -260,6 +260,44 @@ private Q_SLOTS:
         type(p.password, QStringLiteral("other"));
         QVERIFY(p.passwordStatus->text().contains(QStringLiteral("not saved")));
         QCOMPARE(m_prefs->textValue(K::loginPassword), QString());
+
+        // The settings of a run.
+        p.continueAfterRefusal->setChecked(true);
+        type(p.retryDelays, QStringLiteral("30, 120"));
+        p.pauseSeconds->setValue(12);
+        p.messagesPerHour->setValue(90);
+        p.plainTextAlternative->setChecked(false);
+        QVERIFY(m_prefs->continueAfterRefusal());
+        QCOMPARE(m_prefs->retryDelays(), QList<int>({30, 120}));
+        QCOMPARE(m_prefs->pauseSeconds(), 12);
+        QCOMPARE(m_prefs->messagesPerHour(), 90);
+        QVERIFY(!m_prefs->plainTextAlternative());
+    }
+
+    // Without TLS the password and the messages cross the network in the clear: the window says so,
+    // except for a relay on this machine.
+    void preferencesWindowWarnsOfPlaintext_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("ssl");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("remote, no TLS") << "smtp.example.org" << false << true;
+        QTest::newRow("remote, TLS") << "smtp.example.org" << true << false;
+        QTest::newRow("localhost") << "localhost" << false << false;
+        QTest::newRow("loopback address") << "127.0.0.1" << false << false;
+        QTest::newRow("IPv6 loopback") << "::1" << false << false;
+    }
+    void preferencesWindowWarnsOfPlaintext()
+    {
+        QFETCH(QString, server);
+        QFETCH(bool, ssl);
+        QFETCH(bool, warned);
+        m_prefs->setValue(K::serverAddress, server);
+        m_prefs->setValue(K::useSSL, ssl);
+        PreferencesWindow* window = m_controller->preferencesWindow();
+        window->show();
+        QCOMPARE(!window->ui().plaintextWarning->isHidden(), warned);
+        QCOMPARE(window->ui().plaintextWarning->text().contains(QStringLiteral("unencrypted")), warned);
     }
 
     void mainWindowDuringAGroupRun()
