@@ -1,5 +1,8 @@
 #include "CredentialStore.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <QTimer>
 #include <qt6keychain/keychain.h>
@@ -26,10 +29,29 @@ bool runJob(QKeychain::Job& job)
     return finished;
 }
 
+/// Whether a Secret Service or KWallet runs, or the bus can start one. Without either, a job
+/// would only wait for a timeout.
+bool storeReachable()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface())
+        return false;
+    static const QStringList names{QStringLiteral("org.freedesktop.secrets"), QStringLiteral("org.kde.kwalletd6"),
+                                   QStringLiteral("org.kde.kwalletd5")};
+    const QDBusReply<QStringList> activatable = bus.interface()->activatableServiceNames();
+    for (const QString& name : names) {
+        if (bus.interface()->isServiceRegistered(name) || (activatable.isValid() && activatable.value().contains(name)))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 CredentialStore::ReadResult KeychainCredentialStore::read(const QString& key)
 {
+    if (!storeReachable())
+        return {Status::Unavailable, {}};
     QKeychain::ReadPasswordJob job(kService);
     job.setKey(key);
     if (!runJob(job))
@@ -46,6 +68,8 @@ CredentialStore::ReadResult KeychainCredentialStore::read(const QString& key)
 
 bool KeychainCredentialStore::write(const QString& key, const QString& secret)
 {
+    if (!storeReachable())
+        return false;
     QKeychain::WritePasswordJob job(kService);
     job.setKey(key);
     job.setTextData(secret);
@@ -54,6 +78,8 @@ bool KeychainCredentialStore::write(const QString& key, const QString& secret)
 
 bool KeychainCredentialStore::remove(const QString& key)
 {
+    if (!storeReachable())
+        return false;
     QKeychain::DeletePasswordJob job(kService);
     job.setKey(key);
     return runJob(job) && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound);

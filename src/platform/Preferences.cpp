@@ -203,6 +203,12 @@ QString Preferences::getPassword() const
             synchronize();
         }
     }
+    if (password.isEmpty() && stored.status == CredentialStore::Status::Unavailable)
+        throw SettingException(
+            QStringLiteral("NoCredentialStore"),
+            localizedString("No credential store is running, so the password cannot be read: start the desktop's "
+                            "keyring (GNOME Keyring, KWallet or another Secret Service), or choose no "
+                            "authentication in Preferences."));
     if (password.isEmpty())
         throw SettingException(
             QStringLiteral("NoPassword"),

@@ -184,6 +184,18 @@ private Q_SLOTS:
         QCOMPARE(m_prefs->getPassword(), QStringLiteral("old-secret"));
     }
 
+    void noStoreAndNoPasswordSaysWhatToStart()
+    {
+        m_store->reachable = false;
+        try {
+            m_prefs->getPassword();
+            QFAIL("expected a setting exception");
+        } catch (const SettingException& e) {
+            QCOMPARE(e.name(), QStringLiteral("NoCredentialStore"));
+            QVERIFY(e.reason().contains(QStringLiteral("keyring")));
+        }
+    }
+
 private:
     QByteArray fileText() const
     {
