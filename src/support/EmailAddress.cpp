@@ -3,6 +3,8 @@
 
 #include "EmailAddress.h"
 
+#include "MailtoUrl.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QStringView>
@@ -179,11 +181,10 @@ struct GObjectDeleter
 std::optional<Mailbox> parseMailbox(const QString& text)
 {
     QString input = text.trimmed();
-    if (input.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive)) {
-        QString path = input.mid(7);
-        if (const qsizetype query = path.indexOf(QLatin1Char('?')); query >= 0)
-            path.truncate(query);
-        input = QString::fromUtf8(QByteArray::fromPercentEncoding(path.toUtf8())).trimmed();
+    if (const std::optional<MailtoUrl> mailto = parseMailtoUrl(input)) {
+        if (mailto->to.size() != 1)
+            return std::nullopt;
+        input = mailto->to.front();
     }
     if (input.isEmpty())
         return std::nullopt;

@@ -129,74 +129,70 @@ private Q_SLOTS:
     void parsesOneMailbox_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("valid"); // what isValidAddress says of the address found
 
-        QTest::newRow("bare") << "ann@example.org" << true << ""
+        QTest::newRow("bare") << "ann@example.org" << QString() << "ann@example.org" << true;
+        QTest::newRow("angle brackets") << "<ann@example.org>" << QString() << "ann@example.org" << true;
+        QTest::newRow("name") << "Ann Lee <ann@example.org>"
+                              << "Ann Lee"
                               << "ann@example.org" << true;
-        QTest::newRow("angle brackets") << "<ann@example.org>" << true << ""
-                                        << "ann@example.org" << true;
-        QTest::newRow("name") << "Ann Lee <ann@example.org>" << true << "Ann Lee"
-                              << "ann@example.org" << true;
-        QTest::newRow("quoted name with comma") << "\"Lee, Ann\" <ann@example.org>" << true << "Lee, Ann"
+        QTest::newRow("quoted name with comma") << "\"Lee, Ann\" <ann@example.org>"
+                                                << "Lee, Ann"
                                                 << "ann@example.org" << true;
-        QTest::newRow("quoted name with brackets") << "\"Ann <boss>\" <ann@example.org>" << true << "Ann <boss>"
+        QTest::newRow("quoted name with brackets") << "\"Ann <boss>\" <ann@example.org>"
+                                                   << "Ann <boss>"
                                                    << "ann@example.org" << true;
-        QTest::newRow("encoded-word name") << "=?utf-8?q?J=C3=B6rg?= <joerg@example.org>" << true << "Jörg"
+        QTest::newRow("encoded-word name") << "=?utf-8?q?J=C3=B6rg?= <joerg@example.org>"
+                                           << "Jörg"
                                            << "joerg@example.org" << true;
-        QTest::newRow("blanks around") << "  Ann <ann@example.org>\t" << true << "Ann"
+        QTest::newRow("blanks around") << "  Ann <ann@example.org>\t"
+                                       << "Ann"
                                        << "ann@example.org" << true;
-        QTest::newRow("A-labels as written") << "<ann@xn--bcher-kva.example>" << true << ""
-                                             << "ann@xn--bcher-kva.example" << true;
-        QTest::newRow("quoted local part") << "Ann <\"a>b\"@example.org>" << true << "Ann"
+        QTest::newRow("A-labels as written")
+            << "<ann@xn--bcher-kva.example>" << QString() << "ann@xn--bcher-kva.example" << true;
+        QTest::newRow("quoted local part") << "Ann <\"a>b\"@example.org>"
+                                           << "Ann"
                                            << "\"a>b\"@example.org" << true;
-        QTest::newRow("mailto") << "mailto:ann@example.org" << true << ""
-                                << "ann@example.org" << true;
+        QTest::newRow("mailto") << "mailto:ann@example.org" << QString() << "ann@example.org" << true;
         QTest::newRow("MAILTO, percent-encoded, with fields")
-            << "MAILTO:Mike%26family@example.org?subject=Hi" << true << ""
-            << "Mike&family@example.org" << true;
-        QTest::newRow("stray > is kept") << "ann@example.org>" << true << ""
-                                         << "ann@example.org>" << false;
-        QTest::newRow("second @ is kept") << "a@b@example.org" << true << ""
-                                          << "a@b@example.org" << false;
-
-        QTest::newRow("empty") << "" << false << ""
-                               << "" << false;
-        QTest::newRow("blanks") << "  " << false << ""
-                                << "" << false;
-        QTest::newRow("name only") << "Ann Lee" << false << ""
-                                   << "" << false;
-        QTest::newRow("word without @") << "hello" << false << ""
-                                        << "" << false;
-        QTest::newRow("empty brackets") << "Ann <>" << false << ""
-                                        << "" << false;
-        QTest::newRow("two addresses") << "ann@example.org, bob@example.org" << false << ""
-                                       << "" << false;
-        QTest::newRow("two named addresses") << "Ann <ann@example.org>, Bob <bob@example.org>" << false << ""
-                                             << "" << false;
-        QTest::newRow("text after the brackets") << "<ann@example.org> bob" << false << ""
-                                                 << "" << false;
-        QTest::newRow("group") << "Team: ann@example.org, bob@example.org;" << false << ""
-                               << "" << false;
-        QTest::newRow("empty mailto") << "mailto:" << false << ""
-                                      << "" << false;
+            << "MAILTO:Mike%26family@example.org?subject=Hi" << QString() << "Mike&family@example.org" << true;
+        QTest::newRow("stray > is kept") << "ann@example.org>" << QString() << "ann@example.org>" << false;
+        QTest::newRow("second @ is kept") << "a@b@example.org" << QString() << "a@b@example.org" << false;
     }
     void parsesOneMailbox()
     {
         QFETCH(QString, text);
-        QFETCH(bool, found);
         QFETCH(QString, name);
         QFETCH(QString, address);
         QFETCH(bool, valid);
         const std::optional<Mailbox> mailbox = parseMailbox(text);
-        QCOMPARE(mailbox.has_value(), found);
-        if (mailbox) {
-            QCOMPARE(mailbox->displayName, name);
-            QCOMPARE(mailbox->address, address);
-            QCOMPARE(isValidAddress(mailbox->address), valid);
-        }
+        QVERIFY(mailbox);
+        QCOMPARE(mailbox->displayName, name);
+        QCOMPARE(mailbox->address, address);
+        QCOMPARE(isValidAddress(mailbox->address), valid);
+    }
+
+    void findsNoSingleMailbox_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << "";
+        QTest::newRow("blanks") << "  ";
+        QTest::newRow("name only") << "Ann Lee";
+        QTest::newRow("word without @") << "hello";
+        QTest::newRow("empty brackets") << "Ann <>";
+        QTest::newRow("two addresses") << "ann@example.org, bob@example.org";
+        QTest::newRow("two named addresses") << "Ann <ann@example.org>, Bob <bob@example.org>";
+        QTest::newRow("text after the brackets") << "<ann@example.org> bob";
+        QTest::newRow("group") << "Team: ann@example.org, bob@example.org;";
+        QTest::newRow("empty mailto") << "mailto:";
+        QTest::newRow("mailto with two recipients") << "mailto:ann@example.org?to=bob@example.org";
+    }
+    void findsNoSingleMailbox()
+    {
+        QFETCH(QString, text);
+        QVERIFY(!parseMailbox(text));
     }
 };
 
