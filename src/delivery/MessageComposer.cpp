@@ -4,12 +4,14 @@
 #include "MessageComposer.h"
 
 #include "CharacterSets.h"
+#include "EmailAddress.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QSysInfo>
 #include <mutex>
 
 namespace {
@@ -32,9 +34,18 @@ struct GObjectDeleter
 template<class T>
 using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
-QByteArray utf8(const QString& text)
+/// The address as header and envelope carry it: the domain in A-labels. The caller has validated the
+/// address; one that is not valid goes in as written, and the server will refuse it.
+QByteArray headerAddress(const QString& address)
 {
-    return text.toUtf8();
+    return asciiDomainForm(address).value_or(address).toUtf8();
+}
+
+void setMessageId(GMimeMessage* message, const QString& senderAddress)
+{
+    const QByteArray id = generateMessageId(senderAddress, QSysInfo::machineHostName());
+    // GMime adds the angle brackets itself.
+    g_mime_message_set_message_id(message, id.mid(1, id.size() - 2).constData());
 }
 
 /// A header's display text on one line: a line break in a subject or a name is a blank.
@@ -157,6 +168,31 @@ std::optional<QByteArray> charsetLabel(int characterSetIndex)
     return std::nullopt;
 }
 
+QString messageIdDomain(const QString& senderAddress, const QString& hostName)
+{
+    // GMime's own choice, the host name and its NIS domain, gives "<...@vm.(none)>" on most machines. Mail
+    // clients use the sender's domain; the host name only serves when it is a real, fully qualified one.
+    if (const std::optional<QString> ascii = asciiDomainForm(senderAddress)) {
+        const QString domain = ascii->mid(ascii->lastIndexOf(QLatin1Char('@')) + 1);
+        if (!domain.startsWith(QLatin1Char('['))) // an address literal is no name
+            return domain;
+    }
+    if (hostName.contains(QLatin1Char('.'))) {
+        if (const std::optional<QString> host = asciiHostName(hostName))
+            return *host;
+    }
+    return QStringLiteral("localhost.localdomain");
+}
+
+QByteArray generateMessageId(const QString& senderAddress, const QString& hostName)
+{
+    initialiseGMime();
+    char* id = g_mime_utils_generate_message_id(messageIdDomain(senderAddress, hostName).toUtf8().constData());
+    const QByteArray result = '<' + QByteArray(id) + '>';
+    g_free(id);
+    return result;
+}
+
 bool holdsLineBreak(const QString& text)
 {
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
@@ -180,9 +216,7 @@ MimeMessage::MimeMessage()
     GDateTime* now = g_date_time_new_now_local();
     g_mime_message_set_date(d->message.get(), now);
     g_date_time_unref(now);
-    char* id = g_mime_utils_generate_message_id(nullptr);
-    g_mime_message_set_message_id(d->message.get(), id);
-    g_free(id);
+    setMessageId(d->message.get(), QString()); // made again from the sender's domain by setFrom
     g_mime_object_set_header(GMIME_OBJECT(d->message.get()), "MIME-Version", "1.0", nullptr);
 }
 
@@ -196,13 +230,14 @@ void MimeMessage::setSubject(const QString& subject)
 void MimeMessage::setFrom(const QString& name, const QString& address)
 {
     g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_FROM, oneLine(name).constData(),
-                               utf8(address).constData());
+                               headerAddress(address).constData());
+    setMessageId(d->message.get(), address);
 }
 
 void MimeMessage::addTo(const QString& name, const QString& address)
 {
     g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_TO, oneLine(name).constData(),
-                               utf8(address).constData());
+                               headerAddress(address).constData());
 }
 
 void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mimeType, int characterSetIndex)
@@ -246,7 +281,8 @@ bool MimeMessage::addAttachment(const QString& path)
     } else {
         part.reset(g_mime_part_new());
     }
-    g_mime_part_set_filename(part.get(), utf8(QFileInfo(path).fileName()).constData());
+    // Linux lets a file name hold line breaks; in the header they would start headers of the part's own.
+    g_mime_part_set_filename(part.get(), oneLine(QFileInfo(path).fileName()).constData());
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     // The bytes are encoded already, so the part is written as they stand.
     GObjectPtr<GMimeStream> stream(
@@ -273,14 +309,12 @@ QByteArray plainTextMessage(const QString& subject, const QString& address, cons
     initialiseGMime();
     GObjectPtr<GMimeMessage> message(g_mime_message_new(TRUE));
     g_mime_message_set_subject(message.get(), oneLine(subject).constData(), "utf-8");
-    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, nullptr, utf8(address).constData());
-    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_TO, nullptr, utf8(address).constData());
+    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, nullptr, headerAddress(address).constData());
+    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_TO, nullptr, headerAddress(address).constData());
     GDateTime* now = g_date_time_new_now_local();
     g_mime_message_set_date(message.get(), now);
     g_date_time_unref(now);
-    char* id = g_mime_utils_generate_message_id(nullptr);
-    g_mime_message_set_message_id(message.get(), id);
-    g_free(id);
+    setMessageId(message.get(), address);
     g_mime_object_set_header(GMIME_OBJECT(message.get()), "MIME-Version", "1.0", nullptr);
 
     GObjectPtr<GMimePart> part(g_mime_part_new_with_type("text", "plain"));

@@ -12,11 +12,19 @@ std::optional<QString> mimeTypeForPath(const QString& path);
 /// 2 "iso-8859-1", 3 "Shift_JIS"); none for any other index.
 std::optional<QByteArray> charsetLabel(int characterSetIndex);
 
+/// The right side of a Message-ID for mail from the sender: the sender's domain in its A-label form; else
+/// the host name when it is a valid, fully qualified one; else "localhost.localdomain".
+QString messageIdDomain(const QString& senderAddress, const QString& hostName);
+
+/// A fresh msg-id "<unique@domain>" for mail from the sender, its right side from messageIdDomain.
+QByteArray generateMessageId(const QString& senderAddress, const QString& hostName);
+
 /// One outgoing message: multipart/mixed with a fresh boundary, From and To from a name and an
 /// address, Date, Message-ID and MIME-Version, written with CRLF line ends. Header values are
-/// encoded by the MIME library and line breaks in a subject or name become blanks, so no text can
-/// start a header of its own; an address holding a line break is refused by the caller before it
-/// gets here.
+/// encoded by the MIME library and line breaks in a subject, a name or an attachment's file name
+/// become blanks, so no text can start a header of its own; the caller validates the addresses
+/// (isValidAddress) before they get here. Addresses go into the header with their domain in A-labels
+/// (asciiDomainForm), as the envelope carries them; a non-ASCII local part stays UTF-8.
 class MimeMessage
 {
 public:
@@ -26,6 +34,7 @@ public:
     MimeMessage& operator=(const MimeMessage&) = delete;
 
     void setSubject(const QString& subject);
+    /// Also makes the Message-ID again, from the sender's domain.
     void setFrom(const QString& name, const QString& address);
     void addTo(const QString& name, const QString& address);
 

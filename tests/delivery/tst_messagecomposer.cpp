@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,7 +21,7 @@ m = email.message_from_bytes(raw, policy=policy.default)
 parts = []
 for p in m.iter_parts():
     d = {"type": p.get_content_type(), "charset": p.get_param("charset"),
-         "cte": p.get("Content-Transfer-Encoding"), "filename": p.get_filename()}
+         "cte": p.get("Content-Transfer-Encoding"), "filename": p.get_filename(), "headers": list(p.keys())}
     payload = p.get_payload(decode=True) or b""
     d["bytes"] = payload.hex()
     if p.get_content_maintype() == "text" and p.get_param("charset"):
@@ -28,6 +29,7 @@ for p in m.iter_parts():
     parts.append(d)
 print(json.dumps({"subject": str(m["subject"]), "from": str(m["from"]), "to": str(m["to"]),
     "type": m.get_content_type(), "date": m["date"] is not None, "id": m["message-id"] is not None,
+    "msgid": str(m["message-id"]),
     "mime": m["mime-version"], "parts": parts,
     "longest": max(len(l) for l in raw.split(b"\r\n")), "bare_lf": raw.replace(b"\r\n", b"").count(b"\n"),
     "headers": [k for k in m.keys()]}))
@@ -45,6 +47,15 @@ QJsonObject parse(const QByteArray& message)
     if (python.exitCode() != 0)
         qWarning().noquote() << python.readAllStandardError();
     return QJsonDocument::fromJson(out).object();
+}
+
+/// msg-id of RFC 5322, 3.6.4, without the obsolete forms: dot-atom-text '@' (dot-atom-text / no-fold-literal).
+bool isMsgId(const QString& id)
+{
+    static const QRegularExpression grammar(QStringLiteral(
+        R"(^<[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*)"
+        R"(@([A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*|\[[\x21-\x5a\x5e-\x7e]*\])>$)"));
+    return grammar.match(id).hasMatch();
 }
 
 } // namespace
@@ -90,6 +101,79 @@ private Q_SLOTS:
         QVERIFY(holdsLineBreak(QStringLiteral("a\rb")));
         QVERIFY(holdsLineBreak(QStringLiteral("a\nb")));
         QVERIFY(!holdsLineBreak(QStringLiteral("a b")));
+    }
+
+    void messageIdsAreValid_data()
+    {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("domain");
+        QTest::newRow("sender's domain, host without NIS domain") << "ann@example.org"
+                                                                  << "vm.(none)"
+                                                                  << "example.org";
+        QTest::newRow("sender's IDN domain") << "ann@bücher.example"
+                                             << "(none)"
+                                             << "xn--bcher-kva.example";
+        QTest::newRow("no sender, fully qualified host") << ""
+                                                         << "mail.example.org"
+                                                         << "mail.example.org";
+        QTest::newRow("no sender, IDN host") << ""
+                                             << "post.bücher.example"
+                                             << "post.xn--bcher-kva.example";
+        QTest::newRow("no sender, NIS domain unset") << ""
+                                                     << "vm.(none)"
+                                                     << "localhost.localdomain";
+        QTest::newRow("no sender, bare host name") << ""
+                                                   << "vm"
+                                                   << "localhost.localdomain";
+        QTest::newRow("sender invalid, host invalid") << "ann@exa mple.org"
+                                                      << "(none)"
+                                                      << "localhost.localdomain";
+        QTest::newRow("sender with address literal") << "ann@[192.0.2.1]"
+                                                     << "host_1.example.org"
+                                                     << "localhost.localdomain";
+    }
+    void messageIdsAreValid()
+    {
+        QFETCH(QString, sender);
+        QFETCH(QString, host);
+        QFETCH(QString, domain);
+        QCOMPARE(messageIdDomain(sender, host), domain);
+        const QString id = QString::fromUtf8(generateMessageId(sender, host));
+        QVERIFY2(isMsgId(id), qPrintable(id));
+        QVERIFY(id.endsWith(QLatin1Char('@') + domain + QLatin1Char('>')));
+        QVERIFY(id != QString::fromUtf8(generateMessageId(sender, host)));
+    }
+
+    void messageIdFollowsTheSender()
+    {
+        MimeMessage message;
+        message.setFrom(QStringLiteral("Ann"), QStringLiteral("ann@bücher.example"));
+        const QString id = parse(message.toBytes())["msgid"].toString();
+        QVERIFY2(isMsgId(id), qPrintable(id));
+        QVERIFY2(id.endsWith(QLatin1String("@xn--bcher-kva.example>")), qPrintable(id));
+        const QString testId = parse(plainTextMessage(QStringLiteral("Test"), QStringLiteral("me@example.org"),
+                                                      QStringLiteral("x")))["msgid"]
+                                   .toString();
+        QVERIFY2(isMsgId(testId) && testId.endsWith(QLatin1String("@example.org>")), qPrintable(testId));
+    }
+
+    void addressesInTheHeaderAsOnTheEnvelope()
+    {
+        MimeMessage message;
+        message.setFrom(QStringLiteral("Ann"), QStringLiteral("ann@faß.de"));
+        message.addTo(QString(), QStringLiteral("ann@BÜCHER.example"));
+        message.addTo(QStringLiteral("Jörg"), QStringLiteral("jörg@例子.广告"));
+        const QByteArray raw = message.toBytes();
+        const QJsonObject m = parse(raw);
+        QCOMPARE(m["from"].toString(), QStringLiteral("Ann <ann@xn--fa-hia.de>"));
+        QCOMPARE(m["to"].toString(), QStringLiteral("ann@xn--bcher-kva.example, Jörg <jörg@xn--fsqu00a.xn--4rr70v>"));
+        // The local part goes out as UTF-8 (RFC 6532), not as an encoded word, which no address may hold.
+        QVERIFY(raw.contains(QStringLiteral("<jörg@xn--fsqu00a.xn--4rr70v>").toUtf8()));
+        const QJsonObject test =
+            parse(plainTextMessage(QStringLiteral("Test"), QStringLiteral("ann@bücher.example"), QStringLiteral("x")));
+        QCOMPARE(test["from"].toString(), QStringLiteral("ann@xn--bcher-kva.example"));
+        QCOMPARE(test["to"].toString(), QStringLiteral("ann@xn--bcher-kva.example"));
     }
 
     void bodyPartsInTheirCharset_data()
@@ -160,6 +244,44 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromHex(parts.at(0).toObject()["bytes"].toString().toLatin1()), binary);
         QCOMPARE(parts.at(1).toObject()["filename"].toString(), QStringLiteral("README"));
         QCOMPARE(QByteArray::fromHex(parts.at(1).toObject()["bytes"].toString().toLatin1()), QByteArray("hello"));
+    }
+
+    void fileNamesCannotAddHeaders_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QString>("shown");
+        // A file name holds no '/', so the forged type names none.
+        QTest::newRow("CR LF") << "report.pdf\r\nContent-Type: text"
+                               << "report.pdf Content-Type: text";
+        QTest::newRow("LF") << "report.pdf\nX-Injected: yes"
+                            << "report.pdf X-Injected: yes";
+        QTest::newRow("CR, non-ASCII") << "Prix été\rX-Injected: oui.txt"
+                                       << "Prix été X-Injected: oui.txt";
+        QTest::newRow("blank line") << "a.txt\r\n\r\n<html>"
+                                    << "a.txt  <html>";
+    }
+    void fileNamesCannotAddHeaders()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QString, shown);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QLatin1Char('/') + fileName;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.4 payload");
+        file.close();
+        MimeMessage message;
+        QVERIFY(message.addAttachment(path));
+        const QJsonArray parts = parse(message.toBytes())["parts"].toArray();
+        QCOMPARE(parts.size(), 1);
+        const QJsonObject part = parts.at(0).toObject();
+        QStringList headers;
+        for (const QJsonValue& header : part["headers"].toArray())
+            headers << header.toString().toLower();
+        headers.sort();
+        QCOMPARE(headers, QStringList({"content-disposition", "content-transfer-encoding", "content-type"}));
+        QCOMPARE(part["filename"].toString(), shown);
+        QCOMPARE(QByteArray::fromHex(part["bytes"].toString().toLatin1()), QByteArray("%PDF-1.4 payload"));
     }
 
     void aChangedAttachmentIsReadAgain()

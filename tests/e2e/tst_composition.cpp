@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStringEncoder>
 #include <QTest>
 #include <QTextEdit>
@@ -160,6 +161,36 @@ private Q_SLOTS:
         const QJsonObject envelope = m_server.envelopeTo(QStringLiteral("joerg@example.org"));
         QCOMPARE(envelope[QStringLiteral("mail_from")].toString(), QStringLiteral("me@example.org"));
         QCOMPARE(envelope[QStringLiteral("rcpt_tos")].toArray(), QJsonArray({QStringLiteral("joerg@example.org")}));
+
+        // The Message-ID is the sender's, whatever NIS domain (usually "(none)") the machine has.
+        static const QRegularExpression messageId(
+            QStringLiteral("(?:^|\r\n)Message-Id: <([^\r\n<>@]+)@([^\r\n<>@]+)>\r\n"),
+            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch id = messageId.match(QString::fromUtf8(arrived.first()));
+        QVERIFY(id.hasMatch());
+        QCOMPARE(id.captured(2), QStringLiteral("example.org"));
+    }
+
+    // A file name with line breaks (Linux allows them) arrives under its name on one line and adds no
+    // header to its part.
+    void attachmentNamesStayInTheirHeader()
+    {
+        const QString path = m_files.filePath(QStringLiteral("report.pdf\r\nX-Injected: yes"));
+        QVERIFY(writeFile(path, "%PDF-1.4"));
+        auto* drop = new QMimeData;
+        drop->setUrls({QUrl::fromLocalFile(path)});
+        QVERIFY(m_run->controller().attachmentsController().dropMimeData(drop, Qt::CopyAction, -1, 0, {}));
+        delete drop;
+        m_run->setMessage(QStringLiteral("The report."));
+        m_run->setRecipient(QStringLiteral("report@example.org"), QStringLiteral("Report"));
+        QVERIFY(m_run->sendAndWait());
+        const QList<QByteArray> arrived = m_server.messagesTo(QStringLiteral("report@example.org"));
+        QVERIFY2(arrived.size() == 1, qPrintable(m_run->statusLog()));
+        QVERIFY(!arrived.first().contains("\nX-Injected:"));
+        const QJsonArray parts = parseMessage(arrived.first())[QStringLiteral("parts")].toArray();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[1][QStringLiteral("filename")].toString(), QStringLiteral("report.pdf X-Injected: yes"));
+        QCOMPARE(bytesOf(parts[1].toObject()), QByteArray("%PDF-1.4"));
     }
 
     // Three attachments, the second a folder: the first and the third arrive, in order, byte for
