@@ -448,9 +448,15 @@ void ContactsWindow::choosePerson()
     const QList<Person> records = selectedRecords();
     if (records.isEmpty())
         return;
+    // The value the user clicked last, when it is selected; several may be.
+    const QListWidgetItem* current = m_ui->emailList->currentItem();
     const QStringList values = selectedValues();
-    Q_EMIT personChosen(records.first(),
-                        values.isEmpty() ? records.first().primaryAddress().value_or(QString()) : values.first());
+    QString address = records.first().primaryAddress().value_or(QString());
+    if (current && current->isSelected())
+        address = current->text();
+    else if (!values.isEmpty())
+        address = values.first();
+    Q_EMIT personChosen(records.first(), address);
 }
 
 QList<Person> ContactsWindow::selectedRecords() const
