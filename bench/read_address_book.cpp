@@ -136,7 +136,8 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("%-26s %10.3f %10.1f %12.1f %12.1f\n", source, large->seconds, large->seconds / small->seconds,
-                    double(large->peakKiB) / 1024, double(large->peakKiB) / double(std::max<qint64>(1, small->peakKiB)));
+                    double(large->peakKiB) / 1024,
+                    double(large->peakKiB) / double(std::max<qint64>(1, small->peakKiB)));
     }
     std::printf("Linear growth shows as a ratio near 10.\n");
     return 0;

@@ -189,8 +189,8 @@ public:
         const qsizetype group = groupAt(index.row());
         if (group < 0)
             return ContactsWindow::tr("All Contacts");
-        return ContactsWindow::tr("%1 (%2)")
-            .arg(m_groups->at(group).name, QLocale().toString(m_groups->at(group).members.size()));
+        return ContactsWindow::tr("%1 (%2)").arg(m_groups->at(group).name,
+                                                 QLocale().toString(m_groups->at(group).members.size()));
     }
 
 private:

@@ -54,8 +54,7 @@ bool isEvolutionList(const VCard& card)
 bool isGroupCard(const VCard& card)
 {
     return card.text(u"KIND").compare(u"group", Qt::CaseInsensitive) == 0 ||
-           card.text(u"X-ADDRESSBOOKSERVER-KIND").compare(u"group", Qt::CaseInsensitive) == 0 ||
-           isEvolutionList(card);
+           card.text(u"X-ADDRESSBOOKSERVER-KIND").compare(u"group", Qt::CaseInsensitive) == 0 || isEvolutionList(card);
 }
 
 QString joinedNonEmpty(const QStringList& parts)
@@ -380,8 +379,7 @@ private:
         ++m_book.m_files;
         const std::optional<CsvColumns> chosen = m_options.columns;
         CsvList list = readCsvList(
-            *data, path,
-            [&](const QStringList& headers) { return chosen ? chosen : savedCsvColumns(path, headers); },
+            *data, path, [&](const QStringList& headers) { return chosen ? chosen : savedCsvColumns(path, headers); },
             [this](qsizetype rows, qint64 bytesRead) {
                 if (m_options.progress && !m_options.progress(rows, bytesRead, m_totalBytes))
                     m_stopped = true;
@@ -518,7 +516,8 @@ private:
                         continue;
                     seen.insert(*found);
                     const Person& person = m_book.m_people.at(*found);
-                    addMember(card.group, reference.address.isEmpty() ? person : withPrimary(person, reference.address));
+                    addMember(card.group,
+                              reference.address.isEmpty() ? person : withPrimary(person, reference.address));
                 } else if (!reference.address.isEmpty()) {
                     // A member known only by address, with no card of its own.
                     Person guest;

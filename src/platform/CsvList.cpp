@@ -45,10 +45,10 @@ bool isOneOf(const QString& key, std::initializer_list<const char16_t*> names)
 
 bool isAddressHeader(const QString& key)
 {
-    return isOneOf(key, {u"email", u"mail", u"emailaddress", u"emailadresse", u"emailadress", u"mailadresse",
-                         u"mailaddress", u"adresseemail", u"adressemail", u"adresseelectronique", u"courriel",
-                         u"adressecourriel", u"email1value", u"emailaddress1", u"primaryemail", u"emailprimary",
-                         u"to"});
+    return isOneOf(key,
+                   {u"email", u"mail", u"emailaddress", u"emailadresse", u"emailadress", u"mailadresse", u"mailaddress",
+                    u"adresseemail", u"adressemail", u"adresseelectronique", u"courriel", u"adressecourriel",
+                    u"email1value", u"emailaddress1", u"primaryemail", u"emailprimary", u"to"});
 }
 
 bool isNameHeader(const QString& key)
@@ -64,8 +64,8 @@ bool isFirstNameHeader(const QString& key)
 
 bool isLastNameHeader(const QString& key)
 {
-    return isOneOf(key, {u"lastname", u"surname", u"familyname", u"last", u"nachname", u"familienname", u"nom",
-                         u"nomdefamille"});
+    return isOneOf(
+        key, {u"lastname", u"surname", u"familyname", u"last", u"nachname", u"familienname", u"nom", u"nomdefamille"});
 }
 
 bool isAttachmentHeader(const QString& key)
@@ -367,18 +367,17 @@ public:
         const QString cell = row.value(columns.address);
         const std::optional<QString> address = addressIn(cell);
         if (!address) {
-            problem(cell.isEmpty()
-                        ? localizedString("Line %1 of %2 has no e-mail address and was left out")
-                              .arg(QString::number(line), QDir::toNativeSeparators(m_path))
-                        : localizedString("Line %1 of %2: \"%3\" is no e-mail address; the row was left out")
-                              .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell));
+            problem(cell.isEmpty() ? localizedString("Line %1 of %2 has no e-mail address and was left out")
+                                         .arg(QString::number(line), QDir::toNativeSeparators(m_path))
+                                   : localizedString("Line %1 of %2: \"%3\" is no e-mail address; the row was left out")
+                                         .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell));
             return;
         }
         const QString key = address->toLower();
         if (const auto seen = m_lines.constFind(key); seen != m_lines.cend()) {
-            problem(localizedString("Line %1 of %2: %3 is already on line %4; the row was left out")
-                        .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address,
-                             QString::number(*seen)));
+            problem(
+                localizedString("Line %1 of %2: %3 is already on line %4; the row was left out")
+                    .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address, QString::number(*seen)));
             return;
         }
         m_lines.insert(key, line);
@@ -426,9 +425,9 @@ public:
     void finish()
     {
         if (m_problems > kMaxProblems)
-            m_list.problems.append(localizedString("%1 more rows of %2 were left out")
-                                       .arg(QString::number(m_problems - kMaxProblems),
-                                            QDir::toNativeSeparators(m_path)));
+            m_list.problems.append(
+                localizedString("%1 more rows of %2 were left out")
+                    .arg(QString::number(m_problems - kMaxProblems), QDir::toNativeSeparators(m_path)));
     }
 
 private:
@@ -548,8 +547,8 @@ CsvList readCsvList(QByteArrayView data, const QString& path, const CsvColumnCho
     else
         list.groups.append(Group{QFileInfo(path).completeBaseName(), {}});
     if (headers && list.info.columns.address < 0)
-        list.problems.prepend(localizedString("No column of %1 holds e-mail addresses")
-                                  .arg(QDir::toNativeSeparators(path)));
+        list.problems.prepend(
+            localizedString("No column of %1 holds e-mail addresses").arg(QDir::toNativeSeparators(path)));
     return list;
 }
 

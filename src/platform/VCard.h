@@ -60,9 +60,9 @@ struct VCardIssue
 {
     enum class Kind
     {
-        BadLine,     ///< a line that is no property (no colon, no name); the card was kept
+        BadLine,      ///< a line that is no property (no colon, no name); the card was kept
         Unterminated, ///< a card whose END:VCARD is missing; it was left out
-        TooLong,     ///< a card of too many lines; it was left out
+        TooLong,      ///< a card of too many lines; it was left out
     };
     Kind kind = Kind::BadLine;
     qsizetype line = 0; ///< 1-based: the bad line, or the line the card begins on

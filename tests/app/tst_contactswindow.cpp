@@ -9,10 +9,11 @@
 
 namespace {
 
-const QByteArray kCards = "BEGIN:VCARD\r\nFN:Zo\xc3\xab Wei\xc3\x9f\r\nEMAIL:zoe@example.de\r\nCATEGORIES:Team\r\nEND:VCARD\r\n"
-                          "BEGIN:VCARD\r\nFN:Anna Berg\r\nEMAIL:anna@example.com\r\nEMAIL:anna@home.example\r\n"
-                          "CATEGORIES:Team\r\nEND:VCARD\r\n"
-                          "BEGIN:VCARD\r\nFN:Bob Stone\r\nEMAIL:bob@example.org\r\nCATEGORIES:Team,Board\r\nEND:VCARD\r\n";
+const QByteArray kCards =
+    "BEGIN:VCARD\r\nFN:Zo\xc3\xab Wei\xc3\x9f\r\nEMAIL:zoe@example.de\r\nCATEGORIES:Team\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nFN:Anna Berg\r\nEMAIL:anna@example.com\r\nEMAIL:anna@home.example\r\n"
+    "CATEGORIES:Team\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nFN:Bob Stone\r\nEMAIL:bob@example.org\r\nCATEGORIES:Team,Board\r\nEND:VCARD\r\n";
 
 QStringList rows(const QAbstractItemModel* model)
 {
@@ -55,11 +56,10 @@ private Q_SLOTS:
                                                       "Anna Berg \u2014 anna@example.com",
                                                       "Bob Stone \u2014 bob@example.org"}
                                        << QStringList{"All Contacts", "Team (3)", "Board (1)"};
-        QTest::newRow("without the accent, any case") << "ZOE"
-                                                      << QStringList{"Zo\u00eb Wei\u00df \u2014 zoe@example.de"}
-                                                      << QStringList{"All Contacts"};
-        QTest::newRow("a second address") << "home.example" << QStringList{"Anna Berg \u2014 anna@example.com"}
-                                          << QStringList{"All Contacts"};
+        QTest::newRow("without the accent, any case")
+            << "ZOE" << QStringList{"Zo\u00eb Wei\u00df \u2014 zoe@example.de"} << QStringList{"All Contacts"};
+        QTest::newRow("a second address")
+            << "home.example" << QStringList{"Anna Berg \u2014 anna@example.com"} << QStringList{"All Contacts"};
         QTest::newRow("a group name") << "boa" << QStringList{} << QStringList{"All Contacts", "Board (1)"};
     }
 
@@ -126,13 +126,15 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("customers.csv"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Vorname;Nachname;E-Mail;Firma\r\nJ\xfcrgen;M\xfcller;jm@example.de;A\r\nEva;Roth;eva@example.de;B\r\n");
+        file.write(
+            "Vorname;Nachname;E-Mail;Firma\r\nJ\xfcrgen;M\xfcller;jm@example.de;A\r\nEva;Roth;eva@example.de;B\r\n");
         file.close();
 
         QSignalSpy loaded(m_window.get(), &ContactsWindow::loaded);
         m_window->setSource(path);
         QVERIFY(loaded.wait(30000));
-        QVERIFY(m_window->ui().sourceLabel->text().startsWith(QStringLiteral("Semicolon-separated, Windows-1252, 2 rows")));
+        QVERIFY(
+            m_window->ui().sourceLabel->text().startsWith(QStringLiteral("Semicolon-separated, Windows-1252, 2 rows")));
         QVERIFY(!m_window->ui().columnsPane->isHidden());
         QCOMPARE(m_window->ui().addressColumn->currentText(), QStringLiteral("E-Mail"));
         QCOMPARE(m_window->ui().nameColumn->currentText(), QStringLiteral("Vorname"));

@@ -76,19 +76,18 @@ void TestCsvList::exports_data()
     QTest::newRow("Excel CSV UTF-8 with a byte-order mark")
         << "excel-utf8.csv"
         << "Comma-separated, UTF-8, 2 rows"
-        << QStringList{"\u00c5sa \u00c5str\u00f6m <asa@example.se>", "Olof Nilsson <olof@example.se>"}
-        << "Full Name"
+        << QStringList{"\u00c5sa \u00c5str\u00f6m <asa@example.se>", "Olof Nilsson <olof@example.se>"} << "Full Name"
         << "\u00c5sa \u00c5str\u00f6m";
     QTest::newRow("Sheets and LibreOffice: a line break inside quotes")
         << "sheets.csv"
         << "Comma-separated, UTF-8, 2 rows" << QStringList{"Anna Berg <anna@example.com>", "Kim <kim@example.net>"}
         << "note"
         << "First line\nsecond line with \"quotes\"";
-    QTest::newRow("tab-separated copy")
-        << "spreadsheet-copy.tsv"
-        << "Tab-separated, UTF-8, 2 rows" << QStringList{"Maja Holm <maja@example.se>", "Nils Holm <nils@example.se>"}
-        << "GROUPS"
-        << "Family, Sailing";
+    QTest::newRow("tab-separated copy") << "spreadsheet-copy.tsv"
+                                        << "Tab-separated, UTF-8, 2 rows"
+                                        << QStringList{"Maja Holm <maja@example.se>", "Nils Holm <nils@example.se>"}
+                                        << "GROUPS"
+                                        << "Family, Sailing";
 }
 
 void TestCsvList::exports()
@@ -126,12 +125,12 @@ void TestCsvList::quoting_data()
     QTest::newRow("leading empty TSV cell keeps its place")
         << QByteArray("Note\tEmail\n\ta@x.org\n") << QStringList{" <a@x.org>"} << "";
     QTest::newRow("no header names the address: the values do")
-        << QByteArray("Who,Contact,Note\nAnn,ann@x.org,1\nBo,bo@x.org,2\n") << QStringList{" <ann@x.org>", " <bo@x.org>"}
-        << "2";
+        << QByteArray("Who,Contact,Note\nAnn,ann@x.org,1\nBo,bo@x.org,2\n")
+        << QStringList{" <ann@x.org>", " <bo@x.org>"} << "2";
     QTest::newRow("no header at all") << QByteArray("ann@x.org\nbo@x.org\n")
                                       << QStringList{" <ann@x.org>", " <bo@x.org>"} << "(none)";
-    QTest::newRow("blank and empty rows are no rows") << QByteArray("Email,Note\n\n,,\na@x.org,1\n")
-                                                      << QStringList{" <a@x.org>"} << "1";
+    QTest::newRow("blank and empty rows are no rows")
+        << QByteArray("Email,Note\n\n,,\na@x.org,1\n") << QStringList{" <a@x.org>"} << "1";
 }
 
 void TestCsvList::quoting()

@@ -226,8 +226,8 @@ void TestVCard::cardBoundaries_data()
 
     // A file cut off mid-card must not mail half an address.
     QTest::newRow("END missing at the end")
-        << QByteArray("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:Lena\nEMAIL:lena.fisch") << QStringList{"A"}
-        << 1 << 0;
+        << QByteArray("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:Lena\nEMAIL:lena.fisch") << QStringList{"A"} << 1
+        << 0;
     QTest::newRow("END missing before the next card")
         << QByteArray("BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nEND:VCARD\n") << QStringList{"B"} << 1 << 0;
     QTest::newRow("2.1 AGENT card stays inside")
@@ -249,8 +249,8 @@ void TestVCard::cardBoundaries_data()
     QTest::newRow("2.1 base64 key lines without indent")
         << QByteArray("BEGIN:VCARD\nKEY;BASE64:\nAAAA\nBB+/==\n\nFN:A\nEND:VCARD\n") << QStringList{"A"} << 0 << 0;
     QTest::newRow("folded photo is passed over")
-        << QByteArray("BEGIN:VCARD\nitem1.PHOTO;ENCODING=b:AAAA\n BBBB\n CC==\nFN:A\nEND:VCARD\n")
-        << QStringList{"A"} << 0 << 0;
+        << QByteArray("BEGIN:VCARD\nitem1.PHOTO;ENCODING=b:AAAA\n BBBB\n CC==\nFN:A\nEND:VCARD\n") << QStringList{"A"}
+        << 0 << 0;
     // One bad line costs that line only: the card and its address are kept.
     QTest::newRow("line without colon")
         << QByteArray("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\nno colon here\nEND:VCARD\n"
@@ -427,21 +427,21 @@ void TestVCard::unreadableSourcesAreReported()
         photo += base64Line;
     QVERIFY(writeFile(dir.filePath("e-huge.vcf"), photo + "\r\nFN:Huge\r\nEMAIL:huge@example.com\r\nEND:VCARD\r\n"));
     photo.clear();
-    QVERIFY(writeFile(dir.filePath("f-cut.vcf"), card("FN:Whole") + "BEGIN:VCARD\r\nFN:Lena Fisch\r\nEMAIL:lena.fisch"));
+    QVERIFY(
+        writeFile(dir.filePath("f-cut.vcf"), card("FN:Whole") + "BEGIN:VCARD\r\nFN:Lena Fisch\r\nEMAIL:lena.fisch"));
 
     const AddressBook book = AddressBook::load(dir.path());
-    QCOMPARE(describePeople(book.people()),
-             (QStringList{"Good <good@example.com>", "Broken <>", "Fine <>", "X <>", "Huge <huge@example.com>",
-                          "Whole <>"}));
-    QCOMPARE(book.problems(),
-             (QStringList{"Could not read the address book file " + dir.filePath("b-dangling.vcf"),
-                          "Skipped line 4 of " + dir.filePath("c-broken.vcf") +
-                              " in the card \"Broken\": it is no vCard property",
-                          "Skipped line 3 of " + dir.filePath("d-two-broken.vcf") + ": it is no vCard property",
-                          "Skipped line 8 of " + dir.filePath("d-two-broken.vcf") +
-                              " in the card \"X\": it is no vCard property",
-                          "Left out the card \"Lena Fisch\" at line 5 of " + dir.filePath("f-cut.vcf") +
-                              ": it has no END:VCARD and may be cut off"}));
+    QCOMPARE(describePeople(book.people()), (QStringList{"Good <good@example.com>", "Broken <>", "Fine <>", "X <>",
+                                                         "Huge <huge@example.com>", "Whole <>"}));
+    QCOMPARE(
+        book.problems(),
+        (QStringList{
+            "Could not read the address book file " + dir.filePath("b-dangling.vcf"),
+            "Skipped line 4 of " + dir.filePath("c-broken.vcf") + " in the card \"Broken\": it is no vCard property",
+            "Skipped line 3 of " + dir.filePath("d-two-broken.vcf") + ": it is no vCard property",
+            "Skipped line 8 of " + dir.filePath("d-two-broken.vcf") + " in the card \"X\": it is no vCard property",
+            "Left out the card \"Lena Fisch\" at line 5 of " + dir.filePath("f-cut.vcf") +
+                ": it has no END:VCARD and may be cut off"}));
 
     QCOMPARE(AddressBook::load(dir.filePath("nowhere")).problems(),
              QStringList{"Could not find the address book " + dir.filePath("nowhere")});
@@ -467,8 +467,8 @@ void TestVCard::readingMends_data()
                              card("FN:B\r\nEMAIL:mailto:a@x.org")}
         << QStringList{"Omega <omega@example.com>", "B <a@x.org>"} << QStringList{} << 0;
     QTest::newRow("invalid EMAIL left out")
-        << QList<QByteArray>{card("FN:C\r\nEMAIL;PREF=1:not an address\r\nEMAIL:c@x.org")}
-        << QStringList{"C <c@x.org>"} << QStringList{} << 1;
+        << QList<QByteArray>{card("FN:C\r\nEMAIL;PREF=1:not an address\r\nEMAIL:c@x.org")} << QStringList{"C <c@x.org>"}
+        << QStringList{} << 1;
     QTest::newRow("N without FN") << QList<QByteArray>{card("N:Fisch;Lena;;;\r\nEMAIL:lena@x.org") +
                                                        card("N:Fisch;Lena;;;\r\nFN:\r\nEMAIL:l2@x.org")}
                                   << QStringList{"Lena Fisch <lena@x.org>", "Lena Fisch <l2@x.org>"} << QStringList{}
@@ -511,8 +511,7 @@ void TestVCard::readingMends()
     for (const Group& group : book.groups()) {
         QStringList names;
         for (const Person& member : group.members)
-            names.append(member.fullName() + QStringLiteral(" <") + member.primaryAddress().value_or(QString()) +
-                         u'>');
+            names.append(member.fullName() + QStringLiteral(" <") + member.primaryAddress().value_or(QString()) + u'>');
         members.append(group.name + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
     }
     QCOMPARE(members, groups);
