@@ -1,68 +1,339 @@
 #include "ContactsWindow.h"
 
+#include "AddressBookLoader.h"
 #include "ui_ContactsWindow.h"
 
+#include <QAbstractListModel>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QListWidget>
+#include <QLocale>
+#include <QSet>
 #include <QSignalBlocker>
+#include <functional>
+#include <numeric>
+
+namespace {
+
+// Problems listed in the source line's tooltip; the rest are counted.
+constexpr qsizetype kShownProblems = 30;
+
+/// Text in the form searches compare: without accents, case-folded.
+QString folded(const QString& text)
+{
+    QString out;
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    }
+    return out.toCaseFolded();
+}
+
+QString searchKey(const Person& person)
+{
+    return folded(person.fullName() + u'\n' + person.emails.join(u'\n'));
+}
+
+} // namespace
+
+/// The people of the shown group (or everyone) that match the search; in a group each row has a
+/// tick, and unticked members are kept in a set the window owns.
+class PeopleListModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    std::function<void()> ticksChanged;
+
+    void setPeople(const QList<Person>* people, QSet<qsizetype>* unticked, const QString& needle)
+    {
+        beginResetModel();
+        m_people = people;
+        m_unticked = unticked;
+        m_keys.clear();
+        filter(needle);
+        endResetModel();
+    }
+
+    void setNeedle(const QString& needle)
+    {
+        beginResetModel();
+        filter(needle);
+        endResetModel();
+    }
+
+    qsizetype sourceRow(int row) const { return row >= 0 && row < m_rows.size() ? m_rows.at(row) : -1; }
+    int rowOf(qsizetype source) const { return int(m_rows.indexOf(source)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !m_people ? 0 : int(m_rows.size());
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const qsizetype source = sourceRow(index.row());
+        if (source < 0)
+            return {};
+        const Person& person = m_people->at(source);
+        if (role == Qt::DisplayRole) {
+            const QString name = person.fullName();
+            const QString address = person.primaryAddress().value_or(QString());
+            if (name.isEmpty())
+                return ContactsWindow::tr("(no name)");
+            return name == address || address.isEmpty() ? name : ContactsWindow::tr("%1 — %2").arg(name, address);
+        }
+        if (role == Qt::ToolTipRole)
+            return person.emails.join(u'\n');
+        if (role == Qt::CheckStateRole && m_unticked)
+            return m_unticked->contains(source) ? Qt::Unchecked : Qt::Checked;
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        Qt::ItemFlags flags = QAbstractListModel::flags(index);
+        if (m_unticked)
+            flags |= Qt::ItemIsUserCheckable;
+        return flags;
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override
+    {
+        const qsizetype source = sourceRow(index.row());
+        if (role != Qt::CheckStateRole || !m_unticked || source < 0)
+            return false;
+        if (value.value<Qt::CheckState>() == Qt::Checked)
+            m_unticked->remove(source);
+        else
+            m_unticked->insert(source);
+        Q_EMIT dataChanged(index, index, {Qt::CheckStateRole});
+        if (ticksChanged)
+            ticksChanged();
+        return true;
+    }
+
+private:
+    void filter(const QString& needle)
+    {
+        m_rows.clear();
+        if (!m_people)
+            return;
+        if (needle.isEmpty()) {
+            m_rows.resize(m_people->size());
+            std::iota(m_rows.begin(), m_rows.end(), qsizetype(0));
+            return;
+        }
+        // Keys are made on the first search in a list, not for every list shown.
+        if (m_keys.size() != m_people->size()) {
+            m_keys.clear();
+            m_keys.reserve(m_people->size());
+            for (const Person& person : *m_people)
+                m_keys.append(searchKey(person));
+        }
+        for (qsizetype i = 0; i < m_keys.size(); ++i) {
+            if (m_keys.at(i).contains(needle))
+                m_rows.append(i);
+        }
+    }
+
+    const QList<Person>* m_people = nullptr;
+    QSet<qsizetype>* m_unticked = nullptr;
+    QStringList m_keys;
+    QList<qsizetype> m_rows;
+};
+
+/// "All Contacts" and the groups whose names match the search; the selected group stays listed.
+class GroupListModel : public QAbstractListModel
+{
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setGroups(const QList<Group>* groups)
+    {
+        beginResetModel();
+        m_groups = groups;
+        m_keys.clear();
+        for (const Group& group : *groups)
+            m_keys.append(folded(group.name));
+        filter({}, -1);
+        endResetModel();
+    }
+
+    void setNeedle(const QString& needle, qsizetype keep)
+    {
+        beginResetModel();
+        filter(needle, keep);
+        endResetModel();
+    }
+
+    /// The group of a row, -1 for "All Contacts".
+    qsizetype groupAt(int row) const { return row >= 1 && row <= m_rows.size() ? m_rows.at(row - 1) : -1; }
+    int rowOf(qsizetype group) const
+    {
+        const qsizetype at = m_rows.indexOf(group);
+        return at < 0 ? -1 : int(at + 1);
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !m_groups ? 0 : int(m_rows.size() + 1);
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.row() < 0 || index.row() >= rowCount())
+            return {};
+        const qsizetype group = groupAt(index.row());
+        if (group < 0)
+            return ContactsWindow::tr("All Contacts");
+        return ContactsWindow::tr("%1 (%2)").arg(m_groups->at(group).name,
+                                                 QLocale().toString(m_groups->at(group).members.size()));
+    }
+
+private:
+    void filter(const QString& needle, qsizetype keep)
+    {
+        m_rows.clear();
+        for (qsizetype i = 0; i < m_keys.size(); ++i) {
+            if (needle.isEmpty() || i == keep || m_keys.at(i).contains(needle))
+                m_rows.append(i);
+        }
+    }
+
+    const QList<Group>* m_groups = nullptr;
+    QStringList m_keys;
+    QList<qsizetype> m_rows;
+};
 
 ContactsWindow::ContactsWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_ui(new Ui::ContactsWindow)
+    , m_groups(new GroupListModel(this))
+    , m_people(new PeopleListModel(this))
+    , m_loader(new AddressBookLoader(this))
 {
     m_ui->setupUi(this);
     m_ui->splitter->setSizes({180, 260, 260});
-    for (QListWidget* list : {m_ui->groupsList, m_ui->peopleList})
+    m_ui->columnsPane->hide();
+    m_ui->groupsList->setModel(m_groups);
+    m_ui->peopleList->setModel(m_people);
+    for (QListView* list : {m_ui->groupsList, m_ui->peopleList})
         list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ui->emailList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_groups->setGroups(&m_book.groups());
 
-    connect(m_ui->groupsList, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(m_ui->groupsList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         showGroup();
         Q_EMIT nameSelectionDidChange();
+        chooseGroup();
     });
-    connect(m_ui->peopleList, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(m_ui->peopleList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         showPerson();
         Q_EMIT nameSelectionDidChange();
+        choosePerson();
     });
-    connect(m_ui->emailList, &QListWidget::itemSelectionChanged, this, &ContactsWindow::valueSelectionDidChange);
+    connect(m_ui->emailList, &QListWidget::itemSelectionChanged, this, [this] {
+        Q_EMIT valueSelectionDidChange();
+        choosePerson();
+    });
+    m_people->ticksChanged = [this] {
+        updateCount();
+        if (m_ui->wholeGroupButton->isChecked()) {
+            Q_EMIT nameSelectionDidChange();
+            chooseGroup();
+        }
+    };
+    connect(m_ui->searchField, &QLineEdit::textChanged, this, &ContactsWindow::applySearch);
     connect(m_ui->reloadButton, &QPushButton::clicked, this, &ContactsWindow::reloadRequested);
-    connect(m_ui->wholeGroupButton, &QCheckBox::toggled, this, &ContactsWindow::wholeGroupToggled);
+    connect(m_ui->openListButton, &QPushButton::clicked, this, &ContactsWindow::openList);
+    connect(m_ui->wholeGroupButton, &QCheckBox::toggled, this, [this](bool on) {
+        Q_EMIT wholeGroupToggled(on);
+        if (on)
+            chooseGroup();
+        else
+            choosePerson();
+    });
+    for (QComboBox* box : {m_ui->addressColumn, m_ui->nameColumn, m_ui->lastNameColumn})
+        connect(box, &QComboBox::activated, this, &ContactsWindow::chooseColumns);
+
+    connect(m_loader, &AddressBookLoader::progress, this, [this](qsizetype contacts, qint64 read, qint64 total) {
+        m_ui->sourceLabel->setText(tr("Reading %1 contacts…").arg(QLocale().toString(contacts)));
+        if (total > 0 && read > 0) {
+            m_ui->loadProgress->setRange(0, 1000);
+            m_ui->loadProgress->setValue(int(std::min<qint64>(1000, read * 1000 / total)));
+        }
+    });
+    connect(m_loader, &AddressBookLoader::loaded, this, [this](const AddressBook& book, const QString& path) {
+        m_ui->loadProgress->hide();
+        setAddressBook(book, path);
+        Q_EMIT loaded();
+    });
 }
 
 ContactsWindow::~ContactsWindow() = default;
 
 void ContactsWindow::setAddressBook(AddressBook book, const QString& sourceName)
 {
-    m_book = std::move(book);
-    m_loaded = true;
     {
-        const QSignalBlocker blocker(m_ui->groupsList);
-        m_ui->groupsList->clear();
-        m_ui->groupsList->addItem(tr("All Contacts"));
-        for (const Group& group : m_book.groups())
-            m_ui->groupsList->addItem(tr("%1 (%2)").arg(group.name).arg(group.members.size()));
-        m_ui->groupsList->setCurrentRow(0);
+        const QSignalBlocker groupsBlocker(m_ui->groupsList->selectionModel());
+        const QSignalBlocker peopleBlocker(m_ui->peopleList->selectionModel());
+        m_people->setPeople(nullptr, nullptr, {});
+        m_book = std::move(book);
+        m_source = sourceName;
+        m_loaded = true;
+        m_unticked.clear();
+        m_groups->setGroups(&m_book.groups());
+        m_groups->setNeedle(folded(m_ui->searchField->text().trimmed()), -1);
+        m_ui->groupsList->setCurrentIndex(m_groups->index(0, 0));
     }
-    m_ui->sourceLabel->setText(tr("%1 people from %2").arg(m_book.people().size()).arg(sourceName));
+    QString text = tr("%1 from %2").arg(m_book.summary(), QDir::toNativeSeparators(sourceName));
+    QStringList shown = m_book.problems().first(std::min(kShownProblems, m_book.problems().size()));
+    if (m_book.problems().size() > kShownProblems)
+        shown.append(tr("…and %1 more").arg(m_book.problems().size() - kShownProblems));
+    if (!m_book.problems().isEmpty())
+        text += tr(" · %1 problems").arg(QLocale().toString(m_book.problems().size()));
+    m_ui->sourceLabel->setText(text);
+    m_ui->sourceLabel->setToolTip(shown.join(u'\n'));
+    showColumns();
     showGroup();
+}
+
+void ContactsWindow::setSource(const QString& path)
+{
+    m_source = path;
+    m_ui->loadProgress->setRange(0, 0);
+    m_ui->loadProgress->show();
+    m_ui->sourceLabel->setText(tr("Reading contacts…"));
+    m_loader->load(path);
+}
+
+int ContactsWindow::currentGroup() const
+{
+    const QModelIndexList rows = m_ui->groupsList->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : int(m_groups->groupAt(rows.first().row()));
 }
 
 const QList<Person>& ContactsWindow::shownPeople() const
 {
-    const int row = m_ui->groupsList->currentRow();
-    if (row >= 1 && row <= m_book.groups().size())
-        return m_book.groups().at(row - 1).members;
+    const int group = currentGroup();
+    if (group >= 0 && group < m_book.groups().size())
+        return m_book.groups().at(group).members;
     return m_book.people();
 }
 
 void ContactsWindow::showGroup()
 {
-    const QSignalBlocker blocker(m_ui->peopleList);
-    m_ui->peopleList->clear();
-    for (const Person& person : shownPeople()) {
-        const QString name = person.fullName();
-        m_ui->peopleList->addItem(name.isEmpty() ? tr("(no name)") : name);
+    {
+        const QSignalBlocker blocker(m_ui->peopleList->selectionModel());
+        const int group = currentGroup();
+        m_people->setPeople(&shownPeople(), group >= 0 ? &m_unticked[group] : nullptr,
+                            folded(m_ui->searchField->text().trimmed()));
     }
     showPerson();
+    updateCount();
 }
 
 void ContactsWindow::showPerson()
@@ -80,27 +351,142 @@ void ContactsWindow::showPerson()
     }
 }
 
+void ContactsWindow::applySearch()
+{
+    const QString needle = folded(m_ui->searchField->text().trimmed());
+    const QList<Person> before = selectedRecords();
+    const qsizetype selectedPerson = [this] {
+        const QModelIndexList rows = m_ui->peopleList->selectionModel()->selectedRows();
+        return rows.isEmpty() ? qsizetype(-1) : m_people->sourceRow(rows.first().row());
+    }();
+    {
+        const QSignalBlocker groupsBlocker(m_ui->groupsList->selectionModel());
+        const int group = currentGroup();
+        m_groups->setNeedle(needle, group);
+        m_ui->groupsList->setCurrentIndex(m_groups->index(group < 0 ? 0 : m_groups->rowOf(group), 0));
+    }
+    const QSignalBlocker peopleBlocker(m_ui->peopleList->selectionModel());
+    m_people->setNeedle(needle);
+    if (const int row = m_people->rowOf(selectedPerson); row >= 0)
+        m_ui->peopleList->setCurrentIndex(m_people->index(row, 0));
+    else if (!before.isEmpty())
+        showPerson();
+}
+
+void ContactsWindow::updateCount()
+{
+    const int group = currentGroup();
+    if (group < 0) {
+        m_ui->countLabel->setText(tr("%1 people").arg(QLocale().toString(m_book.people().size())));
+        return;
+    }
+    const qsizetype members = m_book.groups().at(group).members.size();
+    const qsizetype ticked = members - m_unticked.value(group).size();
+    m_ui->countLabel->setText(tr("%1 of %2").arg(QLocale().toString(ticked), QLocale().toString(members)));
+}
+
+void ContactsWindow::showColumns()
+{
+    const std::optional<CsvListInfo>& info = m_book.listInfo();
+    m_ui->columnsPane->setVisible(info.has_value());
+    if (!info)
+        return;
+    QStringList headers;
+    for (qsizetype i = 0; i < info->headers.size(); ++i)
+        headers.append(info->headers.at(i).isEmpty() ? tr("Column %1").arg(i + 1) : info->headers.at(i));
+    auto fill = [&headers](QComboBox* box, bool none, int current) {
+        const QSignalBlocker blocker(box);
+        box->clear();
+        if (none)
+            box->addItem(tr("(none)"), -1);
+        for (int i = 0; i < headers.size(); ++i)
+            box->addItem(headers.at(i), i);
+        box->setCurrentIndex(std::max(0, box->findData(current)));
+    };
+    fill(m_ui->addressColumn, false, info->columns.address);
+    fill(m_ui->nameColumn, true, info->columns.name);
+    fill(m_ui->lastNameColumn, true, info->columns.lastName);
+}
+
+void ContactsWindow::chooseColumns()
+{
+    const std::optional<CsvListInfo>& info = m_book.listInfo();
+    if (!info)
+        return;
+    const CsvColumns columns{m_ui->addressColumn->currentData().toInt(), m_ui->nameColumn->currentData().toInt(),
+                             m_ui->lastNameColumn->currentData().toInt()};
+    saveCsvColumns(m_source, info->headers, columns);
+    m_ui->loadProgress->setRange(0, 0);
+    m_ui->loadProgress->show();
+    m_loader->load(m_source, columns);
+}
+
+void ContactsWindow::openList()
+{
+    const QString folder = QFileInfo(m_source).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(
+        this, tr("Open List"), folder, tr("Recipient lists (*.csv *.tsv);;vCards (*.vcf *.vcard);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    setSource(path);
+    Q_EMIT sourceOpened(path);
+}
+
+void ContactsWindow::chooseGroup()
+{
+    if (!m_ui->wholeGroupButton->isChecked())
+        return;
+    const QList<Group> groups = selectedGroups();
+    if (!groups.isEmpty())
+        Q_EMIT groupChosen(groups.first());
+}
+
+void ContactsWindow::choosePerson()
+{
+    if (m_ui->wholeGroupButton->isChecked())
+        return;
+    const QList<Person> records = selectedRecords();
+    if (records.isEmpty())
+        return;
+    // The value the user clicked last, when it is selected; several may be.
+    const QListWidgetItem* current = m_ui->emailList->currentItem();
+    const QStringList values = selectedValues();
+    QString address = records.first().primaryAddress().value_or(QString());
+    if (current && current->isSelected())
+        address = current->text();
+    else if (!values.isEmpty())
+        address = values.first();
+    Q_EMIT personChosen(records.first(), address);
+}
+
 QList<Person> ContactsWindow::selectedRecords() const
 {
-    const QList<QListWidgetItem*> items = m_ui->peopleList->selectedItems();
-    if (items.isEmpty())
+    const QModelIndexList rows = m_ui->peopleList->selectionModel()->selectedRows();
+    if (rows.isEmpty())
         return {};
-    const int row = m_ui->peopleList->row(items.first());
+    const qsizetype source = m_people->sourceRow(rows.first().row());
     const QList<Person>& people = shownPeople();
-    if (row < 0 || row >= people.size())
+    if (source < 0 || source >= people.size())
         return {};
-    return {people.at(row)};
+    return {people.at(source)};
 }
 
 QList<Group> ContactsWindow::selectedGroups() const
 {
-    const QList<QListWidgetItem*> items = m_ui->groupsList->selectedItems();
-    if (items.isEmpty())
+    const int group = currentGroup();
+    if (group < 0 || group >= m_book.groups().size())
         return {};
-    const int row = m_ui->groupsList->row(items.first());
-    if (row < 1 || row > m_book.groups().size())
-        return {};
-    return {m_book.groups().at(row - 1)};
+    const Group& whole = m_book.groups().at(group);
+    const QSet<qsizetype> unticked = m_unticked.value(group);
+    if (unticked.isEmpty())
+        return {whole};
+    Group chosen{whole.name, {}};
+    chosen.members.reserve(whole.members.size() - unticked.size());
+    for (qsizetype i = 0; i < whole.members.size(); ++i) {
+        if (!unticked.contains(i))
+            chosen.members.append(whole.members.at(i));
+    }
+    return {chosen};
 }
 
 QStringList ContactsWindow::selectedValues() const
@@ -116,10 +502,12 @@ QStringList ContactsWindow::selectedValues() const
 bool ContactsWindow::selectGroup(const QString& name)
 {
     for (qsizetype i = 0; i < m_book.groups().size(); ++i) {
-        if (m_book.groups().at(i).name == name) {
-            m_ui->groupsList->setCurrentRow(static_cast<int>(i) + 1);
-            return true;
-        }
+        if (m_book.groups().at(i).name != name)
+            continue;
+        if (m_groups->rowOf(i) < 0)
+            m_ui->searchField->clear();
+        m_ui->groupsList->setCurrentIndex(m_groups->index(m_groups->rowOf(i), 0));
+        return true;
     }
     return false;
 }
@@ -128,10 +516,12 @@ bool ContactsWindow::selectPerson(const QString& address)
 {
     const QList<Person>& people = shownPeople();
     for (qsizetype i = 0; i < people.size(); ++i) {
-        if (people.at(i).emails.contains(address, Qt::CaseInsensitive)) {
-            m_ui->peopleList->setCurrentRow(static_cast<int>(i));
-            return true;
-        }
+        if (!people.at(i).emails.contains(address, Qt::CaseInsensitive))
+            continue;
+        if (m_people->rowOf(i) < 0)
+            m_ui->searchField->clear();
+        m_ui->peopleList->setCurrentIndex(m_people->index(m_people->rowOf(i), 0));
+        return true;
     }
     return false;
 }

@@ -2,16 +2,23 @@
 
 #include "AddressBook.h"
 
+#include <QHash>
 #include <QScopedPointer>
+#include <QSet>
 #include <QWidget>
 
 namespace Ui {
 class ContactsWindow;
 }
+class AddressBookLoader;
+class GroupListModel;
+class PeopleListModel;
 
 /// The people picker: the address book's groups, the people of the selected group (or everyone),
-/// and the selected person's e-mail values. At most one group and one person are selected at a
-/// time. Every change of selection is reported by one of the notifications.
+/// and the selected person's e-mail values, with a search over names and addresses. In a group,
+/// members can be unticked to leave them out of this run. At most one group and one person are
+/// selected at a time. Every change of selection is reported by one of the notifications, and the
+/// choice itself is handed over with personChosen or groupChosen.
 class ContactsWindow : public QWidget
 {
     Q_OBJECT
@@ -20,13 +27,18 @@ public:
     explicit ContactsWindow(QWidget* parent = nullptr);
     ~ContactsWindow() override;
 
+    /// Shows a book read elsewhere, at once.
     void setAddressBook(AddressBook book, const QString& sourceName);
+    /// (Re)reads the vCard folder or file, or the CSV/TSV list, off this thread; the window stays
+    /// usable and shows the progress, and loaded() follows when reading ends.
+    void setSource(const QString& path);
+    const QString& source() const { return m_source; }
     const AddressBook& addressBook() const { return m_book; }
     bool isLoaded() const { return m_loaded; }
 
     /// The selected person, if any (a list of at most one).
     QList<Person> selectedRecords() const;
-    /// The selected group, if any (a list of at most one).
+    /// The selected group, if any (a list of at most one), without its unticked members.
     QList<Group> selectedGroups() const;
     /// The selected e-mail values of the selected person.
     QStringList selectedValues() const;
@@ -46,13 +58,35 @@ Q_SIGNALS:
     void valueSelectionDidChange();
     void reloadRequested();
     void wholeGroupToggled(bool on);
+    /// A person was picked while "Whole Group" is off, with the chosen e-mail value.
+    void personChosen(const Person& person, const QString& address);
+    /// A group was picked, or its ticks changed, while "Whole Group" is on; unticked members are
+    /// left out.
+    void groupChosen(const Group& group);
+    /// Reading through setSource has ended and the window shows the result.
+    void loaded();
+    /// The user opened another list or vCard source in this window.
+    void sourceOpened(const QString& path);
 
 private:
     void showGroup();
     void showPerson();
+    void applySearch();
+    void updateCount();
+    void showColumns();
+    void chooseColumns();
+    void openList();
+    void chooseGroup();
+    void choosePerson();
+    int currentGroup() const; ///< index into the book's groups, -1 for everyone
     const QList<Person>& shownPeople() const;
 
     QScopedPointer<Ui::ContactsWindow> m_ui;
+    GroupListModel* m_groups;    // owned by this window
+    PeopleListModel* m_people;   // owned by this window
+    AddressBookLoader* m_loader; // owned by this window
     AddressBook m_book;
+    QHash<qsizetype, QSet<qsizetype>> m_unticked; // per group: the members left out of this run
+    QString m_source;
     bool m_loaded = false;
 };

@@ -1,5 +1,7 @@
 #include "AddressBook.h"
 
+#include "EmailAddress.h"
+
 #include "LocalizedStrings.h"
 #include "VCard.h"
 
@@ -8,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
@@ -16,11 +19,15 @@ namespace {
 
 // Bounds that no real address book comes near; they keep a broken or hostile source from taking
 // all memory. Past the card bound reading stops and says so; past the others extras are left out.
-constexpr qint64 kMaxFileBytes = qint64(64) << 20;
+// A file's size is not bounded: it is mapped, not copied, and media values are passed over unread.
 constexpr qsizetype kMaxCards = 500000;
 constexpr qsizetype kMaxGroups = 10000;
 constexpr qsizetype kMaxMemberships = 1000000;
 constexpr qsizetype kMaxCategoriesPerPerson = 64;
+// Problems of one file past this many are summed up in one line.
+constexpr qsizetype kMaxProblemsPerFile = 20;
+// How many cards pass between two progress reports.
+constexpr qsizetype kProgressEvery = 512;
 
 QString displayPath(const QString& path)
 {
@@ -36,10 +43,20 @@ QString uidKey(QStringView text)
     return text.toString().toLower();
 }
 
+bool isTrue(const QString& text)
+{
+    return text.compare(u"true", Qt::CaseInsensitive) == 0;
+}
+
+bool isEvolutionList(const VCard& card)
+{
+    return isTrue(card.text(u"X-EVOLUTION-LIST"));
+}
+
 bool isGroupCard(const VCard& card)
 {
     return card.text(u"KIND").compare(u"group", Qt::CaseInsensitive) == 0 ||
-           card.text(u"X-ADDRESSBOOKSERVER-KIND").compare(u"group", Qt::CaseInsensitive) == 0;
+           card.text(u"X-ADDRESSBOOKSERVER-KIND").compare(u"group", Qt::CaseInsensitive) == 0 || isEvolutionList(card);
 }
 
 QString joinedNonEmpty(const QStringList& parts)
@@ -52,9 +69,28 @@ QString joinedNonEmpty(const QStringList& parts)
     return kept.join(u' ');
 }
 
-Person personFromCard(const VCard& card, QStringList& categories)
+/// An e-mail value as cards write it: a bare address, "Name <addr>", "mailto:addr".
+using MailboxValue = Mailbox;
+
+std::optional<MailboxValue> mailboxIn(const QString& value)
+{
+    std::optional<Mailbox> mailbox = parseMailbox(value.trimmed());
+    if (!mailbox || !isValidAddress(mailbox->address))
+        return std::nullopt;
+    return mailbox;
+}
+
+struct CardPerson
 {
     Person person;
+    QStringList categories;
+    QStringList invalidEmails;
+};
+
+CardPerson personFromCard(const VCard& card)
+{
+    CardPerson read;
+    Person& person = read.person;
     person.uid = card.text(u"UID");
     if (const VCardProperty* name = card.property(u"N")) {
         const QStringList parts = name->components();
@@ -62,6 +98,8 @@ Person personFromCard(const VCard& card, QStringList& categories)
         person.firstName = parts.value(1).trimmed();
     }
     person.formattedName = card.text(u"FN");
+    if (person.formattedName.isEmpty())
+        person.formattedName = joinedNonEmpty({person.firstName, person.lastName});
     if (person.formattedName.isEmpty()) {
         if (const VCardProperty* organisation = card.property(u"ORG"))
             person.formattedName = organisation->components().value(0).trimmed();
@@ -70,31 +108,72 @@ Person personFromCard(const VCard& card, QStringList& categories)
     std::optional<int> bestRank;
     for (const VCardProperty& property : card.properties) {
         if (property.name == u"EMAIL") {
-            QString address = property.text().trimmed();
-            if (address.isEmpty())
+            const QString written = property.text().trimmed();
+            if (written.isEmpty())
+                continue;
+            const std::optional<MailboxValue> mailbox = mailboxIn(written);
+            if (!mailbox) {
+                read.invalidEmails.append(written);
+                continue;
+            }
+            if (person.emails.contains(mailbox->address, Qt::CaseInsensitive))
                 continue;
             const std::optional<int> rank = property.preference();
             if (rank && (!bestRank || *rank < *bestRank)) {
                 bestRank = rank;
                 person.primaryEmail = person.emails.size();
             }
-            person.emails.append(std::move(address));
+            person.emails.append(mailbox->address);
         } else if (property.name == u"CATEGORIES") {
             for (QString& category : property.listValues()) {
-                if (categories.size() < kMaxCategoriesPerPerson && !categories.contains(category))
-                    categories.append(std::move(category));
+                if (read.categories.size() < kMaxCategoriesPerPerson && !read.categories.contains(category))
+                    read.categories.append(std::move(category));
             }
         }
     }
     if (person.primaryEmail < 0 && !person.emails.isEmpty())
         person.primaryEmail = 0;
-    return person;
+    return read;
 }
 
 bool isEmpty(const Person& person)
 {
     return person.firstName.isEmpty() && person.lastName.isEmpty() && person.formattedName.isEmpty() &&
            person.emails.isEmpty();
+}
+
+/// The person with the given one of their addresses as the primary one.
+Person withPrimary(Person person, const QString& address)
+{
+    for (qsizetype i = 0; i < person.emails.size(); ++i) {
+        if (person.emails.at(i).compare(address, Qt::CaseInsensitive) == 0) {
+            person.primaryEmail = i;
+            break;
+        }
+    }
+    return person;
+}
+
+QString issueText(const VCardIssue& issue, const QString& source)
+{
+    const QString line = QString::number(issue.line);
+    switch (issue.kind) {
+    case VCardIssue::Kind::BadLine:
+        return issue.card.isEmpty()
+                   ? localizedString("Skipped line %1 of %2: it is no vCard property").arg(line, source)
+                   : localizedString("Skipped line %1 of %2 in the card \"%3\": it is no vCard property")
+                         .arg(line, source, issue.card);
+    case VCardIssue::Kind::Unterminated:
+        return issue.card.isEmpty()
+                   ? localizedString("Left out the card at line %1 of %2: it has no END:VCARD and may be cut off")
+                         .arg(line, source)
+                   : localizedString("Left out the card \"%3\" at line %1 of %2: it has no END:VCARD and may be "
+                                     "cut off")
+                         .arg(line, source, issue.card);
+    case VCardIssue::Kind::TooLong:
+        break;
+    }
+    return localizedString("Left out the card at line %1 of %2: it has too many lines").arg(line, source);
 }
 
 } // namespace
@@ -119,11 +198,27 @@ QString Person::fullName() const
     return primaryAddress().value_or(QString());
 }
 
+std::optional<QString> Person::field(QStringView header) const
+{
+    for (const auto& [name, value] : fields) {
+        if (name.compare(header, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return std::nullopt;
+}
+
+/// Collects people and groups card by card; group cards are resolved once every card is known,
+/// since a group may name people of later files.
 /// Collects people and groups card by card; group cards are resolved once every card is known,
 /// since a group may name people of later files.
 class AddressBook::Builder
 {
 public:
+    explicit Builder(const AddressBookReadOptions& options)
+        : m_options(options)
+    {
+    }
+
     void readPath(const QString& typedPath)
     {
         const QString path =
@@ -134,130 +229,245 @@ public:
         } else if (info.isDir() && !(info.isReadable() && info.isExecutable())) {
             problem(localizedString("Could not read the address book folder %1").arg(displayPath(path)));
         } else if (info.isDir()) {
-            QStringList files;
+            QList<std::pair<QString, qint64>> files;
             QDirIterator it(path, {QStringLiteral("*.vcf"), QStringLiteral("*.vcard")}, QDir::Files | QDir::System,
                             QDirIterator::Subdirectories);
-            while (it.hasNext())
-                files.append(it.next());
+            while (it.hasNext()) {
+                it.next();
+                files.append({it.filePath(), it.fileInfo().size()});
+                m_totalBytes += files.back().second;
+            }
             std::sort(files.begin(), files.end());
-            for (const QString& file : files)
+            for (const auto& [file, size] : std::as_const(files)) {
+                if (m_stopped)
+                    break;
                 readFile(file);
+                m_doneBytes += size;
+            }
+        } else if (isList(path)) {
+            m_totalBytes = info.size();
+            readList(path);
         } else {
+            m_totalBytes = info.size();
             readFile(path);
         }
     }
 
     void readData(QByteArrayView data, const QString& sourceName)
     {
-        if (m_tooManyCards)
+        if (m_stopped)
             return;
-        const VCardReadResult result = readVCards(data, [this](VCard&& card) {
+        ++m_book.m_files;
+        m_fileProblems = 0;
+        const QString source = displayPath(sourceName);
+        m_source = source;
+        bool tooManyCards = false;
+        const VCardReadResult result = readVCards(data, [&](VCard&& card) {
             if (m_cards >= kMaxCards) {
-                m_tooManyCards = true;
+                tooManyCards = true;
                 return false;
             }
             ++m_cards;
             addCard(card);
+            if (m_cards % kProgressEvery == 0 && !report(m_doneBytes)) {
+                m_stopped = true;
+                return false;
+            }
             return true;
         });
-        if (result.malformed == 1)
-            problem(localizedString("Skipped a malformed card in %1").arg(displayPath(sourceName)));
-        else if (result.malformed > 1)
-            problem(localizedString("Skipped %1 malformed cards in %2")
-                        .arg(QString::number(result.malformed), displayPath(sourceName)));
-        if (m_tooManyCards)
+        for (const VCardIssue& issue : result.issues)
+            fileProblem(issueText(issue, source));
+        if (m_fileProblems > kMaxProblemsPerFile)
+            problem(localizedString("%1 more problems in %2 were not listed")
+                        .arg(QString::number(m_fileProblems - kMaxProblemsPerFile), source));
+        if (tooManyCards) {
+            m_stopped = true;
             problem(localizedString("The address book holds more than %1 cards; the rest were not read")
                         .arg(QString::number(kMaxCards)));
+        }
     }
 
     AddressBook finish()
     {
         resolveGroupCards();
+        m_book.m_complete = !m_stopped || m_cards >= kMaxCards;
         return std::move(m_book);
     }
 
 private:
+    /// A member a group card names: by UID, by address, or both (an Evolution list entry).
+    struct Reference
+    {
+        QString uid;
+        QString address;
+        QString displayName;
+    };
+
     struct GroupCard
     {
         qsizetype group;
-        QStringList references;
+        QList<Reference> references;
     };
 
     void problem(const QString& text) { m_book.m_problems.append(text); }
 
+    void fileProblem(const QString& text)
+    {
+        if (++m_fileProblems <= kMaxProblemsPerFile)
+            problem(text);
+    }
+
+    bool report(qint64 bytesRead)
+    {
+        return !m_options.progress || m_options.progress(m_book.m_people.size(), bytesRead, m_totalBytes);
+    }
+
+    /// The file's bytes, mapped where the file system allows it so that a large file is not copied.
+    std::optional<QByteArrayView> open(QFile& file, QByteArray& copy)
+    {
+        const QFileInfo info(file.fileName());
+        // Not a plain file (a FIFO would block, a broken link has nothing) is unreadable for us.
+        if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+            problem(localizedString("Could not read the address book file %1").arg(displayPath(file.fileName())));
+            return std::nullopt;
+        }
+        if (file.size() == 0)
+            return QByteArrayView();
+        if (const uchar* mapped = file.map(0, file.size()))
+            return QByteArrayView(mapped, file.size());
+        copy = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            problem(localizedString("Could not read the address book file %1").arg(displayPath(file.fileName())));
+            return std::nullopt;
+        }
+        return QByteArrayView(copy);
+    }
+
     void readFile(const QString& path)
     {
-        if (m_tooManyCards)
+        if (m_stopped)
             return;
-        const QFileInfo info(path);
-        // Not a plain file (a FIFO would block, a broken link has nothing) is unreadable for us.
-        if (!info.isFile()) {
-            problem(localizedString("Could not read the address book file %1").arg(displayPath(path)));
-            return;
-        }
-        if (info.size() > kMaxFileBytes) {
-            problem(localizedString("The address book file %1 is too large to read").arg(displayPath(path)));
-            return;
-        }
         QFile file(path);
-        QByteArray data;
-        if (file.open(QIODevice::ReadOnly))
-            data = file.read(kMaxFileBytes + 1);
-        if (!file.isOpen() || file.error() != QFileDevice::NoError) {
-            problem(localizedString("Could not read the address book file %1").arg(displayPath(path)));
+        QByteArray copy;
+        if (const std::optional<QByteArrayView> data = open(file, copy))
+            readData(*data, path);
+    }
+
+    void readList(const QString& path)
+    {
+        QFile file(path);
+        QByteArray copy;
+        const std::optional<QByteArrayView> data = open(file, copy);
+        if (!data)
             return;
-        }
-        if (data.size() > kMaxFileBytes) {
-            problem(localizedString("The address book file %1 is too large to read").arg(displayPath(path)));
-            return;
-        }
-        readData(data, path);
+        ++m_book.m_files;
+        const std::optional<CsvColumns> chosen = m_options.columns;
+        CsvList list = readCsvList(
+            *data, path, [&](const QStringList& headers) { return chosen ? chosen : savedCsvColumns(path, headers); },
+            [this](qsizetype rows, qint64 bytesRead) {
+                if (m_options.progress && !m_options.progress(rows, bytesRead, m_totalBytes))
+                    m_stopped = true;
+                return !m_stopped;
+            });
+        m_book.m_people = std::move(list.people);
+        m_book.m_groups = std::move(list.groups);
+        m_book.m_problems.append(list.problems);
+        m_book.m_listInfo = std::move(list.info);
     }
 
     void addCard(const VCard& card)
     {
-        if (isGroupCard(card)) {
-            if (m_book.m_groups.size() >= kMaxGroups)
+        // One contact synced into two collections is one person; the first copy is kept.
+        if (const QString uid = uidKey(card.text(u"UID")); !uid.isEmpty()) {
+            if (m_uids.contains(uid))
                 return;
-            Group group;
-            group.name = card.text(u"FN");
-            if (group.name.isEmpty()) {
-                if (const VCardProperty* name = card.property(u"N"))
-                    group.name = joinedNonEmpty(name->components());
-            }
-            GroupCard pending{m_book.m_groups.size(), {}};
-            for (const VCardProperty& property : card.properties) {
-                if (property.name == u"MEMBER" || property.name == u"X-ADDRESSBOOKSERVER-MEMBER")
-                    pending.references.append(property.text().trimmed());
-            }
-            m_book.m_groups.append(std::move(group));
-            m_groupCards.append(std::move(pending));
+            m_uids.insert(uid);
+        }
+        if (isGroupCard(card)) {
+            addGroupCard(card);
             return;
         }
 
-        QStringList categories;
-        Person person = personFromCard(card, categories);
+        CardPerson read = personFromCard(card);
+        for (const QString& invalid : std::as_const(read.invalidEmails)) {
+            const QString name = read.person.fullName();
+            fileProblem(name.isEmpty()
+                            ? localizedString("Left out \"%1\" of %2: it is no e-mail address").arg(invalid, m_source)
+                            : localizedString("Left out \"%1\" of the card \"%2\" in %3: it is no e-mail address")
+                                  .arg(invalid, name, m_source));
+        }
+        Person& person = read.person;
         if (isEmpty(person))
             return;
-        for (const QString& category : categories) {
+        for (const QString& category : std::as_const(read.categories)) {
             auto it = m_categoryGroups.constFind(category);
             if (it == m_categoryGroups.cend()) {
                 if (m_book.m_groups.size() >= kMaxGroups)
                     continue;
-                it = m_categoryGroups.insert(category, m_book.m_groups.size());
-                m_book.m_groups.append(Group{category, {}});
+                it = m_categoryGroups.insert(category, newGroup(category));
             }
-            addMember(m_book.m_groups[*it], person);
+            addMember(*it, person);
         }
         m_book.m_people.append(std::move(person));
     }
 
-    void addMember(Group& group, const Person& person)
+    qsizetype newGroup(const QString& name)
+    {
+        m_book.m_groups.append(Group{name, {}});
+        m_groupAddresses.append(QSet<QString>());
+        return m_book.m_groups.size() - 1;
+    }
+
+    void addGroupCard(const VCard& card)
+    {
+        if (m_book.m_groups.size() >= kMaxGroups)
+            return;
+        QString name = card.text(u"FN");
+        if (name.isEmpty()) {
+            if (const VCardProperty* n = card.property(u"N"))
+                name = joinedNonEmpty(n->components());
+        }
+        GroupCard pending{newGroup(name), {}};
+        const bool evolution = isEvolutionList(card);
+        for (const VCardProperty& property : card.properties) {
+            if (property.name == u"MEMBER" || property.name == u"X-ADDRESSBOOKSERVER-MEMBER") {
+                const QString reference = property.text().trimmed();
+                if (reference.startsWith(u"mailto:", Qt::CaseInsensitive)) {
+                    if (const std::optional<MailboxValue> mailbox = mailboxIn(reference))
+                        pending.references.append({{}, mailbox->address, {}});
+                } else if (!reference.isEmpty()) {
+                    pending.references.append({uidKey(reference), {}, {}});
+                }
+            } else if (evolution && property.name == u"EMAIL") {
+                const QString written = property.text().trimmed();
+                const std::optional<MailboxValue> mailbox = mailboxIn(written);
+                if (!mailbox) {
+                    if (!written.isEmpty())
+                        fileProblem(localizedString("Left out \"%1\" of the list \"%2\" in %3: it is no e-mail address")
+                                        .arg(written, name, m_source));
+                    continue;
+                }
+                const QStringList uids = property.parameterValues(u"X-EVOLUTION-DEST-CONTACT-UID");
+                pending.references.append(
+                    {uids.isEmpty() ? QString() : uidKey(uids.front()), mailbox->address, mailbox->displayName});
+            }
+        }
+        m_groupCards.append(std::move(pending));
+    }
+
+    void addMember(qsizetype group, const Person& person)
     {
         if (m_memberships >= kMaxMemberships)
             return;
+        if (const std::optional<QString> address = person.primaryAddress()) {
+            QSet<QString>& addresses = m_groupAddresses[group];
+            const QString key = address->toLower();
+            if (addresses.contains(key))
+                return;
+            addresses.insert(key);
+        }
         ++m_memberships;
-        group.members.append(person);
+        m_book.m_groups[group].members.append(person);
     }
 
     void resolveGroupCards()
@@ -278,45 +488,45 @@ private:
         }
 
         for (const GroupCard& card : std::as_const(m_groupCards)) {
-            Group& group = m_book.m_groups[card.group];
             QSet<qsizetype> seen;
-            QSet<QString> seenAddresses;
-            for (const QString& reference : card.references) {
-                if (reference.startsWith(u"mailto:", Qt::CaseInsensitive)) {
-                    const QString address = QUrl::fromPercentEncoding(reference.sliced(7).toUtf8()).trimmed();
-                    if (address.isEmpty())
+            for (const Reference& reference : card.references) {
+                std::optional<qsizetype> found;
+                if (!reference.uid.isEmpty() && byUid.contains(reference.uid))
+                    found = byUid.value(reference.uid);
+                else if (!reference.address.isEmpty() && byAddress.contains(reference.address.toLower()))
+                    found = byAddress.value(reference.address.toLower());
+                if (found) {
+                    if (seen.contains(*found))
                         continue;
-                    const auto found = byAddress.constFind(address.toLower());
-                    if (found != byAddress.cend()) {
-                        if (!seen.contains(*found)) {
-                            seen.insert(*found);
-                            addMember(group, m_book.m_people.at(*found));
-                        }
-                    } else if (!seenAddresses.contains(address.toLower())) {
-                        // A member known only by address, with no card of its own.
-                        seenAddresses.insert(address.toLower());
-                        Person guest;
-                        guest.emails.append(address);
-                        guest.primaryEmail = 0;
-                        addMember(group, guest);
-                    }
-                    continue;
-                }
-                const auto found = byUid.constFind(uidKey(reference));
-                if (found != byUid.cend() && !seen.contains(*found)) {
                     seen.insert(*found);
-                    addMember(group, m_book.m_people.at(*found));
+                    const Person& person = m_book.m_people.at(*found);
+                    addMember(card.group,
+                              reference.address.isEmpty() ? person : withPrimary(person, reference.address));
+                } else if (!reference.address.isEmpty()) {
+                    // A member known only by address, with no card of its own.
+                    Person guest;
+                    guest.formattedName = reference.displayName;
+                    guest.emails.append(reference.address);
+                    guest.primaryEmail = 0;
+                    addMember(card.group, guest);
                 }
             }
         }
     }
 
+    const AddressBookReadOptions& m_options;
     AddressBook m_book;
     QList<GroupCard> m_groupCards;
     QHash<QString, qsizetype> m_categoryGroups;
+    QList<QSet<QString>> m_groupAddresses; // per group: its members' primary addresses, lower case
+    QSet<QString> m_uids;
+    QString m_source;
     qsizetype m_cards = 0;
     qsizetype m_memberships = 0;
-    bool m_tooManyCards = false;
+    qsizetype m_fileProblems = 0;
+    qint64 m_totalBytes = 0;
+    qint64 m_doneBytes = 0;
+    bool m_stopped = false;
 };
 
 QString AddressBook::defaultPath()
@@ -324,16 +534,33 @@ QString AddressBook::defaultPath()
     return QDir::homePath() + QStringLiteral("/.local/share/contacts");
 }
 
-AddressBook AddressBook::load(const QString& path)
+bool AddressBook::isList(const QString& path)
 {
-    Builder builder;
+    return path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ||
+           path.endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive);
+}
+
+AddressBook AddressBook::load(const QString& path, const AddressBookReadOptions& options)
+{
+    Builder builder(options);
     builder.readPath(path);
     return builder.finish();
 }
 
 AddressBook AddressBook::fromData(QByteArrayView data, const QString& sourceName)
 {
-    Builder builder;
+    const AddressBookReadOptions options;
+    Builder builder(options);
     builder.readData(data, sourceName);
     return builder.finish();
+}
+
+QString AddressBook::summary() const
+{
+    if (m_listInfo)
+        return m_listInfo->summary();
+    const QString people = QLocale().toString(m_people.size());
+    if (m_files == 1)
+        return localizedString("vCard file, %1 people").arg(people);
+    return localizedString("%1 vCard files, %2 people").arg(QLocale().toString(m_files), people);
 }

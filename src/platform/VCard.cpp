@@ -63,8 +63,12 @@ public:
     {
         const QByteArrayView line = peek();
         m_pos = m_peekedNext;
+        ++m_line;
         return line;
     }
+
+    /// The 1-based number of the line the next take() gives.
+    qsizetype lineNumber() const { return m_line; }
 
 private:
     QByteArrayView m_data;
@@ -72,6 +76,7 @@ private:
     qsizetype m_peekedAt = -1;
     qsizetype m_peekedEnd = 0;
     qsizetype m_peekedNext = 0;
+    qsizetype m_line = 1;
 };
 
 bool isCardBoundary(QByteArrayView line)
@@ -84,8 +89,26 @@ struct LogicalLine
 {
     QByteArrayView text;
     QByteArray joined;
+    qsizetype number = 0;
     bool overlong = false;
+    bool binary = false; ///< a PHOTO, LOGO or SOUND line, passed over unread
 };
+
+/// Whether the head (the text before the value's colon) names a property whose value is media.
+bool isMediaHead(QByteArrayView head)
+{
+    qsizetype end = 0;
+    while (end < head.size() && head[end] != ';')
+        ++end;
+    QByteArrayView name = head.first(end).trimmed();
+    if (const qsizetype dot = name.lastIndexOf('.'); dot >= 0)
+        name = name.sliced(dot + 1);
+    for (const char* media : {"PHOTO", "LOGO", "SOUND"}) {
+        if (name.compare(media, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 /// Joins the continuation lines of the line that starts at the cursor: a line that begins with a
 /// blank or tab continues the previous one (the blank is dropped), and a quoted-printable value that
@@ -94,6 +117,8 @@ void readLogicalLine(LineCursor& cursor, LogicalLine& line)
 {
     line.joined.clear();
     line.overlong = false;
+    line.binary = false;
+    line.number = cursor.lineNumber();
     const QByteArrayView first = cursor.take();
     line.text = first;
 
@@ -105,6 +130,7 @@ void readLogicalLine(LineCursor& cursor, LogicalLine& line)
         headKnown = true;
         const QByteArrayView head = whole.first(whole.indexOf(':'));
         quotedPrintable = containsNoCase(head, "QUOTED-PRINTABLE");
+        line.binary = isMediaHead(head);
     };
     learnHead(first, first);
 
@@ -119,7 +145,7 @@ void readLogicalLine(LineCursor& cursor, LogicalLine& line)
         cursor.take();
         const QByteArrayView piece = softBreak ? next : next.sliced(1);
         last = next;
-        if (line.overlong)
+        if (line.overlong || line.binary)
             continue;
         if (!usingJoined) {
             line.joined = first.toByteArray();
@@ -296,7 +322,10 @@ LineKind parseProperty(QByteArrayView line, VCardProperty& property)
     const qsizetype dot = groupAndName.lastIndexOf('.');
     property.group = QString::fromLatin1(dot < 0 ? QByteArrayView() : groupAndName.first(dot));
     property.name = upperLatin1(groupAndName.sliced(dot + 1));
-    if (property.name.isEmpty())
+    // Names are letters, digits and dashes; anything else ("# note: …") is no property line.
+    if (property.name.isEmpty() || !std::all_of(property.name.cbegin(), property.name.cend(), [](QChar c) {
+            return (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_';
+        }))
         return LineKind::NoName;
     property.parameters.clear();
     for (qsizetype i = 1; i < head.size() && property.parameters.size() < kMaxParameters; ++i)
@@ -464,41 +493,70 @@ VCardReadResult readVCards(QByteArrayView data, const std::function<bool(VCard&&
     VCardProperty property;
     VCard card;
     int depth = 0; // 0 outside a card, 1 in one, more inside a card nested in an AGENT
-    bool malformed = false;
+    qsizetype cardLine = 0;
+    bool tooLong = false;
     bool agentPending = false;
     bool inBinary = false;
+    QList<qsizetype> badLines; // reported once the card's name is known
+    qsizetype badLineCount = 0;
 
-    auto finishCard = [&]() {
+    auto cardName = [&card]() {
+        QString name = card.text(u"FN");
+        if (name.isEmpty()) {
+            if (const VCardProperty* email = card.property(u"EMAIL"))
+                name = email->text().trimmed();
+        }
+        return name;
+    };
+    auto issue = [&result](VCardIssue::Kind kind, qsizetype at, const QString& name) {
+        if (result.issues.size() < VCardReadResult::kMaxIssues)
+            result.issues.append({kind, at, name});
+    };
+    // Ends the open card: handed on when its END was read, else left out as possibly cut off.
+    auto finishCard = [&](bool terminated) {
         depth = 0;
-        if (malformed) {
+        const QString name = cardName();
+        if (!terminated || tooLong) {
             ++result.malformed;
+            issue(tooLong ? VCardIssue::Kind::TooLong : VCardIssue::Kind::Unterminated, cardLine, name);
         } else {
+            for (const qsizetype bad : std::as_const(badLines))
+                issue(VCardIssue::Kind::BadLine, bad, name);
+            result.badLines += badLineCount;
             ++result.cards;
             if (!receiver(std::move(card)))
                 result.stopped = true;
         }
         card = VCard();
-        malformed = false;
+        badLines.clear();
+        badLineCount = 0;
     };
-    auto beginCard = [&]() {
+    auto beginCard = [&](qsizetype at) {
         depth = 1;
         card = VCard();
-        malformed = false;
+        cardLine = at;
+        tooLong = false;
         agentPending = false;
         inBinary = false;
+        badLines.clear();
+        badLineCount = 0;
     };
 
     while (!cursor.atEnd() && !result.stopped) {
         readLogicalLine(cursor, line);
         if (line.overlong)
             continue;
+        if (line.binary) {
+            inBinary = true; // 2.1 base64 data may go on over lines that are not indented
+            continue;
+        }
         const LineKind kind = parseProperty(line.text, property);
         const bool begins = kind == LineKind::Property && isMarker(property, u"BEGIN");
         const bool ends = kind == LineKind::Property && isMarker(property, u"END");
 
         if (depth == 0) {
             if (begins)
-                beginCard();
+                beginCard(line.number);
             continue;
         }
         if (begins) {
@@ -508,25 +566,32 @@ VCardReadResult readVCards(QByteArrayView data, const std::function<bool(VCard&&
                 agentPending = false;
                 continue;
             }
-            finishCard();
+            finishCard(false);
             if (!result.stopped)
-                beginCard();
+                beginCard(line.number);
             continue;
         }
         if (ends) {
             if (depth > 1)
                 --depth;
             else
-                finishCard();
+                finishCard(true);
             agentPending = false;
             continue;
         }
         if (depth > 1 || kind == LineKind::Blank)
             continue;
         if (kind == LineKind::NoColon && inBinary && isBase64Line(line.text))
-            continue; // 2.1 base64 data may go on over lines that are not indented
-        if (kind != LineKind::Property || card.properties.size() >= kMaxPropertiesPerCard) {
-            malformed = true;
+            continue;
+        inBinary = false;
+        if (kind != LineKind::Property) {
+            // A bare name, a comment, a value continued with a backslash: only the line is lost.
+            if (++badLineCount <= VCardReadResult::kMaxIssues)
+                badLines.append(line.number);
+            continue;
+        }
+        if (card.properties.size() >= kMaxPropertiesPerCard) {
+            tooLong = true;
             continue;
         }
         agentPending = property.name == u"AGENT" && property.value.trimmed().isEmpty();
@@ -535,7 +600,7 @@ VCardReadResult readVCards(QByteArrayView data, const std::function<bool(VCard&&
         property = VCardProperty();
     }
     if (depth > 0 && !result.stopped)
-        finishCard();
+        finishCard(false);
     return result;
 }
 

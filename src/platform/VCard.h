@@ -55,20 +55,39 @@ struct VCard
     QString text(QStringView name) const;
 };
 
+/// Something in the text that was skipped, with the line it is on.
+struct VCardIssue
+{
+    enum class Kind
+    {
+        BadLine,      ///< a line that is no property (no colon, no name); the card was kept
+        Unterminated, ///< a card whose END:VCARD is missing; it was left out
+        TooLong,      ///< a card of too many lines; it was left out
+    };
+    Kind kind = Kind::BadLine;
+    qsizetype line = 0; ///< 1-based: the bad line, or the line the card begins on
+    QString card;       ///< the card's FN, else its first e-mail value, else empty
+};
+
 /// Counts of one reading pass.
 struct VCardReadResult
 {
     qsizetype cards = 0;     ///< cards handed to the receiver
-    qsizetype malformed = 0; ///< cards left out because a line could not be read
+    qsizetype malformed = 0; ///< cards left out: no END:VCARD, or too many lines
+    qsizetype badLines = 0;  ///< lines skipped inside cards that were kept
     bool stopped = false;    ///< the receiver asked to stop
+    /// The first issues, in text order (at most kMaxIssues; the counts hold them all).
+    QList<VCardIssue> issues;
+    static constexpr qsizetype kMaxIssues = 100;
 };
 
 /// Reads every card of a vCard 2.1, 3.0 or 4.0 text and hands each one to the receiver, in order; the
 /// receiver answers false to stop reading. Lines are unfolded (CRLF, LF or CR, then a blank or a tab;
-/// quoted-printable soft breaks), parameters and values decoded; text outside cards is ignored, and a
-/// card whose END is missing ends where the next card begins or the text ends. A card holding a line
-/// without a colon, or too many lines, is malformed and left out. Work and memory grow linearly with
-/// the input; an over-long line is dropped.
+/// quoted-printable soft breaks), parameters and values decoded; text outside cards is ignored. A
+/// card whose END is missing (the text ends, or the next card begins first) may be cut off and is
+/// left out, as is a card of too many lines; a line that is no property is skipped and the card
+/// kept. PHOTO, LOGO and SOUND values are passed over unread, so large embedded images cost neither
+/// time nor memory. Work and memory grow linearly with the input; an over-long line is dropped.
 VCardReadResult readVCards(QByteArrayView data, const std::function<bool(VCard&&)>& receiver);
 
 /// All cards of a text at once.

@@ -444,7 +444,8 @@ private Q_SLOTS:
     {
         loadBook(teamCards({"a@example.org"}));
         m_prefs->setValue(K::wholeGroup, true);
-        picker()->ui().groupsList->setCurrentRow(0); // "All Contacts" is no group
+        // "All Contacts" is no group
+        picker()->ui().groupsList->setCurrentIndex(picker()->ui().groupsList->model()->index(0, 0));
         QVERIFY(!m_controller->queueSelectedGroup());
         auto* alert = m_controller->mainWindow()->findChild<QMessageBox*>();
         QVERIFY(alert);
@@ -609,7 +610,7 @@ private:
     void queueTeamByWholeGroup()
     {
         m_prefs->setValue(K::wholeGroup, true);
-        picker()->ui().groupsList->setCurrentRow(0);
+        picker()->ui().groupsList->setCurrentIndex(picker()->ui().groupsList->model()->index(0, 0));
         picker()->selectGroup(QStringLiteral("Team"));
     }
 

@@ -90,6 +90,8 @@ private Q_SLOTS:
     void exporterFiles_data();
     void exporterFiles();
     void unreadableSourcesAreReported();
+    void readingMends_data();
+    void readingMends();
     void hugeInputStaysLinear();
 };
 
@@ -109,7 +111,7 @@ void TestVCard::unfolding_data()
     QTest::newRow("'=' ends a plain value") << card("NOTE:a=\r\nX-OTHER:b") << "a=";
     QTest::newRow("soft break before END is not followed")
         << QByteArray("BEGIN:VCARD\r\nNOTE;ENCODING=QUOTED-PRINTABLE:abc=\r\nEND:VCARD\r\n") << "abc";
-    QTest::newRow("no line end at the end") << QByteArray("BEGIN:VCARD\r\nNOTE:x\r\n y") << "xy";
+    QTest::newRow("no line end at the end") << QByteArray("BEGIN:VCARD\r\nNOTE:x\r\n y\r\nEND:VCARD") << "xy";
 }
 
 void TestVCard::unfolding()
@@ -197,7 +199,7 @@ void TestVCard::values_data()
         << QByteArray("FN:Ren\xe9 \x80") << "text" << QStringList{"Ren\u00e9 \u20ac"};
     QTest::newRow("unknown CHARSET") << QByteArray("FN;CHARSET=X-NOPE:\xc3\x85sa") << "text" << QStringList{"\u00c5sa"};
     QTest::newRow("base64 stays as written")
-        << QByteArray("PHOTO;ENCODING=b;TYPE=JPEG:AAE=") << "text" << QStringList{"AAE="};
+        << QByteArray("KEY;ENCODING=b;TYPE=X509:AAE=") << "text" << QStringList{"AAE="};
 }
 
 void TestVCard::values()
@@ -220,46 +222,61 @@ void TestVCard::cardBoundaries_data()
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QStringList>("cards");
     QTest::addColumn<int>("malformed");
+    QTest::addColumn<int>("badLines");
 
-    QTest::newRow("END missing at the end") << QByteArray("BEGIN:VCARD\nFN:A\n") << QStringList{"A"} << 0;
+    // A file cut off mid-card must not mail half an address.
+    QTest::newRow("END missing at the end")
+        << QByteArray("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:Lena\nEMAIL:lena.fisch") << QStringList{"A"} << 1
+        << 0;
     QTest::newRow("END missing before the next card")
-        << QByteArray("BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nEND:VCARD\n") << QStringList{"A", "B"} << 0;
+        << QByteArray("BEGIN:VCARD\nFN:A\nBEGIN:VCARD\nFN:B\nEND:VCARD\n") << QStringList{"B"} << 1 << 0;
     QTest::newRow("2.1 AGENT card stays inside")
         << QByteArray("BEGIN:VCARD\nFN:A\nAGENT:\nBEGIN:VCARD\nFN:Agent\nEMAIL:agent@x\nEND:VCARD\n"
                       "EMAIL:a@x\nEND:VCARD\nBEGIN:VCARD\nFN:B\nEND:VCARD\n")
-        << QStringList{"A a@x", "B"} << 0;
+        << QStringList{"A a@x", "B"} << 0 << 0;
     QTest::newRow("END missing after an AGENT card")
         << QByteArray("BEGIN:VCARD\nFN:A\nAGENT:\nBEGIN:VCARD\nFN:Agent\nEND:VCARD\n"
                       "BEGIN:VCARD\nFN:B\nEND:VCARD\nBEGIN:VCARD\nFN:C\nEND:VCARD\n")
-        << QStringList{"A", "B", "C"} << 0;
+        << QStringList{"B", "C"} << 1 << 0;
     QTest::newRow("text outside cards and a stray END")
-        << QByteArray("garbage\nEND:VCARD\nBEGIN:VCARD\nFN:A\nEND:VCARD\ntrailing\n") << QStringList{"A"} << 0;
+        << QByteArray("garbage\nEND:VCARD\nBEGIN:VCARD\nFN:A\nEND:VCARD\ntrailing\n") << QStringList{"A"} << 0 << 0;
     QTest::newRow("upper and lower case markers")
-        << QByteArray("begin:vcard\nFN:A\nEnd:VCard\n") << QStringList{"A"} << 0;
+        << QByteArray("begin:vcard\nFN:A\nEnd:VCard\n") << QStringList{"A"} << 0 << 0;
     QTest::newRow("blank lines") << QByteArray("BEGIN:VCARD\r\n\r\nFN:A\r\n  \r\nEND:VCARD\r\n") << QStringList{"A"}
-                                 << 0;
+                                 << 0 << 0;
     QTest::newRow("2.1 base64 lines without indent")
-        << QByteArray("BEGIN:VCARD\nPHOTO;BASE64:\nAAAA\nBB+/==\n\nFN:A\nEND:VCARD\n") << QStringList{"A"} << 0;
+        << QByteArray("BEGIN:VCARD\nPHOTO;BASE64:\nAAAA\nBB+/==\n\nFN:A\nEND:VCARD\n") << QStringList{"A"} << 0 << 0;
+    QTest::newRow("2.1 base64 key lines without indent")
+        << QByteArray("BEGIN:VCARD\nKEY;BASE64:\nAAAA\nBB+/==\n\nFN:A\nEND:VCARD\n") << QStringList{"A"} << 0 << 0;
+    QTest::newRow("folded photo is passed over")
+        << QByteArray("BEGIN:VCARD\nitem1.PHOTO;ENCODING=b:AAAA\n BBBB\n CC==\nFN:A\nEND:VCARD\n") << QStringList{"A"}
+        << 0 << 0;
+    // One bad line costs that line only: the card and its address are kept.
     QTest::newRow("line without colon")
         << QByteArray("BEGIN:VCARD\nFN:A\nEND:VCARD\nBEGIN:VCARD\nFN:B\nno colon here\nEND:VCARD\n"
                       "BEGIN:VCARD\nFN:C\nEND:VCARD\n")
-        << QStringList{"A", "C"} << 1;
-    QTest::newRow("line without name") << QByteArray("BEGIN:VCARD\nFN:A\n;TYPE=x:value\nEND:VCARD\n") << QStringList{}
-                                       << 1;
+        << QStringList{"A", "B", "C"} << 0 << 1;
+    QTest::newRow("bare name, comment, backslash-continued ADR")
+        << QByteArray("BEGIN:VCARD\nFN\n# exported: today\nADR:;;Main St 1\\\nTown;;;\nFN:A\nEMAIL:a@x\nEND:VCARD\n")
+        << QStringList{"A a@x"} << 0 << 3;
+    QTest::newRow("line without name") << QByteArray("BEGIN:VCARD\nFN:A\n;TYPE=x:value\nEND:VCARD\n")
+                                       << QStringList{"A"} << 0 << 1;
     QTest::newRow("UTF-8 byte order mark") << QByteArray("\xef\xbb\xbf"
                                                          "BEGIN:VCARD\nFN:\xc3\x85sa\nEND:VCARD\n")
-                                           << QStringList{"\u00c5sa"} << 0;
+                                           << QStringList{"\u00c5sa"} << 0 << 0;
     const QString utf16 = QStringLiteral("\ufeffBEGIN:VCARD\r\nFN:\u00c5sa\r\nEND:VCARD\r\n");
     QTest::newRow("UTF-16 with byte order mark")
-        << QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2) << QStringList{"\u00c5sa"} << 0;
+        << QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2) << QStringList{"\u00c5sa"} << 0
+        << 0;
 
     QByteArray many = "BEGIN:VCARD\nFN:A\n";
     for (int i = 0; i < 6000; ++i)
         many += "NOTE:n\n";
     QTest::newRow("too many lines") << QByteArray(many + "END:VCARD\nBEGIN:VCARD\nFN:B\nEND:VCARD\n")
-                                    << QStringList{"B"} << 1;
+                                    << QStringList{"B"} << 1 << 0;
     QTest::newRow("over-long line is dropped")
-        << QByteArray("BEGIN:VCARD\nNOTE:" + QByteArray(2 << 20, 'x') + "\nFN:A\nEND:VCARD\n") << QStringList{"A"} << 0;
+        << QByteArray("BEGIN:VCARD\nNOTE:" + QByteArray(2 << 20, 'x') + "\nFN:A\nEND:VCARD\n") << QStringList{"A"} << 0
+        << 0;
 }
 
 void TestVCard::cardBoundaries()
@@ -267,10 +284,16 @@ void TestVCard::cardBoundaries()
     QFETCH(QByteArray, input);
     QFETCH(QStringList, cards);
     QFETCH(int, malformed);
+    QFETCH(int, badLines);
 
-    qsizetype skipped = -1;
-    QCOMPARE(summaries(parseVCards(input, &skipped)), cards);
-    QCOMPARE(skipped, malformed);
+    QList<VCard> read;
+    const VCardReadResult result = readVCards(input, [&read](VCard&& card) {
+        read.append(std::move(card));
+        return true;
+    });
+    QCOMPARE(summaries(read), cards);
+    QCOMPARE(result.malformed, malformed);
+    QCOMPARE(result.badLines, badLines);
 }
 
 void TestVCard::primaryEmail_data()
@@ -397,18 +420,28 @@ void TestVCard::unreadableSourcesAreReported()
     QVERIFY(QFile::link(dir.filePath("missing-target.vcf"), dir.filePath("b-dangling.vcf")));
     QVERIFY(writeFile(dir.filePath("c-broken.vcf"), card("FN:Broken\r\nno colon") + card("FN:Fine")));
     QVERIFY(writeFile(dir.filePath("d-two-broken.vcf"), card("nothing") + card("FN:X\r\n:empty name")));
-    QFile huge(dir.filePath("e-huge.vcf"));
-    QVERIFY(huge.open(QIODevice::WriteOnly));
-    QVERIFY(huge.resize(qint64(65) << 20)); // sparse: costs no disk
-    huge.close();
+    // Over 64 MiB of photo: read, and the photo passed over.
+    QByteArray photo = "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
+    const QByteArray base64Line = "\r\n " + QByteArray(74, 'A');
+    while (photo.size() < (qsizetype(65) << 20))
+        photo += base64Line;
+    QVERIFY(writeFile(dir.filePath("e-huge.vcf"), photo + "\r\nFN:Huge\r\nEMAIL:huge@example.com\r\nEND:VCARD\r\n"));
+    photo.clear();
+    QVERIFY(
+        writeFile(dir.filePath("f-cut.vcf"), card("FN:Whole") + "BEGIN:VCARD\r\nFN:Lena Fisch\r\nEMAIL:lena.fisch"));
 
     const AddressBook book = AddressBook::load(dir.path());
-    QCOMPARE(describePeople(book.people()), (QStringList{"Good <good@example.com>", "Fine <>"}));
-    QCOMPARE(book.problems(),
-             (QStringList{"Could not read the address book file " + dir.filePath("b-dangling.vcf"),
-                          "Skipped a malformed card in " + dir.filePath("c-broken.vcf"),
-                          "Skipped 2 malformed cards in " + dir.filePath("d-two-broken.vcf"),
-                          "The address book file " + dir.filePath("e-huge.vcf") + " is too large to read"}));
+    QCOMPARE(describePeople(book.people()), (QStringList{"Good <good@example.com>", "Broken <>", "Fine <>", "X <>",
+                                                         "Huge <huge@example.com>", "Whole <>"}));
+    QCOMPARE(
+        book.problems(),
+        (QStringList{
+            "Could not read the address book file " + dir.filePath("b-dangling.vcf"),
+            "Skipped line 4 of " + dir.filePath("c-broken.vcf") + " in the card \"Broken\": it is no vCard property",
+            "Skipped line 3 of " + dir.filePath("d-two-broken.vcf") + ": it is no vCard property",
+            "Skipped line 8 of " + dir.filePath("d-two-broken.vcf") + " in the card \"X\": it is no vCard property",
+            "Left out the card \"Lena Fisch\" at line 5 of " + dir.filePath("f-cut.vcf") +
+                ": it has no END:VCARD and may be cut off"}));
 
     QCOMPARE(AddressBook::load(dir.filePath("nowhere")).problems(),
              QStringList{"Could not find the address book " + dir.filePath("nowhere")});
@@ -416,6 +449,73 @@ void TestVCard::unreadableSourcesAreReported()
              QStringList{"Could not find the address book " + QDir::homePath() + "/nowhere"});
     QCOMPARE(describePeople(AddressBook::load(dir.filePath("a-good.vcf")).people()),
              QStringList{"Good <good@example.com>"});
+}
+
+void TestVCard::readingMends_data()
+{
+    QTest::addColumn<QList<QByteArray>>("files"); // one .vcf each, read as one folder
+    QTest::addColumn<QStringList>("people");      // formatted name <primary address>
+    QTest::addColumn<QStringList>("groups");
+    QTest::addColumn<int>("problems");
+
+    const QByteArray anna = card("UID:urn:uuid:42\r\nFN:Anna\r\nEMAIL:anna@x.org\r\nCATEGORIES:Club");
+    QTest::newRow("one UID synced into two collections")
+        << QList<QByteArray>{anna, card("UID:42\r\nFN:Anna\r\nEMAIL:anna@x.org\r\nCATEGORIES:Club")}
+        << QStringList{"Anna <anna@x.org>"} << QStringList{"Club: Anna <anna@x.org>"} << 0;
+    QTest::newRow("mailbox forms in EMAIL")
+        << QList<QByteArray>{card("FN:Omega\r\nEMAIL:\"Omega\" <omega@example.com>") +
+                             card("FN:B\r\nEMAIL:mailto:a@x.org")}
+        << QStringList{"Omega <omega@example.com>", "B <a@x.org>"} << QStringList{} << 0;
+    QTest::newRow("invalid EMAIL left out")
+        << QList<QByteArray>{card("FN:C\r\nEMAIL;PREF=1:not an address\r\nEMAIL:c@x.org")} << QStringList{"C <c@x.org>"}
+        << QStringList{} << 1;
+    QTest::newRow("N without FN") << QList<QByteArray>{card("N:Fisch;Lena;;;\r\nEMAIL:lena@x.org") +
+                                                       card("N:Fisch;Lena;;;\r\nFN:\r\nEMAIL:l2@x.org")}
+                                  << QStringList{"Lena Fisch <lena@x.org>", "Lena Fisch <l2@x.org>"} << QStringList{}
+                                  << 0;
+    QTest::newRow("Evolution contact list")
+        << QList<QByteArray>{card("UID:a1\r\nFN:Anna\r\nEMAIL:anna@home.org\r\nEMAIL:anna@x.org"),
+                             card("FN:Team\r\nX-EVOLUTION-LIST:TRUE\r\n"
+                                  "EMAIL;X-EVOLUTION-DEST-CONTACT-UID=a1:Anna A <anna@x.org>\r\n"
+                                  "EMAIL:Guest Person <guest@x.org>")}
+        << QStringList{"Anna <anna@home.org>"} << QStringList{"Team: Anna <anna@x.org>, Guest Person <guest@x.org>"}
+        << 0;
+    QTest::newRow("a group never holds an address twice")
+        << QList<QByteArray>{card("UID:p1\r\nFN:A\r\nEMAIL:same@x.org\r\nCATEGORIES:Club") +
+                             card("UID:p2\r\nFN:A2\r\nEMAIL:SAME@x.org\r\nCATEGORIES:Club") +
+                             card("KIND:group\r\nFN:Board\r\nMEMBER:urn:uuid:p1\r\nMEMBER:urn:uuid:p2\r\n"
+                                  "MEMBER:mailto:same@x.org\r\nMEMBER:mailto:o@x.org\r\nMEMBER:mailto:O@x.org")}
+        << QStringList{"A <same@x.org>", "A2 <SAME@x.org>"}
+        << QStringList{"Club: A <same@x.org>", "Board: A <same@x.org>, o@x.org <o@x.org>"} << 0;
+}
+
+void TestVCard::readingMends()
+{
+    QFETCH(QList<QByteArray>, files);
+    QFETCH(QStringList, people);
+    QFETCH(QStringList, groups);
+    QFETCH(int, problems);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        QVERIFY(QDir(dir.path()).mkpath(QString::number(i)));
+        QVERIFY(writeFile(dir.filePath(QString::number(i) + QStringLiteral("/card.vcf")), files.at(i)));
+    }
+    const AddressBook book = AddressBook::load(dir.path());
+    QStringList read;
+    for (const Person& person : book.people())
+        read.append(person.formattedName + QStringLiteral(" <") + person.primaryAddress().value_or(QString()) + u'>');
+    QCOMPARE(read, people);
+    QStringList members;
+    for (const Group& group : book.groups()) {
+        QStringList names;
+        for (const Person& member : group.members)
+            names.append(member.fullName() + QStringLiteral(" <") + member.primaryAddress().value_or(QString()) + u'>');
+        members.append(group.name + QStringLiteral(": ") + names.join(QStringLiteral(", ")));
+    }
+    QCOMPARE(members, groups);
+    QCOMPARE(book.problems().size(), problems);
 }
 
 void TestVCard::hugeInputStaysLinear()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "AddressBook.h"
+
+#include <QList>
+#include <QObject>
+#include <atomic>
+#include <memory>
+
+class QThread;
+
+/// Reads an address book on a thread of its own, so that a large source never blocks the thread
+/// that asked, and hands the result back on that thread. Only the newest read is reported.
+class AddressBookLoader : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AddressBookLoader(QObject* parent = nullptr);
+    /// Stops a read still running and waits for its thread.
+    ~AddressBookLoader() override;
+
+    /// Starts reading the source (AddressBook::load); a read still running is stopped and never
+    /// reported.
+    void load(const QString& path, const std::optional<CsvColumns>& columns = std::nullopt);
+    bool isLoading() const { return m_loading; }
+
+Q_SIGNALS:
+    /// Now and then while reading: the contacts read so far, and the source's bytes passed of all.
+    void progress(qsizetype contacts, qint64 bytesRead, qint64 bytesTotal);
+    /// Reading the path has ended.
+    void loaded(const AddressBook& book, const QString& path);
+
+private:
+    struct Read
+    {
+        QThread* thread = nullptr;
+        std::shared_ptr<std::atomic<bool>> stop;
+    };
+
+    void forget(QThread* thread);
+
+    QList<Read> m_reads;
+    quint64 m_generation = 0;
+    bool m_loading = false;
+};

@@ -1,0 +1,576 @@
+#include "CsvList.h"
+
+#include "EmailAddress.h"
+
+#include "AddressBook.h"
+#include "LocalizedStrings.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QStringDecoder>
+#include <QUrl>
+#include <csv.h>
+
+namespace {
+
+// More problems than this for one list are summed up in one line: a list of 50,000 rows in the
+// wrong columns would otherwise fill the log with 50,000 lines that all say the same.
+constexpr qsizetype kMaxProblems = 50;
+// Rows looked at when no header names the address column.
+constexpr qsizetype kSampleRows = 50;
+
+/// The header in the form the known names are written in: lower case, no accents, letters and
+/// digits only ("E-Mail-Adresse" and "e-mail adresse" both read "emailadresse").
+QString headerKey(const QString& header)
+{
+    QString key;
+    for (const QChar c : header.normalized(QString::NormalizationForm_KD)) {
+        if (c.isLetterOrNumber())
+            key.append(c.toLower());
+    }
+    return key;
+}
+
+bool isOneOf(const QString& key, std::initializer_list<const char16_t*> names)
+{
+    for (const char16_t* name : names) {
+        if (key == QStringView(name))
+            return true;
+    }
+    return false;
+}
+
+bool isAddressHeader(const QString& key)
+{
+    return isOneOf(key,
+                   {u"email", u"mail", u"emailaddress", u"emailadresse", u"emailadress", u"mailadresse", u"mailaddress",
+                    u"adresseemail", u"adressemail", u"adresseelectronique", u"courriel", u"adressecourriel",
+                    u"email1value", u"emailaddress1", u"primaryemail", u"emailprimary", u"to"});
+}
+
+bool isNameHeader(const QString& key)
+{
+    return isOneOf(key, {u"name", u"fullname", u"displayname", u"contactname", u"anzeigename", u"vollstandigername",
+                         u"kontaktname", u"nomcomplet", u"nomaffiche", u"recipient"});
+}
+
+bool isFirstNameHeader(const QString& key)
+{
+    return isOneOf(key, {u"firstname", u"givenname", u"first", u"forename", u"vorname", u"rufname", u"prenom"});
+}
+
+bool isLastNameHeader(const QString& key)
+{
+    return isOneOf(
+        key, {u"lastname", u"surname", u"familyname", u"last", u"nachname", u"familienname", u"nom", u"nomdefamille"});
+}
+
+bool isAttachmentHeader(const QString& key)
+{
+    return isOneOf(key, {u"attachment", u"attachments", u"anhang", u"anhange", u"piecejointe", u"piecesjointes"});
+}
+
+bool isGroupHeader(const QString& key)
+{
+    return isOneOf(key, {u"group", u"groups", u"gruppe", u"gruppen", u"groupe", u"groupes"});
+}
+
+/// The address a list cell holds: the cell itself, or the address of "Name <addr>" or "mailto:addr".
+std::optional<QString> addressIn(const QString& cell)
+{
+    const std::optional<Mailbox> mailbox = parseMailbox(cell.trimmed());
+    if (!mailbox || !isValidAddress(mailbox->address))
+        return std::nullopt;
+    return mailbox->address;
+}
+
+struct Decoded
+{
+    QByteArray utf8;
+    QString encoding;
+};
+
+/// The list as UTF-8, from whatever encoding its bytes show.
+Decoded decode(QByteArrayView data)
+{
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return {data.sliced(3).toByteArray(), QStringLiteral("UTF-8")};
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
+        // Excel's "Unicode text" is UTF-16 with tabs.
+        QStringDecoder decoder(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        return {QString(decoder.decode(data.sliced(2))).toUtf8(), QStringLiteral("UTF-16")};
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    (void)QString(utf8.decode(data));
+    if (!utf8.hasError())
+        return {data.toByteArray(), QStringLiteral("UTF-8")};
+    QStringDecoder windows("windows-1252", QStringConverter::Flag::Stateless);
+    const QString text = windows.isValid() ? QString(windows.decode(data)) : QString::fromLatin1(data);
+    return {text.toUtf8(), QStringLiteral("Windows-1252")};
+}
+
+/// The end of the physical line that starts at from, past its CRLF, LF or CR.
+qsizetype lineEnd(QByteArrayView text, qsizetype from)
+{
+    qsizetype end = from;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+        ++end;
+    if (end < text.size())
+        end += (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
+    return end;
+}
+
+/// Excel's first line "sep=;" names the separator; the line is no part of the table.
+std::optional<char> excelSeparatorLine(QByteArrayView line)
+{
+    line = line.trimmed();
+    if (line.size() >= 2 && line.front() == '"' && line.back() == '"')
+        line = line.sliced(1, line.size() - 2);
+    if (line.size() == 5 && line.first(4).compare("sep=", Qt::CaseInsensitive) == 0)
+        return line[4];
+    return std::nullopt;
+}
+
+/// The separator the header line uses most, outside quotes; a tie goes to the rarer character in
+/// ordinary text (tab, then semicolon, then comma).
+char guessSeparator(QByteArrayView text, bool tabByName)
+{
+    int tabs = 0, semicolons = 0, commas = 0, bars = 0;
+    bool quoted = false;
+    for (const char c : text) {
+        if (c == '"')
+            quoted = !quoted;
+        else if (quoted)
+            continue;
+        else if (c == '\n' || c == '\r')
+            break;
+        else if (c == '\t')
+            ++tabs;
+        else if (c == ';')
+            ++semicolons;
+        else if (c == ',')
+            ++commas;
+        else if (c == '|')
+            ++bars;
+    }
+    const int most = std::max({tabs, semicolons, commas, bars});
+    if (most == 0)
+        return tabByName ? '\t' : ',';
+    if (tabs == most)
+        return '\t';
+    if (semicolons == most)
+        return ';';
+    if (commas == most)
+        return ',';
+    return '|';
+}
+
+int spaceOnly(unsigned char c)
+{
+    return c == CSV_SPACE;
+}
+
+/// Rows as libcsv hands them over, each with the line it began on.
+class RowReader
+{
+public:
+    RowReader(char separator, std::function<bool(QStringList&&, qsizetype)> receiver)
+        : m_receiver(std::move(receiver))
+    {
+        csv_init(&m_parser, 0);
+        csv_set_delim(&m_parser, static_cast<unsigned char>(separator));
+        // A tab is a blank to libcsv, which would strip it from the ends of a TSV field.
+        if (separator == '\t')
+            csv_set_space_func(&m_parser, spaceOnly);
+    }
+    ~RowReader() { csv_free(&m_parser); }
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    /// Whether libcsv gave up (it runs out of memory only).
+    bool failed() const { return m_failed; }
+
+    /// Feeds the text one physical line at a time so that every row knows its line number.
+    /// Answers false when the reading was stopped or libcsv failed.
+    bool read(QByteArrayView text, qsizetype firstLine, const std::function<bool(qint64)>& onLine)
+    {
+        qsizetype line = firstLine;
+        for (qsizetype pos = 0; pos < text.size() && !m_stopped; ++line) {
+            const qsizetype end = lineEnd(text, pos);
+            const QByteArrayView piece = text.sliced(pos, end - pos);
+            if (m_betweenRows && piece.trimmed().size() > 0) {
+                m_rowLine = line;
+                m_betweenRows = false;
+            }
+            if (csv_parse(&m_parser, piece.data(), size_t(piece.size()), onField, onRow, this) !=
+                size_t(piece.size())) {
+                m_failed = true;
+                return false;
+            }
+            pos = end;
+            if (!onLine(pos))
+                m_stopped = true;
+        }
+        if (!m_stopped)
+            csv_fini(&m_parser, onField, onRow, this);
+        return !m_stopped;
+    }
+
+private:
+    static void onField(void* data, size_t size, void* self)
+    {
+        auto* reader = static_cast<RowReader*>(self);
+        reader->m_fields.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)).trimmed());
+    }
+
+    static void onRow(int, void* self)
+    {
+        auto* reader = static_cast<RowReader*>(self);
+        if (!reader->m_stopped && !reader->m_receiver(std::move(reader->m_fields), reader->m_rowLine))
+            reader->m_stopped = true;
+        reader->m_fields = QStringList();
+        reader->m_betweenRows = true;
+    }
+
+    csv_parser m_parser{};
+    std::function<bool(QStringList&&, qsizetype)> m_receiver;
+    QStringList m_fields;
+    qsizetype m_rowLine = 1;
+    bool m_betweenRows = true;
+    bool m_stopped = false;
+    bool m_failed = false;
+};
+
+bool isEmptyRow(const QStringList& fields)
+{
+    return std::all_of(fields.begin(), fields.end(), [](const QString& field) { return field.isEmpty(); });
+}
+
+/// The columns the header names, or for the address the first column whose values are addresses.
+CsvColumns detectColumns(const QStringList& headers, const QList<QStringList>& sample)
+{
+    CsvColumns columns;
+    int first = -1, last = -1;
+    for (int i = 0; i < headers.size(); ++i) {
+        const QString key = headerKey(headers.at(i));
+        if (columns.address < 0 && isAddressHeader(key))
+            columns.address = i;
+        else if (columns.name < 0 && isNameHeader(key))
+            columns.name = i;
+        else if (first < 0 && isFirstNameHeader(key))
+            first = i;
+        else if (last < 0 && isLastNameHeader(key))
+            last = i;
+    }
+    if (columns.address < 0) {
+        for (int i = 0; i < headers.size() && columns.address < 0; ++i) {
+            qsizetype filled = 0, addresses = 0;
+            for (const QStringList& row : sample) {
+                if (row.value(i).isEmpty())
+                    continue;
+                ++filled;
+                if (addressIn(row.value(i)))
+                    ++addresses;
+            }
+            if (addresses > 0 && addresses * 2 >= filled)
+                columns.address = i;
+        }
+    }
+    if (columns.name < 0 && first >= 0) {
+        columns.name = first;
+        columns.lastName = last;
+    } else if (columns.name < 0) {
+        columns.name = last;
+    }
+    return columns;
+}
+
+CsvColumns checked(CsvColumns columns, qsizetype count)
+{
+    for (int* column : {&columns.address, &columns.name, &columns.lastName}) {
+        if (*column < -1 || *column >= count)
+            *column = -1;
+    }
+    if (columns.name < 0 && columns.lastName >= 0)
+        std::swap(columns.name, columns.lastName);
+    return columns;
+}
+
+QString separatorName(char separator)
+{
+    switch (separator) {
+    case '\t':
+        return localizedString("Tab-separated");
+    case ';':
+        return localizedString("Semicolon-separated");
+    case ',':
+        return localizedString("Comma-separated");
+    default:
+        return localizedString("Separated by \"%1\"").arg(QChar::fromLatin1(separator));
+    }
+}
+
+QString settingsGroup(const QString& path)
+{
+    return QStringLiteral("recipientLists/") + QString::fromLatin1(QUrl::toPercentEncoding(QDir::cleanPath(path)));
+}
+
+QString expandedPath(const QString& typed, const QDir& folder)
+{
+    if (typed.startsWith(QStringLiteral("~/")))
+        return QDir::cleanPath(QDir::homePath() + typed.sliced(1));
+    return QDir::cleanPath(folder.absoluteFilePath(typed));
+}
+
+/// Builds people and groups row by row.
+class ListBuilder
+{
+public:
+    ListBuilder(const QString& path, CsvList& list)
+        : m_path(path)
+        , m_folder(QFileInfo(path).absoluteDir())
+        , m_list(list)
+    {
+        m_list.groups.append(Group{QFileInfo(path).completeBaseName(), {}});
+    }
+
+    void setHeaders(const QStringList& headers)
+    {
+        m_list.info.headers = headers;
+        for (int i = 0; i < headers.size(); ++i) {
+            const QString key = headerKey(headers.at(i));
+            if (m_attachmentColumn < 0 && isAttachmentHeader(key))
+                m_attachmentColumn = i;
+            else if (m_groupColumn < 0 && isGroupHeader(key))
+                m_groupColumn = i;
+        }
+    }
+
+    void addRow(const QStringList& row, qsizetype line)
+    {
+        const CsvColumns& columns = m_list.info.columns;
+        const QString cell = row.value(columns.address);
+        const std::optional<QString> address = addressIn(cell);
+        if (!address) {
+            problem(cell.isEmpty() ? localizedString("Line %1 of %2 has no e-mail address and was left out")
+                                         .arg(QString::number(line), QDir::toNativeSeparators(m_path))
+                                   : localizedString("Line %1 of %2: \"%3\" is no e-mail address; the row was left out")
+                                         .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell));
+            return;
+        }
+        const QString key = address->toLower();
+        if (const auto seen = m_lines.constFind(key); seen != m_lines.cend()) {
+            problem(
+                localizedString("Line %1 of %2: %3 is already on line %4; the row was left out")
+                    .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address, QString::number(*seen)));
+            return;
+        }
+        m_lines.insert(key, line);
+
+        Person person;
+        person.emails.append(*address);
+        person.primaryEmail = 0;
+        if (columns.lastName >= 0) {
+            person.firstName = row.value(columns.name);
+            person.lastName = row.value(columns.lastName);
+        } else {
+            person.formattedName = row.value(columns.name);
+        }
+        const QStringList& headers = m_list.info.headers;
+        person.fields.reserve(headers.size());
+        for (int i = 0; i < headers.size(); ++i)
+            person.fields.append({headers.at(i), row.value(i)});
+        if (m_attachmentColumn >= 0) {
+            for (const QString& typed : row.value(m_attachmentColumn).split(u';', Qt::SkipEmptyParts)) {
+                if (!typed.trimmed().isEmpty())
+                    person.attachments.append(expandedPath(typed.trimmed(), m_folder));
+            }
+        }
+        m_list.groups.front().members.append(person);
+        if (m_groupColumn >= 0) {
+            QSet<qsizetype> joined;
+            for (const QString& typed : row.value(m_groupColumn).split(QRegularExpression(QStringLiteral("[,;]")))) {
+                const QString name = typed.trimmed();
+                if (name.isEmpty())
+                    continue;
+                auto it = m_groups.constFind(name);
+                if (it == m_groups.cend()) {
+                    it = m_groups.insert(name, m_list.groups.size());
+                    m_list.groups.append(Group{name, {}});
+                }
+                if (!joined.contains(*it)) {
+                    joined.insert(*it);
+                    m_list.groups[*it].members.append(person);
+                }
+            }
+        }
+        m_list.people.append(std::move(person));
+    }
+
+    void finish()
+    {
+        if (m_problems > kMaxProblems)
+            m_list.problems.append(
+                localizedString("%1 more rows of %2 were left out")
+                    .arg(QString::number(m_problems - kMaxProblems), QDir::toNativeSeparators(m_path)));
+    }
+
+private:
+    void problem(const QString& text)
+    {
+        if (++m_problems <= kMaxProblems)
+            m_list.problems.append(text);
+    }
+
+    QString m_path;
+    QDir m_folder;
+    CsvList& m_list;
+    QHash<QString, qsizetype> m_lines;  // address in lower case → the line that gave it
+    QHash<QString, qsizetype> m_groups; // group name → its index
+    int m_attachmentColumn = -1;
+    int m_groupColumn = -1;
+    qsizetype m_problems = 0;
+};
+
+} // namespace
+
+QString CsvListInfo::summary() const
+{
+    return localizedString("%1, %2, %3 rows").arg(separatorName(separator), encoding, QLocale().toString(rows));
+}
+
+CsvList readCsvList(QByteArrayView data, const QString& path, const std::optional<CsvColumns>& columns,
+                    const CsvProgress& progress)
+{
+    return readCsvList(
+        data, path, [&columns](const QStringList&) { return columns; }, progress);
+}
+
+CsvList readCsvList(QByteArrayView data, const QString& path, const CsvColumnChoice& choose,
+                    const CsvProgress& progress)
+{
+    CsvList list;
+    const Decoded decoded = decode(data);
+    list.info.encoding = decoded.encoding;
+    QByteArrayView text = decoded.utf8;
+
+    qsizetype firstLine = 1;
+    const qsizetype firstEnd = lineEnd(text, 0);
+    const std::optional<char> named = excelSeparatorLine(text.first(firstEnd));
+    if (named) {
+        text = text.sliced(firstEnd);
+        firstLine = 2;
+    }
+    const bool tabByName = path.endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive) ||
+                           path.endsWith(QStringLiteral(".tab"), Qt::CaseInsensitive);
+    list.info.separator = named.value_or(guessSeparator(text, tabByName));
+
+    // The header and the first rows are held back until the columns are known, since without a
+    // header naming the address the values tell which column holds it.
+    std::optional<QStringList> headers;
+    qsizetype headerLine = firstLine;
+    QList<std::pair<QStringList, qsizetype>> held;
+    std::optional<ListBuilder> builder;
+    auto start = [&]() {
+        if (!headers)
+            return;
+        // A first row that holds an address where a header should be is data: the list has no header.
+        bool headerless = false;
+        if (std::none_of(headers->begin(), headers->end(),
+                         [](const QString& header) { return isAddressHeader(headerKey(header)); })) {
+            headerless = std::any_of(headers->begin(), headers->end(),
+                                     [](const QString& header) { return addressIn(header).has_value(); });
+        }
+        QStringList names = *headers;
+        if (headerless) {
+            held.prepend({*headers, headerLine});
+            ++list.info.rows;
+            for (int i = 0; i < names.size(); ++i)
+                names[i] = localizedString("Column %1").arg(QString::number(i + 1));
+        }
+        QList<QStringList> sample;
+        for (const auto& [row, line] : std::as_const(held))
+            sample.append(row);
+        list.info.detected = detectColumns(names, sample);
+        const std::optional<CsvColumns> chosen = choose ? choose(names) : std::nullopt;
+        list.info.columns = checked(chosen.value_or(list.info.detected), names.size());
+        builder.emplace(path, list);
+        builder->setHeaders(names);
+        for (const auto& [row, line] : std::as_const(held))
+            builder->addRow(row, line);
+        held.clear();
+    };
+
+    RowReader reader(list.info.separator, [&](QStringList&& row, qsizetype line) {
+        if (isEmptyRow(row))
+            return true;
+        if (!headers) {
+            headers = std::move(row);
+            headerLine = line;
+            return true;
+        }
+        ++list.info.rows;
+        if (builder)
+            builder->addRow(row, line);
+        else {
+            held.append({std::move(row), line});
+            if (held.size() >= kSampleRows)
+                start();
+        }
+        return true;
+    });
+    const qint64 total = text.size();
+    const bool read = reader.read(text, firstLine, [&](qint64 done) {
+        return !progress || progress(list.info.rows, done * data.size() / std::max<qint64>(total, 1));
+    });
+    if (!builder && read)
+        start();
+    if (reader.failed())
+        list.problems.append(localizedString("Could not read all of the list %1").arg(QDir::toNativeSeparators(path)));
+    if (builder)
+        builder->finish();
+    else
+        list.groups.append(Group{QFileInfo(path).completeBaseName(), {}});
+    if (headers && list.info.columns.address < 0)
+        list.problems.prepend(
+            localizedString("No column of %1 holds e-mail addresses").arg(QDir::toNativeSeparators(path)));
+    return list;
+}
+
+std::optional<CsvColumns> savedCsvColumns(const QString& path, const QStringList& headers)
+{
+    QSettings settings(QStringLiteral("Corvane Software"), QStringLiteral("Vemko"));
+    settings.beginGroup(settingsGroup(path));
+    if (!settings.contains(QStringLiteral("address")))
+        return std::nullopt;
+    auto column = [&](const char* key) -> std::optional<int> {
+        const QString header = settings.value(QLatin1String(key)).toString();
+        if (header.isEmpty())
+            return -1;
+        const qsizetype index = headers.indexOf(header);
+        if (index < 0)
+            return std::nullopt;
+        return int(index);
+    };
+    const std::optional<int> address = column("address");
+    const std::optional<int> name = column("name");
+    const std::optional<int> lastName = column("lastName");
+    if (!address || !name || !lastName)
+        return std::nullopt;
+    return CsvColumns{*address, *name, *lastName};
+}
+
+void saveCsvColumns(const QString& path, const QStringList& headers, const CsvColumns& columns)
+{
+    QSettings settings(QStringLiteral("Corvane Software"), QStringLiteral("Vemko"));
+    settings.beginGroup(settingsGroup(path));
+    settings.setValue(QStringLiteral("address"), headers.value(columns.address));
+    settings.setValue(QStringLiteral("name"), headers.value(columns.name));
+    settings.setValue(QStringLiteral("lastName"), headers.value(columns.lastName));
+}

@@ -1,0 +1,158 @@
+#include "ContactsWindow.h"
+
+#include "ui_ContactsWindow.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray kCards =
+    "BEGIN:VCARD\r\nFN:Zo\xc3\xab Wei\xc3\x9f\r\nEMAIL:zoe@example.de\r\nCATEGORIES:Team\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nFN:Anna Berg\r\nEMAIL:anna@example.com\r\nEMAIL:anna@home.example\r\n"
+    "CATEGORIES:Team\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\r\nFN:Bob Stone\r\nEMAIL:bob@example.org\r\nCATEGORIES:Team,Board\r\nEND:VCARD\r\n";
+
+QStringList rows(const QAbstractItemModel* model)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts.append(model->index(row, 0).data().toString());
+    return texts;
+}
+
+QStringList addresses(const Group& group)
+{
+    QStringList list;
+    for (const Person& member : group.members)
+        list.append(member.primaryAddress().value_or(QString()));
+    return list;
+}
+
+} // namespace
+
+/// The people picker as the user works it, with real widgets.
+class TestContactsWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        m_window = std::make_unique<ContactsWindow>();
+        m_window->setAddressBook(AddressBook::fromData(kCards, QStringLiteral("test.vcf")), QStringLiteral("test.vcf"));
+    }
+
+    void searchFiltersPeopleAndGroups_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("people");
+        QTest::addColumn<QStringList>("groups");
+
+        QTest::newRow("nothing typed") << ""
+                                       << QStringList{"Zo\u00eb Wei\u00df \u2014 zoe@example.de",
+                                                      "Anna Berg \u2014 anna@example.com",
+                                                      "Bob Stone \u2014 bob@example.org"}
+                                       << QStringList{"All Contacts", "Team (3)", "Board (1)"};
+        QTest::newRow("without the accent, any case")
+            << "ZOE" << QStringList{"Zo\u00eb Wei\u00df \u2014 zoe@example.de"} << QStringList{"All Contacts"};
+        QTest::newRow("a second address")
+            << "home.example" << QStringList{"Anna Berg \u2014 anna@example.com"} << QStringList{"All Contacts"};
+        QTest::newRow("a group name") << "boa" << QStringList{} << QStringList{"All Contacts", "Board (1)"};
+    }
+
+    void searchFiltersPeopleAndGroups()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, people);
+        QFETCH(QStringList, groups);
+
+        QTest::keyClicks(m_window->ui().searchField, typed);
+        QCOMPARE(rows(m_window->ui().peopleList->model()), people);
+        QCOMPARE(rows(m_window->ui().groupsList->model()), groups);
+    }
+
+    void searchKeepsTheSelection()
+    {
+        QVERIFY(m_window->selectPerson(QStringLiteral("anna@example.com")));
+        QTest::keyClicks(m_window->ui().searchField, QStringLiteral("anna"));
+        QCOMPARE(m_window->selectedRecords().value(0).formattedName, QStringLiteral("Anna Berg"));
+        QCOMPARE(m_window->selectedValues(), QStringList{"anna@example.com"});
+    }
+
+    void untickedMembersAreLeftOut()
+    {
+        m_window->ui().wholeGroupButton->setChecked(true);
+        QSignalSpy chosen(m_window.get(), &ContactsWindow::groupChosen);
+        QVERIFY(m_window->selectGroup(QStringLiteral("Team")));
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(addresses(chosen.last().at(0).value<Group>()),
+                 (QStringList{"zoe@example.de", "anna@example.com", "bob@example.org"}));
+        QCOMPARE(m_window->ui().countLabel->text(), QStringLiteral("3 of 3"));
+
+        QAbstractItemModel* people = m_window->ui().peopleList->model();
+        QVERIFY(people->flags(people->index(1, 0)) & Qt::ItemIsUserCheckable);
+        QVERIFY(people->setData(people->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(chosen.count(), 2);
+        QCOMPARE(addresses(chosen.last().at(0).value<Group>()), (QStringList{"zoe@example.de", "bob@example.org"}));
+        QCOMPARE(addresses(m_window->selectedGroups().value(0)), (QStringList{"zoe@example.de", "bob@example.org"}));
+        QCOMPARE(m_window->ui().countLabel->text(), QStringLiteral("2 of 3"));
+
+        // A search hides rows but does not untick them.
+        QTest::keyClicks(m_window->ui().searchField, QStringLiteral("bob"));
+        QCOMPARE(addresses(m_window->selectedGroups().value(0)), (QStringList{"zoe@example.de", "bob@example.org"}));
+    }
+
+    void personModeHandsOverTheChosenAddress()
+    {
+        QSignalSpy chosen(m_window.get(), &ContactsWindow::personChosen);
+        QSignalSpy groups(m_window.get(), &ContactsWindow::groupChosen);
+        QVERIFY(m_window->selectPerson(QStringLiteral("anna@home.example")));
+        QCOMPARE(chosen.count(), 1);
+        QCOMPARE(chosen.last().at(0).value<Person>().formattedName, QStringLiteral("Anna Berg"));
+        QCOMPARE(chosen.last().at(1).toString(), QStringLiteral("anna@example.com")); // the primary one
+
+        m_window->selectValue(1);
+        QCOMPARE(chosen.last().at(1).toString(), QStringLiteral("anna@home.example"));
+        QCOMPARE(groups.count(), 0);
+    }
+
+    void listSourceIsReadInTheBackground()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("customers.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(
+            "Vorname;Nachname;E-Mail;Firma\r\nJ\xfcrgen;M\xfcller;jm@example.de;A\r\nEva;Roth;eva@example.de;B\r\n");
+        file.close();
+
+        QSignalSpy loaded(m_window.get(), &ContactsWindow::loaded);
+        m_window->setSource(path);
+        QVERIFY(loaded.wait(30000));
+        QVERIFY(
+            m_window->ui().sourceLabel->text().startsWith(QStringLiteral("Semicolon-separated, Windows-1252, 2 rows")));
+        QVERIFY(!m_window->ui().columnsPane->isHidden());
+        QCOMPARE(m_window->ui().addressColumn->currentText(), QStringLiteral("E-Mail"));
+        QCOMPARE(m_window->ui().nameColumn->currentText(), QStringLiteral("Vorname"));
+        QCOMPARE(m_window->ui().lastNameColumn->currentText(), QStringLiteral("Nachname"));
+        QCOMPARE(rows(m_window->ui().groupsList->model()), (QStringList{"All Contacts", "customers (2)"}));
+
+        // Another name column, chosen by the user, reads the list again and is remembered for it.
+        m_window->ui().lastNameColumn->setCurrentText(QStringLiteral("(none)"));
+        m_window->ui().nameColumn->setCurrentText(QStringLiteral("Firma"));
+        Q_EMIT m_window->ui().nameColumn->activated(m_window->ui().nameColumn->currentIndex());
+        QVERIFY(loaded.wait(30000));
+        QCOMPARE(m_window->addressBook().people().value(0).fullName(), QStringLiteral("A"));
+        QCOMPARE(AddressBook::load(path).people().value(1).fullName(), QStringLiteral("B"));
+    }
+
+private:
+    std::unique_ptr<ContactsWindow> m_window;
+};
+
+QTEST_MAIN(TestContactsWindow)
+#include "tst_contactswindow.moc"

@@ -1,0 +1,81 @@
+#include "AddressBookLoader.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+bool writeCards(const QString& path, int count)
+{
+    QByteArray data;
+    for (int i = 0; i < count; ++i)
+        data += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Person " + QByteArray::number(i) + "\r\nEMAIL:p" +
+                QByteArray::number(i) + "@example.org\r\nEND:VCARD\r\n";
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+/// Reading on a thread of its own, handed back on the asking thread.
+class TestAddressBookLoader : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsOffThisThreadAndReportsOnIt()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("big.vcf"));
+        QVERIFY(writeCards(path, 20000));
+
+        AddressBookLoader loader;
+        QThread* asking = QThread::currentThread();
+        QThread* reportedOn = nullptr;
+        qsizetype people = -1;
+        connect(&loader, &AddressBookLoader::loaded, this, [&](const AddressBook& book, const QString&) {
+            reportedOn = QThread::currentThread();
+            people = book.people().size();
+        });
+        QSignalSpy loaded(&loader, &AddressBookLoader::loaded);
+        loader.load(path);
+        QVERIFY(loader.isLoading());
+        QCOMPARE(loaded.count(), 0); // nothing is read on this thread
+        QVERIFY(loaded.wait(60000));
+        QCOMPARE(loaded.at(0).at(1).toString(), path);
+        QCOMPARE(people, 20000);
+        QCOMPARE(reportedOn, asking);
+        QVERIFY(!loader.isLoading());
+    }
+
+    void onlyTheNewestReadIsReported()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString first = dir.filePath(QStringLiteral("first.vcf"));
+        const QString second = dir.filePath(QStringLiteral("second.vcf"));
+        QVERIFY(writeCards(first, 20000));
+        QVERIFY(writeCards(second, 3));
+
+        {
+            AddressBookLoader loader;
+            QSignalSpy spy(&loader, &AddressBookLoader::loaded);
+            loader.load(first);
+            loader.load(second);
+            QVERIFY(spy.wait(60000));
+            QCOMPARE(spy.at(0).at(1).toString(), second);
+            QCOMPARE(spy.at(0).at(0).value<AddressBook>().people().size(), 3);
+            QTest::qWait(200); // time for a stray report of the first read to arrive, were there one
+            QCOMPARE(spy.count(), 1);
+            // A third read is stopped by the loader's end; its thread is waited for, never reported.
+            loader.load(first);
+        }
+        QCoreApplication::processEvents();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAddressBookLoader)
+#include "tst_addressbookloader.moc"

@@ -1,0 +1,204 @@
+#include "AddressBook.h"
+#include "CsvList.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString fixture(const QString& name)
+{
+    return qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/csv/") + name;
+}
+
+QStringList describePeople(const QList<Person>& people)
+{
+    QStringList lines;
+    for (const Person& person : people)
+        lines.append(person.fullName() + QStringLiteral(" <") + person.primaryAddress().value_or(QString()) + u'>');
+    return lines;
+}
+
+QStringList describeGroups(const QList<Group>& groups)
+{
+    QStringList lines;
+    for (const Group& group : groups)
+        lines.append(group.name + QStringLiteral(": ") + describePeople(group.members).join(QStringLiteral(", ")));
+    return lines;
+}
+
+bool writeFile(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+} // namespace
+
+/// Recipient lists as spreadsheets export them.
+class TestCsvList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void exports_data();
+    void exports();
+    void quoting_data();
+    void quoting();
+    void problemsNameTheirLines();
+    void groupsAndAttachments();
+    void chosenColumnsAreRememberedPerFile();
+};
+
+void TestCsvList::exports_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("summary");
+    QTest::addColumn<QStringList>("people");
+    QTest::addColumn<QString>("tag");   // a header of the first row, any case
+    QTest::addColumn<QString>("value"); // its value there
+
+    QTest::newRow("Excel, German locale: sep= line, Windows-1252, CRLF")
+        << "excel-de.csv"
+        << "Semicolon-separated, Windows-1252, 2 rows"
+        << QStringList{"J\u00fcrgen M\u00fcller <j.mueller@example.de>", "Zo\u00eb Wei\u00df <zoe@example.de>"}
+        << "betrag"
+        << "12,50 \u20ac";
+    QTest::newRow("Excel, French locale: Nom and Pr\u00e9nom")
+        << "excel-fr.csv"
+        << "Semicolon-separated, Windows-1252, 2 rows"
+        << QStringList{"Ren\u00e9 Lef\u00e8vre <rene@example.fr>", "\u00c9lodie Dupont <elodie@example.fr>"}
+        << "Soci\u00e9t\u00e9"
+        << "Caf\u00e9 No\u00ebl";
+    QTest::newRow("Excel CSV UTF-8 with a byte-order mark")
+        << "excel-utf8.csv"
+        << "Comma-separated, UTF-8, 2 rows"
+        << QStringList{"\u00c5sa \u00c5str\u00f6m <asa@example.se>", "Olof Nilsson <olof@example.se>"} << "Full Name"
+        << "\u00c5sa \u00c5str\u00f6m";
+    QTest::newRow("Sheets and LibreOffice: a line break inside quotes")
+        << "sheets.csv"
+        << "Comma-separated, UTF-8, 2 rows" << QStringList{"Anna Berg <anna@example.com>", "Kim <kim@example.net>"}
+        << "note"
+        << "First line\nsecond line with \"quotes\"";
+    QTest::newRow("tab-separated copy") << "spreadsheet-copy.tsv"
+                                        << "Tab-separated, UTF-8, 2 rows"
+                                        << QStringList{"Maja Holm <maja@example.se>", "Nils Holm <nils@example.se>"}
+                                        << "GROUPS"
+                                        << "Family, Sailing";
+}
+
+void TestCsvList::exports()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, summary);
+    QFETCH(QStringList, people);
+    QFETCH(QString, tag);
+    QFETCH(QString, value);
+
+    const AddressBook book = AddressBook::load(fixture(file));
+    QCOMPARE(book.problems(), QStringList{});
+    QCOMPARE(book.summary(), summary);
+    QCOMPARE(describePeople(book.people()), people);
+    QCOMPARE(book.people().front().field(tag).value_or(QStringLiteral("(none)")), value);
+    QCOMPARE(book.groups().front().name, QFileInfo(file).completeBaseName());
+    QCOMPARE(book.groups().front().members.size(), people.size());
+}
+
+void TestCsvList::quoting_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("people");
+    QTest::addColumn<QString>("note"); // the Note field of the last person
+
+    QTest::newRow("doubled quotes and a separator inside quotes")
+        << QByteArray("Email,Note\r\na@x.org,\"say \"\"hi\"\", then, go\"\r\n") << QStringList{" <a@x.org>"}
+        << "say \"hi\", then, go";
+    QTest::newRow("CR line ends") << QByteArray("Email,Note\ra@x.org,1\rb@x.org,2\r")
+                                  << QStringList{" <a@x.org>", " <b@x.org>"} << "2";
+    QTest::newRow("no line end at the end, short last row")
+        << QByteArray("Email;Name;Note\na@x.org;A") << QStringList{"A <a@x.org>"} << "";
+    QTest::newRow("quoted sep= line") << QByteArray("\"sep=|\"\nEmail|Note\na@x.org|x;y,z\n")
+                                      << QStringList{" <a@x.org>"} << "x;y,z";
+    QTest::newRow("leading empty TSV cell keeps its place")
+        << QByteArray("Note\tEmail\n\ta@x.org\n") << QStringList{" <a@x.org>"} << "";
+    QTest::newRow("no header names the address: the values do")
+        << QByteArray("Who,Contact,Note\nAnn,ann@x.org,1\nBo,bo@x.org,2\n")
+        << QStringList{" <ann@x.org>", " <bo@x.org>"} << "2";
+    QTest::newRow("no header at all") << QByteArray("ann@x.org\nbo@x.org\n")
+                                      << QStringList{" <ann@x.org>", " <bo@x.org>"} << "(none)";
+    QTest::newRow("blank and empty rows are no rows")
+        << QByteArray("Email,Note\n\n,,\na@x.org,1\n") << QStringList{" <a@x.org>"} << "1";
+}
+
+void TestCsvList::quoting()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, people);
+    QFETCH(QString, note);
+
+    const CsvList list = readCsvList(data, QStringLiteral("/lists/l.csv"));
+    QStringList read;
+    for (const Person& person : list.people)
+        read.append(person.formattedName + QStringLiteral(" <") + person.primaryAddress().value_or(QString()) + u'>');
+    QCOMPARE(read, people);
+    QCOMPARE(list.people.back().field(u"note").value_or(QStringLiteral("(none)")), note);
+}
+
+void TestCsvList::problemsNameTheirLines()
+{
+    const QString path = fixture(QStringLiteral("problems.csv"));
+    const AddressBook book = AddressBook::load(path);
+    QCOMPARE(describePeople(book.people()), (QStringList{"Ann <ann@example.org>", "Bo <bo@example.org>"}));
+    // Line 2's quoted line break moves every later line down by one.
+    QCOMPARE(book.problems(),
+             (QStringList{"Line 4 of " + path + " has no e-mail address and was left out",
+                          "Line 5 of " + path + ": \"not-an-address\" is no e-mail address; the row was left out",
+                          "Line 7 of " + path + ": ANN@example.org is already on line 2; the row was left out"}));
+    QCOMPARE(book.listInfo()->rows, 5);
+}
+
+void TestCsvList::groupsAndAttachments()
+{
+    const QString path = fixture(QStringLiteral("spreadsheet-copy.tsv"));
+    const AddressBook book = AddressBook::load(path);
+    QCOMPARE(describeGroups(book.groups()),
+             (QStringList{"spreadsheet-copy: Maja Holm <maja@example.se>, Nils Holm <nils@example.se>",
+                          "Family: Maja Holm <maja@example.se>, Nils Holm <nils@example.se>",
+                          "Sailing: Maja Holm <maja@example.se>"}));
+    QCOMPARE(book.people().front().attachments,
+             (QStringList{QFileInfo(path).absolutePath() + "/invoice-maja.pdf", "/srv/terms.pdf"}));
+    QCOMPARE(book.people().back().attachments, QStringList{});
+}
+
+void TestCsvList::chosenColumnsAreRememberedPerFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("members.csv"));
+    const QString other = dir.filePath(QStringLiteral("other.csv"));
+    const QByteArray data = "Email,Work Email,Name,Nick\na@home.org,a@work.org,Anna Berg,Annie\n";
+    QVERIFY(writeFile(path, data));
+    QVERIFY(writeFile(other, data));
+
+    AddressBook book = AddressBook::load(path);
+    QCOMPARE(book.listInfo()->detected, (CsvColumns{0, 2, -1}));
+    QCOMPARE(describePeople(book.people()), QStringList{"Anna Berg <a@home.org>"});
+
+    const CsvColumns chosen{1, 3, -1};
+    QCOMPARE(describePeople(AddressBook::load(path, {chosen, {}}).people()), QStringList{"Annie <a@work.org>"});
+    saveCsvColumns(path, book.listInfo()->headers, chosen);
+    book = AddressBook::load(path);
+    QCOMPARE(book.listInfo()->columns, chosen);
+    QCOMPARE(describePeople(book.people()), QStringList{"Annie <a@work.org>"});
+    QCOMPARE(describePeople(AddressBook::load(other).people()), QStringList{"Anna Berg <a@home.org>"});
+
+    // The saved choice names headers: once the list no longer has them, the header decides again.
+    QVERIFY(writeFile(path, "Email,Name\na@home.org,Anna Berg\n"));
+    QCOMPARE(describePeople(AddressBook::load(path).people()), QStringList{"Anna Berg <a@home.org>"});
+}
+
+QTEST_GUILESS_MAIN(TestCsvList)
+#include "tst_csvlist.moc"
