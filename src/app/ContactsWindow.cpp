@@ -434,8 +434,6 @@ void ContactsWindow::openList()
 
 void ContactsWindow::chooseGroup()
 {
-    if (!m_ui->wholeGroupButton->isChecked())
-        return;
     const QList<Group> groups = selectedGroups();
     if (!groups.isEmpty())
         Q_EMIT groupChosen(groups.first());
@@ -443,8 +441,6 @@ void ContactsWindow::chooseGroup()
 
 void ContactsWindow::choosePerson()
 {
-    if (m_ui->wholeGroupButton->isChecked())
-        return;
     const QList<Person> records = selectedRecords();
     if (records.isEmpty())
         return;

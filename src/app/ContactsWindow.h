@@ -58,10 +58,10 @@ Q_SIGNALS:
     void valueSelectionDidChange();
     void reloadRequested();
     void wholeGroupToggled(bool on);
-    /// A person was picked while "Whole Group" is off, with the chosen e-mail value.
+    /// A person was picked, with the chosen e-mail value. Whether a pick queues the whole group or
+    /// names one person is the whole-group setting's to say, not the window's.
     void personChosen(const Person& person, const QString& address);
-    /// A group was picked, or its ticks changed, while "Whole Group" is on; unticked members are
-    /// left out.
+    /// A group was picked, or its ticks changed; unticked members are left out.
     void groupChosen(const Group& group);
     /// Reading through setSource has ended and the window shows the result.
     void loaded();

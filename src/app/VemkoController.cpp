@@ -87,10 +87,13 @@ void VemkoController::setUpFields()
 {
     m_run->dropQueue();
     m_run->resetRecipients();
-    connect(m_contactsWindow.get(), &ContactsWindow::nameSelectionDidChange, this,
-            &VemkoController::onContactSelected);
-    connect(m_contactsWindow.get(), &ContactsWindow::valueSelectionDidChange, this,
-            &VemkoController::onContactSelected);
+    // The window hands over what the user picked; the run never reads the window.
+    connect(m_contactsWindow.get(), &ContactsWindow::personChosen, this, &VemkoController::onPersonChosen);
+    connect(m_contactsWindow.get(), &ContactsWindow::groupChosen, this, &VemkoController::onGroupChosen);
+    connect(m_contactsWindow.get(), &ContactsWindow::nameSelectionDidChange, this, [this] {
+        if (m_defaults->wholeGroup() && m_contactsWindow->selectedGroups().size() != 1)
+            queueSelectedGroup(); // says what is missing
+    });
     {
         const QSignalBlocker blocker(m_contactsWindow.get());
         m_contactsWindow->ui().wholeGroupButton->setChecked(m_defaults->wholeGroup());
@@ -229,22 +232,23 @@ void VemkoController::beep()
 
 // ---- Recipient selection ----------------------------------------------------------------------
 
-void VemkoController::onContactSelected()
+void VemkoController::onPersonChosen(const Person& person, const QString& address)
 {
-    if (m_defaults->wholeGroup()) {
-        queueSelectedGroup();
+    if (m_defaults->wholeGroup())
         return;
-    }
     m_run->dropQueue();
-    const QList<Person> records = m_contactsWindow->selectedRecords();
-    if (records.isEmpty())
+    // Only the user's own pick in the window fills the fields.
+    if (m_contactsWindow->isActiveWindow())
+        setRecipient(address, person.fullName());
+}
+
+void VemkoController::onGroupChosen(const Group& group)
+{
+    if (!m_defaults->wholeGroup())
         return;
-    const Person& person = records.first();
-    if (m_contactsWindow->isActiveWindow()) {
-        const QStringList values = m_contactsWindow->selectedValues();
-        setRecipient(values.isEmpty() ? person.primaryAddress().value_or(QString()) : values.first(),
-                     person.fullName());
-    }
+    if (m_contactsWindow->isActiveWindow())
+        setRecipient(group.name, group.name);
+    m_run->queueGroup(group);
 }
 
 bool VemkoController::queueSelectedGroup()
@@ -257,11 +261,8 @@ bool VemkoController::queueSelectedGroup()
                                "and then command-click at least one group recipient."));
         return false;
     }
-    const Group& group = groups.first();
-    if (m_contactsWindow->isActiveWindow())
-        setRecipient(group.name, group.name);
-    m_run->queueGroup(group);
-    return true;
+    onGroupChosen(groups.first());
+    return m_run->hasPeopleQueue();
 }
 
 void VemkoController::onRecipientEdited()

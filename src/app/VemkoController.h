@@ -83,7 +83,8 @@ public:
     void beep() override;
 
     // Recipient selection.
-    void onContactSelected();
+    void onPersonChosen(const Person& person, const QString& address);
+    void onGroupChosen(const Group& group);
     bool queueSelectedGroup();
     /// An edit of the recipient fields by the user drops the people queue.
     void onRecipientEdited();
