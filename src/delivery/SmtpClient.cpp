@@ -10,6 +10,8 @@
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/Net/StreamSocket.h>
+#include <Poco/Net/X509Certificate.h>
+#include <openssl/x509v3.h>
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -146,6 +148,16 @@ bool isSafeAddress(const QByteArray& address)
         const auto u = static_cast<unsigned char>(c);
         return u < 0x20 || u == 0x7f || c == '<' || c == '>' || c == ' ';
     });
+}
+
+/// OpenSSL's own name check (RFC 6125): subjectAltName first, an IP literal against its IP entries.
+bool certificateNamesHost(const Poco::Net::X509Certificate& certificate, const std::string& host)
+{
+    X509* x509 = const_cast<X509*>(certificate.certificate());
+    Poco::Net::IPAddress literal;
+    if (Poco::Net::IPAddress::tryParse(host, literal))
+        return X509_check_ip_asc(x509, host.c_str(), 0) == 1;
+    return X509_check_host(x509, host.data(), host.size(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr) == 1;
 }
 
 qint64 milliseconds(Clock::duration d)
@@ -443,27 +455,51 @@ private:
         m_connected = false;
     }
 
+    /// TLS over the connected socket, finished and its certificate checked against the host
+    /// before it returns: only then may a byte of AUTH or MAIL go through it.
     void handshake()
     {
         initializeTls();
         const Poco::Net::Context::Ptr context = clientContext(m_caFile);
-        const auto timeout = Poco::Timespan(milliseconds(m_timeouts.tlsHandshake) * 1000);
-        m_socket.setReceiveTimeout(timeout);
-        m_socket.setSendTimeout(timeout);
+        const QString host = fromStd(m_host);
+        const auto deadline = Clock::now() + m_timeouts.tlsHandshake;
         t_verificationError.clear();
+        Poco::Net::SecureStreamSocket secure;
         try {
-            m_socket = Poco::Net::SecureStreamSocket::attach(m_socket, m_host, context);
-        } catch (const Poco::TimeoutException&) {
-            timedOut(QStringLiteral("The TLS handshake with %1 took too long.").arg(fromStd(m_host)));
-        } catch (const Poco::Net::CertificateValidationException& e) {
-            lost(QStringLiteral("The certificate of %1 does not name that host (%2).")
-                     .arg(fromStd(m_host), fromStd(e.displayText())));
+            // Non-blocking, attach() only sets TLS up; the loop below drives the handshake against
+            // one deadline. A blocking attach() gives up silently after one receive timeout and
+            // leaves the rest of the handshake, without the host check, to the first write.
+            m_socket.setBlocking(false);
+            secure = Poco::Net::SecureStreamSocket::attach(m_socket, m_host, context);
+            for (;;) {
+                const int rc = secure.completeHandshake();
+                if (rc == 1)
+                    break;
+                if (rc == 0)
+                    lost(QStringLiteral("%1 closed the connection during the TLS handshake.").arg(host));
+                const auto left = deadline - Clock::now();
+                if (left <= 0s)
+                    timedOut(QStringLiteral("The TLS handshake with %1 took too long.").arg(host));
+                pollfd fd{secure.impl()->sockfd(),
+                          static_cast<short>(rc == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_WRITE ? POLLOUT : POLLIN),
+                          0};
+                ::poll(&fd, 1, static_cast<int>(std::max<qint64>(1, milliseconds(left))));
+            }
+            m_socket.setBlocking(true);
+            secure.setBlocking(true);
+        } catch (const Failure&) {
+            throw;
         } catch (const Poco::Exception& e) {
             const QString reason = t_verificationError.empty()
                                        ? fromStd(e.displayText())
                                        : QStringLiteral("certificate: %1").arg(fromStd(t_verificationError));
-            lost(QStringLiteral("The TLS handshake with %1 failed: %2").arg(fromStd(m_host), reason));
+            lost(QStringLiteral("The TLS handshake with %1 failed: %2").arg(host, reason));
         }
+        m_socket = secure;
+        if (!secure.havePeerCertificate())
+            lost(QStringLiteral("%1 presented no certificate.").arg(host));
+        if (!certificateNamesHost(secure.peerCertificate(), m_host))
+            lost(QStringLiteral("The certificate of %1 does not name that host.").arg(host));
         m_secure = true;
     }
 

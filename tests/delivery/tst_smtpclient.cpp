@@ -300,6 +300,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("listener");
         QTest::addColumn<bool>("implicitTls");
         QTest::addColumn<QString>("reason"); // part of errorString; empty: the exchange succeeds
+        QTest::addColumn<bool>("slow");      // the server holds its handshake reply back past the limit
 
         const struct
         {
@@ -309,14 +310,15 @@ private Q_SLOTS:
                             {"wronghost", "does not name that host"},
                             {"unknownca", "unable to get local issuer certificate"},
                             {"expired", "certificate has expired"},
-                            {"selfsigned", "self-signed certificate"}};
+                            {"selfsigned", "self-signed certificate"},
+                            {"wronghost-slow", "took too long"}};
         for (const auto& c : certificates) {
             for (const bool implicitTls : {false, true}) {
                 const QString listener =
                     QLatin1String(implicitTls ? "implicit" : "starttls") +
                     (qstrcmp(c.certificate, "good") == 0 ? QString() : '-' + QLatin1String(c.certificate));
                 QTest::addRow("%s, %s", c.certificate, implicitTls ? "implicit TLS" : "STARTTLS")
-                    << listener << implicitTls << QString::fromLatin1(c.reason);
+                    << listener << implicitTls << QString::fromLatin1(c.reason) << listener.endsWith("-slow");
             }
         }
     }
@@ -326,13 +328,23 @@ private Q_SLOTS:
         QFETCH(QString, listener);
         QFETCH(bool, implicitTls);
         QFETCH(QString, reason);
+        QFETCH(bool, slow);
 
         Driver driver;
         driver.useSsl = true;
         driver.implicitTls = implicitTls;
         driver.mechanism = QStringLiteral("PLAIN");
         driver.message = testMessage(QTest::currentDataTag());
-        run(driver, listener);
+        // The server answers the handshake after 3 s: past the handshake's limit, but within the
+        // greeting's, which a client that let the handshake finish later would still be waiting for.
+        SmtpTimeouts timeouts = m_timeouts;
+        if (slow) {
+            timeouts.tlsHandshake = 1500ms;
+            timeouts.greeting = 5s;
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        run(driver, listener, timeouts);
 
         const QByteArrayList server = serverTranscript(listener);
         if (reason.isEmpty()) {
@@ -340,9 +352,11 @@ private Q_SLOTS:
             QVERIFY(driver.events.contains(QStringLiteral("messageSent")));
             return;
         }
-        QCOMPARE(driver.events.last(), QStringLiteral("connectionLost"));
+        QCOMPARE(driver.events.last(), QLatin1String(slow ? "connectionTimedOut" : "connectionLost"));
         QVERIFY(!driver.events.contains(QStringLiteral("authenticationCompleted")));
         QVERIFY2(driver.errorString.contains(reason), qPrintable(driver.errorString));
+        if (slow) // one limit for the handshake, however the server spreads it out
+            QVERIFY2(elapsed.elapsed() < 1500 + 1500, qPrintable(QString::number(elapsed.elapsed())));
         // The handshake failed, so nothing the client said ever reached the server inside TLS,
         // and nothing after STARTTLS went out in plaintext.
         for (const QByteArray& line : server)
@@ -525,10 +539,10 @@ private:
     QString certs() const { return m_dir.filePath(QStringLiteral("certs")); }
     QString out() const { return m_dir.filePath(QStringLiteral("out")); }
 
-    void run(Driver& driver, const QString& listener)
+    void run(Driver& driver, const QString& listener, std::optional<SmtpTimeouts> timeouts = {})
     {
         QVERIFY2(m_ports.contains(listener), qPrintable(listener));
-        driver.timeouts = m_timeouts;
+        driver.timeouts = timeouts.value_or(m_timeouts);
         driver.start(m_ports.value(listener), certs() + QStringLiteral("/ca.pem"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.finished, 30'000);
     }
