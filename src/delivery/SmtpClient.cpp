@@ -460,9 +460,9 @@ private:
                 const auto left = deadline - Clock::now();
                 if (left <= 0s)
                     timedOut(QStringLiteral("The TLS handshake with %1 took too long.").arg(host));
-                pollfd fd{secure.impl()->sockfd(),
-                          static_cast<short>(rc == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_WRITE ? POLLOUT : POLLIN),
-                          0};
+                pollfd fd{
+                    secure.impl()->sockfd(),
+                    static_cast<short>(rc == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_WRITE ? POLLOUT : POLLIN), 0};
                 ::poll(&fd, 1, static_cast<int>(std::max<qint64>(1, milliseconds(left))));
             }
             m_socket.setBlocking(true);
@@ -555,8 +555,12 @@ private:
     void report(Kind kind, const QString& error = {})
     {
         const QString stepError = m_dialogue.takeError();
-        Outcome outcome{kind,  m_secure, m_dialogue.mechanisms(), m_dialogue.lastReply(),
-                        error.isEmpty() ? stepError : error, m_dialogue.takeTranscript()};
+        Outcome outcome{kind,
+                        m_secure,
+                        m_dialogue.mechanisms(),
+                        m_dialogue.lastReply(),
+                        error.isEmpty() ? stepError : error,
+                        m_dialogue.takeTranscript()};
         SmtpClient* client = m_client;
         QMetaObject::invokeMethod(
             client, [client, outcome = std::move(outcome)] { client->deliver(outcome); }, Qt::QueuedConnection);

@@ -202,8 +202,8 @@ bool SmtpDialogue::authenticate(const QByteArray& user, const QByteArray& passwo
         reply = command("AUTH CRAM-MD5", m_timeouts.command);
         if (reply.code == 334) {
             // RFC 2195: the challenge is a base64 message id; anything else gets no answer to it.
-            const auto challenge = QByteArray::fromBase64Encoding(reply.lines.value(0).trimmed(),
-                                                                  QByteArray::AbortOnBase64DecodingErrors);
+            const auto challenge =
+                QByteArray::fromBase64Encoding(reply.lines.value(0).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
             if (!challenge || challenge.decoded.isEmpty())
                 return cancelAuthentication();
             const QByteArray digest =
@@ -264,8 +264,9 @@ bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const
         mail += " BODY=8BITMIME";
     if (utf8 && !(isAscii(from) && isAscii(to)))
         mail += " SMTPUTF8";
+    // RFC 1870: the message with its line ends, without the terminating ".".
     if (offers("SIZE"))
-        mail += " SIZE=" + QByteArray::number(block.size());
+        mail += " SIZE=" + QByteArray::number(block.size() - 3);
     const QByteArray rcpt = "RCPT TO:<" + to + '>';
 
     if (offers("PIPELINING")) {
@@ -277,7 +278,9 @@ bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const
         const SmtpReply mailReply = read(m_timeouts.command);
         const SmtpReply rcptReply = read(m_timeouts.command);
         const SmtpReply dataReply = read(m_timeouts.dataStart);
-        const SmtpReply* refusal = !mailReply.isPositive() ? &mailReply : !rcptReply.isPositive() ? &rcptReply : nullptr;
+        const SmtpReply* refusal = !mailReply.isPositive()   ? &mailReply
+                                   : !rcptReply.isPositive() ? &rcptReply
+                                                             : nullptr;
         if (refusal) {
             const SmtpReply kept = *refusal;
             if (dataReply.code == 354) {

@@ -70,8 +70,8 @@ void sevenBitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer changed
         return;
     GMimeContentType* type = g_mime_object_get_content_type(object);
     const bool text = type && g_ascii_strcasecmp(g_mime_content_type_get_media_type(type), "text") == 0;
-    g_mime_part_set_content_encoding(part, text ? GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE
-                                                : GMIME_CONTENT_ENCODING_BASE64);
+    g_mime_part_set_content_encoding(part,
+                                     text ? GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE : GMIME_CONTENT_ENCODING_BASE64);
     *static_cast<bool*>(changed) = true;
 }
 
