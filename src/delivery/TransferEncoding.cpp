@@ -20,24 +20,32 @@ struct GObjectUnref
 template<class T>
 using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
 
-bool isEightBit(const guint8* data, size_t size)
-{
-    return std::any_of(data, data + size, [](guint8 c) { return c & 0x80; });
-}
-
-/// Whether the content of `part`, as it stands in the message, holds an 8-bit byte.
-bool holdsEightBitBytes(GMimePart* part)
+/// The content of `part` as it stands in the message (before any transfer decoding).
+QByteArray contentBytes(GMimePart* part)
 {
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
-        return false;
+        return {};
     GObjectPtr<GMimeStream> bytes(g_mime_stream_mem_new());
     GMimeStream* source = g_mime_data_wrapper_get_stream(content);
     g_mime_stream_reset(source);
     g_mime_stream_write_to_stream(source, bytes.get());
     g_mime_stream_reset(source);
     const GByteArray* array = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(bytes.get()));
-    return isEightBit(array->data, array->len);
+    return QByteArray(reinterpret_cast<const char*>(array->data), static_cast<qsizetype>(array->len));
+}
+
+/// Text with every line end as LF: GMime's quoted-printable encoder takes LF for a line break (a
+/// CR would be quoted as =0D), and the output filter makes each one CRLF again.
+void setTextContent(GMimePart* part, QByteArray text)
+{
+    text.replace("\r\n", "\n");
+    text.replace('\r', '\n');
+    GObjectPtr<GMimeStream> stream(
+        g_mime_stream_mem_new_with_buffer(text.constData(), static_cast<size_t>(text.size())));
+    GObjectPtr<GMimeDataWrapper> wrapper(
+        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+    g_mime_part_set_content(part, wrapper.get());
 }
 
 void sevenBitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer changed);
@@ -66,23 +74,18 @@ void sevenBitPart(GMimeObject* /*parent*/, GMimeObject* object, gpointer changed
     default: // quoted-printable, base64, uuencode: 7 bits already
         return;
     }
-    if (!holdsEightBitBytes(part))
+    const QByteArray content = contentBytes(part);
+    if (!TransferEncoding::hasEightBitBytes(content))
         return;
     GMimeContentType* type = g_mime_object_get_content_type(object);
     const bool text = type && g_ascii_strcasecmp(g_mime_content_type_get_media_type(type), "text") == 0;
+    // Text keeps its lines; anything else is encoded as the bytes it is, CRLF and all (RFC 2045
+    // 6.8: 8bit content is lines, so those CRLFs are its canonical form).
+    if (text)
+        setTextContent(part, content);
     g_mime_part_set_content_encoding(part,
                                      text ? GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE : GMIME_CONTENT_ENCODING_BASE64);
     *static_cast<bool*>(changed) = true;
-}
-
-/// Every line end as LF: GMime's encoders take LF for a line break (a CR would be quoted as
-/// =0D), and the output filter makes each one CRLF again.
-QByteArray withLfLineEnds(const QByteArray& message)
-{
-    QByteArray out = message;
-    out.replace("\r\n", "\n");
-    out.replace('\r', '\n');
-    return out;
 }
 
 } // namespace
@@ -91,7 +94,7 @@ namespace TransferEncoding {
 
 bool hasEightBitBytes(const QByteArray& message)
 {
-    return isEightBit(reinterpret_cast<const guint8*>(message.constData()), static_cast<size_t>(message.size()));
+    return std::any_of(message.begin(), message.end(), [](char c) { return c & 0x80; });
 }
 
 QByteArray toSevenBit(const QByteArray& message)
@@ -99,9 +102,8 @@ QByteArray toSevenBit(const QByteArray& message)
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
 
-    const QByteArray input = withLfLineEnds(message);
     GObjectPtr<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(input.constData(), static_cast<size_t>(input.size())));
+        g_mime_stream_mem_new_with_buffer(message.constData(), static_cast<size_t>(message.size())));
     GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     GObjectPtr<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!parsed || !g_mime_message_get_mime_part(parsed.get()))
