@@ -34,8 +34,8 @@ QString SmtpReply::displayText() const
 {
     QString text = QString::number(code);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        text += QLatin1String(i == 0 ? " " : " / ");
-        text += decodedLine(lines[i]);
+        if (i > 0 || !lines[i].isEmpty())
+            text += QLatin1String(i == 0 ? " " : " / ") + decodedLine(lines[i]);
     }
     QString shown;
     shown.reserve(text.size());
