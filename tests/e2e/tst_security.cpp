@@ -130,16 +130,7 @@ private Q_SLOTS:
         const QString upgrade = implicitTls ? QStringLiteral("Starting SSL.") : QStringLiteral("SSL handshaking...");
         QElapsedTimer elapsed;
         elapsed.start();
-        bool ended = false;
-        if (slow) {
-            // What the run does after a time-out is the delivery object's business; here the
-            // exchange has to end at the handshake's limit with nothing sent.
-            m_run->controller().send();
-            ended = QTest::qWaitFor(
-                [&] { return m_run->statuses().contains(upgrade) && m_run->controller().openExchanges() == 0; }, 20000);
-        } else {
-            ended = m_run->sendAndWait();
-        }
+        const bool ended = m_run->sendAndWait();
         const qint64 took = elapsed.elapsed();
         SmtpClient::setDefaultTimeouts(usual);
         QVERIFY2(ended, qPrintable(m_run->statusLog()));
@@ -153,7 +144,7 @@ private Q_SLOTS:
                                                        kClosed,
                                                        kCompleted,
                                                        kOneSent}
-                                     : slow ? QStringList{kConnected, upgrade, kAnyLine}
+                                     : slow ? QStringList{kConnected, upgrade, kAnyLine, kStopped, kNoneSent}
                                             : QStringList{kConnected, upgrade, kAnyLine, kClosed, kStopped, kNoneSent};
         const QStringList statuses = m_run->datelessStatuses();
         QVERIFY2(linesMatch(statuses.mid(4), exchange), qPrintable(m_run->statusLog()));
