@@ -16,9 +16,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
-#include <QMessageAuthenticationCode>
 #include <QPointer>
 
 #include <algorithm>
