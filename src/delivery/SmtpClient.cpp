@@ -1,4 +1,5 @@
 #include "SmtpClient.h"
+#include "SmtpDialogue.h"
 #include "SmtpReply.h"
 
 #include <Poco/Delegate.h>
@@ -10,12 +11,12 @@
 #include <Poco/Net/SSLManager.h>
 #include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/Net/StreamSocket.h>
+#include <Poco/Net/X509Certificate.h>
+#include <openssl/x509v3.h>
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QHash>
 #include <QLoggingCategory>
-#include <QMessageAuthenticationCode>
 #include <QPointer>
 
 #include <algorithm>
@@ -48,21 +49,14 @@ constexpr qsizetype MaxTranscriptLines = 1000;
 // noticed within one data-block timeout.
 constexpr qsizetype WriteChunk = 1 << 20;
 
-/// Why the worker gave up on the connection.
-struct Failure
-{
-    bool timedOut;
-    QString reason;
-};
-
 [[noreturn]] void lost(const QString& reason)
 {
-    throw Failure{false, reason};
+    throw SmtpFailure{false, reason};
 }
 
 [[noreturn]] void timedOut(const QString& reason)
 {
-    throw Failure{true, reason};
+    throw SmtpFailure{true, reason};
 }
 
 QString fromStd(const std::string& text)
@@ -116,36 +110,14 @@ Poco::Net::Context::Ptr clientContext(const QString& caFile)
     return entry.second;
 }
 
-/// The message as DATA carries it: every line end CRLF, a "." doubled at the start of a line
-/// (RFC 5321 4.5.2), a final line end, and the terminating ".".
-QByteArray dataBlock(const QByteArray& message)
+/// OpenSSL's own name check (RFC 6125): subjectAltName first, an IP literal against its IP entries.
+bool certificateNamesHost(const Poco::Net::X509Certificate& certificate, const std::string& host)
 {
-    QByteArray out;
-    out.reserve(message.size() + message.size() / 64 + 8);
-    const char* p = message.constData();
-    const char* const end = p + message.size();
-    while (p < end) {
-        const char* lineEnd = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-        if (*p == '.')
-            out += '.';
-        out.append(p, lineEnd - p);
-        out += "\r\n";
-        if (lineEnd == end)
-            break;
-        p = lineEnd + 1;
-        if (*lineEnd == '\r' && p < end && *p == '\n')
-            ++p;
-    }
-    out += ".\r\n";
-    return out;
-}
-
-bool isSafeAddress(const QByteArray& address)
-{
-    return std::none_of(address.begin(), address.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7f || c == '<' || c == '>' || c == ' ';
-    });
+    X509* x509 = const_cast<X509*>(certificate.certificate());
+    Poco::Net::IPAddress literal;
+    if (Poco::Net::IPAddress::tryParse(host, literal))
+        return X509_check_ip_asc(x509, host.c_str(), 0) == 1;
+    return X509_check_host(x509, host.data(), host.size(), X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS, nullptr) == 1;
 }
 
 qint64 milliseconds(Clock::duration d)
@@ -172,7 +144,7 @@ struct SmtpClient::Outcome
     } kind;
     bool secure = false;
     QStringList mechanisms;
-    std::optional<QByteArray> lastResponse;
+    std::optional<SmtpReply> lastReply;
     QString error;
     QByteArrayList transcript;
 };
@@ -210,6 +182,9 @@ public:
         , m_caFile(caFile)
         , m_timeouts(timeouts)
         , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+        , m_dialogue({[this](std::chrono::milliseconds timeout) { return readReply(timeout); },
+                      [this](const QByteArray& bytes, std::chrono::milliseconds timeout) { write(bytes, timeout); }},
+                     timeouts)
     {
         m_thread = std::thread([this] { run(); });
     }
@@ -229,6 +204,9 @@ public:
         }
         wake();
     }
+
+    /// Read on the client's thread while the worker may be writing or reading.
+    bool messageDataSent() const { return m_dialogue.messageDataSent(); }
 
     /// Ends the worker as soon as possible: blocking reads and writes fail at once.
     void stop()
@@ -264,7 +242,7 @@ private:
                     break;
                 if (!handle(request))
                     break;
-            } catch (const Failure& failure) {
+            } catch (const SmtpFailure& failure) {
                 fail(failure.timedOut ? Kind::TimedOut : Kind::Lost, failure.reason);
                 break;
             } catch (const Poco::TimeoutException&) {
@@ -328,7 +306,7 @@ private:
         }
         SmtpReply reply;
         if (m_reader.take(reply) == SmtpReplyReader::Status::Reply)
-            record(reply);
+            m_dialogue.unsolicited(reply);
         lost(QStringLiteral("The server ended the connection."));
     }
 
@@ -339,29 +317,41 @@ private:
             connectSocket();
             report(Kind::Established);
             if (!m_implicitTls) {
-                greet();
+                m_dialogue.greet(helloDomain());
                 report(Kind::ServiceReady);
             }
             return true;
         case Request::Kind::StartSsl:
             m_tlsRequested = true;
             handshake();
-            greet();
+            m_dialogue.greet(helloDomain());
             report(Kind::ServiceReady);
             return true;
         case Request::Kind::StartTls:
             m_tlsRequested = true;
-            startTls();
+            m_dialogue.startTls();
+            // Anything after the 220 was written before the handshake and would be read as if it
+            // had come through TLS (CVE-2011-0411 and its kin): end the connection instead.
+            if (m_reader.bufferedBytes() > 0 || m_socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
+                lost(QStringLiteral("The server sent data before the TLS handshake."));
+            handshake();
+            m_dialogue.hello(helloDomain());
             report(Kind::ServiceReady);
             return true;
         case Request::Kind::Authenticate:
-            report(authenticate(request) ? Kind::AuthCompleted : Kind::AuthFailed);
+            // Once TLS has been asked for, nothing goes out without it.
+            report(!(m_tlsRequested && !m_secure) &&
+                           m_dialogue.authenticate(request.user, request.password, request.mechanism)
+                       ? Kind::AuthCompleted
+                       : Kind::AuthFailed);
             return true;
         case Request::Kind::Send:
-            report(send(request) ? Kind::Sent : Kind::NotSent);
+            report(!(m_tlsRequested && !m_secure) && m_dialogue.send(request.message, request.from, request.to)
+                       ? Kind::Sent
+                       : Kind::NotSent);
             return true;
         case Request::Kind::Close:
-            quit();
+            m_dialogue.quit();
             closeSocket(true);
             report(Kind::Terminated);
             return false;
@@ -443,27 +433,51 @@ private:
         m_connected = false;
     }
 
+    /// TLS over the connected socket, finished and its certificate checked against the host
+    /// before it returns: only then may a byte of AUTH or MAIL go through it.
     void handshake()
     {
         initializeTls();
         const Poco::Net::Context::Ptr context = clientContext(m_caFile);
-        const auto timeout = Poco::Timespan(milliseconds(m_timeouts.tlsHandshake) * 1000);
-        m_socket.setReceiveTimeout(timeout);
-        m_socket.setSendTimeout(timeout);
+        const QString host = fromStd(m_host);
+        const auto deadline = Clock::now() + m_timeouts.tlsHandshake;
         t_verificationError.clear();
+        Poco::Net::SecureStreamSocket secure;
         try {
-            m_socket = Poco::Net::SecureStreamSocket::attach(m_socket, m_host, context);
-        } catch (const Poco::TimeoutException&) {
-            timedOut(QStringLiteral("The TLS handshake with %1 took too long.").arg(fromStd(m_host)));
-        } catch (const Poco::Net::CertificateValidationException& e) {
-            lost(QStringLiteral("The certificate of %1 does not name that host (%2).")
-                     .arg(fromStd(m_host), fromStd(e.displayText())));
+            // Non-blocking, attach() only sets TLS up; the loop below drives the handshake against
+            // one deadline. A blocking attach() gives up silently after one receive timeout and
+            // leaves the rest of the handshake, without the host check, to the first write.
+            m_socket.setBlocking(false);
+            secure = Poco::Net::SecureStreamSocket::attach(m_socket, m_host, context);
+            for (;;) {
+                const int rc = secure.completeHandshake();
+                if (rc == 1)
+                    break;
+                if (rc == 0)
+                    lost(QStringLiteral("%1 closed the connection during the TLS handshake.").arg(host));
+                const auto left = deadline - Clock::now();
+                if (left <= 0s)
+                    timedOut(QStringLiteral("The TLS handshake with %1 took too long.").arg(host));
+                pollfd fd{
+                    secure.impl()->sockfd(),
+                    static_cast<short>(rc == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_WRITE ? POLLOUT : POLLIN), 0};
+                ::poll(&fd, 1, static_cast<int>(std::max<qint64>(1, milliseconds(left))));
+            }
+            m_socket.setBlocking(true);
+            secure.setBlocking(true);
+        } catch (const SmtpFailure&) {
+            throw;
         } catch (const Poco::Exception& e) {
             const QString reason = t_verificationError.empty()
                                        ? fromStd(e.displayText())
                                        : QStringLiteral("certificate: %1").arg(fromStd(t_verificationError));
-            lost(QStringLiteral("The TLS handshake with %1 failed: %2").arg(fromStd(m_host), reason));
+            lost(QStringLiteral("The TLS handshake with %1 failed: %2").arg(host, reason));
         }
+        m_socket = secure;
+        if (!secure.havePeerCertificate())
+            lost(QStringLiteral("%1 presented no certificate.").arg(host));
+        if (!certificateNamesHost(secure.peerCertificate(), m_host))
+            lost(QStringLiteral("The certificate of %1 does not name that host.").arg(host));
         m_secure = true;
     }
 
@@ -476,7 +490,6 @@ private:
         for (;;) {
             switch (m_reader.take(reply)) {
             case SmtpReplyReader::Status::Reply:
-                record(reply);
                 return reply;
             case SmtpReplyReader::Status::Malformed:
                 lost(QStringLiteral("The server's reply could not be understood."));
@@ -503,13 +516,6 @@ private:
         }
     }
 
-    void record(const SmtpReply& reply)
-    {
-        m_lastResponse = reply.toBytes();
-        for (const QByteArray& line : m_lastResponse->split('\n'))
-            m_transcript.append(QByteArray("S: " + line.trimmed()));
-    }
-
     void write(const QByteArray& bytes, std::chrono::milliseconds timeout)
     {
         const char* p = bytes.constData();
@@ -531,26 +537,7 @@ private:
         }
     }
 
-    /// Sends one command line; `shown` is what the transcript says instead when it holds secrets.
-    SmtpReply command(const QByteArray& line, std::chrono::milliseconds timeout, const QByteArray& shown = {})
-    {
-        m_transcript.append(QByteArray("C: " + (shown.isEmpty() ? line : shown)));
-        write(line + "\r\n", timeout);
-        return readReply(timeout);
-    }
-
-    // --- SMTP steps ---------------------------------------------------------------------------
-
-    void greet()
-    {
-        const SmtpReply greeting = readReply(m_timeouts.greeting);
-        m_greeted = true;
-        if (greeting.code != 220) {
-            quit();
-            lost(QStringLiteral("The server refused the session."));
-        }
-        hello();
-    }
+    // --- SMTP steps: SmtpDialogue ----------------------------------------------------------------
 
     QByteArray helloDomain() const
     {
@@ -561,174 +548,17 @@ private:
                                                             : QByteArray('[' + address + ']');
     }
 
-    void hello()
-    {
-        m_extensions.clear();
-        m_mechanisms.clear();
-        const QByteArray domain = helloDomain();
-        SmtpReply reply = command("EHLO " + domain, m_timeouts.command);
-        if (reply.code >= 500 && reply.code < 600) {
-            reply = command("HELO " + domain, m_timeouts.command);
-            if (!reply.isPositive())
-                lost(QStringLiteral("The server refused the greeting."));
-            return;
-        }
-        if (!reply.isPositive())
-            lost(QStringLiteral("The server refused the greeting."));
-        for (qsizetype i = 1; i < reply.lines.size(); ++i) {
-            QByteArray line = reply.lines[i].trimmed();
-            // "AUTH=LOGIN PLAIN" is the form some old servers use.
-            if (line.toUpper().startsWith("AUTH="))
-                line[4] = ' ';
-            const qsizetype space = line.indexOf(' ');
-            const QByteArray keyword = (space < 0 ? line : line.left(space)).toUpper();
-            const QByteArray parameters = space < 0 ? QByteArray() : line.mid(space + 1).trimmed();
-            m_extensions[keyword] = parameters;
-            if (keyword == "AUTH") {
-                for (const QByteArray& mechanism : parameters.split(' ')) {
-                    const QString name = QString::fromLatin1(mechanism).toUpper();
-                    if (!name.isEmpty() && !m_mechanisms.contains(name))
-                        m_mechanisms.append(name);
-                }
-            }
-        }
-    }
-
-    void startTls()
-    {
-        if (!m_extensions.contains("STARTTLS"))
-            lost(QStringLiteral("The server does not offer STARTTLS."));
-        const SmtpReply reply = command("STARTTLS", m_timeouts.command);
-        if (reply.code != 220)
-            lost(QStringLiteral("The server refused STARTTLS."));
-        // Anything after the 220 was written before the handshake and would be read as if it had
-        // come through TLS (CVE-2011-0411 and its kin): end the connection instead.
-        if (m_reader.bufferedBytes() > 0 || m_socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
-            lost(QStringLiteral("The server sent data before the TLS handshake."));
-        handshake();
-        hello();
-    }
-
-    bool authenticate(const Request& request)
-    {
-        if (m_tlsRequested && !m_secure)
-            return false;
-        const QByteArray mechanism = request.mechanism.toUpper();
-        static const QByteArray hidden = "<credentials>";
-        SmtpReply reply;
-        if (mechanism == "PLAIN") {
-            const QByteArray response =
-                QByteArray(QByteArray(1, '\0') + request.user + '\0' + request.password).toBase64();
-            // RFC 4954 4: an initial response only while the command line stays within 512 octets.
-            if (response.size() <= 490) {
-                reply = command("AUTH PLAIN " + response, m_timeouts.command, "AUTH PLAIN " + hidden);
-            } else {
-                reply = command("AUTH PLAIN", m_timeouts.command);
-                if (reply.code == 334)
-                    reply = command(response, m_timeouts.command, hidden);
-            }
-        } else if (mechanism == "LOGIN") {
-            reply = command("AUTH LOGIN", m_timeouts.command);
-            if (reply.code == 334)
-                reply = command(request.user.toBase64(), m_timeouts.command, hidden);
-            if (reply.code == 334)
-                reply = command(request.password.toBase64(), m_timeouts.command, hidden);
-        } else if (mechanism == "CRAM-MD5") {
-            reply = command("AUTH CRAM-MD5", m_timeouts.command);
-            if (reply.code == 334) {
-                const auto challenge = QByteArray::fromBase64Encoding(reply.lines.value(0).trimmed(),
-                                                                      QByteArray::AbortOnBase64DecodingErrors);
-                if (!challenge)
-                    return cancelAuthentication();
-                const QByteArray digest =
-                    QMessageAuthenticationCode::hash(*challenge, request.password, QCryptographicHash::Md5).toHex();
-                reply = command(QByteArray(request.user + ' ' + digest).toBase64(), m_timeouts.command, hidden);
-            }
-        } else {
-            m_error =
-                QStringLiteral("The authentication mechanism %1 is not supported.").arg(QString::fromLatin1(mechanism));
-            return false;
-        }
-        if (reply.code == 334)
-            return cancelAuthentication();
-        return reply.code == 235;
-    }
-
-    bool cancelAuthentication()
-    {
-        command("*", m_timeouts.command);
-        return false;
-    }
-
-    bool send(const Request& request)
-    {
-        if (m_tlsRequested && !m_secure)
-            return false;
-        if (request.to.isEmpty() || !isSafeAddress(request.from) || !isSafeAddress(request.to)) {
-            m_lastResponse.reset();
-            m_error = QStringLiteral("An address of the message cannot be used in an SMTP command.");
-            return false;
-        }
-        const QByteArray block = dataBlock(request.message);
-        QByteArray mail = "MAIL FROM:<" + request.from + '>';
-        if (m_extensions.contains("8BITMIME") &&
-            std::any_of(request.message.begin(), request.message.end(), [](char c) { return c & 0x80; }))
-            mail += " BODY=8BITMIME";
-        if (m_extensions.contains("SIZE"))
-            mail += " SIZE=" + QByteArray::number(block.size());
-        const QByteArray rcpt = "RCPT TO:<" + request.to + '>';
-
-        if (m_extensions.contains("PIPELINING")) {
-            // RFC 2920: the three commands in one write, their replies read in order.
-            m_transcript << QByteArray("C: " + mail) << QByteArray("C: " + rcpt) << QByteArray("C: DATA");
-            write(mail + "\r\n" + rcpt + "\r\nDATA\r\n", m_timeouts.command);
-            const SmtpReply mailReply = readReply(m_timeouts.command);
-            const SmtpReply rcptReply = readReply(m_timeouts.command);
-            const SmtpReply dataReply = readReply(m_timeouts.dataStart);
-            const SmtpReply* refusal = !mailReply.isPositive()   ? &mailReply
-                                       : !rcptReply.isPositive() ? &rcptReply
-                                                                 : nullptr;
-            if (refusal) {
-                if (dataReply.code == 354) {
-                    m_transcript.append("C: .");
-                    write(".\r\n", m_timeouts.dataBlock);
-                    readReply(m_timeouts.dataEnd);
-                }
-                m_lastResponse = refusal->toBytes();
-                return false;
-            }
-            if (dataReply.code != 354)
-                return false;
-        } else {
-            if (!command(mail, m_timeouts.command).isPositive() || !command(rcpt, m_timeouts.command).isPositive() ||
-                command("DATA", m_timeouts.dataStart).code != 354)
-                return false;
-        }
-        m_transcript.append(QByteArray("C: <message, " + QByteArray::number(block.size()) + " bytes>"));
-        write(block, m_timeouts.dataBlock);
-        return readReply(m_timeouts.dataEnd).isPositive();
-    }
-
-    void quit()
-    {
-        // Before the greeting there is no session to end, and on an implicit-TLS port no
-        // plaintext may be written at all.
-        if (!m_greeted)
-            return;
-        try {
-            command("QUIT", m_timeouts.quit);
-        } catch (const Failure&) {
-        } catch (const Poco::Exception&) {
-        }
-    }
-
     // --- reporting ----------------------------------------------------------------------------
 
-    void report(Kind kind)
+    void report(Kind kind, const QString& error = {})
     {
-        Outcome outcome{kind, m_secure, m_mechanisms, m_lastResponse, m_error, m_transcript};
-        m_transcript.clear();
-        m_error.clear();
+        const QString stepError = m_dialogue.takeError();
+        Outcome outcome{kind,
+                        m_secure,
+                        m_dialogue.mechanisms(),
+                        m_dialogue.lastReply(),
+                        error.isEmpty() ? stepError : error,
+                        m_dialogue.takeTranscript()};
         SmtpClient* client = m_client;
         QMetaObject::invokeMethod(
             client, [client, outcome = std::move(outcome)] { client->deliver(outcome); }, Qt::QueuedConnection);
@@ -737,8 +567,7 @@ private:
     void fail(Kind kind, const QString& reason)
     {
         closeSocket(false);
-        m_error = reason;
-        report(kind);
+        report(kind, reason);
     }
 
     SmtpClient* const m_client;
@@ -759,13 +588,8 @@ private:
     bool m_connected = false;
     bool m_secure = false;
     bool m_tlsRequested = false;
-    bool m_greeted = false;
     SmtpReplyReader m_reader;
-    QHash<QByteArray, QByteArray> m_extensions;
-    QStringList m_mechanisms;
-    std::optional<QByteArray> m_lastResponse;
-    QString m_error;
-    QByteArrayList m_transcript;
+    SmtpDialogue m_dialogue;
 
     std::thread m_thread;
 };
@@ -832,6 +656,26 @@ void SmtpClient::connectInBackgroundAndNotify()
     m_deadline.start(m_timeouts.exchange);
     m_worker = std::make_unique<Worker>(this, m_host, m_port, m_implicitTls, m_trustedCertificatesFile, m_timeouts);
     m_worker->post({Worker::Request::Kind::Connect, {}, {}, {}, {}, {}, {}});
+}
+
+std::optional<QByteArray> SmtpClient::lastResponse() const
+{
+    return m_lastReply ? std::optional<QByteArray>(m_lastReply->toBytes()) : std::nullopt;
+}
+
+std::optional<int> SmtpClient::lastReplyCode() const
+{
+    return m_lastReply ? std::optional<int>(m_lastReply->code) : std::nullopt;
+}
+
+QString SmtpClient::lastReplyText() const
+{
+    return m_lastReply ? m_lastReply->displayText() : QString();
+}
+
+bool SmtpClient::messageDataSent() const
+{
+    return m_worker && m_worker->messageDataSent();
 }
 
 bool SmtpClient::isSSL() const
@@ -907,7 +751,7 @@ void SmtpClient::deliver(const Outcome& outcome)
         return;
     m_secure = outcome.secure;
     m_mechanisms = outcome.mechanisms;
-    m_lastResponse = outcome.lastResponse;
+    m_lastReply = outcome.lastReply;
     if (!outcome.error.isEmpty())
         m_errorString = outcome.error;
     for (const QByteArray& line : outcome.transcript)

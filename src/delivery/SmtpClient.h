@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SmtpReply.h"
+
 #include <QByteArray>
 #include <QByteArrayList>
 #include <QObject>
@@ -50,9 +52,17 @@ struct SmtpTimeouts
 ///   authenticate()   authenticationCompleted or authenticationFailed. PLAIN, LOGIN and
 ///       CRAM-MD5 are tried whether advertised or not; any other name fails without a byte sent.
 ///   sendMessage()    messageSent or messageNotSent (lastResponse() holds the refusing reply).
+///       The bytes may hold 8-bit parts: they go out as they are, with BODY=8BITMIME, to a server
+///       that offers 8BITMIME, and re-encoded to quoted-printable (text) or base64 to one that
+///       does not. An address with a non-ASCII byte goes out only to a server that offers
+///       SMTPUTF8 (MAIL FROM:<...> SMTPUTF8); otherwise the client refuses the message itself,
+///       before MAIL, with messageNotSent and errorString() saying which address.
 ///   close()          QUIT, then connectionTerminated. Only close() leads to connectionTerminated.
-///   connectionLost   the server closed the connection, a reply made no sense, the host could
-///       not be reached, or TLS failed; at any stage, also while nothing is under way.
+///   connectionLost   the server closed the connection, answered 421 (it is closing), refused
+///       the session, a reply made no sense, the host could not be reached, or TLS failed; at any
+///       stage, also while nothing is under way. A reply that ended the exchange (a 421, a 554
+///       greeting) stays in lastReplyCode()/lastReplyText(), so a caller can tell a deferral (4xx)
+///       from a failure.
 ///   connectionTimedOut  a stage or the whole exchange ran out of time (see SmtpTimeouts).
 /// A connection left waiting for a call (after messageNotSent, say) stays open until the server
 /// closes it (connectionLost) or the exchange deadline passes (connectionTimedOut).
@@ -62,7 +72,8 @@ struct SmtpTimeouts
 /// moment is safe too (the destructor stops the worker first and emits nothing).
 /// Calls are carried out in order, each after the previous one has reported; a call that does
 /// not fit the current state (authenticate before serviceInitialized, say) is ignored.
-/// Once TLS has been asked for, no AUTH and no message ever goes out without it.
+/// Once TLS has been asked for, no AUTH and no message ever goes out without it, and TLS means a
+/// finished handshake with a certificate that chains to a trusted authority and names the host.
 class SmtpClient : public QObject
 {
     Q_OBJECT
@@ -105,8 +116,21 @@ public:
     /// are dot-stuffed here) from the bare address `from` to the bare address `to`.
     void sendMessage(const QByteArray& rfc5322Bytes, const QString& from, const QString& to);
     /// The server's last reply as it was sent, lines joined by CRLF; none before the first one,
-    /// and none after a message the client refused itself (an address holding a line break).
-    std::optional<QByteArray> lastResponse() const { return m_lastResponse; }
+    /// and none after a message the client refused itself (an address holding a line break, a
+    /// non-ASCII address without SMTPUTF8). The replies to QUIT and to the RSET after a refused
+    /// message are not kept: the reply that mattered stays.
+    std::optional<QByteArray> lastResponse() const;
+    /// The code of that reply (421, 550, …); none when lastResponse() is none.
+    std::optional<int> lastReplyCode() const;
+    /// That reply for display on one line: "<code> <line> / <line> …", decoded as UTF-8 (Latin-1
+    /// when it is not UTF-8), with CR, LF and TAB shown as blanks and other control characters as
+    /// "\xNN", at most 1,000 characters (cut with "…"); empty when there is none.
+    QString lastReplyText() const;
+    /// True from the moment the final "." of the message data has been written until its reply
+    /// has been read: a connection lost or timed out while this is true may have left the message
+    /// with the server ("lost after the data was handed over"); while false, it was not handed
+    /// over. After the exchange ended that way it stays true.
+    bool messageDataSent() const;
     void close();
 
     State state() const { return m_state; }
@@ -144,7 +168,7 @@ private:
     bool m_sslStarted = false;
     bool m_secure = false;
     QStringList m_mechanisms;
-    std::optional<QByteArray> m_lastResponse;
+    std::optional<SmtpReply> m_lastReply;
     QString m_errorString;
     QByteArrayList m_transcript;
     QTimer m_deadline;

@@ -1,5 +1,7 @@
 #include "SmtpReply.h"
 
+#include <QStringDecoder>
+
 QByteArray SmtpReply::toBytes() const
 {
     const QByteArray number = QByteArray::number(code);
@@ -19,7 +21,42 @@ bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+
+QString decodedLine(const QByteArray& line)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(line);
+    return utf8.hasError() ? QString::fromLatin1(line) : text;
+}
 } // namespace
+
+QString SmtpReply::displayText() const
+{
+    QString text = QString::number(code);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0 || !lines[i].isEmpty())
+            text += QLatin1String(i == 0 ? " " : " / ") + decodedLine(lines[i]);
+    }
+    QString shown;
+    shown.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\r' || u == '\n' || u == '\t')
+            shown += QLatin1Char(' ');
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            shown += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        else
+            shown += c;
+    }
+    if (shown.size() > MaxDisplayLength) {
+        shown.truncate(MaxDisplayLength - 1);
+        // Not half a surrogate pair before the ellipsis.
+        if (shown.back().isHighSurrogate())
+            shown.chop(1);
+        shown += QChar(0x2026);
+    }
+    return shown;
+}
 
 SmtpReplyReader::Status SmtpReplyReader::take(SmtpReply& reply)
 {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QString>
 #include <optional>
 
 /// One reply of an SMTP server: its three-digit code and the text of each of its lines.
@@ -14,6 +15,11 @@ struct SmtpReply
     bool isIntermediate() const { return code >= 300 && code < 400; }
     /// The reply as the server wrote it, lines joined by CRLF, without the final line end.
     QByteArray toBytes() const;
+    /// The reply on one line for a person to read: "<code> <first line> / <next line> …", each
+    /// line decoded as UTF-8 or else Latin-1, CR, LF and TAB as blanks, other control characters
+    /// as "\xNN", cut to 1,000 characters with an ellipsis.
+    QString displayText() const;
+    static constexpr qsizetype MaxDisplayLength = 1000;
 };
 
 /// Reassembles replies from the bytes a server sends, however they were split on the way.

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -35,6 +36,7 @@ public:
     bool implicitTls = false;
     QString mechanism;
     QString password = Password;
+    QString from = QStringLiteral("sender@vemko.test");
     QString to = QStringLiteral("someone@vemko.test");
     QByteArray message;
     Release release = Release::DeleteLater;
@@ -45,8 +47,12 @@ public:
     bool wasSsl = false;
     std::optional<QByteArray> lastResponse;
     QString errorString;
+    QString notSentError;
     QStringList mechanisms;
     QByteArrayList transcript;
+    std::optional<int> replyCode;
+    QString replyText;
+    bool dataSent = false;
     QPointer<SmtpClient> client;
 
     void start(int port, const QString& caFile)
@@ -86,6 +92,7 @@ public:
         connect(c, &SmtpClient::messageNotSent, this, [this, c] {
             note("messageNotSent");
             lastResponse = c->lastResponse();
+            notSentError = c->errorString();
             c->close();
         });
         for (auto signal :
@@ -103,7 +110,7 @@ public:
 private:
     void note(const char* event) { events.append(QLatin1String(event)); }
 
-    void send() { client->sendMessage(message, QStringLiteral("sender@vemko.test"), to); }
+    void send() { client->sendMessage(message, from, to); }
 
     void finish(SmtpClient* c)
     {
@@ -113,6 +120,9 @@ private:
         errorString = c->errorString();
         mechanisms = c->supportedMechanisms();
         transcript = c->transcript();
+        replyCode = c->lastReplyCode();
+        replyText = c->lastReplyText();
+        dataSent = c->messageDataSent();
         finished = true;
         if (release == Release::DeleteAtOnce)
             delete c;
@@ -120,6 +130,29 @@ private:
             c->deleteLater();
     }
 };
+
+// Reads a message the way a receiving mail program would, with Python's email package: each leaf
+// part's type, transfer encoding and decoded bytes, and whether the whole message is 7-bit.
+const char* kParser = R"PY(
+import sys, json, email
+from email import policy
+raw = sys.stdin.buffer.read()
+m = email.message_from_bytes(raw, policy=policy.default)
+parts = [{"type": p.get_content_type(), "cte": (p.get("Content-Transfer-Encoding") or "").lower(),
+          "bytes": (p.get_payload(decode=True) or b"").hex()} for p in m.walk() if not p.is_multipart()]
+print(json.dumps({"parts": parts, "sevenBit": all(b < 128 for b in raw), "defects": len(m.defects)}))
+)PY";
+
+QJsonObject parseMessage(const QByteArray& message)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kParser)});
+    python.waitForStarted();
+    python.write(message);
+    python.closeWriteChannel();
+    python.waitForFinished();
+    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+}
 
 QByteArray testMessage(const QByteArray& subject, const QByteArray& body = "Hello.\r\n")
 {
@@ -300,6 +333,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("listener");
         QTest::addColumn<bool>("implicitTls");
         QTest::addColumn<QString>("reason"); // part of errorString; empty: the exchange succeeds
+        QTest::addColumn<bool>("slow");      // the server holds its handshake reply back past the limit
 
         const struct
         {
@@ -309,14 +343,15 @@ private Q_SLOTS:
                             {"wronghost", "does not name that host"},
                             {"unknownca", "unable to get local issuer certificate"},
                             {"expired", "certificate has expired"},
-                            {"selfsigned", "self-signed certificate"}};
+                            {"selfsigned", "self-signed certificate"},
+                            {"wronghost-slow", "took too long"}};
         for (const auto& c : certificates) {
             for (const bool implicitTls : {false, true}) {
                 const QString listener =
                     QLatin1String(implicitTls ? "implicit" : "starttls") +
                     (qstrcmp(c.certificate, "good") == 0 ? QString() : '-' + QLatin1String(c.certificate));
                 QTest::addRow("%s, %s", c.certificate, implicitTls ? "implicit TLS" : "STARTTLS")
-                    << listener << implicitTls << QString::fromLatin1(c.reason);
+                    << listener << implicitTls << QString::fromLatin1(c.reason) << listener.endsWith("-slow");
             }
         }
     }
@@ -326,13 +361,23 @@ private Q_SLOTS:
         QFETCH(QString, listener);
         QFETCH(bool, implicitTls);
         QFETCH(QString, reason);
+        QFETCH(bool, slow);
 
         Driver driver;
         driver.useSsl = true;
         driver.implicitTls = implicitTls;
         driver.mechanism = QStringLiteral("PLAIN");
         driver.message = testMessage(QTest::currentDataTag());
-        run(driver, listener);
+        // The server answers the handshake after 3 s: past the handshake's limit, but within the
+        // greeting's, which a client that let the handshake finish later would still be waiting for.
+        SmtpTimeouts timeouts = m_timeouts;
+        if (slow) {
+            timeouts.tlsHandshake = 1500ms;
+            timeouts.greeting = 5s;
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        run(driver, listener, timeouts);
 
         const QByteArrayList server = serverTranscript(listener);
         if (reason.isEmpty()) {
@@ -340,9 +385,11 @@ private Q_SLOTS:
             QVERIFY(driver.events.contains(QStringLiteral("messageSent")));
             return;
         }
-        QCOMPARE(driver.events.last(), QStringLiteral("connectionLost"));
+        QCOMPARE(driver.events.last(), QLatin1String(slow ? "connectionTimedOut" : "connectionLost"));
         QVERIFY(!driver.events.contains(QStringLiteral("authenticationCompleted")));
         QVERIFY2(driver.errorString.contains(reason), qPrintable(driver.errorString));
+        if (slow) // one limit for the handshake, however the server spreads it out
+            QVERIFY2(elapsed.elapsed() < 1500 + 1500, qPrintable(QString::number(elapsed.elapsed())));
         // The handshake failed, so nothing the client said ever reached the server inside TLS,
         // and nothing after STARTTLS went out in plaintext.
         for (const QByteArray& line : server)
@@ -421,6 +468,168 @@ private Q_SLOTS:
 
         QCOMPARE(driver.events.last(), QStringLiteral("connectionTerminated"));
         QCOMPARE(readFile(arrivedMessages().last()), headers + arrives);
+    }
+
+    void eightBitBodies_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<QByteArray>("charset");
+        QTest::addColumn<bool>("multipart");
+
+        for (const char* listener : {"plain", "no8bitmime"}) {
+            for (const char* charset : {"utf-8", "iso-8859-1"}) {
+                QTest::addRow("%s, HTML in %s, with an 8-bit attachment", listener, charset)
+                    << listener << QByteArray(charset) << true;
+            }
+            QTest::addRow("%s, a lone HTML body", listener) << listener << QByteArray("utf-8") << false;
+        }
+    }
+
+    void eightBitBodies()
+    {
+        // aiosmtpd without 8BITMIME refuses a message holding an 8-bit byte, and BODY= in MAIL.
+        QFETCH(QString, listener);
+        QFETCH(QByteArray, charset);
+        QFETCH(bool, multipart);
+
+        const QString html = QStringLiteral("<p>Gr\u00fc\u00dfe aus K\u00f6ln, caf\u00e9 \u00bd \u00ff</p>");
+        const QByteArray htmlBytes = charset == "utf-8" ? html.toUtf8() : html.toLatin1();
+        const QByteArray attachment = "\x80\x81\xfe\xff binary-ish line\r\nand \xe9 more\r\n";
+        const QByteArray htmlPart = "Content-Type: text/html; charset=" + charset +
+                                    "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + htmlBytes + "\r\n";
+        QByteArray body;
+        QByteArray headers = testMessage(QTest::currentDataTag(), {});
+        headers.chop(2); // the blank line: MIME headers follow
+        if (multipart) {
+            body = headers + "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b1\"\r\n\r\n--b1\r\n" +
+                   htmlPart +
+                   "--b1\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" +
+                   attachment + "--b1--\r\n";
+        } else {
+            body = headers + "MIME-Version: 1.0\r\n" + htmlPart;
+        }
+
+        Driver driver;
+        driver.message = body;
+        run(driver, listener);
+        QCOMPARE(driver.events.last(), QStringLiteral("connectionTerminated"));
+        QVERIFY2(driver.events.contains(QStringLiteral("messageSent")), qPrintable(driver.lastResponse.value_or("")));
+
+        const QString file = arrivedMessages().last();
+        const QByteArray arrived = readFile(file);
+        const QJsonObject envelope =
+            QJsonDocument::fromJson(readFile(file.chopped(4) + QStringLiteral(".json"))).object();
+        const bool eightBitMime = listener == QLatin1String("plain");
+        QCOMPARE(envelope.value("mail_options").toArray().contains(QStringLiteral("BODY=8BITMIME")), eightBitMime);
+        if (eightBitMime) {
+            QCOMPARE(arrived, body); // as it was handed over, byte for byte
+            return;
+        }
+        const QJsonObject parsed = parseMessage(arrived);
+        QVERIFY(parsed.value("sevenBit").toBool());
+        QCOMPARE(parsed.value("defects").toInt(), 0);
+        const QJsonArray parts = parsed.value("parts").toArray();
+        QCOMPARE(parts.size(), multipart ? 2 : 1);
+        QCOMPARE(parts[0]["type"].toString(), QStringLiteral("text/html"));
+        QCOMPARE(parts[0]["cte"].toString(), QStringLiteral("quoted-printable"));
+        // The decoded bytes come back with the line end that closes the part.
+        QCOMPARE(QByteArray::fromHex(parts[0]["bytes"].toString().toLatin1()).trimmed(), htmlBytes);
+        if (multipart) {
+            QCOMPARE(parts[1]["cte"].toString(), QStringLiteral("base64"));
+            // Its CRLFs are content; the one before the boundary belongs to the boundary.
+            QCOMPARE(QByteArray::fromHex(parts[1]["bytes"].toString().toLatin1()), attachment.chopped(2));
+        }
+    }
+
+    void nonAsciiAddresses_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("refusal"); // errorString after messageNotSent; empty: sent
+
+        const QString ascii = QStringLiteral("sender@vemko.test");
+        const QString jorg = QStringLiteral("j\u00f6rg@vemko.test");
+        QTest::newRow("recipient, SMTPUTF8 offered") << "smtputf8" << ascii << jorg << "";
+        QTest::newRow("sender, SMTPUTF8 offered") << "smtputf8" << jorg << QStringLiteral("someone@vemko.test") << "";
+        QTest::newRow("recipient, no SMTPUTF8")
+            << "plain" << ascii << jorg
+            << QStringLiteral("The server does not accept the non-ASCII address 'j\u00f6rg@vemko.test' (no SMTPUTF8).");
+        QTest::newRow("sender, no SMTPUTF8")
+            << "plain" << jorg << QStringLiteral("someone@vemko.test")
+            << QStringLiteral("The server does not accept the non-ASCII address 'j\u00f6rg@vemko.test' (no SMTPUTF8).");
+    }
+
+    void nonAsciiAddresses()
+    {
+        QFETCH(QString, listener);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, refusal);
+
+        Driver driver;
+        driver.from = from;
+        driver.to = to;
+        driver.message = testMessage(QTest::currentDataTag());
+        const int before = arrivedMessages().size();
+        run(driver, listener);
+        QCOMPARE(driver.events.last(), QStringLiteral("connectionTerminated"));
+        if (!refusal.isEmpty()) {
+            QVERIFY(driver.events.contains(QStringLiteral("messageNotSent")));
+            QCOMPARE(driver.notSentError, refusal);
+            QVERIFY(!driver.lastResponse); // the client's refusal, not the server's
+            QCOMPARE(arrivedMessages().size(), before);
+            for (const QByteArray& line : serverTranscript(listener))
+                QVERIFY2(!line.startsWith("C: MAIL") && !line.startsWith("C: RCPT"), line.constData());
+            return;
+        }
+        QVERIFY(driver.events.contains(QStringLiteral("messageSent")));
+        const QString file = arrivedMessages().last();
+        const QJsonObject envelope =
+            QJsonDocument::fromJson(readFile(file.chopped(4) + QStringLiteral(".json"))).object();
+        QVERIFY(envelope.value("mail_options").toArray().contains(QStringLiteral("SMTPUTF8")));
+        QCOMPARE(envelope.value("mail_from").toString(), from);
+        QCOMPARE(envelope.value("rcpt_tos").toArray(), QJsonArray({to}));
+    }
+
+    void whatTheCallerCanTell_data()
+    {
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<int>("code");      // lastReplyCode(); 0: none
+        QTest::addColumn<QString>("text");  // the start of lastReplyText()
+        QTest::addColumn<bool>("dataSent"); // messageDataSent(): the server may hold the message
+
+        QTest::newRow("taken") << "someone@vemko.test"
+                               << "connectionTerminated" << 250 << "250 2.0.0 OK: queued as" << false;
+        QTest::newRow("refused at RCPT") << "refuse-rcpt@vemko.test"
+                                         << "connectionTerminated" << 550 << "550 5.1.1 <refuse-rcpt@vemko.test>"
+                                         << false;
+        QTest::newRow("deferred with 421 at RCPT")
+            << "defer@vemko.test"
+            << "connectionLost" << 421 << "421 4.3.2 Service shutting down" << false;
+        QTest::newRow("lost after the data") << "drop@vemko.test"
+                                             << "connectionLost" << 354 << "354" << true;
+        QTest::newRow("no answer after the data") << "stall-data@vemko.test"
+                                                  << "connectionTimedOut" << 354 << "354" << true;
+    }
+
+    void whatTheCallerCanTell()
+    {
+        QFETCH(QString, to);
+        QFETCH(QString, last);
+        QFETCH(int, code);
+        QFETCH(QString, text);
+        QFETCH(bool, dataSent);
+
+        Driver driver;
+        driver.to = to;
+        driver.message = testMessage(QTest::currentDataTag());
+        run(driver, QStringLiteral("plain"));
+        QCOMPARE(driver.events.last(), last);
+        QCOMPARE(driver.replyCode.value_or(0), code);
+        QVERIFY2(driver.replyText.startsWith(text), qPrintable(driver.replyText));
+        QCOMPARE(driver.dataSent, dataSent);
     }
 
     void exchangeDeadlineBoundsEveryStage()
@@ -525,10 +734,10 @@ private:
     QString certs() const { return m_dir.filePath(QStringLiteral("certs")); }
     QString out() const { return m_dir.filePath(QStringLiteral("out")); }
 
-    void run(Driver& driver, const QString& listener)
+    void run(Driver& driver, const QString& listener, std::optional<SmtpTimeouts> timeouts = {})
     {
         QVERIFY2(m_ports.contains(listener), qPrintable(listener));
-        driver.timeouts = m_timeouts;
+        driver.timeouts = timeouts.value_or(m_timeouts);
         driver.start(m_ports.value(listener), certs() + QStringLiteral("/ca.pem"));
         QTRY_VERIFY_WITH_TIMEOUT(driver.finished, 30'000);
     }

@@ -68,6 +68,42 @@ private Q_SLOTS:
         QCOMPARE(reread.lines, reply.lines);
     }
 
+    void displayText_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("lines joined") << QByteArray("421-4.7.0 Try again later\r\n421 4.7.0 Bye\r\n")
+                                      << QStringLiteral("421 4.7.0 Try again later / 4.7.0 Bye");
+        QTest::newRow("UTF-8") << QByteArray("550 Unbekannter Empf\xc3\xa4nger\r\n")
+                               << QStringLiteral("550 Unbekannter Empf\u00e4nger");
+        QTest::newRow("Latin-1 when not UTF-8")
+            << QByteArray("550 Unbekannter Empf\xe4nger\r\n") << QStringLiteral("550 Unbekannter Empf\u00e4nger");
+        QTest::newRow("tab and a CR inside a line as blanks")
+            << QByteArray("250 a\tb\rc\r\n") << QStringLiteral("250 a b c");
+        QTest::newRow("NUL, escape and DEL escaped")
+            << QByteArray("250 a\0b\x1b[31mc\x7f\r\n", 16) << QStringLiteral("250 a\\x00b\\x1B[31mc\\x7F");
+        QTest::newRow("C1 control escaped") << QByteArray("250 a\xc2\x85z\r\n") << QStringLiteral("250 a\\x85z");
+        QTest::newRow("code alone") << QByteArray("354\r\n") << QStringLiteral("354");
+        QTest::newRow("long reply cut with an ellipsis")
+            << QByteArray("250-" + QByteArray(600, 'a') + "\r\n250 " + QByteArray(600, 'b') + "\r\n")
+            << QString(QStringLiteral("250 ") + QString(600, QLatin1Char('a')) + QStringLiteral(" / ") +
+                       QString(1000 - 1 - 4 - 600 - 3, QLatin1Char('b')) + QChar(0x2026));
+    }
+
+    void displayText()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QString, shown);
+
+        SmtpReplyReader reader;
+        reader.append(input.constData(), input.size());
+        SmtpReply reply;
+        QCOMPARE(reader.take(reply), SmtpReplyReader::Status::Reply);
+        QCOMPARE(reply.displayText(), shown);
+        QVERIFY(reply.displayText().size() <= SmtpReply::MaxDisplayLength);
+    }
+
     void repliesThatArriveTogetherStaySeparate()
     {
         // STARTTLS relies on this: bytes after the 220 must still be in the buffer, not lost.

@@ -3,6 +3,7 @@
 #include "Preferences.h"
 #include "SmtpClient.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QTest>
@@ -94,7 +95,8 @@ private Q_SLOTS:
             const QString way = implicitTls ? QStringLiteral("implicit") : QStringLiteral("starttls");
             const char* suffix = implicitTls ? ", port 465" : ", STARTTLS";
             QTest::newRow(qPrintable(QStringLiteral("good") + QLatin1String(suffix))) << way << implicitTls << true;
-            for (const char* cert : {"wronghost", "unknownca", "expired", "selfsigned"})
+            // wronghost-slow: the server answers the handshake only after the client's limit.
+            for (const char* cert : {"wronghost", "unknownca", "expired", "selfsigned", "wronghost-slow"})
                 QTest::newRow(qPrintable(QLatin1String(cert) + QLatin1String(suffix)))
                     << QString(way + QLatin1Char('-') + QLatin1String(cert)) << implicitTls << false;
         }
@@ -116,9 +118,23 @@ private Q_SLOTS:
         const QString to = QStringLiteral("%1-%2@example.org").arg(listener).arg(implicitTls);
         m_run->setRecipient(to, QStringLiteral("Secure"));
         const QStringList before = m_server.transcriptNames();
-        QVERIFY(m_run->sendAndWait());
-
+        // The slow server answers the handshake after 3 s: past this limit, within the greeting's.
+        const SmtpTimeouts usual = SmtpClient::defaultTimeouts();
+        const bool slow = listener.endsWith(QLatin1String("-slow"));
+        if (slow) {
+            SmtpTimeouts shorter = usual;
+            shorter.tlsHandshake = std::chrono::milliseconds(1500);
+            shorter.greeting = std::chrono::milliseconds(5000);
+            SmtpClient::setDefaultTimeouts(shorter);
+        }
         const QString upgrade = implicitTls ? QStringLiteral("Starting SSL.") : QStringLiteral("SSL handshaking...");
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const bool ended = m_run->sendAndWait();
+        const qint64 took = elapsed.elapsed();
+        SmtpClient::setDefaultTimeouts(usual);
+        QVERIFY2(ended, qPrintable(m_run->statusLog()));
+
         const QStringList exchange = trusted
                                          ? QStringList{kConnected,
                                                        upgrade,
@@ -128,9 +144,12 @@ private Q_SLOTS:
                                                        kClosed,
                                                        kCompleted,
                                                        kOneSent}
-                                         : QStringList{kConnected, upgrade, kAnyLine, kClosed, kStopped, kNoneSent};
+                                     : slow ? QStringList{kConnected, upgrade, kAnyLine, kStopped, kNoneSent}
+                                            : QStringList{kConnected, upgrade, kAnyLine, kClosed, kStopped, kNoneSent};
         const QStringList statuses = m_run->datelessStatuses();
         QVERIFY2(linesMatch(statuses.mid(4), exchange), qPrintable(m_run->statusLog()));
+        if (slow) // one limit for the handshake, however long the server takes
+            QVERIFY2(took < 1500 + 2000, qPrintable(QString::number(took)));
         QCOMPARE(m_run->controller().sentRecipients().entries(), trusted ? QStringList{to} : QStringList{});
         QCOMPARE(m_server.messagesTo(to).size(), trusted ? 1 : 0);
 

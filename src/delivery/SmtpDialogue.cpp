@@ -1,0 +1,319 @@
+#include "SmtpDialogue.h"
+#include "TransferEncoding.h"
+
+#include <QMessageAuthenticationCode>
+
+#include <algorithm>
+
+namespace {
+
+const QByteArray Hidden = "<credentials>";
+
+/// The message as DATA carries it: every line end CRLF, a "." doubled at the start of a line
+/// (RFC 5321 4.5.2), a final line end, and the terminating ".".
+QByteArray dataBlock(const QByteArray& message)
+{
+    QByteArray out;
+    out.reserve(message.size() + message.size() / 64 + 8);
+    const char* p = message.constData();
+    const char* const end = p + message.size();
+    while (p < end) {
+        const char* lineEnd = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+        if (*p == '.')
+            out += '.';
+        out.append(p, lineEnd - p);
+        out += "\r\n";
+        if (lineEnd == end)
+            break;
+        p = lineEnd + 1;
+        if (*lineEnd == '\r' && p < end && *p == '\n')
+            ++p;
+    }
+    out += ".\r\n";
+    return out;
+}
+
+/// No byte that could end the command or the path, nor a blank that would start a parameter.
+bool isSafeAddress(const QByteArray& address)
+{
+    return std::none_of(address.begin(), address.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f || c == '<' || c == '>' || c == ' ';
+    });
+}
+
+bool isAscii(const QByteArray& bytes)
+{
+    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+}
+
+} // namespace
+
+SmtpDialogue::SmtpDialogue(SmtpLineTransport transport, const SmtpTimeouts& timeouts)
+    : m_transport(std::move(transport))
+    , m_timeouts(timeouts)
+{
+}
+
+QString SmtpDialogue::takeError()
+{
+    return std::exchange(m_error, QString());
+}
+
+QByteArrayList SmtpDialogue::takeTranscript()
+{
+    return std::exchange(m_transcript, QByteArrayList());
+}
+
+void SmtpDialogue::record(const SmtpReply& reply, bool keep)
+{
+    if (keep)
+        m_lastReply = reply;
+    for (const QByteArray& line : reply.toBytes().split('\n'))
+        m_transcript.append(QByteArray("S: " + line.trimmed()));
+}
+
+void SmtpDialogue::unsolicited(const SmtpReply& reply)
+{
+    record(reply, true);
+}
+
+SmtpReply SmtpDialogue::read(std::chrono::milliseconds timeout, bool keep)
+{
+    SmtpReply reply = m_transport.readReply(timeout);
+    record(reply, keep);
+    // RFC 5321 3.8: the server is about to close the connection, whatever was asked of it.
+    if (reply.code == 421 && keep)
+        throw SmtpFailure{false, QStringLiteral("The server is closing the connection (%1).")
+                                     .arg(QString::fromUtf8(reply.toBytes().replace("\r\n", " / ")))};
+    return reply;
+}
+
+void SmtpDialogue::clientLine(const QByteArray& shown)
+{
+    m_transcript.append(QByteArray("C: " + shown));
+}
+
+void SmtpDialogue::write(const QByteArray& bytes, std::chrono::milliseconds timeout)
+{
+    m_transport.write(bytes, timeout);
+}
+
+SmtpReply SmtpDialogue::command(const QByteArray& line, std::chrono::milliseconds timeout, const QByteArray& shown)
+{
+    clientLine(shown.isEmpty() ? line : shown);
+    write(line + "\r\n", timeout);
+    return read(timeout);
+}
+
+// --- session ----------------------------------------------------------------------------------
+
+void SmtpDialogue::greet(const QByteArray& domain)
+{
+    const SmtpReply greeting = read(m_timeouts.greeting);
+    m_greeted = true;
+    if (greeting.code != 220) {
+        // A 554 greeting still takes a QUIT (RFC 5321 3.1); its reply must not hide the refusal.
+        quit();
+        throw SmtpFailure{false, QStringLiteral("The server refused the session.")};
+    }
+    hello(domain);
+}
+
+void SmtpDialogue::hello(const QByteArray& domain)
+{
+    m_extensions.clear();
+    m_mechanisms.clear();
+    SmtpReply reply = command("EHLO " + domain, m_timeouts.command);
+    if (reply.code >= 500 && reply.code < 600) {
+        // RFC 5321 3.2: a server that does not know EHLO still knows HELO, without extensions.
+        reply = command("HELO " + domain, m_timeouts.command);
+        if (!reply.isPositive())
+            throw SmtpFailure{false, QStringLiteral("The server refused the greeting.")};
+        return;
+    }
+    if (!reply.isPositive())
+        throw SmtpFailure{false, QStringLiteral("The server refused the greeting.")};
+    for (qsizetype i = 1; i < reply.lines.size(); ++i) {
+        QByteArray line = reply.lines[i].trimmed();
+        // "AUTH=LOGIN PLAIN" is the form some old servers use.
+        if (line.toUpper().startsWith("AUTH="))
+            line[4] = ' ';
+        const qsizetype space = line.indexOf(' ');
+        const QByteArray keyword = (space < 0 ? line : line.left(space)).toUpper();
+        const QByteArray parameters = space < 0 ? QByteArray() : line.mid(space + 1).trimmed();
+        m_extensions[keyword] = parameters;
+        if (keyword == "AUTH") {
+            for (const QByteArray& mechanism : parameters.split(' ')) {
+                const QString name = QString::fromLatin1(mechanism).toUpper();
+                if (!name.isEmpty() && !m_mechanisms.contains(name))
+                    m_mechanisms.append(name);
+            }
+        }
+    }
+}
+
+void SmtpDialogue::startTls()
+{
+    if (!offers("STARTTLS"))
+        throw SmtpFailure{false, QStringLiteral("The server does not offer STARTTLS.")};
+    if (command("STARTTLS", m_timeouts.command).code != 220)
+        throw SmtpFailure{false, QStringLiteral("The server refused STARTTLS.")};
+}
+
+void SmtpDialogue::quit()
+{
+    // Before the greeting there is no session to end, and on an implicit-TLS port no plaintext
+    // may be written at all.
+    if (!m_greeted)
+        return;
+    try {
+        clientLine("QUIT");
+        write("QUIT\r\n", m_timeouts.quit);
+        read(m_timeouts.quit, false);
+    } catch (const SmtpFailure&) {
+    }
+}
+
+// --- authentication ---------------------------------------------------------------------------
+
+bool SmtpDialogue::authenticate(const QByteArray& user, const QByteArray& password, const QByteArray& name)
+{
+    const QByteArray mechanism = name.toUpper();
+    SmtpReply reply;
+    if (mechanism == "PLAIN") {
+        const QByteArray response = QByteArray(QByteArray(1, '\0') + user + '\0' + password).toBase64();
+        // RFC 4954 4: an initial response only while the command line stays within 512 octets;
+        // beyond that the server asks for it with an empty 334.
+        if (response.size() <= 490) {
+            reply = command("AUTH PLAIN " + response, m_timeouts.command, "AUTH PLAIN " + Hidden);
+        } else {
+            reply = command("AUTH PLAIN", m_timeouts.command);
+            if (reply.code == 334)
+                reply = command(response, m_timeouts.command, Hidden);
+        }
+    } else if (mechanism == "LOGIN") {
+        reply = command("AUTH LOGIN", m_timeouts.command);
+        if (reply.code == 334)
+            reply = command(user.toBase64(), m_timeouts.command, Hidden);
+        if (reply.code == 334)
+            reply = command(password.toBase64(), m_timeouts.command, Hidden);
+    } else if (mechanism == "CRAM-MD5") {
+        reply = command("AUTH CRAM-MD5", m_timeouts.command);
+        if (reply.code == 334) {
+            // RFC 2195: the challenge is a base64 message id; anything else gets no answer to it.
+            const auto challenge =
+                QByteArray::fromBase64Encoding(reply.lines.value(0).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+            if (!challenge || challenge.decoded.isEmpty())
+                return cancelAuthentication();
+            const QByteArray digest =
+                QMessageAuthenticationCode::hash(*challenge, password, QCryptographicHash::Md5).toHex();
+            reply = command(QByteArray(user + ' ' + digest).toBase64(), m_timeouts.command, Hidden);
+        }
+    } else {
+        m_error = QStringLiteral("The authentication mechanism %1 is not supported.").arg(QString::fromLatin1(name));
+        return false;
+    }
+    if (reply.code == 334)
+        return cancelAuthentication();
+    return reply.code == 235;
+}
+
+bool SmtpDialogue::cancelAuthentication()
+{
+    // RFC 4954 4: "*" ends the exchange of challenges; the server answers it with 501.
+    command("*", m_timeouts.command);
+    return false;
+}
+
+// --- mail transaction -------------------------------------------------------------------------
+
+bool SmtpDialogue::refuse(const QString& error)
+{
+    m_lastReply.reset();
+    m_error = error;
+    return false;
+}
+
+void SmtpDialogue::resetTransaction()
+{
+    // A MAIL the server took leaves a transaction open that the next MAIL would run into. Its
+    // reply says nothing about the message: the refusal stays the last reply.
+    clientLine("RSET");
+    write("RSET\r\n", m_timeouts.command);
+    read(m_timeouts.command, false);
+}
+
+bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const QByteArray& to)
+{
+    if (to.isEmpty() || !isSafeAddress(from) || !isSafeAddress(to))
+        return refuse(QStringLiteral("An address of the message cannot be used in an SMTP command."));
+    const bool utf8 = offers("SMTPUTF8");
+    for (const QByteArray& address : {from, to}) {
+        if (!isAscii(address) && !utf8)
+            return refuse(QStringLiteral("The server does not accept the non-ASCII address '%1' (no SMTPUTF8).")
+                              .arg(QString::fromUtf8(address)));
+    }
+    const bool eightBit = !isAscii(rfc5322);
+    const bool eightBitMime = offers("8BITMIME");
+    // Without 8BITMIME, a server may strip the eighth bit or refuse the message (RFC 6152).
+    const QByteArray block = dataBlock(eightBit && !eightBitMime ? TransferEncoding::toSevenBit(rfc5322) : rfc5322);
+
+    QByteArray mail = "MAIL FROM:<" + from + '>';
+    if (eightBit && eightBitMime)
+        mail += " BODY=8BITMIME";
+    if (utf8 && !(isAscii(from) && isAscii(to)))
+        mail += " SMTPUTF8";
+    // RFC 1870: the message with its line ends, without the terminating ".".
+    if (offers("SIZE"))
+        mail += " SIZE=" + QByteArray::number(block.size() - 3);
+    const QByteArray rcpt = "RCPT TO:<" + to + '>';
+
+    if (offers("PIPELINING")) {
+        // RFC 2920: the three commands in one write, their replies read in order.
+        clientLine(mail);
+        clientLine(rcpt);
+        clientLine("DATA");
+        write(mail + "\r\n" + rcpt + "\r\nDATA\r\n", m_timeouts.command);
+        const SmtpReply mailReply = read(m_timeouts.command);
+        const SmtpReply rcptReply = read(m_timeouts.command);
+        const SmtpReply dataReply = read(m_timeouts.dataStart);
+        const SmtpReply* refusal = !mailReply.isPositive()   ? &mailReply
+                                   : !rcptReply.isPositive() ? &rcptReply
+                                                             : nullptr;
+        if (refusal) {
+            const SmtpReply kept = *refusal;
+            if (dataReply.code == 354) {
+                // The server wants data it has no recipient for: an empty message ends it, and it
+                // refuses that one.
+                clientLine(".");
+                write(".\r\n", m_timeouts.dataBlock);
+                read(m_timeouts.dataEnd, false);
+            } else if (mailReply.isPositive()) {
+                resetTransaction();
+            }
+            m_lastReply = kept;
+            return false;
+        }
+        if (dataReply.code != 354) {
+            resetTransaction();
+            m_lastReply = dataReply;
+            return false;
+        }
+    } else {
+        if (!command(mail, m_timeouts.command).isPositive())
+            return false;
+        if (!command(rcpt, m_timeouts.command).isPositive() || command("DATA", m_timeouts.dataStart).code != 354) {
+            const SmtpReply kept = *m_lastReply;
+            resetTransaction();
+            m_lastReply = kept;
+            return false;
+        }
+    }
+    clientLine("<message, " + QByteArray::number(block.size()) + " bytes>");
+    write(block, m_timeouts.dataBlock);
+    m_dataSent = true;
+    const bool accepted = read(m_timeouts.dataEnd).isPositive();
+    m_dataSent = false;
+    return accepted;
+}

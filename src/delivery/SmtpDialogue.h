@@ -1,0 +1,93 @@
+#pragma once
+
+#include "SmtpClient.h"
+#include "SmtpReply.h"
+
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+/// Why an exchange cannot go on: the connection is dropped and the exchange ends with
+/// connectionTimedOut (`timedOut`) or connectionLost, `reason` saying why.
+struct SmtpFailure
+{
+    bool timedOut;
+    QString reason;
+};
+
+/// What a dialogue runs over: read the server's next whole reply, write bytes, each within a
+/// time limit. Both throw SmtpFailure when the connection breaks or the time runs out.
+struct SmtpLineTransport
+{
+    std::function<SmtpReply(std::chrono::milliseconds timeout)> readReply;
+    std::function<void(const QByteArray& bytes, std::chrono::milliseconds timeout)> write;
+};
+
+/// The SMTP steps of one exchange (RFC 5321 with STARTTLS, AUTH, PIPELINING, SIZE, 8BITMIME and
+/// SMTPUTF8) over a line transport, with no socket, thread or TLS of its own: SmtpClient drives it
+/// from its worker, and the scripted dialogue tests drive it over a fake transport.
+/// A step that cannot go on throws SmtpFailure; so does a 421 reply at any step, the server's
+/// notice that it is closing the connection (the reply stays in lastReply()).
+class SmtpDialogue
+{
+public:
+    SmtpDialogue(SmtpLineTransport transport, const SmtpTimeouts& timeouts);
+
+    /// Reads the greeting, then hello(). Throws when the server refuses the session.
+    void greet(const QByteArray& domain);
+    /// EHLO, or HELO when the server does not know EHLO; the extensions are those of its reply.
+    void hello(const QByteArray& domain);
+    /// STARTTLS up to its 220; the handshake and the fresh hello() are the caller's. Throws when the
+    /// server does not offer STARTTLS or refuses it.
+    void startTls();
+    /// AUTH with PLAIN, LOGIN or CRAM-MD5, advertised or not: true when the server accepts.
+    bool authenticate(const QByteArray& user, const QByteArray& password, const QByteArray& mechanism);
+    /// One message (RFC 5322 bytes) from the bare address `from` to the bare address `to`: true when
+    /// the server took it. 8-bit parts go out re-encoded to 7 bits unless the server offers 8BITMIME.
+    bool send(const QByteArray& message, const QByteArray& from, const QByteArray& to);
+    /// QUIT, when there is a session to end; never throws. Its reply is not kept as lastReply().
+    void quit();
+
+    /// A reply the server sent while nothing was asked of it (a 421 before it hangs up, say).
+    void unsolicited(const SmtpReply& reply);
+
+    bool greeted() const { return m_greeted; }
+    bool offers(const QByteArray& keyword) const { return m_extensions.contains(keyword); }
+    /// The AUTH mechanisms of the latest EHLO reply, in the server's order.
+    QStringList mechanisms() const { return m_mechanisms; }
+    /// The latest reply that answered a step; none after a message the client refused itself.
+    const std::optional<SmtpReply>& lastReply() const { return m_lastReply; }
+    /// True from the moment the final "." of a message has been written until its reply has been
+    /// read. Safe to read from any thread.
+    bool messageDataSent() const { return m_dataSent.load(); }
+    /// Why the latest step failed without ending the exchange; cleared by taking it.
+    QString takeError();
+    /// The "C: "/"S: " lines since the last call; credentials and message data are left out.
+    QByteArrayList takeTranscript();
+
+private:
+    SmtpReply command(const QByteArray& line, std::chrono::milliseconds timeout, const QByteArray& shown = {});
+    SmtpReply read(std::chrono::milliseconds timeout, bool keep = true);
+    void record(const SmtpReply& reply, bool keep);
+    void write(const QByteArray& bytes, std::chrono::milliseconds timeout);
+    void clientLine(const QByteArray& shown);
+    bool cancelAuthentication();
+    bool refuse(const QString& error);
+    void resetTransaction();
+
+    SmtpLineTransport m_transport;
+    const SmtpTimeouts m_timeouts;
+    bool m_greeted = false;
+    QHash<QByteArray, QByteArray> m_extensions;
+    QStringList m_mechanisms;
+    std::optional<SmtpReply> m_lastReply;
+    std::atomic<bool> m_dataSent = false;
+    QString m_error;
+    QByteArrayList m_transcript;
+};

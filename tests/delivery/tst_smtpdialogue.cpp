@@ -1,0 +1,404 @@
+#include "SmtpDialogue.h"
+
+#include <QTest>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+/// A server that follows a script of "S: " lines (what it sends) and "C: " lines (what the
+/// client has to send, exactly, in that order). It notes the first deviation, and a script that
+/// runs out while the client waits for a reply is a server that closed the connection.
+class ScriptedServer
+{
+public:
+    explicit ScriptedServer(QByteArrayList script)
+        : m_script(std::move(script))
+    {
+    }
+
+    SmtpLineTransport transport()
+    {
+        return {[this](std::chrono::milliseconds) { return reply(); },
+                [this](const QByteArray& bytes, std::chrono::milliseconds) { take(bytes); }};
+    }
+
+    QString deviation() const
+    {
+        return !m_deviation.isEmpty() || m_pending.isEmpty()
+                   ? m_deviation
+                   : QStringLiteral("the client left a line without its end: %1").arg(QString::fromUtf8(m_pending));
+    }
+    /// What the script still holds: lines the client never sent or never read.
+    QByteArrayList unread() const { return m_script.mid(m_at); }
+
+private:
+    SmtpReply reply()
+    {
+        SmtpReplyReader reader;
+        SmtpReply reply;
+        while (m_at < m_script.size() && m_script[m_at].startsWith("S: ")) {
+            const QByteArray line = m_script[m_at++].mid(3) + "\r\n";
+            reader.append(line.constData(), line.size());
+            if (reader.take(reply) == SmtpReplyReader::Status::Reply)
+                return reply;
+        }
+        if (m_at < m_script.size())
+            deviate("the client waits for a reply where the script has " + m_script[m_at]);
+        throw SmtpFailure{false, QStringLiteral("The server closed the connection.")};
+    }
+
+    void take(const QByteArray& bytes)
+    {
+        m_pending += bytes;
+        for (qsizetype end; (end = m_pending.indexOf("\r\n")) >= 0;) {
+            const QByteArray line = m_pending.left(end);
+            m_pending.remove(0, end + 2);
+            if (m_at >= m_script.size() || !m_script[m_at].startsWith("C: ") || m_script[m_at].mid(3) != line) {
+                deviate("the client sent \"" + line + "\" where the script has \"" + m_script.value(m_at, "<end>") +
+                        '"');
+                throw SmtpFailure{false, QStringLiteral("The client deviated from the script.")};
+            }
+            ++m_at;
+        }
+    }
+
+    void deviate(const QByteArray& what)
+    {
+        if (m_deviation.isEmpty())
+            m_deviation = QString::fromUtf8(what);
+    }
+
+    QByteArrayList m_script;
+    qsizetype m_at = 0;
+    QByteArray m_pending;
+    QString m_deviation;
+};
+
+const QByteArray Domain = "[127.0.0.1]";
+const QByteArray Message = "Subject: x\r\n\r\nHello.\r\n";
+const QByteArrayList MessageData{"C: Subject: x", "C: ", "C: Hello.", "C: ."};
+
+/// The greeting and an EHLO reply with `extensions`.
+QByteArrayList greeting(const QByteArrayList& extensions = {})
+{
+    QByteArrayList lines{"S: 220 vemko.test ESMTP", "C: EHLO " + Domain};
+    const QByteArrayList reply = QByteArrayList{"vemko.test"} + extensions;
+    for (qsizetype i = 0; i < reply.size(); ++i)
+        lines << "S: 250" + QByteArray(i + 1 < reply.size() ? "-" : " ") + reply[i];
+    return lines;
+}
+
+QByteArray plainResponse(const QByteArray& user, const QByteArray& password)
+{
+    return QByteArray(QByteArray(1, '\0') + user + '\0' + password).toBase64();
+}
+
+} // namespace
+
+class TestSmtpDialogue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void dialogue_data()
+    {
+        QTest::addColumn<QByteArrayList>("script");
+        QTest::addColumn<QString>("steps");   // greet, starttls, hello, auth:<MECHANISM>, send[:<to>], quit
+        QTest::addColumn<QString>("results"); // one per step: ok, true, false; lost ends the steps
+        QTest::addColumn<QByteArray>("user"); // and password, for auth
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<int>("lastCode");  // lastReply()'s code afterwards; 0: none
+        QTest::addColumn<bool>("dataSent"); // messageDataSent() afterwards
+        QTest::addColumn<QString>("error"); // part of takeError() or of the failure's reason
+
+        const QByteArray user = "vemko";
+        const QByteArray password = "secret";
+        const QByteArrayList sent{"S: 250 2.0.0 queued", "C: QUIT", "S: 221 bye"};
+
+        QTest::newRow("plain session, one message") << greeting({"8BITMIME"}) +
+                                                           QByteArrayList{"C: MAIL FROM:<sender@vemko.test>",
+                                                                          "S: 250 ok",
+                                                                          "C: RCPT TO:<someone@vemko.test>",
+                                                                          "S: 250 ok",
+                                                                          "C: DATA",
+                                                                          "S: 354 go ahead"} +
+                                                           MessageData + sent
+                                                    << "greet send quit"
+                                                    << "ok true ok" << user << password << 250 << false << "";
+
+        QTest::newRow("pipelined MAIL, RCPT and DATA") << greeting({"PIPELINING", "SIZE 1000000"}) +
+                                                              QByteArrayList{"C: MAIL FROM:<sender@vemko.test> SIZE=22",
+                                                                             "C: RCPT TO:<someone@vemko.test>",
+                                                                             "C: DATA",
+                                                                             "S: 250 ok",
+                                                                             "S: 250 ok",
+                                                                             "S: 354 go ahead"} +
+                                                              MessageData + sent
+                                                       << "greet send quit"
+                                                       << "ok true ok" << user << password << 250 << false << "";
+
+        QTest::newRow("RCPT refused inside a pipeline")
+            << greeting({"PIPELINING"}) + QByteArrayList{"C: MAIL FROM:<sender@vemko.test>",
+                                                         "C: RCPT TO:<someone@vemko.test>",
+                                                         "C: DATA",
+                                                         "S: 250 ok",
+                                                         "S: 550 5.1.1 no such user",
+                                                         "S: 554 5.5.1 no valid recipients",
+                                                         "C: RSET",
+                                                         "S: 250 flushed",
+                                                         "C: QUIT",
+                                                         "S: 221 bye"}
+            << "greet send quit"
+            << "ok false ok" << user << password << 550 << false << "";
+
+        QTest::newRow("RCPT refused inside a pipeline, DATA taken all the same")
+            << greeting({"PIPELINING"}) + QByteArrayList{"C: MAIL FROM:<sender@vemko.test>",
+                                                         "C: RCPT TO:<someone@vemko.test>",
+                                                         "C: DATA",
+                                                         "S: 250 ok",
+                                                         "S: 450 4.2.1 mailbox busy",
+                                                         "S: 354 go ahead",
+                                                         "C: .",
+                                                         "S: 554 5.5.1 no valid recipients"}
+            << "greet send"
+            << "ok false" << user << password << 450 << false << "";
+
+        QTest::newRow("RCPT refused without a pipeline")
+            << greeting() +
+                   QByteArrayList{"C: MAIL FROM:<sender@vemko.test>", "S: 250 ok", "C: RCPT TO:<someone@vemko.test>",
+                                  "S: 550 5.1.1 no such user",        "C: RSET",   "S: 250 flushed"}
+            << "greet send"
+            << "ok false" << user << password << 550 << false << "";
+
+        QTest::newRow("EHLO refused, HELO taken") << QByteArrayList{"S: 220 old.example",
+                                                                    "C: EHLO " + Domain,
+                                                                    "S: 502 5.5.2 command not recognized",
+                                                                    "C: HELO " + Domain,
+                                                                    "S: 250 old.example",
+                                                                    "C: MAIL FROM:<sender@vemko.test>",
+                                                                    "S: 250 ok",
+                                                                    "C: RCPT TO:<someone@vemko.test>",
+                                                                    "S: 250 ok",
+                                                                    "C: DATA",
+                                                                    "S: 354 go ahead"} +
+                                                         MessageData + sent
+                                                  << "greet send quit"
+                                                  << "ok true ok" << user << password << 250 << false << "";
+
+        QTest::newRow("AUTH= form, LOGIN")
+            << greeting({"AUTH=LOGIN PLAIN"}) +
+                   QByteArrayList{"C: AUTH LOGIN",       "S: 334 VXNlcm5hbWU6",       "C: " + user.toBase64(),
+                                  "S: 334 UGFzc3dvcmQ6", "C: " + password.toBase64(), "S: 235 2.7.0 ok"}
+            << "greet auth:LOGIN"
+            << "ok true" << user << password << 235 << false << "";
+
+        QTest::newRow("AUTH PLAIN with an initial response")
+            << greeting({"AUTH PLAIN"}) +
+                   QByteArrayList{"C: AUTH PLAIN " + plainResponse(user, password), "S: 235 2.7.0 ok"}
+            << "greet auth:plain"
+            << "ok true" << user << password << 235 << false << "";
+
+        const QByteArray longPassword(400, 'p');
+        QTest::newRow("AUTH PLAIN in two steps for long credentials")
+            << greeting({"AUTH PLAIN"}) + QByteArrayList{"C: AUTH PLAIN", "S: 334 ",
+                                                         "C: " + plainResponse(user, longPassword), "S: 235 2.7.0 ok"}
+            << "greet auth:PLAIN"
+            << "ok true" << user << longPassword << 235 << false << "";
+
+        // RFC 2195's own example.
+        QTest::newRow("CRAM-MD5") << greeting({"AUTH CRAM-MD5"}) +
+                                         QByteArrayList{
+                                             "C: AUTH CRAM-MD5",
+                                             "S: 334 PDE4OTYuNjk3MTcwOTUyQHBvc3RvZmZpY2UucmVzdG9uLm1jaS5uZXQ+",
+                                             "C: dGltIGI5MTNhNjAyYzdlZGE3YTQ5NWI0ZTZlNzMzNGQzODkw", "S: 235 2.7.0 ok"}
+                                  << "greet auth:CRAM-MD5"
+                                  << "ok true" << QByteArray("tim") << QByteArray("tanstaaftanstaaf") << 235 << false
+                                  << "";
+
+        QTest::newRow("CRAM-MD5 with a malformed challenge")
+            << greeting({"AUTH CRAM-MD5"}) + QByteArrayList{"C: AUTH CRAM-MD5", "S: 334 not*base64!", "C: *",
+                                                            "S: 501 5.7.0 authentication cancelled"}
+            << "greet auth:CRAM-MD5"
+            << "ok false" << user << password << 501 << false << "";
+
+        QTest::newRow("CRAM-MD5 with an empty challenge")
+            << greeting() + QByteArrayList{"C: AUTH CRAM-MD5", "S: 334 ", "C: *", "S: 501 5.7.0 cancelled"}
+            << "greet auth:CRAM-MD5"
+            << "ok false" << user << password << 501 << false << "";
+
+        QTest::newRow("a mechanism the client does not know sends nothing")
+            << greeting({"AUTH XOAUTH2"}) << "greet auth:XOAUTH2"
+            << "ok false" << user << password << 250 << false << "XOAUTH2 is not supported";
+
+        QTest::newRow("STARTTLS up to its 220")
+            << greeting({"STARTTLS"}) + QByteArrayList{"C: STARTTLS", "S: 220 2.0.0 go ahead"} +
+                   greeting({"AUTH PLAIN"}).mid(1)
+            << "greet starttls hello"
+            << "ok ok ok" << user << password << 250 << false << "";
+
+        QTest::newRow("STARTTLS not offered")
+            << greeting() << "greet starttls"
+            << "ok lost" << user << password << 250 << false << "does not offer STARTTLS";
+
+        QTest::newRow("421 at the greeting: no QUIT")
+            << QByteArrayList{"S: 421 4.3.2 too busy, try later"} << "greet"
+            << "lost" << user << password << 421 << false << "closing the connection";
+
+        QTest::newRow("554 at the greeting: QUIT, and the 554 stays")
+            << QByteArrayList{"S: 554 5.7.1 no service for you", "C: QUIT", "S: 221 bye"} << "greet"
+            << "lost" << user << password << 554 << false << "refused the session";
+
+        QTest::newRow("421 at RCPT") << greeting() + QByteArrayList{"C: MAIL FROM:<sender@vemko.test>", "S: 250 ok",
+                                                                    "C: RCPT TO:<someone@vemko.test>",
+                                                                    "S: 421 4.4.5 shutting down"}
+                                     << "greet send"
+                                     << "ok lost" << user << password << 421 << false << "closing the connection";
+
+        QTest::newRow("connection lost awaiting the reply to the data")
+            << greeting() +
+                   QByteArrayList{"C: MAIL FROM:<sender@vemko.test>",
+                                  "S: 250 ok",
+                                  "C: RCPT TO:<someone@vemko.test>",
+                                  "S: 250 ok",
+                                  "C: DATA",
+                                  "S: 354 go ahead"} +
+                   MessageData
+            << "greet send"
+            << "ok lost" << user << password << 354 << true << "closed the connection";
+
+        QTest::newRow("refused after the data") << greeting() +
+                                                       QByteArrayList{"C: MAIL FROM:<sender@vemko.test>",
+                                                                      "S: 250 ok",
+                                                                      "C: RCPT TO:<someone@vemko.test>",
+                                                                      "S: 250 ok",
+                                                                      "C: DATA",
+                                                                      "S: 354 go ahead"} +
+                                                       MessageData + QByteArrayList{"S: 452 4.3.1 insufficient storage"}
+                                                << "greet send"
+                                                << "ok false" << user << password << 452 << false << "";
+
+        QTest::newRow("8-bit message declared to an 8BITMIME server")
+            << greeting({"8BITMIME"}) + QByteArrayList{"C: MAIL FROM:<sender@vemko.test> BODY=8BITMIME",
+                                                       "S: 250 ok",
+                                                       "C: RCPT TO:<someone@vemko.test>",
+                                                       "S: 250 ok",
+                                                       "C: DATA",
+                                                       "S: 354 go ahead",
+                                                       "C: Subject: x",
+                                                       "C: ",
+                                                       "C: Gr\xc3\xbc\xc3\x9f"
+                                                       "e",
+                                                       "C: .",
+                                                       "S: 250 ok"}
+            << "greet send:8bit"
+            << "ok true" << user << password << 250 << false << "";
+
+        QTest::newRow("non-ASCII address with SMTPUTF8")
+            << greeting({"8BITMIME", "SMTPUTF8"}) +
+                   QByteArrayList{"C: MAIL FROM:<sender@vemko.test> SMTPUTF8",
+                                  "S: 250 ok",
+                                  "C: RCPT TO:<j\xc3\xb6rg@example.org>",
+                                  "S: 250 ok",
+                                  "C: DATA",
+                                  "S: 354 go ahead"} +
+                   MessageData + QByteArrayList{"S: 250 ok"}
+            << "greet send:j\u00f6rg@example.org"
+            << "ok true" << user << password << 250 << false << "";
+
+        QTest::newRow("non-ASCII address without SMTPUTF8: no MAIL at all")
+            << greeting({"8BITMIME"}) + QByteArrayList{"C: QUIT", "S: 221 bye"}
+            << "greet send:j\u00f6rg@example.org quit"
+            << "ok false ok" << user << password << 0 << false
+            << "The server does not accept the non-ASCII address 'j\u00f6rg@example.org' (no SMTPUTF8).";
+    }
+
+    void dialogue()
+    {
+        QFETCH(QByteArrayList, script);
+        QFETCH(QString, steps);
+        QFETCH(QString, results);
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, password);
+        QFETCH(int, lastCode);
+        QFETCH(bool, dataSent);
+        QFETCH(QString, error);
+
+        ScriptedServer server(script);
+        SmtpDialogue dialogue(server.transport(), SmtpTimeouts{});
+        QStringList outcomes;
+        QString errors;
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            const QString name = step.section(QLatin1Char(':'), 0, 0);
+            const QString argument = step.section(QLatin1Char(':'), 1);
+            try {
+                if (name == QLatin1String("greet")) {
+                    dialogue.greet(Domain);
+                    outcomes << QStringLiteral("ok");
+                } else if (name == QLatin1String("starttls")) {
+                    dialogue.startTls();
+                    outcomes << QStringLiteral("ok");
+                } else if (name == QLatin1String("hello")) {
+                    dialogue.hello(Domain);
+                    outcomes << QStringLiteral("ok");
+                } else if (name == QLatin1String("auth")) {
+                    outcomes << QLatin1String(dialogue.authenticate(user, password, argument.toLatin1()) ? "true"
+                                                                                                         : "false");
+                } else if (name == QLatin1String("send")) {
+                    const QByteArray message = argument == QLatin1String("8bit")
+                                                   ? QByteArray("Subject: x\r\n\r\nGr\xc3\xbc\xc3\x9f"
+                                                                "e\r\n")
+                                                   : Message;
+                    const QString to =
+                        argument.contains(QLatin1Char('@')) ? argument : QStringLiteral("someone@vemko.test");
+                    outcomes << QLatin1String(dialogue.send(message, "sender@vemko.test", to.toUtf8()) ? "true"
+                                                                                                       : "false");
+                } else if (name == QLatin1String("quit")) {
+                    dialogue.quit();
+                    outcomes << QStringLiteral("ok");
+                } else {
+                    QFAIL(qPrintable(QStringLiteral("unknown step ") + step));
+                }
+            } catch (const SmtpFailure& failure) {
+                outcomes << QStringLiteral("lost");
+                errors += failure.reason;
+                break;
+            }
+            errors += dialogue.takeError();
+        }
+
+        QVERIFY2(server.deviation().isEmpty(), qPrintable(server.deviation()));
+        QCOMPARE(server.unread(), QByteArrayList());
+        QCOMPARE(outcomes.join(QLatin1Char(' ')), results);
+        QCOMPARE(dialogue.lastReply() ? dialogue.lastReply()->code : 0, lastCode);
+        QCOMPARE(dialogue.messageDataSent(), dataSent);
+        if (error.isEmpty())
+            QCOMPARE(errors, QString());
+        else
+            QVERIFY2(errors.contains(error), qPrintable(errors));
+        // Credentials never reach the transcript.
+        const QByteArray transcript = dialogue.takeTranscript().join('\n');
+        QVERIFY(!transcript.contains(password.toBase64()));
+        QVERIFY(!transcript.contains(plainResponse(user, password)));
+    }
+
+    void extensionsOfTheLatestHello()
+    {
+        // The mechanisms offered inside TLS replace those offered before it, in the server's order
+        // and once each, whichever of the two AUTH forms says them.
+        ScriptedServer server(greeting({"AUTH PLAIN", "STARTTLS"}) + QByteArrayList{"C: STARTTLS", "S: 220 go ahead"} +
+                              greeting({"AUTH=LOGIN cram-md5", "AUTH LOGIN CRAM-MD5 PLAIN"}).mid(1));
+        SmtpDialogue dialogue(server.transport(), SmtpTimeouts{});
+        dialogue.greet(Domain);
+        QCOMPARE(dialogue.mechanisms(), QStringList{"PLAIN"});
+        QVERIFY(dialogue.offers("STARTTLS"));
+        dialogue.startTls();
+        dialogue.hello(Domain);
+        QCOMPARE(dialogue.mechanisms(), QStringList({"LOGIN", "CRAM-MD5", "PLAIN"}));
+        QVERIFY(!dialogue.offers("STARTTLS"));
+        QCOMPARE(server.unread(), QByteArrayList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSmtpDialogue)
+#include "tst_smtpdialogue.moc"
