@@ -7,8 +7,9 @@
 #include "SingleLine.h"
 #include "SmtpClient.h"
 
+#include "EmailAddress.h"
+
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 namespace {
 
@@ -82,6 +83,8 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
                                           localizedString("The 'Recipient Address:' value holds a line break.")));
         return;
     }
+    if (!refuseInvalidAddresses())
+        return;
     m_context->statusMsg(QStringLiteral("[") + standardDateDescription() + QStringLiteral("]") +
                          localizedString(" Mail to: ") + m_request.toName + QStringLiteral(" <") + m_request.to +
                          QStringLiteral(">"));
@@ -120,10 +123,36 @@ void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QStrin
                          localizedString("The sender 'Email Address:' preference value holds a line break.")));
         return;
     }
+    if (!refuseInvalidAddresses())
+        return;
     m_context->statusMsg(QStringLiteral("Composing message to %1.").arg(m_request.from));
     m_message = plainTextMessage(m_request.subject, m_request.from, text);
     start();
     m_context->statusMsg(QStringLiteral("Connecting to the %1 server...").arg(m_request.server));
+}
+
+bool SmtpDelivery::refuseInvalidAddresses()
+{
+    // Checked before any connection: a bad sender fails every message, a bad recipient only theirs.
+    const std::optional<QString> from = asciiDomainForm(m_request.from);
+    if (!from) {
+        failBeforeConnecting(Kind::Failed,
+                             settingError(QStringLiteral("BadSenderEmailAddress"),
+                                          QStringLiteral("The sender address '%1' is not a valid e-mail address.")
+                                              .arg(singleLine(m_request.from))));
+        return false;
+    }
+    const std::optional<QString> to = asciiDomainForm(m_request.to);
+    if (!to) {
+        const QString who = m_request.toName.isEmpty() ? QString() : QStringLiteral(" of ") + m_request.toName;
+        failBeforeConnecting(Kind::Refused, QStringLiteral("The address '%1'%2 is not a valid e-mail address.")
+                                                .arg(singleLine(m_request.to), singleLine(who)));
+        return false;
+    }
+    // The envelope carries the form the header carries: the domain in A-labels.
+    m_request.from = *from;
+    m_request.to = *to;
+    return true;
 }
 
 void SmtpDelivery::start()
@@ -186,25 +215,12 @@ void SmtpDelivery::closeConnection()
 
 std::optional<int> SmtpDelivery::lastReplyCode() const
 {
-    const std::optional<QByteArray> reply = m_client ? m_client->lastResponse() : std::nullopt;
-    if (!reply || reply->size() < 3)
-        return std::nullopt;
-    bool ok = false;
-    const int code = reply->left(3).toInt(&ok);
-    return ok ? std::optional<int>(code) : std::nullopt;
+    return m_client ? m_client->lastReplyCode() : std::nullopt;
 }
 
 QString SmtpDelivery::lastReplyText() const
 {
-    const std::optional<QByteArray> reply = m_client ? m_client->lastResponse() : std::nullopt;
-    if (!reply)
-        return {};
-    const QByteArray& bytes = *reply;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return singleLine(text, 1000);
+    return m_client ? m_client->lastReplyText() : QString();
 }
 
 void SmtpDelivery::sendTheMessage()
@@ -309,8 +325,8 @@ void SmtpDelivery::decideOnLoss(const QString& reason)
     // A TLS upgrade that did not happen is no temporary matter, whatever the server answered.
     if (m_upgrading)
         decide(Kind::Failed, reason, code);
-    // After the server's go-ahead for the data, the message may have reached it whole.
-    else if (code == 354)
+    // Once the message data has gone, the server may hold the message whatever happens next.
+    else if (m_client && m_client->messageDataSent())
         decide(Kind::Uncertain, reason);
     else if (isTransient(code))
         decide(Kind::Deferred, lastReplyText(), code);

@@ -35,6 +35,8 @@ private:
     /// Records the outcome; the first one recorded is the one reported.
     void decide(DeliveryOutcome::Kind kind, const QString& reason, std::optional<int> code = std::nullopt);
     void failBeforeConnecting(DeliveryOutcome::Kind kind, const QString& reason);
+    /// False, with the outcome decided, when the sender or the recipient is no valid address.
+    bool refuseInvalidAddresses();
     void finish();
     /// The outcome of a connection that ended without a decision: lost, or timed out.
     void decideOnLoss(const QString& reason);

@@ -372,6 +372,46 @@ private Q_SLOTS:
         QCOMPARE(m_run->controller().terminations, 1);
     }
 
+    // An address typed into the field that is not one valid addr-spec is refused by name before
+    // any connection (the address book already leaves such values out).
+    void invalidAddressIsRefusedBeforeConnecting_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("display-name form") << "\"Ann\" <ann@example.org>";
+        QTest::newRow("angle bracket") << "ann>@example.org";
+        QTest::newRow("tab") << "ann\t@example.org";
+        QTest::newRow("comma") << "ann@example.org,eve@example.org";
+        QTest::newRow("blank") << "ann lee@example.org";
+        QTest::newRow("query tail") << "ann@example.org?subject=hi";
+    }
+    void invalidAddressIsRefusedBeforeConnecting()
+    {
+        QFETCH(QString, address);
+        m_run->setRecipient(address, QStringLiteral("Ann Example"));
+        const QStringList before = m_server.transcriptNames();
+        QVERIFY(m_run->sendAndWait());
+        const QString shown = QString(address).replace(QLatin1Char('\t'), QLatin1Char(' '));
+        QVERIFY2(m_run->statuses().contains(
+                     QStringLiteral("The address '%1' of Ann Example is not a valid e-mail address.").arg(shown)),
+                 qPrintable(m_run->statusLog()));
+        QVERIFY(m_run->controller().sentRecipients().isEmpty());
+        QCOMPARE(m_run->controller().run().sentList().refused().size(), 1);
+        QCOMPARE(m_server.transcriptNames(), before);
+        QCOMPARE(m_run->statuses().last(), QStringLiteral("0 sent, 1 refused, 0 uncertain."));
+    }
+
+    // A domain outside ASCII goes into the envelope and the header in its A-label form.
+    void internationalDomainGoesOutAsALabels()
+    {
+        m_run->setRecipient(QStringLiteral("jo@bücher.example"), QStringLiteral("Jo"));
+        QVERIFY(m_run->sendAndWait());
+        const QString ascii = QStringLiteral("jo@xn--bcher-kva.example");
+        const QList<QByteArray> arrived = m_server.messagesTo(ascii);
+        QVERIFY2(arrived.size() == 1, qPrintable(m_run->statusLog()));
+        QVERIFY(arrived.first().contains("To: Jo <jo@xn--bcher-kva.example>"));
+        QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"jo@bücher.example"});
+    }
+
     // A setting missing at Send: the error, the stop, and nothing connected; the queue stays.
     void missingSettingStopsBeforeConnecting_data()
     {
