@@ -9,6 +9,7 @@
 #include "HtmlExport.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
+#include "MailtoUrl.h"
 #include "MainWindow.h"
 #include "PageLoader.h"
 #include "Preferences.h"
@@ -310,12 +311,20 @@ void VemkoController::doAlert(const QString& text, const QString& informative)
 
 void VemkoController::openMailtoUrl(const QString& url)
 {
-    static const QString scheme = QStringLiteral("mailto:");
-    if (!url.startsWith(scheme, Qt::CaseSensitive))
+    const std::optional<MailtoUrl> mailto = parseMailtoUrl(url);
+    if (!mailto)
         return;
     // What the fields show is what Send does: a queued group goes, as when the fields are edited.
     m_run->dropQueue();
-    m_to->setText(url.mid(scheme.size()));
+    m_to->setText(mailto->to.value(0));
+    if (mailto->to.size() > 1)
+        statusMsg(tr("The link names %n recipients; only the first is in the address field.", nullptr,
+                     int(mailto->to.size())));
+    // A subject or a text already written is not replaced by a link's.
+    if (m_subject->text().isEmpty() && !mailto->subject.isEmpty())
+        m_subject->setText(mailto->subject);
+    if (m_message->document()->isEmpty() && !mailto->body.isEmpty())
+        m_message->setPlainText(mailto->body);
 }
 
 void VemkoController::webPage()

@@ -94,7 +94,8 @@ public:
     void addressBook();
     void reloadAddressBook();
     void doAlert(const QString& message, const QString& informative);
-    /// A mailto: URL from the desktop: its address goes into the address field.
+    /// A mailto: URL from the desktop: its first address goes into the address field, its subject
+    /// and body into empty fields; a queued group goes.
     void openMailtoUrl(const QString& url);
     /// Fills the page address and the subject from the page a running browser shows.
     void webPage();

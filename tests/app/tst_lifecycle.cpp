@@ -78,16 +78,21 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("body");
         QTest::newRow("address") << "mailto:ann@example.org"
-                                 << "ann@example.org";
-        QTest::newRow("query stays, nothing decoded") << "mailto:a%40b.org?subject=Hi"
-                                                      << "a%40b.org?subject=Hi";
+                                 << "ann@example.org" << "" << "";
+        QTest::newRow("percent-decoded, with subject and body")
+            << "mailto:a%40b.org?subject=Hi%20there&body=Line%201%0D%0ALine%202"
+            << "a@b.org" << "Hi there" << "Line 1\nLine 2";
+        QTest::newRow("to field") << "mailto:?to=ann@example.org&subject=x"
+                                  << "ann@example.org" << "x" << "";
+        QTest::newRow("the first of several") << "mailto:ann@example.org,bob@example.org"
+                                              << "ann@example.org" << "" << "";
         QTest::newRow("mailto: alone empties the field") << "mailto:"
-                                                         << "";
-        QTest::newRow("capital scheme changes nothing") << "MAILTO:ann@example.org"
-                                                        << "typed";
+                                                         << "" << "" << "";
         QTest::newRow("other scheme changes nothing") << "https://example.org"
-                                                      << "typed";
+                                                      << "typed" << "" << "";
     }
     void mailtoUrls()
     {
@@ -95,9 +100,18 @@ private Q_SLOTS:
         QFETCH(QString, field);
         ui().to->setText(QStringLiteral("typed"));
         ui().name->setText(QStringLiteral("kept"));
+        QFETCH(QString, subject);
+        QFETCH(QString, body);
         m_controller->openMailtoUrl(url);
         QCOMPARE(ui().to->text(), field);
         QCOMPARE(ui().name->text(), QStringLiteral("kept"));
+        QCOMPARE(ui().subject->text(), subject);
+        QCOMPARE(ui().message->toPlainText(), body);
+
+        // Fields already written keep what the user wrote.
+        ui().subject->setText(QStringLiteral("mine"));
+        m_controller->openMailtoUrl(url);
+        QCOMPARE(ui().subject->text(), QStringLiteral("mine"));
     }
 
     void typingDropsTheQueue()
