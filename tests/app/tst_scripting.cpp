@@ -71,7 +71,8 @@ private Q_SLOTS:
         QFile book(contacts + QStringLiteral("/book.vcf"));
         QVERIFY(book.open(QIODevice::WriteOnly));
         book.write(group(QStringLiteral("Team"), QStringLiteral("team"), 5) +
-                   group(QStringLiteral("Second"), QStringLiteral("second"), 5));
+                   group(QStringLiteral("Second"), QStringLiteral("second"), 5) +
+                   group(QStringLiteral("Newsletter"), QStringLiteral("news"), 3));
         book.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -121,6 +122,26 @@ private Q_SLOTS:
         for (int n = 1; n <= 5; ++n)
             QCOMPARE(timesMailed(QStringLiteral("second%1@example.org").arg(n)), 1);
         QCOMPARE(log().count("Connection closed. Done.\r"), 10);
+    }
+
+    // The shell script the README shows, taken from the README itself, drives a whole run and ends
+    // on the run's summary line.
+    void readmeScriptEndsOnTheSummary()
+    {
+        QFile readme(qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QByteArray text = readme.readAll();
+        const qsizetype start = text.indexOf("#!/bin/sh\n", text.indexOf("## Scripting"));
+        QVERIFY(start > 0);
+        const QByteArray script = text.mid(start, text.indexOf("```", start) - start);
+        QProcess shell;
+        shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+        QVERIFY(shell.waitForFinished(60000));
+        QCOMPARE(shell.exitCode(), 0);
+        QCOMPARE(shell.readAllStandardOutput().trimmed(), QByteArray("3 sent, 0 refused, 0 uncertain."));
+        for (int n = 1; n <= 3; ++n)
+            QCOMPARE(timesMailed(QStringLiteral("news%1@example.org").arg(n)), 1);
     }
 
 private:
