@@ -1,26 +1,15 @@
 #include "PreferencesWindow.h"
 
+#include "EmailAddress.h"
 #include "Preferences.h"
 #include "SettingException.h"
 #include "ui_PreferencesWindow.h"
 
 #include <QFileDialog>
-#include <QHostAddress>
 #include <QShowEvent>
 
 namespace K = PreferenceKeys;
 
-namespace {
-
-/// A relay on this machine is reached without crossing a network.
-bool isThisMachine(const QString& host)
-{
-    const QHostAddress address(host);
-    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
-           host.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive) || address.isLoopback();
-}
-
-} // namespace
 
 PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, QWidget* parent)
     : QWidget(parent, Qt::Window)

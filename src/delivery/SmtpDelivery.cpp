@@ -8,6 +8,7 @@
 #include "SmtpClient.h"
 
 #include "EmailAddress.h"
+#include "LogFile.h"
 
 #include <QRegularExpression>
 
@@ -27,6 +28,18 @@ QString queueIdOf(const QString& reply)
                                             QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = pattern.match(reply);
     return match.hasMatch() ? match.captured(1) : QString();
+}
+
+/// Once a launch: the log says that credentials are about to cross the network in the clear.
+void warnOfPlaintextCredentials(const QString& server)
+{
+    static bool warned = false;
+    if (warned || isThisMachine(server))
+        return;
+    warned = true;
+    logStatusLine(QStringLiteral("Warning: SSL/TLS is off, so the password for %1 and every message travel "
+                                 "unencrypted.")
+                      .arg(singleLine(server)));
 }
 
 bool isTransient(std::optional<int> code)
@@ -277,6 +290,8 @@ void SmtpDelivery::serviceInitialized()
     }
     if (!self || !m_client || m_finished)
         return;
+    if (!m_client->isSSL())
+        warnOfPlaintextCredentials(m_request.server);
     m_client->authenticate(m_request.username, password, QString::fromLatin1(mechanisms[selection]));
 }
 

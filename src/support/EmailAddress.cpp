@@ -262,3 +262,24 @@ bool needsSmtpUtf8(const QString& address)
     const qsizetype at = atSign(address);
     return !isAscii(QStringView(address).left(at < 0 ? address.size() : at));
 }
+
+bool isThisMachine(const QString& host)
+{
+    QString name = host.trimmed();
+    if (name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.sliced(1, name.size() - 2);
+    if (name.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+        name.endsWith(QLatin1String(".localhost"), Qt::CaseInsensitive) || name == QLatin1String("::1"))
+        return true;
+    // 127.0.0.0/8, written as four decimal parts.
+    const QStringList parts = name.split(u'.');
+    if (parts.size() != 4 || parts.first() != QLatin1String("127"))
+        return false;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok);
+        if (!ok || value < 0 || value > 255)
+            return false;
+    }
+    return true;
+}

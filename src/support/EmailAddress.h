@@ -34,3 +34,7 @@ bool needsSmtpUtf8(const QString& address);
 /// host name: letters, digits and inner hyphens, labels of 1 to 63 octets, 255 octets in all, and a top
 /// label that is not all digits.
 std::optional<QString> asciiHostName(const QString& name);
+
+/// Whether the host names this machine (localhost, a loopback address): a server reached without
+/// crossing a network.
+bool isThisMachine(const QString& host);

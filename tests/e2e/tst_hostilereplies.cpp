@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QNetworkInterface>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -133,6 +134,37 @@ private Q_SLOTS:
         QVERIFY(!text.contains('\n'));
         QVERIFY(!text.contains("\r[Mailing completed at 2030"));
         QVERIFY(text.contains("Mail to: Eve / [Mailing completed at 2030-01-01 00:00:00 +0000] <victim@example.org>\r"));
+    }
+
+    // Credentials about to cross a network in the clear: one warning line in the log, once a launch.
+    void plaintextCredentialsAreWarnedOnce()
+    {
+        QString address;
+        for (const QHostAddress& candidate : QNetworkInterface::allAddresses())
+            if (!candidate.isLoopback() && candidate.protocol() == QAbstractSocket::IPv4Protocol)
+                address = candidate.toString();
+        if (address.isEmpty())
+            QSKIP("this machine has no network address besides loopback");
+        RefusingServer server("250 ok");
+        QVERIFY(server.listen(QHostAddress::AnyIPv4));
+        TestServer unused;
+        Mailing run(unused, m_dir.filePath(QStringLiteral("vemko.conf")));
+        run.prefs().setValue(K::serverAddress, address);
+        run.prefs().setValue(K::serverPort, server.serverPort());
+        run.useAuthentication(1);
+        run.setRecipient(QStringLiteral("victim@example.org"), QStringLiteral("Victim"));
+        QFile::remove(logPath());
+        startLogging();
+        QVERIFY(run.sendAndWait());
+        QVERIFY(run.sendAndWait());
+        stopLogging();
+        QFile log(logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        const QByteArray warning = QByteArray("Warning: SSL/TLS is off, so the password for ") + address.toUtf8() +
+                                   QByteArray(" and every message travel unencrypted.\r");
+        QCOMPARE(text.count(warning), 1);
+        QVERIFY(!text.contains(kPassword.toUtf8()));
     }
 
     // A reply far longer than any line a server may send ends the exchange without flooding the log.

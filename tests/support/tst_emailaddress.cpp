@@ -7,6 +7,30 @@ class TestEmailAddress : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void tellsThisMachine_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("localhost") << "localhost" << true;
+        QTest::newRow("capitals") << "LocalHost" << true;
+        QTest::newRow("sub-localhost") << "mail.localhost" << true;
+        QTest::newRow("loopback") << "127.0.0.1" << true;
+        QTest::newRow("loopback, other") << "127.1.2.3" << true;
+        QTest::newRow("IPv6 loopback") << "::1" << true;
+        QTest::newRow("bracketed") << "[::1]" << true;
+        QTest::newRow("a name") << "smtp.example.org" << false;
+        QTest::newRow("looks local") << "localhost.example.org" << false;
+        QTest::newRow("not an address") << "127.0.0.256" << false;
+        QTest::newRow("a prefix only") << "127.example.org" << false;
+        QTest::newRow("another network") << "10.0.0.1" << false;
+    }
+    void tellsThisMachine()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, local);
+        QCOMPARE(isThisMachine(host), local);
+    }
+
     void validatesAndConverts_data()
     {
         QTest::addColumn<QString>("address");
