@@ -3,6 +3,8 @@
 
 #include "MessageComposer.h"
 
+#include "Delivery.h"
+
 #include "CharacterSets.h"
 #include "EmailAddress.h"
 
@@ -353,4 +355,23 @@ void MimeMessage::addAlternativeBody(const std::optional<QString>& plain, const 
     addBodyPart(plain, "text/plain", characterSetIndex);
     addBodyPart(html, "text/html", characterSetIndex);
     gatherLastPartsAsAlternative(d->multipart.get(), 2);
+}
+
+QByteArray composeMessage(const DeliveryRequest& request)
+{
+    MimeMessage message;
+    message.setSubject(request.subject);
+    message.setFrom(request.fromName, request.from);
+    message.addTo(request.toName, request.to);
+    if (request.contentType == 1)
+        message.addBodyPart(request.plainBody, "text/plain", request.characterSet);
+    else if (request.contentType == 0 && request.plainAlternative)
+        message.addAlternativeBody(request.plainBody, request.htmlBody, request.characterSet);
+    else if (request.contentType == 0)
+        message.addBodyPart(request.htmlBody, "text/html", request.characterSet);
+    if (request.pageHtml)
+        message.addBodyPart(*request.pageHtml, "text/html", request.characterSet);
+    for (const QString& path : request.attachments)
+        message.addAttachment(path);
+    return message.toBytes();
 }

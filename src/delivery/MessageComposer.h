@@ -58,6 +58,13 @@ private:
     std::unique_ptr<Private> d;
 };
 
+struct DeliveryRequest;
+
+/// The message a request describes, as it goes over the wire: the bodies its format asks for, the
+/// web page part, then the attachments (an unreadable one is left out). The preview of a message
+/// and the message sent are these same bytes, apart from Date and Message-ID.
+QByteArray composeMessage(const DeliveryRequest& request);
+
 /// A single text/plain message from the bare address to itself: "utf-8", base64.
 QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text);
 

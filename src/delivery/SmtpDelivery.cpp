@@ -102,21 +102,7 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
                          localizedString(" Mail to: ") + m_request.toName + QStringLiteral(" <") + m_request.to +
                          QStringLiteral(">"));
 
-    MimeMessage message;
-    message.setSubject(m_request.subject);
-    message.setFrom(m_request.fromName, m_request.from);
-    message.addTo(m_request.toName, m_request.to);
-    if (m_request.contentType == 1)
-        message.addBodyPart(m_request.plainBody, "text/plain", m_request.characterSet);
-    else if (m_request.contentType == 0 && m_request.plainAlternative)
-        message.addAlternativeBody(m_request.plainBody, m_request.htmlBody, m_request.characterSet);
-    else if (m_request.contentType == 0)
-        message.addBodyPart(m_request.htmlBody, "text/html", m_request.characterSet);
-    if (m_request.pageHtml)
-        message.addBodyPart(*m_request.pageHtml, "text/html", m_request.characterSet);
-    for (const QString& path : std::as_const(m_request.attachments))
-        message.addAttachment(path); // an unreadable path is skipped silently
-    m_message = message.toBytes();
+    m_message = composeMessage(m_request);
     start();
     m_context->statusMsg(fillPlaceholders(localizedString("Connecting to the %@ server."), {m_request.server}));
 }

@@ -76,6 +76,56 @@ private Q_SLOTS:
                  QStringLiteral("<p>Tom &amp; Jerry &lt;tj&gt;</p>"));
     }
 
+    // A value is never searched again, and the tags a recipient brings are tags too.
+    void onePassWithTheRecipientsOwnTags_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a name holding a tag") << "{toName} from {fromName}" << "{from} from Me Myself";
+        QTest::newRow("first and last") << "{firstName} {LASTNAME}" << "Ann Lee";
+        QTest::newRow("a column, any case") << "{company} owes {Amount due}" << "ACME owes 12.50";
+        QTest::newRow("a column cannot hide a built-in tag") << "{to}" << "ann@example.org";
+        QTest::newRow("no such tag stays") << "{nothing} {}" << "{nothing} {}";
+    }
+    void onePassWithTheRecipientsOwnTags()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        m_getters.getToName = [] { return QStringLiteral("{from}"); };
+        m_getters.firstName = QStringLiteral("Ann");
+        m_getters.lastName = QStringLiteral("Lee");
+        m_getters.fields = {{QStringLiteral("Company"), QStringLiteral("ACME")},
+                            {QStringLiteral("Amount due"), QStringLiteral("12.50")},
+                            {QStringLiteral("to"), QStringLiteral("column value")}};
+        QCOMPARE(replaceTags(text, m_getters), expected);
+    }
+
+    void typosAreFoundWithTheirNearestTag_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("written");
+        QTest::addColumn<QStringList>("suggested");
+        QTest::newRow("other case") << "Dear {toname}," << QStringList{"{toname}"} << QStringList{"toName"};
+        QTest::newRow("a blank") << "{first name}" << QStringList{"{first name}"} << QStringList{"firstName"};
+        QTest::newRow("a typo") << "{fromNmae} {fromNmae}" << QStringList{"{fromNmae}"} << QStringList{"fromName"};
+        QTest::newRow("far from any") << "{weather}" << QStringList{"{weather}"} << QStringList{""};
+        QTest::newRow("tags as written") << "{to} {toName} {firstName} {company}" << QStringList{} << QStringList{};
+    }
+    void typosAreFoundWithTheirNearestTag()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, written);
+        QFETCH(QStringList, suggested);
+        QStringList seenWritten;
+        QStringList seenSuggested;
+        for (const UnknownTag& tag : unknownTags(text, {QStringLiteral("Company")})) {
+            seenWritten << tag.written;
+            seenSuggested << tag.suggestion;
+        }
+        QCOMPARE(seenWritten, written);
+        QCOMPARE(seenSuggested, suggested);
+    }
+
     void init()
     {
         m_subject = QStringLiteral("Hello");
