@@ -239,8 +239,10 @@ void VemkoController::onPersonChosen(const Person& person, const QString& addres
         return;
     m_run->dropQueue();
     // Only the user's own pick in the window fills the fields.
-    if (m_contactsWindow->isActiveWindow())
+    if (m_contactsWindow->isActiveWindow()) {
         setRecipient(address, person.fullName());
+        m_run->setChosenPerson(person);
+    }
 }
 
 void VemkoController::onGroupChosen(const Group& group)
@@ -316,6 +318,7 @@ void VemkoController::openMailtoUrl(const QString& url)
         return;
     // What the fields show is what Send does: a queued group goes, as when the fields are edited.
     m_run->dropQueue();
+    m_run->setChosenPerson(std::nullopt);
     m_to->setText(mailto->to.value(0));
     if (mailto->to.size() > 1)
         statusMsg(tr("The link names %n recipients; only the first is in the address field.", nullptr,
@@ -367,6 +370,7 @@ bool VemkoController::selectPerson(const QString& address)
         if (person.emails.contains(address, Qt::CaseInsensitive)) {
             m_run->dropQueue();
             setRecipient(address, person.fullName());
+            m_run->setChosenPerson(person);
             return true;
         }
     }

@@ -248,3 +248,8 @@ bool Preferences::plainTextAlternative() const
 {
     return readText(K::plainTextAlternative) ? readBoolean(K::plainTextAlternative) : true;
 }
+
+bool Preferences::personalizeSubject() const
+{
+    return readText(K::personalizeSubject) ? readBoolean(K::personalizeSubject) : true;
+}

@@ -32,6 +32,7 @@ inline constexpr char retryDelays[] = "retryDelays";
 inline constexpr char pauseSeconds[] = "pauseSeconds";
 inline constexpr char messagesPerHour[] = "messagesPerHour";
 inline constexpr char plainTextAlternative[] = "plainTextAlternative";
+inline constexpr char personalizeSubject[] = "personalizeSubject";
 } // namespace PreferenceKeys
 
 /// The user's preferences ("Corvane Software"/"Vemko"), read afresh at every call. The getters of
@@ -78,6 +79,8 @@ public:
     int messagesPerHour() const;
     /// Whether an HTML message also carries a plain-text version of itself; true when unset.
     bool plainTextAlternative() const;
+    /// Whether the tags are replaced in the subject too; true when unset.
+    bool personalizeSubject() const;
 
     /// A value as stored, without validation, for the preferences window.
     QString textValue(const char* key) const { return readText(key).value_or(QString()); }

@@ -8,6 +8,8 @@
 #include "SettingException.h"
 #include "SingleLine.h"
 
+#include <QFileInfo>
+
 using Kind = DeliveryOutcome::Kind;
 using namespace std::chrono_literals;
 
@@ -229,9 +231,27 @@ void RunController::deliverHead()
         progress.setDoubleValue(progress.maxValue() - static_cast<double>(queue.size()) + 1);
         m_view.setRecipient(address, person.fullName());
     }
+    // A recipient's own attachment that cannot be read stops them, before any connection: their
+    // message never goes without it.
+    for (const QString& path : person.attachments) {
+        const QFileInfo file(path);
+        if (!file.isFile() || !file.isReadable()) {
+            m_current = person;
+            m_currentAddress = address;
+            const QString reason = QStringLiteral("The attachment %1 of %2 cannot be read.")
+                                       .arg(singleLine(path), singleLine(nameAndAddress(person.fullName(), address)));
+            statusMsg(reason);
+            // As a delivery would: the outcome arrives from the event loop, not from inside this step.
+            QMetaObject::invokeMethod(
+                this, [this, reason] { onOutcome(DeliveryOutcome{Kind::Refused, reason, {}, {}}); },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
     DeliveryRequest request;
     try {
-        request = messageRequest(person, address);
+        const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person} : fieldsRecipient();
+        request = messageRequest(recipient);
     } catch (const SettingException& e) {
         statusMsg(settingError(e));
         stopped();
@@ -457,56 +477,82 @@ DeliveryRequest RunController::serverRequest() const
     return request;
 }
 
-DeliveryRequest RunController::messageRequest(const Person& person, const QString& address) const
+RunController::Recipient RunController::fieldsRecipient() const
 {
-    Q_UNUSED(person)
+    Recipient recipient{m_view.recipientAddress(), m_view.recipientName(), {}};
+    // A person picked from the address book brings their own tags while the fields still name them.
+    if (m_chosenPerson && m_chosenPerson->emails.contains(recipient.address, Qt::CaseInsensitive))
+        recipient.person = *m_chosenPerson;
+    return recipient;
+}
+
+DeliveryRequest RunController::messageRequest(const Recipient& recipient) const
+{
     DeliveryRequest request = serverRequest();
-    request.to = address;
-    request.toName = m_view.recipientName();
-    request.subject = m_view.subject();
+    request.to = recipient.address;
+    request.toName = recipient.name;
+    request.subject = subjectFor(recipient);
     request.contentType = m_preferences->getSelectedContentType();
     request.characterSet = m_preferences->getSelectedCharacterSet();
+    const TagGetters getters = tagGetters(recipient, request.subject);
     if (request.contentType == 1) {
-        request.plainBody = plainBody();
+        request.plainBody = ::replaceTags(m_view.plainText(), getters);
     } else if (request.contentType == 0) {
-        request.htmlBody = htmlBody();
+        request.htmlBody = htmlWithTags(m_view.html(request.characterSet), getters);
         request.plainAlternative = m_preferences->plainTextAlternative();
         if (request.plainAlternative)
-            request.plainBody = plainBody();
+            request.plainBody = ::replaceTags(m_view.plainText(), getters);
     }
-    request.pageHtml = pageBody();
-    request.attachments = m_view.attachments();
+    request.pageHtml = htmlWithTags(m_page, getters);
+    request.attachments = m_view.attachments() + recipient.person.attachments;
     return request;
 }
 
-TagGetters RunController::tagGetters() const
+QString RunController::subjectFor(const Recipient& recipient) const
 {
-    const auto required = [this](const QString& text, const char* name, const char* reasonKey) {
+    const QString subject = m_view.subject();
+    if (!m_preferences->personalizeSubject())
+        return subject;
+    // "{subject}" in the subject is the subject as typed.
+    return ::replaceTags(subject, tagGetters(recipient, subject));
+}
+
+TagGetters RunController::tagGetters(const Recipient& recipient, const QString& subject) const
+{
+    const auto required = [](const QString& text, const char* name, const char* reasonKey) {
         if (text.isEmpty())
             throw SettingException(QString::fromLatin1(name), localizedString(reasonKey));
         return text;
     };
-    return {[this, required] {
-                return required(m_view.recipientAddress(), "NoRecipientsEmail",
-                                "The 'Recipient Address:' value has not been specified.");
-            },
-            [this, required] {
-                return required(m_view.recipientName(), "NoRecipientsName",
-                                "The 'Recipients Name:' value has not been specified.");
-            },
-            [this] { return m_preferences->getFrom(); }, [this] { return m_preferences->getFromName(); },
-            [this] { return m_view.subject(); }};
+    TagGetters getters{[address = recipient.address, required] {
+                           return required(address, "NoRecipientsEmail",
+                                           "The 'Recipient Address:' value has not been specified.");
+                       },
+                       [name = recipient.name, required] {
+                           return required(name, "NoRecipientsName",
+                                           "The 'Recipients Name:' value has not been specified.");
+                       },
+                       [this] { return m_preferences->getFrom(); },
+                       [this] { return m_preferences->getFromName(); },
+                       [subject] { return subject; }};
+    getters.firstName = recipient.person.firstName;
+    getters.lastName = recipient.person.lastName;
+    getters.fields = recipient.person.fields;
+    return getters;
+}
+
+std::optional<QString> RunController::htmlWithTags(const std::optional<QString>& html, const TagGetters& getters)
+{
+    if (!html)
+        return std::nullopt;
+    // In HTML a value is text, not markup: "Tom & Jerry <tj>" must show as written.
+    return ::replaceTags(*html, getters, [](const QString& value) { return value.toHtmlEscaped(); });
 }
 
 QString RunController::replaceTags(const QString& text) const
 {
-    return ::replaceTags(text, tagGetters());
-}
-
-QString RunController::escapedReplaceTags(const QString& html) const
-{
-    // In an HTML body a value is text, not markup: "Tom & Jerry <tj>" must show as written.
-    return ::replaceTags(html, tagGetters(), [](const QString& value) { return value.toHtmlEscaped(); });
+    const Recipient recipient = fieldsRecipient();
+    return ::replaceTags(text, tagGetters(recipient, subjectFor(recipient)));
 }
 
 QString RunController::plainBody() const
@@ -516,17 +562,35 @@ QString RunController::plainBody() const
 
 std::optional<QString> RunController::htmlBody() const
 {
-    const std::optional<QString> html = m_view.html(m_preferences->getSelectedCharacterSet());
-    if (!html)
-        return std::nullopt;
-    return escapedReplaceTags(*html);
+    const Recipient recipient = fieldsRecipient();
+    return htmlWithTags(m_view.html(m_preferences->getSelectedCharacterSet()),
+                        tagGetters(recipient, subjectFor(recipient)));
 }
 
 std::optional<QString> RunController::pageBody() const
 {
     if (!m_page)
         return std::nullopt;
-    return escapedReplaceTags(*m_page);
+    const Recipient recipient = fieldsRecipient();
+    return htmlWithTags(m_page, tagGetters(recipient, subjectFor(recipient)));
+}
+
+QList<RunController::Recipient> RunController::previewRecipients() const
+{
+    QList<Recipient> recipients;
+    if (m_queue) {
+        for (const Person& person : *m_queue)
+            if (const std::optional<QString> address = person.primaryAddress())
+                recipients.append({*address, person.fullName(), person});
+    } else {
+        recipients.append(fieldsRecipient());
+    }
+    return recipients;
+}
+
+DeliveryRequest RunController::previewRequest(const Recipient& recipient) const
+{
+    return messageRequest(recipient);
 }
 
 // ---- The test message -------------------------------------------------------------------------

@@ -81,9 +81,26 @@ public:
     /// A test message to the sender's own address, outside any run, reporting its real outcome.
     void testEmail();
 
-    /// The text with the tags replaced for the current recipient and sender.
+    /// Whom a message is for: the address, the name it goes to, and the person with their own tags
+    /// (first and last name, a list's columns) and attachments.
+    struct Recipient
+    {
+        QString address;
+        QString name;
+        Person person;
+    };
+
+    /// The person the user picked, while the fields name them; none drops it.
+    void setChosenPerson(const std::optional<Person>& person) { m_chosenPerson = person; }
+    /// Whom a Send would mail: the queue's people in order, or the recipient in the fields.
+    QList<Recipient> previewRecipients() const;
+    /// The message the recipient would get, built exactly as the run builds it (may raise
+    /// SettingException).
+    DeliveryRequest previewRequest(const Recipient& recipient) const;
+
+    /// The text with the tags replaced for the recipient in the fields and the sender.
     QString replaceTags(const QString& text) const;
-    /// The bodies of the message as the current recipient would get them.
+    /// The bodies of the message as the recipient in the fields would get them.
     QString plainBody() const;
     std::optional<QString> htmlBody() const;
     std::optional<QString> pageBody() const;
@@ -114,10 +131,12 @@ private:
     void endRun(const QString& line);
     std::optional<std::chrono::milliseconds> pacingDelay(QString& why) const;
     DeliveryRequest serverRequest() const;
-    DeliveryRequest messageRequest(const Person& person, const QString& address) const;
+    Recipient fieldsRecipient() const;
+    DeliveryRequest messageRequest(const Recipient& recipient) const;
+    QString subjectFor(const Recipient& recipient) const;
     QString password() const;
-    TagGetters tagGetters() const;
-    QString escapedReplaceTags(const QString& html) const;
+    TagGetters tagGetters(const Recipient& recipient, const QString& subject) const;
+    static std::optional<QString> htmlWithTags(const std::optional<QString>& html, const TagGetters& getters);
     QList<Person>& runQueue();
 
     std::shared_ptr<Preferences> m_preferences;
@@ -143,6 +162,7 @@ private:
     std::deque<QDateTime> m_recentSends; ///< starts of the messages of the last hour
     QDateTime m_lastSendEnd;
     mutable std::optional<QString> m_password; ///< read once per run
+    std::optional<Person> m_chosenPerson;
     /// While a delivery is under way: the person it is for and the address it goes to.
     std::optional<Person> m_current;
     QString m_currentAddress;

@@ -19,6 +19,7 @@ public:
         std::optional<QString> html;
         std::optional<QString> page;
         QString subject;
+        QStringList attachments;
     };
 
     static inline QList<FakeDelivery*> open;
@@ -42,7 +43,7 @@ public:
         m_context = &context;
         m_done = std::move(done);
         sent.append({request.to, request.toName, request.plainBody, request.htmlBody, request.pageHtml,
-                     request.subject});
+                     request.subject, request.attachments});
         open.append(this);
     }
 

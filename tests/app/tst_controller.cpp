@@ -553,6 +553,64 @@ private Q_SLOTS:
         QCOMPARE(m_controller->getMessage(), QStringLiteral("日本語 Tom & Jerry <tj> 😀"));
     }
 
+    void subjectTags_data()
+    {
+        QTest::addColumn<bool>("personalize");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("personalised") << true << "News for Person Member1";
+        QTest::newRow("as typed") << false << "News for {toName}";
+    }
+    void subjectTags()
+    {
+        QFETCH(bool, personalize);
+        QFETCH(QString, subject);
+        m_prefs->setValue(K::personalizeSubject, personalize);
+        m_prefs->setValue(K::selectedContentType, 1);
+        queueTeam({"a@example.org"});
+        ui().subject->setText(QStringLiteral("News for {toName}"));
+        ui().message->setPlainText(QStringLiteral("Re: {subject}"));
+        m_controller->send();
+        QCOMPARE(FakeDelivery::sent.first().subject, subject);
+        QCOMPARE(FakeDelivery::sent.first().plain, QStringLiteral("Re: ") + subject); // as the recipient gets it
+    }
+
+    // A list's columns are tags, and its attachment column gives that person files of their own; a
+    // file that cannot be read stops that person before any connection.
+    void recipientListColumnsAndAttachments()
+    {
+        QTemporaryDir dir;
+        QFile invoice(dir.filePath(QStringLiteral("invoice-ann.pdf")));
+        QVERIFY(invoice.open(QIODevice::WriteOnly));
+        invoice.write("%PDF");
+        invoice.close();
+        QFile list(dir.filePath(QStringLiteral("Customers.csv")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("Email,First Name,Last Name,Company,Attachment\r\n"
+                   "ann@example.org,Ann,Lee,ACME,invoice-ann.pdf\r\n"
+                   "bob@example.org,Bob,Roe,Initech,missing.pdf\r\n"
+                   "cy@example.org,Cy,Poe,Hooli,\r\n");
+        list.close();
+        m_prefs->setValue(K::selectedContentType, 1);
+        m_prefs->setValue(K::continueAfterRefusal, true);
+        picker()->setAddressBook(AddressBook::load(list.fileName()), list.fileName());
+        m_prefs->setValue(K::wholeGroup, true);
+        QVERIFY(picker()->selectGroup(QStringLiteral("Customers")));
+        QVERIFY(m_controller->hasPeopleQueue());
+        ui().message->setPlainText(QStringLiteral("Dear {firstName} {lastName} of {company},"));
+        m_controller->send();
+        FakeDelivery::first().finish();
+        QTRY_COMPARE(FakeDelivery::sent.size(), 2); // Bob's turn is skipped without a connection
+        FakeDelivery::first().finish();
+        QCOMPARE(FakeDelivery::sent.at(0).plain, QStringLiteral("Dear Ann Lee of ACME,"));
+        QCOMPARE(FakeDelivery::sent.at(0).attachments, QStringList{invoice.fileName()});
+        QCOMPARE(FakeDelivery::sent.at(1).to, QStringLiteral("cy@example.org"));
+        QCOMPARE(FakeDelivery::sent.at(1).plain, QStringLiteral("Dear Cy Poe of Hooli,"));
+        QVERIFY(FakeDelivery::sent.at(1).attachments.isEmpty());
+        QCOMPARE(m_controller->run().sentList().refused().size(), 1);
+        QVERIFY(m_controller->run().sentList().refused().first().reply.contains(QStringLiteral("missing.pdf")));
+        QCOMPARE(m_statuses.last(), QStringLiteral("2 sent, 1 refused, 0 uncertain."));
+    }
+
     void bodiesNeedTheRecipient()
     {
         ui().message->setPlainText(QStringLiteral("no tags"));
