@@ -128,8 +128,8 @@ private Q_SLOTS:
         }
     }
 
-    // Non-ASCII names and subject come back exactly; the subject keeps its tags while the body has
-    // them replaced; the envelope carries the bare addresses.
+    // Non-ASCII names and subject come back exactly, tags replaced in the subject as in the body;
+    // the envelope carries the bare addresses.
     void headersDecodeBackExactly()
     {
         m_run->prefs().setValue(K::senderName, QStringLiteral("Mé Myself"));
@@ -142,7 +142,7 @@ private Q_SLOTS:
         QCOMPARE(arrived.size(), 1);
 
         const QJsonObject m = parseMessage(arrived.first());
-        QCOMPARE(m[QStringLiteral("subject")].toString(), subject);
+        QCOMPARE(m[QStringLiteral("subject")].toString(), QStringLiteral("Grüße, Jörg Müller-Łukasz – 日本語 ✓"));
         const QJsonObject from = m[QStringLiteral("from")].toArray().first().toObject();
         QCOMPARE(from[QStringLiteral("name")].toString(), QStringLiteral("Mé Myself"));
         QCOMPARE(from[QStringLiteral("address")].toString(), QStringLiteral("me@example.org"));
