@@ -642,6 +642,40 @@ void RunController::testEmail()
         });
 }
 
+void RunController::sendTestMessage(const Recipient& recipient)
+{
+    DeliveryRequest request;
+    try {
+        request = messageRequest(recipient);
+    } catch (const SettingException& e) {
+        statusMsg(settingError(e));
+        return;
+    }
+    Delivery* delivery = m_factory ? m_factory() : nullptr;
+    if (!delivery) {
+        statusMsg(tr("No mail transport is available."));
+        return;
+    }
+    request.subject = QStringLiteral("[Test] ") + request.subject;
+    request.to = request.from;
+    request.toName = request.fromName;
+    const QString server = request.server;
+    statusMsg(QStringLiteral("Sending the message for %1 to %2 as a test…")
+                  .arg(singleLine(nameAndAddress(recipient.name, recipient.address)), singleLine(request.from)));
+    QPointer<RunController> self(this);
+    ++m_openDeliveries;
+    delivery->send(request, *this, [self, server](const DeliveryOutcome& outcome) {
+        if (!self)
+            return;
+        --self->m_openDeliveries;
+        if (outcome.kind == Kind::Accepted)
+            self->statusMsg(QStringLiteral("The test message was accepted by %1.").arg(singleLine(server)));
+        else
+            self->statusMsg(QStringLiteral("The test message was not sent: %1").arg(outcome.reason));
+        Q_EMIT self->testMessageFinished(outcome);
+    });
+}
+
 // ---- The status line --------------------------------------------------------------------------
 
 void RunController::statusMsg(const QString& text)

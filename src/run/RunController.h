@@ -80,6 +80,9 @@ public:
 
     /// A test message to the sender's own address, outside any run, reporting its real outcome.
     void testEmail();
+    /// The recipient's real message, sent to the sender's own address with "[Test] " before the
+    /// subject; it touches neither the run, the queue nor the sent list. Reports testMessageFinished.
+    void sendTestMessage(const Recipient& recipient);
 
     /// Whom a message is for: the address, the name it goes to, and the person with their own tags
     /// (first and last name, a list's columns) and attachments.
@@ -118,6 +121,7 @@ Q_SIGNALS:
     /// Completion action 1: the application should quit.
     void quitRequested();
     void testEmailFinished(const DeliveryOutcome& outcome);
+    void testMessageFinished(const DeliveryOutcome& outcome);
 
 private:
     void setState(RunState state);

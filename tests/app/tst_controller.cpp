@@ -411,6 +411,26 @@ private Q_SLOTS:
         QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
     }
 
+    void testOfTheRealMessageGoesToMe()
+    {
+        m_prefs->setValue(K::selectedContentType, 1);
+        queueTeam({"a@example.org", "b@example.org"});
+        ui().subject->setText(QStringLiteral("News for {toName}"));
+        ui().message->setPlainText(QStringLiteral("Dear {toName}"));
+        const QList<RunController::Recipient> recipients = m_controller->run().previewRecipients();
+        QCOMPARE(recipients.size(), 2);
+        m_controller->run().sendTestMessage(recipients.at(1));
+        QCOMPARE(FakeDelivery::sent.size(), 1);
+        QCOMPARE(FakeDelivery::sent.first().to, QStringLiteral("me@example.org"));
+        QCOMPARE(FakeDelivery::sent.first().subject, QStringLiteral("[Test] News for Person Member2"));
+        QCOMPARE(FakeDelivery::sent.first().plain, QStringLiteral("Dear Person Member2"));
+        FakeDelivery::first().finish();
+        QCOMPARE(m_statuses.last(), QStringLiteral("The test message was accepted by smtp.example.org."));
+        QVERIFY(m_controller->sentRecipients().isEmpty());
+        QCOMPARE(m_controller->peopleQueue()->size(), 2);
+        QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
+    }
+
     void mailtoDropsTheQueue()
     {
         queueTeam({"a@example.org"});
