@@ -43,6 +43,15 @@ public:
     };
     Q_ENUM(RunState)
 
+    /// Whom a message is for: the address, the name it goes to, and the person with their own tags
+    /// (first and last name, a list's columns) and attachments.
+    struct Recipient
+    {
+        QString address;
+        QString name;
+        Person person;
+    };
+
     /// Fetches the page named in the web-page field; none when there is no page to send.
     using PageSource = std::function<std::optional<QString>(const QString& address)>;
 
@@ -84,14 +93,6 @@ public:
     /// subject; it touches neither the run, the queue nor the sent list. Reports testMessageFinished.
     void sendTestMessage(const Recipient& recipient);
 
-    /// Whom a message is for: the address, the name it goes to, and the person with their own tags
-    /// (first and last name, a list's columns) and attachments.
-    struct Recipient
-    {
-        QString address;
-        QString name;
-        Person person;
-    };
 
     /// The person the user picked, while the fields name them; none drops it.
     void setChosenPerson(const std::optional<Person>& person) { m_chosenPerson = person; }
