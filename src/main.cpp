@@ -21,7 +21,8 @@ int main(int argc, char* argv[])
 
     // First of all, so that a signal during start-up, too, ends in a normal quit once the loop runs.
     TerminationSignals termination({SIGTERM, SIGINT});
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
+    QMetaObject::Connection untilTheWindows =
+        QObject::connect(&termination, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
 
     // vemko mailto:… — the desktop's handler for mailto links. One instance runs per session: a
     // second launch hands its URL to the first and ends.
@@ -35,6 +36,10 @@ int main(int argc, char* argv[])
                                                  QIcon(QStringLiteral(":/packaging/com.corvanesoftware.Vemko.svg"))));
     VemkoApplication vemko(std::make_shared<Preferences>(), SmtpDelivery::factory());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
+    // From now on a termination signal lets the message under way finish and be recorded first.
+    QObject::disconnect(untilTheWindows);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &vemko.controller(),
+                     [&vemko] { vemko.controller().requestQuit(false); });
     ApplicationService service(vemko.controller());
     service.registerOnSessionBus(); // without a session bus the command line alone serves
 

@@ -1,5 +1,6 @@
 #include "ApplicationService.h"
 
+#include "LogFile.h"
 #include "MainWindow.h"
 #include "VemkoController.h"
 
@@ -75,8 +76,15 @@ void ApplicationService::open(const QStringList& urls)
 bool ApplicationService::activateAction(const QString& name, const QVariantList& parameter)
 {
     if (name == QLatin1String("send")) {
-        if (!m_controller.isRunning())
-            m_controller.send();
+        return m_controller.sendFromScript(false);
+    } else if (name == QLatin1String("send-again")) {
+        return m_controller.sendFromScript(true);
+    } else if (name == QLatin1String("resume")) {
+        if (!m_controller.resumeUnfinishedRun(true)) {
+            logStatusLine(QStringLiteral("Warning: resume: there is no unfinished mailing to take up."));
+            qWarning("Vemko: resume: there is no unfinished mailing to take up");
+            return true; // said once, not again as an unknown action
+        }
     } else if (name == QLatin1String("stop")) {
         if (m_controller.isRunning())
             m_controller.send();

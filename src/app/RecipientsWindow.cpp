@@ -17,6 +17,7 @@ RecipientsWindow::RecipientsWindow(SentRecipientsModel* model, QWidget* parent)
     header->resizeSection(SentRecipientsModel::IndexColumn, fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
     connect(m_ui->resetButton, &QPushButton::clicked, this, &RecipientsWindow::resetRequested);
     connect(m_ui->retryRefusedButton, &QPushButton::clicked, this, &RecipientsWindow::retryRefusedRequested);
+    connect(m_ui->historyButton, &QPushButton::clicked, this, &RecipientsWindow::historyRequested);
     connect(model, &QAbstractItemModel::rowsInserted, this, &RecipientsWindow::updateCount);
     connect(model, &QAbstractItemModel::modelReset, this, &RecipientsWindow::updateCount);
     updateCount();

@@ -25,6 +25,7 @@ public:
 Q_SIGNALS:
     void resetRequested();
     void retryRefusedRequested();
+    void historyRequested();
 
 private:
     void updateCount();

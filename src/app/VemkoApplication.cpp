@@ -40,6 +40,7 @@ void VemkoApplication::applicationWillFinishLaunching()
     window->activateWindow();
     startLogging();
     loadExtensionMappings();
+    m_controller->offerUnfinishedRun();
 }
 
 void VemkoApplication::applicationWillTerminate()

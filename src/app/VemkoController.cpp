@@ -15,11 +15,16 @@
 #include "Preferences.h"
 #include "PreferencesWindow.h"
 #include "RecipientsWindow.h"
+#include "RunHistoryWindow.h"
 #include "WidgetAdapters.h"
 #include "ui_ContactsWindow.h"
 #include "ui_MainWindow.h"
 
+#include "SingleLine.h"
+
 #include <QApplication>
+#include <QFileInfo>
+#include <QTimer>
 #include <QIcon>
 #include <QMessageBox>
 #include <QTextCursor>
@@ -55,10 +60,12 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_run.get(), &RunController::stateChanged, this, &VemkoController::followRunState);
     connect(m_run.get(), &RunController::statusShown, this, &VemkoController::statusShown);
     connect(m_run.get(), &RunController::quitRequested, this, &VemkoController::terminate);
+    if (const std::optional<QString> journals = SendJournal::defaultFolder())
+        m_run->setJournalFolder(*journals);
 
     connect(ui.sendButton, &QPushButton::clicked, this, &VemkoController::send);
     connect(ui.actionSend, &QAction::triggered, this, &VemkoController::send);
-    connect(ui.actionQuit, &QAction::triggered, this, &VemkoController::terminate);
+    connect(ui.actionQuit, &QAction::triggered, this, [this] { requestQuit(true); });
     connect(ui.actionTestEmail, &QAction::triggered, this, &VemkoController::testEmail);
     connect(ui.actionWebPage, &QAction::triggered, this, &VemkoController::webPage);
     connect(ui.webPageButton, &QToolButton::clicked, this, &VemkoController::webPage);
@@ -73,6 +80,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_recipientsWindow.get(), &RecipientsWindow::resetRequested, this, &VemkoController::resetRecipients);
     connect(m_recipientsWindow.get(), &RecipientsWindow::retryRefusedRequested, this,
             &VemkoController::retryRefused);
+    connect(m_recipientsWindow.get(), &RecipientsWindow::historyRequested, this, [this] { showRunHistory({}); });
     connect(m_contactsWindow.get(), &ContactsWindow::reloadRequested, this, &VemkoController::reloadAddressBook);
     connect(m_contactsWindow.get(), &ContactsWindow::wholeGroupToggled, this,
             [this](bool on) { m_defaults->setValue(PreferenceKeys::wholeGroup, on); });
@@ -127,9 +135,63 @@ void VemkoController::send()
 {
     if (!m_sendButton->isEnabled())
         return;
-    if (m_run->state() == RunState::Idle)
+    if (m_run->state() != RunState::Idle) {
+        m_run->send(); // Stop
+        return;
+    }
+    sendUnlessAlreadyMailed();
+}
+
+void VemkoController::sendUnlessAlreadyMailed()
+{
+    // One recipient from the fields who was mailed this session: a second copy only when asked for.
+    const QString address = m_to->text();
+    const std::optional<SentList::Mailed> mailed =
+        m_run->hasPeopleQueue() ? std::nullopt : m_run->sentList().mailed(address);
+    const auto go = [this] {
         m_recipientsWindow->show();
+        m_run->send();
+    };
+    if (!mailed) {
+        go();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"),
+                                tr("%1 was mailed at %2 (%3). Send again?")
+                                    .arg(singleLine(address), mailed->time.toString(QStringLiteral("HH:mm")),
+                                         singleLine(mailed->subject)),
+                                QMessageBox::NoButton, m_mainWindow.get());
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* again = box->addButton(tr("Send Again"), QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, again, go](QAbstractButton* button) {
+        if (button == again && m_run->state() == RunState::Idle)
+            go();
+    });
+    box->open();
+}
+
+bool VemkoController::sendFromScript(bool again)
+{
+    if (m_run->isRunning())
+        return true;
+    if (!again && !m_run->hasPeopleQueue()) {
+        if (const std::optional<SentList::Mailed> mailed = m_run->sentList().mailed(m_to->text())) {
+            const QString warning = QStringLiteral("Warning: not sent: %1 was mailed at %2 (%3); send-again sends "
+                                                   "it anyway.")
+                                        .arg(singleLine(m_to->text()), mailed->time.toString(QStringLiteral("HH:mm")),
+                                             singleLine(mailed->subject));
+            logStatusLine(warning);
+            qWarning("Vemko: %s", qPrintable(warning));
+            return false;
+        }
+    }
+    m_recipientsWindow->show();
     m_run->send();
+    return true;
 }
 
 bool VemkoController::retryRefused()
@@ -171,6 +233,132 @@ void VemkoController::reset()
 void VemkoController::terminate()
 {
     QCoreApplication::quit();
+}
+
+void VemkoController::requestQuit(bool ask)
+{
+    if (!m_run->isRunning()) {
+        terminate();
+        return;
+    }
+    if (!ask) {
+        stopThenQuit();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"),
+                                tr("A mailing is under way (%1 of %2 sent). Stop after the message under way and quit?")
+                                    .arg(m_run->countSent())
+                                    .arg(m_run->runSize()),
+                                QMessageBox::NoButton, m_mainWindow.get());
+    QPushButton* quit = box->addButton(tr("Stop and Quit"), QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
+        if (button == quit)
+            stopThenQuit();
+    });
+    box->open();
+}
+
+void VemkoController::stopThenQuit()
+{
+    m_run->stop();
+    if (!m_run->isRunning()) {
+        terminate();
+        return;
+    }
+    // The outcome of the message under way is recorded first; a server that never answers does not
+    // hold the quit for long (its person is then uncertain at the next start).
+    connect(m_run.get(), &RunController::stateChanged, this, [this](RunController::RunState state) {
+        if (state == RunState::Idle)
+            terminate();
+    });
+    QTimer::singleShot(std::chrono::seconds(30), this, &VemkoController::terminate);
+}
+
+// ---- A run cut short ---------------------------------------------------------------------------
+
+void VemkoController::showRunHistory(const QString& path)
+{
+    if (!m_historyWindow)
+        m_historyWindow = std::make_unique<RunHistoryWindow>(SendJournal::defaultFolder().value_or(QString()));
+    m_historyWindow->reload(path);
+    showWindow(m_historyWindow.get());
+}
+
+std::optional<SendJournal::Run> VemkoController::unfinishedRun() const
+{
+    const std::optional<QString> folder = SendJournal::defaultFolder();
+    if (!folder)
+        return std::nullopt;
+    return SendJournal::unfinished(*folder);
+}
+
+void VemkoController::offerUnfinishedRun()
+{
+    const std::optional<SendJournal::Run> run = unfinishedRun();
+    if (!run)
+        return;
+    if (!run->damage.isEmpty())
+        statusMsg(tr("The journal %1 is damaged: %2 What could be read is used.")
+                      .arg(QFileInfo(run->path).fileName(), run->damage));
+    const int uncertain = run->count(SendJournal::Outcome::Uncertain) + int(run->unanswered.size());
+    const int done = run->count(SendJournal::Outcome::Accepted);
+    QString text = tr("The mailing \"%1\" to %2 stopped after %3 of %4")
+                       .arg(singleLine(run->subject), run->group.isEmpty() ? tr("one recipient") : singleLine(run->group))
+                       .arg(done)
+                       .arg(run->queue.size());
+    text += uncertain > 0 ? tr(" (%n uncertain).", nullptr, uncertain) : QStringLiteral(".");
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"), text, QMessageBox::NoButton,
+                                m_mainWindow.get());
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(tr("Resume takes it up where it stopped; people it may have mailed are marked "
+                               "uncertain and are not mailed again unless you choose to."));
+    QPushButton* resume = box->addButton(tr("Resume"), QMessageBox::AcceptRole);
+    QPushButton* review = box->addButton(tr("Review"), QMessageBox::ActionRole);
+    QPushButton* discard = box->addButton(tr("Discard"), QMessageBox::DestructiveRole);
+    box->setDefaultButton(resume);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_resumeOffer = box;
+    const QString path = run->path;
+    connect(box, &QMessageBox::buttonClicked, this, [this, resume, review, discard, path](QAbstractButton* button) {
+        if (button == resume) {
+            resumeUnfinishedRun(false);
+        } else if (button == review) {
+            restoreForReview(path);
+        } else if (button == discard) {
+            SendJournal::close(path, QStringLiteral("discarded"));
+        }
+    });
+    box->open();
+}
+
+bool VemkoController::resumeUnfinishedRun(bool sendNow)
+{
+    const std::optional<SendJournal::Run> run = unfinishedRun();
+    if (!run || m_run->isRunning())
+        return false;
+    if (m_resumeOffer)
+        m_resumeOffer->close();
+    m_run->restore(*run);
+    setRecipient(run->group, run->group);
+    if (m_subject->text().isEmpty())
+        m_subject->setText(run->subject);
+    statusMsg(tr("Resumed the mailing \"%1\": %n left to mail.", nullptr, int(m_run->peopleQueue()->size()))
+                  .arg(singleLine(run->subject)));
+    if (sendNow)
+        m_run->send();
+    return true;
+}
+
+void VemkoController::restoreForReview(const QString& path)
+{
+    // The run's people and what happened to each, in the Sent Recipients window; the offer stays
+    // for the next start.
+    showRunHistory(path);
 }
 
 // ---- What the run sees of the main window ------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "RunController.h"
 
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,10 +20,12 @@ class Preferences;
 class ProgressBarIndicator;
 class PreferencesWindow;
 class QLabel;
+class QMessageBox;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class RecipientsWindow;
+class RunHistoryWindow;
 
 /// The application's windows and commands around the run: it shows the main window's fields to
 /// the run (as its MessageView), follows the run's state with the Send/Stop button, hands the
@@ -110,10 +113,25 @@ public:
     /// The group queued as a whole-group selection would, filter included; false when there is none.
     bool selectGroup(const QString& name);
     virtual void terminate();
+    /// Quit, from the menu (asks first while a run is under way) or from a termination signal (does
+    /// not ask): the message under way is finished and recorded before the application ends.
+    void requestQuit(bool ask);
+
+    /// At start-up: offers to take up a run that a crash, a kill or a quit cut short.
+    void offerUnfinishedRun();
+    /// Takes up the unfinished run and, when asked, sends at once; false when there is none.
+    bool resumeUnfinishedRun(bool sendNow);
+    /// Send as a script asks for it: never a question; a message to an address mailed this session
+    /// is refused (with a warning line in the log) unless `again`.
+    bool sendFromScript(bool again);
 
     MainWindow* mainWindow() const { return m_mainWindow.get(); }
     ContactsWindow* contactsWindow() const { return m_contactsWindow.get(); }
     RecipientsWindow* recipientsWindow() const { return m_recipientsWindow.get(); }
+    /// The past runs and their recipients, with the run of the journal at `path` selected (the
+    /// newest when empty).
+    void showRunHistory(const QString& path);
+    RunHistoryWindow* runHistoryWindow() const { return m_historyWindow.get(); }
     AttachmentsWindow* attachmentsWindow() const { return m_attachmentsWindow.get(); }
     PreferencesWindow* preferencesWindow() const { return m_preferencesWindow.get(); }
     AttachmentsController& attachmentsController() const { return *m_attachments; }
@@ -124,6 +142,11 @@ Q_SIGNALS:
 
 private:
     void followRunState();
+    void stopThenQuit();
+    /// False, after asking, when the message would go to an address already mailed this session.
+    void sendUnlessAlreadyMailed();
+    std::optional<SendJournal::Run> unfinishedRun() const;
+    void restoreForReview(const QString& path);
     void showWindow(QWidget* window);
 
     std::shared_ptr<Preferences> m_defaults;
@@ -146,4 +169,6 @@ private:
     std::unique_ptr<RunController> m_run;
     std::unique_ptr<RecipientsWindow> m_recipientsWindow;
     std::function<CapturedPage()> m_pageCapture;
+    QPointer<QMessageBox> m_resumeOffer;
+    std::unique_ptr<RunHistoryWindow> m_historyWindow;
 };

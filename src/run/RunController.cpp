@@ -8,6 +8,7 @@
 #include "SettingException.h"
 #include "SingleLine.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 
 using Kind = DeliveryOutcome::Kind;
@@ -122,6 +123,7 @@ void RunController::begin()
     if (!m_inRun) {
         m_inRun = true;
         m_countSent = m_countRefused = m_countUncertain = 0;
+        startJournal();
     }
     m_password.reset();
     m_attempt = 0;
@@ -265,6 +267,9 @@ void RunController::deliverHead()
     }
     m_current = person;
     m_currentAddress = address;
+    // On the disk before the connection opens: after a crash from here on, the person is uncertain.
+    if (m_journal)
+        m_journal->attempt(address);
     m_recentSends.push_back(m_clock->now());
     while (m_recentSends.size() > 10'000)
         m_recentSends.pop_front();
@@ -286,6 +291,8 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     const QString address = m_currentAddress;
     m_current.reset();
     m_lastSendEnd = m_clock->now();
+    if (m_journal)
+        m_journal->outcome(address, journalOutcome(outcome.kind), outcome.reason, outcome.queueId);
     QList<Person>& queue = runQueue();
     m_lastAccepted = outcome.kind == Kind::Accepted;
     switch (outcome.kind) {
@@ -359,6 +366,7 @@ void RunController::completed()
     if (m_groupRun)
         m_queue.reset();
     m_single.clear();
+    closeJournal(QStringLiteral("completed"));
     endRun(localizedString("[Mailing completed at ") + standardDateDescription() + QStringLiteral("]"));
     m_inRun = false;
     if (m_lastAccepted) {
@@ -374,8 +382,13 @@ void RunController::stopped()
 {
     m_view.progress().stopAnimation();
     m_single.clear();
+    // A single run is over; a group run resumes with its queue at the next Send, in this launch or
+    // the next one.
+    if (!m_groupRun)
+        closeJournal(QStringLiteral("stopped"));
+    else if (m_journal)
+        m_journal->stopped();
     endRun(QStringLiteral("[Mailing stopped at ") + standardDateDescription() + QStringLiteral("]"));
-    // A single run is over; a group run resumes with its queue at the next Send.
     if (!m_groupRun)
         m_inRun = false;
 }
@@ -396,7 +409,10 @@ void RunController::endRun(const QString& line)
 
 void RunController::queueGroup(const Group& group)
 {
+    if (!isRunning())
+        closeJournal(QStringLiteral("abandoned"));
     m_queue = group.members;
+    m_groupName = group.name;
     m_inRun = false;
     filterPeopleByRecipients();
 }
@@ -404,8 +420,98 @@ void RunController::queueGroup(const Group& group)
 void RunController::dropQueue()
 {
     m_queue.reset();
-    if (!isRunning())
+    if (!isRunning()) {
+        closeJournal(QStringLiteral("abandoned"));
         m_inRun = false;
+    }
+}
+
+// ---- The journal ------------------------------------------------------------------------------
+
+void RunController::setJournalFolder(const QString& folder)
+{
+    m_journalFolder = folder;
+}
+
+SendJournal::Outcome RunController::journalOutcome(DeliveryOutcome::Kind kind)
+{
+    switch (kind) {
+    case Kind::Accepted:
+        return SendJournal::Outcome::Accepted;
+    case Kind::Refused:
+        return SendJournal::Outcome::Refused;
+    case Kind::Deferred:
+        return SendJournal::Outcome::Deferred;
+    case Kind::Failed:
+        return SendJournal::Outcome::Failed;
+    case Kind::Uncertain:
+        return SendJournal::Outcome::Uncertain;
+    }
+    return SendJournal::Outcome::Failed;
+}
+
+QByteArray RunController::messageDigest() const
+{
+    // Enough to tell, later, whether a resumed run still sends the same message.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(m_view.subject().toUtf8());
+    hash.addData(m_view.plainText().toUtf8());
+    hash.addData(m_view.html(0).value_or(QString()).toUtf8());
+    for (const QString& path : m_view.attachments()) {
+        const QFileInfo file(path);
+        hash.addData(path.toUtf8());
+        const QByteArray facts =
+            QByteArray::number(file.size()) + ' ' + QByteArray::number(file.lastModified().toMSecsSinceEpoch());
+        hash.addData(facts);
+    }
+    return hash.result();
+}
+
+void RunController::startJournal()
+{
+    closeJournal(QStringLiteral("abandoned"));
+    if (m_journalFolder.isEmpty())
+        return;
+    m_journal = SendJournal::begin(m_journalFolder, m_view.subject(), m_groupRun ? m_groupName : QString(),
+                                   messageDigest(), runQueue());
+    if (!m_journal)
+        statusMsg(QStringLiteral("The run's journal cannot be written in %1; a crash could lose what was sent.")
+                      .arg(singleLine(m_journalFolder)));
+    SendJournal::prune(m_journalFolder);
+}
+
+void RunController::closeJournal(const QString& how)
+{
+    if (m_journal)
+        m_journal->ended(how);
+    m_journal.reset();
+}
+
+void RunController::restore(const SendJournal::Run& run)
+{
+    closeJournal(QStringLiteral("abandoned"));
+    for (const SendJournal::Entry& entry : run.outcomes) {
+        if (entry.outcome == SendJournal::Outcome::Accepted && !m_sent.wasSent(entry.address))
+            m_sent.addSent(entry.address, entry.time, run.subject);
+    }
+    for (const Person& person : run.queue) {
+        const QString address = person.primaryAddress().value_or(QString());
+        const std::optional<SendJournal::Entry> last = run.lastOutcome(address);
+        if (run.unanswered.contains(address, Qt::CaseInsensitive))
+            m_sent.addUncertain(person, address, tr("The message may have gone: the run ended before the server answered."));
+        else if (last && last->outcome == SendJournal::Outcome::Refused)
+            m_sent.addRefused(person, address, last->reply);
+        else if (last && last->outcome == SendJournal::Outcome::Uncertain)
+            m_sent.addUncertain(person, address, last->reply);
+    }
+    m_model->reload();
+    m_queue = run.remaining();
+    m_groupName = run.group;
+    m_inRun = true;
+    m_countSent = run.count(SendJournal::Outcome::Accepted);
+    m_countRefused = run.count(SendJournal::Outcome::Refused);
+    m_countUncertain = run.count(SendJournal::Outcome::Uncertain) + int(run.unanswered.size());
+    m_journal = SendJournal::reopen(run.path);
 }
 
 bool RunController::retryRefused()
@@ -441,7 +547,7 @@ void RunController::filterPeopleByRecipients()
 
 void RunController::addRecipient(const QString& address)
 {
-    m_sent.addSent(address);
+    m_sent.addSent(address, m_clock->now(), m_view.subject());
     m_model->appended();
 }
 

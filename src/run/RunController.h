@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "Delivery.h"
 #include "RunClock.h"
+#include "SendJournal.h"
 #include "SentList.h"
 #include "TagReplacement.h"
 
@@ -61,9 +62,22 @@ public:
 
     void setPageSource(PageSource source) { m_pageSource = std::move(source); }
     void setClock(std::unique_ptr<RunClock> clock);
+    /// Where each run's journal goes; none is written while it is empty.
+    void setJournalFolder(const QString& folder);
+    /// Takes up a run that a journal recorded: its sent list, refusals and uncertain people, and the
+    /// queue of those left; the next Send goes on with it, writing the same journal.
+    void restore(const SendJournal::Run& run);
+    /// The name of the queued group, empty when none is.
+    QString groupName() const { return m_queue ? m_groupName : QString(); }
 
     RunState state() const { return m_state; }
     bool isRunning() const { return m_state != RunState::Idle; }
+    /// The run's messages accepted so far, and all it holds: accepted, refused, uncertain and left.
+    int countSent() const { return m_countSent; }
+    int runSize() const
+    {
+        return m_countSent + m_countRefused + m_countUncertain + int(m_groupRun && m_queue ? m_queue->size() : 0);
+    }
 
     /// The Send/Stop command: starts or resumes a run when idle, stops a running one.
     void send();
@@ -143,6 +157,10 @@ private:
     TagGetters tagGetters(const Recipient& recipient, const QString& subject) const;
     static std::optional<QString> htmlWithTags(const std::optional<QString>& html, const TagGetters& getters);
     QList<Person>& runQueue();
+    void startJournal();
+    void closeJournal(const QString& how);
+    QByteArray messageDigest() const;
+    static SendJournal::Outcome journalOutcome(DeliveryOutcome::Kind kind);
 
     std::shared_ptr<Preferences> m_preferences;
     DeliveryFactory m_factory;
@@ -168,6 +186,9 @@ private:
     QDateTime m_lastSendEnd;
     mutable std::optional<QString> m_password; ///< read once per run
     std::optional<Person> m_chosenPerson;
+    QString m_groupName;
+    QString m_journalFolder;
+    std::unique_ptr<SendJournal> m_journal;
     /// While a delivery is under way: the person it is for and the address it goes to.
     std::optional<Person> m_current;
     QString m_currentAddress;

@@ -1,5 +1,19 @@
 #include "SentList.h"
 
+void SentList::addSent(const QString& address, const QDateTime& time, const QString& subject)
+{
+    m_sent.append(address);
+    m_mailed.insert(address.toCaseFolded(), {time, subject});
+}
+
+std::optional<SentList::Mailed> SentList::mailed(const QString& address) const
+{
+    const auto found = m_mailed.constFind(address.toCaseFolded());
+    if (found == m_mailed.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
 void SentList::addRefused(const Person& person, const QString& address, const QString& reply)
 {
     m_refused.append({person, address, reply});
@@ -37,6 +51,7 @@ QList<Person> SentList::takeUncertain()
 void SentList::clear()
 {
     m_sent.clear();
+    m_mailed.clear();
     m_refused.clear();
     m_uncertain.clear();
     m_folded.clear();

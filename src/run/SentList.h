@@ -4,8 +4,11 @@
 #include "RecipientList.h"
 
 #include <QAbstractTableModel>
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
+#include <optional>
 
 /// What this session's runs did to each address: accepted (the sent list), refused with the
 /// server's reply, or uncertain (the connection ended after the message data). A group queued
@@ -24,7 +27,16 @@ public:
     const QList<Entry>& refused() const { return m_refused; }
     const QList<Entry>& uncertain() const { return m_uncertain; }
 
-    void addSent(const QString& address) { m_sent.append(address); }
+    /// When and with which subject an address was mailed.
+    struct Mailed
+    {
+        QDateTime time;
+        QString subject;
+    };
+    void addSent(const QString& address, const QDateTime& time = QDateTime::currentDateTime(),
+                 const QString& subject = {});
+    /// The last time the address was mailed (letter case ignored), if it was.
+    std::optional<Mailed> mailed(const QString& address) const;
     void addRefused(const Person& person, const QString& address, const QString& reply);
     void addUncertain(const Person& person, const QString& address, const QString& reason);
     /// The refused people, in their order; they are no longer skipped.
@@ -45,6 +57,7 @@ private:
     QList<Entry> m_refused;
     QList<Entry> m_uncertain;
     QSet<QString> m_folded; // refused and uncertain addresses, case-folded
+    QHash<QString, Mailed> m_mailed; // case-folded
 };
 
 /// The sent list as a table: column "index" counts from 1, "email" the address, "status" what

@@ -120,9 +120,6 @@ private Q_SLOTS:
             << QStringList{"a@example.org", "c@example.org"} << QList<int>{1, 3} << QList<int>{3};
         QTest::newRow("stop during the second of five, then send")
             << five << QStringList() << "sfsfsfff" << five << QList<int>{1, 2, 1, 2, 3} << QList<int>{5, 3};
-        QTest::newRow("after a completed run, send mails the last person again")
-            << QStringList{"a@example.org", "b@example.org"} << QStringList() << "sffsf"
-            << QStringList{"a@example.org", "b@example.org", "b@example.org"} << QList<int>{1, 2} << QList<int>{2};
     }
     void mailingLoop()
     {
@@ -429,6 +426,48 @@ private Q_SLOTS:
         QVERIFY(m_controller->sentRecipients().isEmpty());
         QCOMPARE(m_controller->peopleQueue()->size(), 2);
         QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
+    }
+
+    // After a completed group run the fields hold its last member: Send asks before mailing them
+    // again; a script is refused unless it says send-again.
+    void aSecondCopyOnlyWhenAskedFor()
+    {
+        queueTeam({"a@example.org", "b@example.org"});
+        m_controller->send();
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(ui().to->text(), QStringLiteral("b@example.org"));
+        m_controller->send();
+        QVERIFY(FakeDelivery::open.isEmpty());
+        auto* question = m_controller->mainWindow()->findChild<QMessageBox*>();
+        QVERIFY(question);
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^b@example\.org was mailed at \d\d:\d\d \(\)\. Send again\?$)"))
+                     .match(question->text())
+                     .hasMatch(),
+                 qPrintable(question->text()));
+        question->button(QMessageBox::Cancel)->click();
+        QTest::qWait(0);
+        QVERIFY(FakeDelivery::open.isEmpty());
+
+        QVERIFY(!m_controller->sendFromScript(false));
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QVERIFY(m_controller->sendFromScript(true));
+        QCOMPARE(FakeDelivery::open.size(), 1);
+        QCOMPARE(FakeDelivery::sent.last().to, QStringLiteral("b@example.org"));
+    }
+
+    // The queue never holds one address twice, whatever its letter case: the second is skipped at
+    // its turn.
+    void oneAddressTwiceInAGroupIsMailedOnce()
+    {
+        queueTeam({"carol@x.org", "Carol@X.org", "dan@x.org"});
+        m_controller->send();
+        while (!FakeDelivery::open.isEmpty())
+            FakeDelivery::first().finish();
+        QStringList mailed;
+        for (const FakeDelivery::Sent& sent : FakeDelivery::sent)
+            mailed << sent.to;
+        QCOMPARE(mailed, QStringList({"carol@x.org", "dan@x.org"}));
     }
 
     void mailtoDropsTheQueue()

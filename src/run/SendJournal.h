@@ -1,0 +1,99 @@
+#pragma once
+
+#include "AddressBook.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QList>
+#include <QString>
+#include <memory>
+#include <optional>
+
+/// The record of one mailing run on disk, so that no crash, kill or power loss can make a later run
+/// mail someone twice. One file per run, "<start time>.jsonl" in the runs folder beside the log, one
+/// JSON object per line, appended and flushed to the disk (fsync) before the run takes its next step:
+///   {"type":"start", "version":1, "time", "subject", "group", "digest", "queue":[person…]}
+///   {"type":"attempt", "time", "address"}             before the message's connection opens
+///   {"type":"outcome", "time", "address", "outcome", "reply", "queueId"}
+///   {"type":"stop", "time"}                            a stopped run, resumable
+///   {"type":"end", "time", "how"}                      completed, discarded or abandoned
+/// JSON lines rather than a database: a crash can cut only the last line, which the reader skips;
+/// a run's history is a file to read with any tool; keeping the last runs is deleting files.
+class SendJournal
+{
+public:
+    enum class Outcome
+    {
+        Accepted,
+        Refused,
+        Deferred,
+        Failed,
+        Uncertain
+    };
+
+    struct Entry
+    {
+        QString address;
+        Outcome outcome = Outcome::Accepted;
+        QString reply;
+        QString queueId;
+        QDateTime time;
+    };
+
+    /// What a journal file says, read leniently: whatever cannot be read is left out and described.
+    struct Run
+    {
+        QString path;
+        QDateTime started;
+        QString subject;
+        QString group;
+        QList<Person> queue;     ///< as queued when the run started, in order
+        QList<Entry> outcomes;   ///< in the order they happened
+        QStringList unanswered;  ///< attempted, with no outcome after: the message may have gone
+        bool ended = false;      ///< completed, discarded or abandoned
+        QString endedHow;
+        QString damage;          ///< empty when every line could be read
+
+        /// The last outcome recorded for the address (case-insensitive), if any.
+        std::optional<Entry> lastOutcome(const QString& address) const;
+        int count(Outcome outcome) const;
+        /// The people of the queue with no final outcome yet (accepted, refused or uncertain), in order.
+        QList<Person> remaining() const;
+    };
+
+    /// The folder of the journals: "Corvane Software/Vemko/runs" in the data folder; none when it
+    /// cannot be made.
+    static std::optional<QString> defaultFolder();
+
+    /// Starts a new journal file in the folder; none (and nothing written) when it cannot be made.
+    static std::unique_ptr<SendJournal> begin(const QString& folder, const QString& subject, const QString& group,
+                                              const QByteArray& digest, const QList<Person>& queue);
+    /// Goes on writing an existing journal (a resumed run).
+    static std::unique_ptr<SendJournal> reopen(const QString& path);
+
+    void attempt(const QString& address);
+    void outcome(const QString& address, Outcome outcome, const QString& reply, const QString& queueId);
+    void stopped();
+    void ended(const QString& how);
+    QString path() const { return m_file.fileName(); }
+
+    static Run read(const QString& path);
+    /// Reads journal text; `path` only names it.
+    static Run parse(const QByteArray& text, const QString& path);
+    /// The newest run that did not end, if any.
+    static std::optional<Run> unfinished(const QString& folder);
+    /// Every run, newest first.
+    static QList<Run> history(const QString& folder);
+    /// Marks a run as ended without touching what it recorded.
+    static bool close(const QString& path, const QString& how);
+    /// Keeps the newest `keepRuns` runs and every run younger than `keepDays`; deletes the rest.
+    static void prune(const QString& folder, int keepRuns = 100, int keepDays = 90);
+
+    static QString outcomeName(Outcome outcome);
+
+private:
+    explicit SendJournal(const QString& path);
+    bool write(const QJsonObject& record);
+
+    QFile m_file;
+};
