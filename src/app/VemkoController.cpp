@@ -232,7 +232,8 @@ void VemkoController::reset()
 
 void VemkoController::terminate()
 {
-    QCoreApplication::quit();
+    // exit, not quit: quit stops when a window (a question still open, say) declines to close.
+    QCoreApplication::exit(0);
 }
 
 void VemkoController::requestQuit(bool ask)

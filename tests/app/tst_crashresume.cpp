@@ -1,0 +1,263 @@
+#include "ApplicationService.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+namespace {
+
+QByteArray card(const QString& address, const QString& group)
+{
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + address.section(u'@', 0, 0).toUtf8() + "\r\nCATEGORIES:" +
+           group.toUtf8() + "\r\nEMAIL:" + address.toUtf8() + "\r\nEND:VCARD\r\n";
+}
+
+} // namespace
+
+// The real application killed in the middle of a run and started again: the journal lets it resume
+// without mailing anyone twice, and a message that may have gone is never resent silently.
+class TestCrashResume : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus");
+        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
+        QCOMPARE(
+            QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_dir.path() + QStringLiteral("/certs")}),
+            0);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(scripts + QStringLiteral("smtp-test-server"),
+                       {QStringLiteral("--certs"), m_dir.path() + QStringLiteral("/certs"), QStringLiteral("--out"),
+                        m_dir.path() + QStringLiteral("/out")});
+        QVERIFY(m_server.waitForStarted());
+        QVERIFY(m_server.waitForReadyRead(30000));
+        m_port = QJsonDocument::fromJson(m_server.readLine())
+                     .object()[QStringLiteral("ports")]
+                     .toObject()[QStringLiteral("plain")]
+                     .toInt();
+        QVERIFY(m_port > 0);
+
+        const QString contacts = QDir::homePath() + QStringLiteral("/.local/share/contacts");
+        QVERIFY(QDir().mkpath(contacts));
+        QFile book(contacts + QStringLiteral("/book.vcf"));
+        QVERIFY(book.open(QIODevice::WriteOnly));
+        for (int n = 1; n <= 5; ++n)
+            book.write(card(QStringLiteral("five%1@example.org").arg(n), QStringLiteral("Team Five")));
+        for (const char* address : {"u1@example.org", "stall-data@example.org", "u3@example.org"})
+            book.write(card(QString::fromLatin1(address), QStringLiteral("Stalling")));
+        book.close();
+    }
+
+    void cleanupTestCase()
+    {
+        stop();
+        m_server.closeWriteChannel();
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    // Killed after the second of five accepted messages: resumed, each member has one message.
+    void killedBetweenMessagesResumes()
+    {
+        writePreferences(2); // a pause between messages leaves time to kill between them
+        QVERIFY(launch());
+        action(QStringLiteral("select-group"), QStringLiteral("Team Five"));
+        action(QStringLiteral("send"));
+        QTRY_VERIFY_WITH_TIMEOUT(timesMailed(QStringLiteral("five2@example.org")) == 1, 30000);
+        kill();
+        QCOMPARE(timesMailed(QStringLiteral("five3@example.org")), 0);
+
+        writePreferences(0);
+        QVERIFY(launch());
+        action(QStringLiteral("resume"));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("5 sent, 0 refused, 0 uncertain.\r"), 60000);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(timesMailed(QStringLiteral("five%1@example.org").arg(n)), 1);
+        stop();
+        QVERIFY(unfinishedJournals().isEmpty());
+    }
+
+    // Killed while the server holds back its reply to the message data: the person is uncertain
+    // after the restart, and Resume goes on with the others only.
+    void killedAfterTheDataLeavesThePersonUncertain()
+    {
+        writePreferences(0);
+        QVERIFY(launch());
+        action(QStringLiteral("select-group"), QStringLiteral("Stalling"));
+        action(QStringLiteral("send"));
+        QTRY_VERIFY_WITH_TIMEOUT(timesMailed(QStringLiteral("u1@example.org")) == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(journalText().contains("\"address\":\"stall-data@example.org\""), 30000);
+        QTest::qWait(1500); // the data is on its way; the server holds back its answer
+        kill();
+
+        QVERIFY(launch());
+        action(QStringLiteral("resume"));
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("2 sent, 0 refused, 1 uncertain.\r"), 60000);
+        QCOMPARE(timesMailed(QStringLiteral("u1@example.org")), 1);
+        QCOMPARE(timesMailed(QStringLiteral("u3@example.org")), 1);
+        QCOMPARE(connectionsFor(QStringLiteral("stall-data@example.org")), 1); // never tried again
+    }
+
+    // With nothing to resume the action is refused, with a warning line in the log.
+    void resumeWithNothingToResume()
+    {
+        writePreferences(0);
+        QVERIFY(launch());
+        action(QStringLiteral("resume"));
+        QTRY_VERIFY(log().contains("Warning: resume: there is no unfinished mailing to take up.\r"));
+        stop();
+    }
+
+private:
+    void writePreferences(int pause)
+    {
+        QSettings prefs(QDir::homePath() + QStringLiteral("/.config/Corvane Software/Vemko.conf"),
+                        QSettings::IniFormat);
+        prefs.setValue(QStringLiteral("senderEmail"), QStringLiteral("me@example.org"));
+        prefs.setValue(QStringLiteral("senderName"), QStringLiteral("Me"));
+        prefs.setValue(QStringLiteral("serverAddress"), QStringLiteral("localhost"));
+        prefs.setValue(QStringLiteral("serverPort"), m_port);
+        prefs.setValue(QStringLiteral("selectedContentType"), 1);
+        prefs.setValue(QStringLiteral("wholeGroup"), true);
+        prefs.setValue(QStringLiteral("pauseSeconds"), pause);
+        prefs.sync();
+    }
+
+    bool launch()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        m_vemko.setProcessEnvironment(env);
+        m_vemko.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_vemko.start(QStringLiteral(VEMKO_BINARY), {});
+        if (!m_vemko.waitForStarted())
+            return false;
+        return QTest::qWaitFor(
+            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId); },
+            30000);
+    }
+
+    void kill()
+    {
+        ::kill(static_cast<pid_t>(m_vemko.processId()), SIGKILL);
+        m_vemko.waitForFinished(10000);
+        const bool gone = QTest::qWaitFor(
+            [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId); },
+            10000);
+        if (!gone)
+            qWarning("the application's bus name outlived it");
+    }
+
+    void stop()
+    {
+        if (m_vemko.state() != QProcess::Running)
+            return;
+        ::kill(static_cast<pid_t>(m_vemko.processId()), SIGTERM);
+        m_vemko.waitForFinished(30000);
+        const bool gone = QTest::qWaitFor(
+            [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId); },
+            10000);
+        if (!gone)
+            qWarning("the application's bus name outlived it");
+    }
+
+    void action(const QString& name, const QString& parameter = {})
+    {
+        QDBusInterface app(ApplicationService::applicationId, ApplicationService::objectPath,
+                           QStringLiteral("org.freedesktop.Application"));
+        QVariantList parameters;
+        if (!parameter.isEmpty())
+            parameters << QVariant::fromValue(QDBusVariant(parameter));
+        const QDBusMessage reply = app.call(QStringLiteral("ActivateAction"), name, parameters, QVariantMap());
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    }
+
+    QString dataFolder() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+               QStringLiteral("/Corvane Software/Vemko");
+    }
+
+    QByteArray log() const
+    {
+        QFile file(dataFolder() + QStringLiteral("/Vemko.log"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QByteArray journalText() const
+    {
+        QByteArray text;
+        const QDir runs(dataFolder() + QStringLiteral("/runs"));
+        for (const QString& name : runs.entryList({QStringLiteral("*.jsonl")})) {
+            QFile file(runs.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                text += file.readAll();
+        }
+        return text;
+    }
+
+    QStringList unfinishedJournals() const
+    {
+        QStringList open;
+        const QDir runs(dataFolder() + QStringLiteral("/runs"));
+        for (const QString& name : runs.entryList({QStringLiteral("*.jsonl")})) {
+            QFile file(runs.filePath(name));
+            if (file.open(QIODevice::ReadOnly) && !file.readAll().contains("\"type\":\"end\""))
+                open << name;
+        }
+        return open;
+    }
+
+    int timesMailed(const QString& address) const
+    {
+        int times = 0;
+        QDir messages(m_dir.path() + QStringLiteral("/out/messages"));
+        for (const QString& name : messages.entryList({QStringLiteral("*.json")})) {
+            QFile file(messages.filePath(name));
+            if (file.open(QIODevice::ReadOnly) && QJsonDocument::fromJson(file.readAll())
+                                                      .object()[QStringLiteral("rcpt_tos")]
+                                                      .toArray()
+                                                      .contains(address))
+                ++times;
+        }
+        return times;
+    }
+
+    /// How many dialogues named the address in RCPT, accepted or not.
+    int connectionsFor(const QString& address) const
+    {
+        int times = 0;
+        QDir nested(m_dir.path() + QStringLiteral("/out/transcripts"));
+        for (const QString& name : nested.entryList(QDir::Files)) {
+            QFile file(nested.filePath(name));
+            const QByteArray rcpt = QByteArray("RCPT TO:<") + address.toUtf8() + QByteArray(">");
+            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(rcpt))
+                ++times;
+        }
+        return times;
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+    QProcess m_vemko;
+    int m_port = 0;
+};
+
+QTEST_GUILESS_MAIN(TestCrashResume)
+#include "tst_crashresume.moc"

@@ -1,0 +1,147 @@
+#include "SendJournal.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+Person person(const QString& address, const QString& name = {})
+{
+    Person p;
+    p.emails = {address};
+    p.primaryEmail = 0;
+    p.formattedName = name;
+    return p;
+}
+
+const QByteArray kStart =
+    R"({"type":"start","version":1,"time":"2030-01-01T10:00:00.000Z","subject":"News","group":"Team","digest":"00",)"
+    R"("queue":[{"emails":["a@x.org"],"primary":0},{"emails":["b@x.org"],"primary":0},{"emails":["c@x.org"],"primary":0}]})"
+    "\n";
+const QByteArray kAttemptA = R"({"type":"attempt","time":"2030-01-01T10:00:01.000Z","address":"a@x.org"})" "\n";
+const QByteArray kAcceptA =
+    R"({"type":"outcome","time":"2030-01-01T10:00:02.000Z","address":"a@x.org","outcome":"accepted","reply":"250 ok","queueId":"Q1"})"
+    "\n";
+const QByteArray kAttemptB = R"({"type":"attempt","time":"2030-01-01T10:00:03.000Z","address":"b@x.org"})" "\n";
+
+} // namespace
+
+// The journal a run writes, and how it is read back after a crash: leniently, every readable
+// record used, the rest described once.
+class TestSendJournal : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void whatARunWritesIsReadBack()
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<SendJournal> journal = SendJournal::begin(
+            dir.path(), QStringLiteral("Spring newsletter"), QStringLiteral("Team Five"), QByteArray("\x01\x02", 2),
+            {person(QStringLiteral("ann@x.org"), QStringLiteral("Ann")), person(QStringLiteral("bob@x.org")),
+             person(QStringLiteral("cy@x.org"))});
+        QVERIFY(journal);
+        journal->attempt(QStringLiteral("ann@x.org"));
+        journal->outcome(QStringLiteral("ann@x.org"), SendJournal::Outcome::Accepted, QStringLiteral("250 ok"),
+                         QStringLiteral("4F2A"));
+        journal->attempt(QStringLiteral("bob@x.org"));
+        journal->outcome(QStringLiteral("bob@x.org"), SendJournal::Outcome::Deferred, QStringLiteral("451 later"), {});
+        journal->attempt(QStringLiteral("bob@x.org"));
+        journal.reset(); // killed here: bob's second try has no outcome
+
+        const std::optional<SendJournal::Run> run = SendJournal::unfinished(dir.path());
+        QVERIFY(run);
+        QCOMPARE(run->subject, QStringLiteral("Spring newsletter"));
+        QCOMPARE(run->group, QStringLiteral("Team Five"));
+        QCOMPARE(run->queue.size(), 3);
+        QCOMPARE(run->queue.first().formattedName, QStringLiteral("Ann"));
+        QCOMPARE(run->count(SendJournal::Outcome::Accepted), 1);
+        QCOMPARE(run->lastOutcome(QStringLiteral("ANN@x.org"))->queueId, QStringLiteral("4F2A"));
+        QCOMPARE(run->unanswered, QStringList{"bob@x.org"}); // may have gone: never resent silently
+        QCOMPARE(run->remaining().size(), 1);
+        QCOMPARE(run->remaining().first().primaryAddress(), QStringLiteral("cy@x.org"));
+        QVERIFY(run->damage.isEmpty());
+
+        // Resumed, then completed: nothing is offered any more.
+        std::unique_ptr<SendJournal> again = SendJournal::reopen(run->path);
+        again->outcome(QStringLiteral("cy@x.org"), SendJournal::Outcome::Accepted, {}, {});
+        again->ended(QStringLiteral("completed"));
+        QVERIFY(!SendJournal::unfinished(dir.path()));
+        QCOMPARE(SendJournal::history(dir.path()).size(), 1);
+    }
+
+    void damagedJournalsAreReadLeniently_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("accepted");
+        QTest::addColumn<QStringList>("unanswered");
+        QTest::addColumn<int>("remaining");
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("whole") << kStart + kAttemptA + kAcceptA << 1 << QStringList{} << 2 << "";
+        QTest::newRow("last line cut by a crash")
+            << kStart + kAttemptA + kAcceptA + kAttemptB.left(30) << 1 << QStringList{} << 2
+            << "1 record could not be read.";
+        QTest::newRow("attempt without outcome") << kStart + kAttemptA + kAcceptA + kAttemptB << 1
+                                                 << QStringList{"b@x.org"} << 1 << "";
+        QTest::newRow("garbage between") << kStart + "\x01\xff garbage\n" + kAttemptA + "[1,2]\n" + kAcceptA << 1
+                                         << QStringList{} << 2 << "2 records could not be read.";
+        QTest::newRow("from a newer version")
+            << QByteArray(kStart).replace("\"version\":1", "\"version\":7") + kAttemptA + kAcceptA << 1
+            << QStringList{} << 2 << "It was written by a newer version (7).";
+        QTest::newRow("no start") << kAttemptA + kAcceptA << 1 << QStringList{} << 0 << "It has no start record.";
+        QTest::newRow("empty") << QByteArray() << 0 << QStringList{} << 0 << "It has no start record.";
+        QTest::newRow("an unknown outcome") << kStart + QByteArray(kAcceptA).replace("accepted", "exploded") << 0
+                                            << QStringList{} << 3 << "1 record could not be read.";
+    }
+    void damagedJournalsAreReadLeniently()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, accepted);
+        QFETCH(QStringList, unanswered);
+        QFETCH(int, remaining);
+        QFETCH(QString, damage);
+        const SendJournal::Run run = SendJournal::parse(text, QStringLiteral("test.jsonl"));
+        QCOMPARE(run.count(SendJournal::Outcome::Accepted), accepted);
+        QCOMPARE(run.unanswered, unanswered);
+        QCOMPARE(run.remaining().size(), remaining);
+        QCOMPARE(run.damage, damage);
+    }
+
+    // A record after a cut line starts on a line of its own.
+    void reopenEndsACutLineFirst()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("run.jsonl"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(kStart + kAttemptA + kAcceptA.left(40));
+        file.close();
+        SendJournal::reopen(path)->outcome(QStringLiteral("a@x.org"), SendJournal::Outcome::Accepted, {}, {});
+        const SendJournal::Run run = SendJournal::read(path);
+        QCOMPARE(run.count(SendJournal::Outcome::Accepted), 1);
+        QCOMPARE(run.damage, QStringLiteral("1 record could not be read."));
+    }
+
+    void pruneKeepsTheNewestAndTheYoung()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 5; ++i) {
+            QFile file(dir.filePath(QStringLiteral("2030010%1T000000000Z.jsonl").arg(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kStart);
+            file.close();
+            if (i < 3) // three old ones
+                QVERIFY(file.open(QIODevice::ReadWrite) &&
+                        file.setFileTime(QDateTime::currentDateTime().addDays(-200), QFileDevice::FileModificationTime));
+        }
+        SendJournal::prune(dir.path(), 3, 90);
+        // The newest three stay whatever their age; of the other two, only the young one.
+        QCOMPARE(SendJournal::history(dir.path()).size(), 3);
+        SendJournal::prune(dir.path(), 1, 90);
+        QCOMPARE(SendJournal::history(dir.path()).size(), 2); // the two young ones
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSendJournal)
+#include "tst_sendjournal.moc"
