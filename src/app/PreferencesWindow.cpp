@@ -151,6 +151,28 @@ void PreferencesWindow::load()
     updatePlaintextWarning();
 }
 
+void PreferencesWindow::focusSetting(const char* key)
+{
+    show();
+    raise();
+    activateWindow();
+    // Each field is named after the preference it edits.
+    QWidget* field = findChild<QWidget*>(QLatin1String(key));
+    if (!field)
+        return;
+    for (QWidget* page = field; page; page = page->parentWidget()) {
+        if (m_ui->tabs->indexOf(page) >= 0) {
+            m_ui->tabs->setCurrentWidget(page);
+            break;
+        }
+    }
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
+}
+
 void PreferencesWindow::updatePlaintextWarning()
 {
     const QString server = m_ui->serverAddress->text().trimmed();
