@@ -134,7 +134,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_port = new QSpinBox(this);
     m_port->setObjectName(QStringLiteral("setupPort"));
     m_port->setAccessibleName(tr("SMTP server port"));
-    m_port->setRange(0, 65364);
+    m_port->setRange(0, 65365);
     m_port->setSpecialValueText(tr("Not set"));
     portLabel->setBuddy(m_port);
     serverRow->addWidget(m_port);
@@ -191,7 +191,7 @@ void SetupPanel::load()
     const int port = m_preferences->integerValue(K::serverPort);
     // A fresh set-up defaults to the submission port with STARTTLS, the most common today.
     const bool fresh = m_server->text().isEmpty() && port == 0;
-    m_port->setValue(fresh ? 587 : qBound(0, port, 65364));
+    m_port->setValue(fresh ? 587 : qBound(0, port, 65365));
     m_useSSL->setChecked(fresh || m_preferences->useSSL());
     m_password->clear();
     m_password->setPlaceholderText(m_preferences->getSelectedLoginMechanism() != 0 ? tr("unchanged when left empty")
