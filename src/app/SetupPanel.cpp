@@ -52,6 +52,9 @@ void setNote(QLabel* label, const QString& text)
 {
     label->setText(text);
     label->setVisible(!text.isEmpty());
+    // The panel's height follows its wrapped notes.
+    if (auto* panel = qobject_cast<SetupPanel*>(label->parentWidget()))
+        QMetaObject::invokeMethod(panel, &SetupPanel::fitHeight, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -87,9 +90,8 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     titleRow->addWidget(close, 0, Qt::AlignTop);
     layout->addLayout(titleRow);
 
-    auto* intro = new QLabel(tr("Vemko sends from your own mail account. Enter your name and address: the outgoing "
-                                "server is found from the address."),
-                             this);
+    auto* intro =
+        new QLabel(tr("Vemko sends from your own mail account; the outgoing server is found from your address."), this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -99,7 +101,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_name->setObjectName(QStringLiteral("setupName"));
     m_name->setAccessibleName(tr("Your name"));
     m_name->setPlaceholderText(tr("Ann Example"));
-    form->addRow(tr("&Name:"), m_name);
+    form->addRow(tr("Na&me:"), m_name);
     m_email = new QLineEdit(this);
     m_email->setObjectName(QStringLiteral("setupEmail"));
     m_email->setAccessibleName(tr("Your email address"));
@@ -110,18 +112,6 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_password->setAccessibleName(tr("Password"));
     m_password->setEchoMode(QLineEdit::Password);
     form->addRow(tr("&Password:"), m_password);
-
-    m_serverFound = noteLabel(QStringLiteral("setupServerFound"), this);
-    form->addRow(QString(), m_serverFound);
-    m_appPassword = new QLabel(this);
-    m_appPassword->setObjectName(QStringLiteral("setupAppPassword"));
-    m_appPassword->setWordWrap(true);
-    m_appPassword->setTextFormat(Qt::RichText);
-    m_appPassword->setOpenExternalLinks(true);
-    m_appPassword->hide();
-    form->addRow(QString(), m_appPassword);
-    m_limit = noteLabel(QStringLiteral("setupLimit"), this);
-    form->addRow(QString(), m_limit);
 
     auto* serverRow = new QHBoxLayout;
     m_server = new QLineEdit(this);
@@ -142,8 +132,23 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_useSSL->setObjectName(QStringLiteral("setupUseSSL"));
     m_useSSL->setToolTip(tr("STARTTLS, or TLS from the start on port 465"));
     serverRow->addWidget(m_useSSL);
-    form->addRow(tr("Outgoing &Server:"), serverRow);
+    auto* serverLabel = new QLabel(tr("Outgoing Se&rver:"), this);
+    serverLabel->setBuddy(m_server);
+    form->addRow(serverLabel, serverRow);
     layout->addLayout(form);
+
+    // Below the fields, full width: a form layout gives wrapped text more height than it needs.
+    m_serverFound = noteLabel(QStringLiteral("setupServerFound"), this);
+    layout->addWidget(m_serverFound);
+    m_appPassword = new QLabel(this);
+    m_appPassword->setObjectName(QStringLiteral("setupAppPassword"));
+    m_appPassword->setWordWrap(true);
+    m_appPassword->setTextFormat(Qt::RichText);
+    m_appPassword->setOpenExternalLinks(true);
+    m_appPassword->hide();
+    layout->addWidget(m_appPassword);
+    m_limit = noteLabel(QStringLiteral("setupLimit"), this);
+    layout->addWidget(m_limit);
 
     m_result = noteLabel(QStringLiteral("setupResult"), this);
     layout->addWidget(m_result);
@@ -156,6 +161,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     later->setObjectName(QStringLiteral("setupNotNow"));
     layout->addWidget(buttons);
 
+    setFocusProxy(m_name);
     connect(m_email, &QLineEdit::editingFinished, this, &SetupPanel::findServer);
     connect(m_discovery, &MailServerDiscovery::finished, this, &SetupPanel::discoveryFinished);
     // A server typed in by hand is no longer the one the limits and the login form were found for.
@@ -234,15 +240,15 @@ void SetupPanel::applyFound()
         setNote(m_serverFound, m_lookedUp.isEmpty() || !m_server->text().isEmpty()
                                    ? QString()
                                    : tr("No settings are known for %1: type your provider's outgoing (SMTP) server "
-                                        "and port below.")
+                                        "and port.")
                                          .arg(singleLine(m_lookedUp)));
         m_appPassword->hide();
         setNote(m_limit, QString());
         return;
     }
     const MailServerSettings& s = *m_found;
-    const QString security = s.tls == Tls::Implicit   ? tr("encrypted from the start (TLS)")
-                             : s.tls == Tls::StartTls ? tr("encrypted with STARTTLS")
+    const QString security = s.tls == Tls::Implicit   ? tr("TLS from the start")
+                             : s.tls == Tls::StartTls ? tr("STARTTLS")
                                                       : tr("not encrypted");
     const QString where = s.provider.isEmpty()
                               ? tr("Found in the DNS records of %1").arg(singleLine(m_lookedUp))
@@ -254,8 +260,8 @@ void SetupPanel::applyFound()
         m_appPassword->hide();
         m_password->setPlaceholderText(QString());
     } else {
-        m_appPassword->setText(tr("%1 needs an app password here, not your account password: "
-                                  "<a href=\"%2\">create one on the provider's page</a>.")
+        m_appPassword->setText(tr("%1 wants an app password here, not your account password: "
+                                  "<a href=\"%2\">create one</a>.")
                                    .arg(s.provider.toHtmlEscaped(), s.appPasswordUrl.toHtmlEscaped()));
         m_appPassword->show();
         m_password->setPlaceholderText(tr("app password"));
@@ -352,6 +358,19 @@ void SetupPanel::finish()
     Q_EMIT done();
 }
 
+void SetupPanel::fitHeight()
+{
+    // A box layout gives a wrapped label only its one-line minimum once the window runs short of
+    // room, and the notes then overlap: asking for the whole height makes the window grow instead.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
+}
+
+void SetupPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    fitHeight();
+}
+
 bool SetupPanel::eventFilter(QObject* watched, QEvent* event)
 {
     // Set up meanwhile in Preferences: the panel has nothing left to ask.
@@ -381,7 +400,10 @@ SetupPanel* installSetupPanel(MainWindow* window, std::shared_ptr<Preferences> p
             hostLayout->addWidget(window->takeCentralWidget(), 1);
         window->setCentralWidget(host);
     }
-    panel->setVisible(SetupPanel::isNeeded(*preferences));
+    const bool needed = SetupPanel::isNeeded(*preferences);
+    panel->setVisible(needed);
+    if (needed)
+        panel->setFocus(); // the name field, the first thing asked
     window->installEventFilter(panel);
     return panel;
 }

@@ -53,6 +53,9 @@ public:
     /// The settings the last look-up found, if it found any.
     const std::optional<MailServerSettings>& foundSettings() const { return m_found; }
 
+    /// Asks for the height the wrapped notes need at the present width.
+    void fitHeight();
+
 Q_SIGNALS:
     /// The settings are stored and the test email was accepted (or there was none to send).
     void done();
@@ -60,6 +63,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void saveAndTest();

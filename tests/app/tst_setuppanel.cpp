@@ -195,6 +195,8 @@ private Q_SLOTS:
         auto* limitNote = part<QLabel>(panel(), "setupLimit");
         QCOMPARE(limitNote->isVisible(), !limit.isEmpty());
         QVERIFY2(limitNote->text().contains(limit, Qt::CaseInsensitive), qPrintable(limitNote->text()));
+        // The wrapped notes get all the height they need: the window grows rather than overlap them.
+        QTRY_VERIFY(panel()->height() >= panel()->heightForWidth(panel()->width()));
         snap(QStringLiteral("provider-") + QString::fromLatin1(QTest::currentDataTag()));
     }
 
@@ -499,6 +501,9 @@ private:
     void snap(const QString& name, QWidget* widget = nullptr)
     {
         QWidget* shown = widget ? widget : m_controller->mainWindow();
+        // The queued height fit, then the relayout it asks for.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         const QString file = qEnvironmentVariable("VEMKO_BINARY_DIR") + QStringLiteral("/screenshots/setuppanel-") +
                              name + QStringLiteral(".png");
         QVERIFY(shown->grab().save(file));
