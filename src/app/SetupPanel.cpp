@@ -200,8 +200,8 @@ void SetupPanel::load()
     m_port->setValue(fresh ? 587 : qBound(0, port, 65365));
     m_useSSL->setChecked(fresh || m_preferences->useSSL());
     m_password->clear();
-    m_password->setPlaceholderText(m_preferences->getSelectedLoginMechanism() != 0 ? tr("unchanged when left empty")
-                                                                                   : QString());
+    m_passwordHint = m_preferences->getSelectedLoginMechanism() != 0 ? tr("unchanged when left empty") : QString();
+    m_password->setPlaceholderText(m_passwordHint);
 }
 
 void SetupPanel::findServer()
@@ -217,6 +217,9 @@ void SetupPanel::findServer()
         discoveryFinished(known);
         return;
     }
+    // A server found for the previous address is not this one's.
+    if (m_found && m_server->text().trimmed() == m_found->host)
+        m_server->clear();
     m_found.reset();
     applyFound();
     setNote(m_serverFound, tr("Looking up the mail server of %1…").arg(singleLine(domain)));
@@ -243,6 +246,7 @@ void SetupPanel::applyFound()
                                         "and port.")
                                          .arg(singleLine(m_lookedUp)));
         m_appPassword->hide();
+        m_password->setPlaceholderText(m_passwordHint);
         setNote(m_limit, QString());
         return;
     }
@@ -258,7 +262,7 @@ void SetupPanel::applyFound()
 
     if (s.appPasswordUrl.isEmpty()) {
         m_appPassword->hide();
-        m_password->setPlaceholderText(QString());
+        m_password->setPlaceholderText(m_passwordHint);
     } else {
         m_appPassword->setText(tr("%1 wants an app password here, not your account password: "
                                   "<a href=\"%2\">create one</a>.")

@@ -76,7 +76,8 @@ private:
     MailServerDiscovery* m_discovery = nullptr; // owned as a child
     std::function<void()> m_sendTestEmail;
     std::optional<MailServerSettings> m_found;
-    QString m_lookedUp; // the domain of the last look-up
+    QString m_lookedUp;     // the domain of the last look-up
+    QString m_passwordHint; // what the empty password field says when no app password is asked for
     bool m_testing = false;
 
     QLineEdit* m_name = nullptr;

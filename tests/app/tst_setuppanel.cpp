@@ -367,14 +367,20 @@ private Q_SLOTS:
         }
     }
 
-    // A domain without records asks for the server; what is typed by hand is what gets used.
+    // A domain without records asks for the server, and drops what was found for an address before;
+    // what is typed by hand is what gets used.
     void noRecordsAsksForTheServer()
     {
         if (!m_skipDns.isEmpty())
             QSKIP(qPrintable(m_skipDns));
         start({});
         part<QLineEdit>(panel(), "setupName")->setText(QStringLiteral("Ann Example"));
+        typeAddress(QStringLiteral("ann@gmail.com"));
+        QCOMPARE(part<QLineEdit>(panel(), "setupServer")->text(), QStringLiteral("smtp.gmail.com"));
+        part<QLineEdit>(panel(), "setupEmail")->clear();
         typeAddress(QStringLiteral("ann@none.test"));
+        QVERIFY(!part<QLabel>(panel(), "setupAppPassword")->isVisible());
+        QVERIFY(!part<QLabel>(panel(), "setupLimit")->isVisible());
         auto* found = part<QLabel>(panel(), "setupServerFound");
         QTRY_VERIFY_WITH_TIMEOUT(found->text().startsWith(QLatin1String("No settings are known for none.test")),
                                  10000);
