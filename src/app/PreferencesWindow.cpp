@@ -102,7 +102,12 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     connect(ui.buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
 }
 
-PreferencesWindow::~PreferencesWindow() = default;
+PreferencesWindow::~PreferencesWindow()
+{
+    // Closing moves the focus out of a field being edited, which saves it: that has to happen
+    // while this is still a PreferencesWindow, not in the QWidget destructor.
+    hide();
+}
 
 void PreferencesWindow::showEvent(QShowEvent* event)
 {
