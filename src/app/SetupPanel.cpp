@@ -254,9 +254,8 @@ void SetupPanel::applyFound()
     const QString security = s.tls == Tls::Implicit   ? tr("TLS from the start")
                              : s.tls == Tls::StartTls ? tr("STARTTLS")
                                                       : tr("not encrypted");
-    const QString where = s.provider.isEmpty()
-                              ? tr("Found in the DNS records of %1").arg(singleLine(m_lookedUp))
-                              : s.provider;
+    const QString where =
+        s.provider.isEmpty() ? tr("Found in the DNS records of %1").arg(singleLine(m_lookedUp)) : s.provider;
     setNote(m_serverFound,
             tr("%1: %2, port %3, %4.").arg(where, singleLine(s.host), QString::number(s.port), security));
 
@@ -270,10 +269,9 @@ void SetupPanel::applyFound()
         m_appPassword->show();
         m_password->setPlaceholderText(tr("app password"));
     }
-    setNote(m_limit, s.messagesPerHour > 0
-                         ? tr("Runs go at most %1 messages an hour. %2").arg(QString::number(s.messagesPerHour),
-                                                                             singleLine(s.limitSource))
-                         : QString());
+    setNote(m_limit, s.messagesPerHour > 0 ? tr("Runs go at most %1 messages an hour. %2")
+                                                 .arg(QString::number(s.messagesPerHour), singleLine(s.limitSource))
+                                           : QString());
 }
 
 bool SetupPanel::save()

@@ -25,8 +25,9 @@ QList<SettingProblem> settingProblems(const Preferences& preferences)
         const QString from = preferences.getFrom();
         // The same test the delivery makes before it connects, with the same words.
         if (!asciiDomainForm(from))
-            problems.append({K::senderEmail, QStringLiteral("The sender address '%1' is not a valid e-mail address.")
-                                                 .arg(singleLine(from))});
+            problems.append(
+                {K::senderEmail,
+                 QStringLiteral("The sender address '%1' is not a valid e-mail address.").arg(singleLine(from))});
     });
     check(K::senderName, [&] { preferences.getFromName(); });
     check(K::serverAddress, [&] { preferences.getServer(); });

@@ -72,8 +72,9 @@ private Q_SLOTS:
         QCOMPARE(QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_certs}), 0);
         m_smtp.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_smtp.start(scripts + QStringLiteral("smtp-test-server"),
-                     {QStringLiteral("--certs"), m_certs, QStringLiteral("--out"), m_dir.filePath(QStringLiteral("out")),
-                      QStringLiteral("--user"), kAccount, QStringLiteral("--password"), kPassword});
+                     {QStringLiteral("--certs"), m_certs, QStringLiteral("--out"),
+                      m_dir.filePath(QStringLiteral("out")), QStringLiteral("--user"), kAccount,
+                      QStringLiteral("--password"), kPassword});
         QVERIFY(m_smtp.waitForStarted() && m_smtp.waitForReadyRead(30000));
         m_ports = QJsonDocument::fromJson(m_smtp.readLine()).object()[QStringLiteral("ports")].toObject();
         QVERIFY(m_ports.contains(QStringLiteral("starttls")));
@@ -103,8 +104,8 @@ private Q_SLOTS:
         QTest::newRow("first start") << Values{} << true;
         QTest::newRow("no sender name") << Values(complete.mid(0, 1) + complete.mid(2)) << true;
         QTest::newRow("no port") << complete.mid(0, 3) << true;
-        QTest::newRow("authenticating without a user name") << (complete + Values{{K::selectedAuthentication, 1}})
-                                                            << true;
+        QTest::newRow("authenticating without a user name")
+            << (complete + Values{{K::selectedAuthentication, 1}}) << true;
         QTest::newRow("set up") << complete << false;
     }
     void showsWhileTheSenderOrServerIsMissing()
@@ -210,18 +211,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<Values>("after");
         const QString gmail = QStringLiteral("ann.example@gmail.com");
-        QTest::newRow("gmail with a password")
-            << Values{} << gmail << kPassword
-            << Values{{K::senderName, QStringLiteral("Ann Example")},
-                      {K::senderEmail, gmail},
-                      {K::serverAddress, QStringLiteral("smtp.gmail.com")},
-                      {K::serverPort, 465},
-                      {K::useSSL, true},
-                      {K::selectedAuthentication, 1},
-                      {K::loginUsername, gmail},
-                      {K::messagesPerHour, 20}};
+        QTest::newRow("gmail with a password") << Values{} << gmail << kPassword
+                                               << Values{{K::senderName, QStringLiteral("Ann Example")},
+                                                         {K::senderEmail, gmail},
+                                                         {K::serverAddress, QStringLiteral("smtp.gmail.com")},
+                                                         {K::serverPort, 465},
+                                                         {K::useSSL, true},
+                                                         {K::selectedAuthentication, 1},
+                                                         {K::loginUsername, gmail},
+                                                         {K::messagesPerHour, 20}};
         QTest::newRow("outlook without a password")
-            << Values{} << "ann@outlook.com" << ""
+            << Values{} << "ann@outlook.com"
+            << ""
             << Values{{K::serverAddress, QStringLiteral("smtp-mail.outlook.com")},
                       {K::serverPort, 587},
                       {K::useSSL, true},
@@ -231,10 +232,10 @@ private Q_SLOTS:
         QTest::newRow("CRAM-MD5 chosen before stays")
             << Values{{K::selectedAuthentication, 3}} << gmail << kPassword
             << Values{{K::selectedAuthentication, 3}, {K::loginUsername, gmail}};
-        QTest::newRow("a slower pace stays") << Values{{K::messagesPerHour, 10}} << gmail << ""
-                                             << Values{{K::messagesPerHour, 10}};
-        QTest::newRow("a faster pace is slowed") << Values{{K::messagesPerHour, 100}} << gmail << ""
-                                                 << Values{{K::messagesPerHour, 20}};
+        QTest::newRow("a slower pace stays")
+            << Values{{K::messagesPerHour, 10}} << gmail << "" << Values{{K::messagesPerHour, 10}};
+        QTest::newRow("a faster pace is slowed")
+            << Values{{K::messagesPerHour, 100}} << gmail << "" << Values{{K::messagesPerHour, 20}};
     }
     void savingWritesThePreferences()
     {
@@ -277,16 +278,19 @@ private Q_SLOTS:
         QTest::addColumn<bool>("storeReachable");
         QTest::addColumn<QStringList>("said");
         QTest::newRow("no name, no server")
-            << "" << "ann@example.invalid" << true
+            << ""
+            << "ann@example.invalid" << true
             << QStringList{QStringLiteral("The sender 'Name:' preference value has not been specified."),
                            QStringLiteral("The outgoing SMTP server 'Address:' preference value has not been "
                                           "specified.")};
         QTest::newRow("not an address") << "Ann"
                                         << "ann example@gmail.com" << true
-                                        << QStringList{QStringLiteral("The sender address 'ann example@gmail.com' is not "
-                                                                      "a valid e-mail address.")};
+                                        << QStringList{
+                                               QStringLiteral("The sender address 'ann example@gmail.com' is not "
+                                                              "a valid e-mail address.")};
         QTest::newRow("no credential store")
-            << "Ann" << "ann@gmail.com" << false << QStringList{QStringLiteral("No credential store")};
+            << "Ann"
+            << "ann@gmail.com" << false << QStringList{QStringLiteral("No credential store")};
     }
     void savingWhatCannotSend()
     {
@@ -382,8 +386,7 @@ private Q_SLOTS:
         QVERIFY(!part<QLabel>(panel(), "setupAppPassword")->isVisible());
         QVERIFY(!part<QLabel>(panel(), "setupLimit")->isVisible());
         auto* found = part<QLabel>(panel(), "setupServerFound");
-        QTRY_VERIFY_WITH_TIMEOUT(found->text().startsWith(QLatin1String("No settings are known for none.test")),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(found->text().startsWith(QLatin1String("No settings are known for none.test")), 10000);
         QVERIFY(part<QLineEdit>(panel(), "setupServer")->text().isEmpty());
         snap(QStringLiteral("no-records"));
 

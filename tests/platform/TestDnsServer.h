@@ -33,10 +33,16 @@ public:
                                                                {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
         if (dnsmasq.isEmpty())
             return QStringLiteral("dnsmasq is not installed (Debian package dnsmasq-base)");
-        QStringList args{QStringLiteral("--no-daemon"), QStringLiteral("--conf-file=/dev/null"),
-                         QStringLiteral("--no-resolv"), QStringLiteral("--no-hosts"), QStringLiteral("--pid-file="),
-                         QStringLiteral("--user=root"), QStringLiteral("--group=root"), QStringLiteral("--port=53"),
-                         QStringLiteral("--bind-interfaces"), QStringLiteral("--log-facility=-"),
+        QStringList args{QStringLiteral("--no-daemon"),
+                         QStringLiteral("--conf-file=/dev/null"),
+                         QStringLiteral("--no-resolv"),
+                         QStringLiteral("--no-hosts"),
+                         QStringLiteral("--pid-file="),
+                         QStringLiteral("--user=root"),
+                         QStringLiteral("--group=root"),
+                         QStringLiteral("--port=53"),
+                         QStringLiteral("--bind-interfaces"),
+                         QStringLiteral("--log-facility=-"),
                          QStringLiteral("--listen-address=") + address.toString()};
         for (const QString& domain : localDomains)
             args << QStringLiteral("--local=/%1/").arg(domain);

@@ -43,7 +43,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QStringList>("messages");
 
-        QTest::newRow("blank") << Values{} << QStringList{K::senderEmail, K::senderName, K::serverAddress, K::serverPort}
+        QTest::newRow("blank") << Values{}
+                               << QStringList{K::senderEmail, K::senderName, K::serverAddress, K::serverPort}
                                << QStringList{
                                       "The sender 'Email Address:' preference value has not been specified.",
                                       "The sender 'Name:' preference value has not been specified.",
