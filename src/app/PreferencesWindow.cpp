@@ -102,7 +102,12 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     connect(ui.buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
 }
 
-PreferencesWindow::~PreferencesWindow() = default;
+PreferencesWindow::~PreferencesWindow()
+{
+    // Closing moves the focus out of a field being edited, which saves it: that has to happen
+    // while this is still a PreferencesWindow, not in the QWidget destructor.
+    hide();
+}
 
 void PreferencesWindow::showEvent(QShowEvent* event)
 {
@@ -149,6 +154,28 @@ void PreferencesWindow::load()
     }
     m_loading = false;
     updatePlaintextWarning();
+}
+
+void PreferencesWindow::focusSetting(const char* key)
+{
+    show();
+    raise();
+    activateWindow();
+    // Each field is named after the preference it edits.
+    QWidget* field = findChild<QWidget*>(QLatin1String(key));
+    if (!field)
+        return;
+    for (QWidget* page = field; page; page = page->parentWidget()) {
+        if (m_ui->tabs->indexOf(page) >= 0) {
+            m_ui->tabs->setCurrentWidget(page);
+            break;
+        }
+    }
+    field->setFocus(Qt::OtherFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->selectAll();
+    else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
+        spin->selectAll();
 }
 
 void PreferencesWindow::updatePlaintextWarning()

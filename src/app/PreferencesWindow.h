@@ -23,6 +23,9 @@ public:
     /// Shows the stored values.
     void load();
     Ui::PreferencesWindow& ui() { return *m_ui; }
+    /// Shows the window at the tab holding the field of this preference key, with the field
+    /// focused; an unknown key just shows the window.
+    void focusSetting(const char* key);
 
 protected:
     void showEvent(QShowEvent* event) override;

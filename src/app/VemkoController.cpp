@@ -16,6 +16,7 @@
 #include "PreferencesWindow.h"
 #include "RecipientsWindow.h"
 #include "RunHistoryWindow.h"
+#include "SetupPanel.h"
 #include "WidgetAdapters.h"
 #include "ui_ContactsWindow.h"
 #include "ui_MainWindow.h"
@@ -125,6 +126,7 @@ void VemkoController::setUpFields()
     installFormatBar(m_mainWindow->ui().formatBar, m_message);
     m_mainWindow->ui().formatBar->setVisible(true);
 
+    installSetupPanel(m_mainWindow.get(), m_defaults, m_run.get());
     followRunState();
     statusMsg(localizedString("Ready."));
 }

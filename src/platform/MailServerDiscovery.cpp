@@ -21,10 +21,12 @@ struct Provider
     Tls tls;
     const char* limitSource = "";
     const char* appPasswordUrl = "";
+    int messagesPerDay = 0;
 };
 
-// The providers' own published submission settings. None of them publishes an hourly limit, so
-// messagesPerHour stays 0; where a daily limit is published, limitSource says so.
+// The providers' own published submission settings. None of them publishes an hourly limit; where
+// a daily one is published, a run paced at a 24th of it can never pass it in any 24 hours, even a
+// run that goes on for days, so that is the pace the table suggests.
 const Provider providers[] = {
     {{"gmail.com", "googlemail.com"},
      "Gmail / Google Workspace",
@@ -33,7 +35,8 @@ const Provider providers[] = {
      Tls::Implicit,
      "Google publishes daily limits only (500 messages a day for Gmail, 2,000 for Workspace): "
      "https://support.google.com/a/answer/166852",
-     "https://myaccount.google.com/apppasswords"},
+     "https://myaccount.google.com/apppasswords",
+     500},
     {{"outlook.com", "hotmail.com", "live.com", "msn.com", "outlook.de", "outlook.fr", "hotmail.co.uk", "hotmail.de",
       "hotmail.fr", "hotmail.it", "live.co.uk", "live.de", "live.fr"},
      "Outlook.com / Microsoft 365",
@@ -54,7 +57,8 @@ const Provider providers[] = {
      587,
      Tls::StartTls,
      "Apple publishes a daily limit only (1,000 messages a day)",
-     "https://appleid.apple.com/account/manage"},
+     "https://appleid.apple.com/account/manage",
+     1000},
     {{"gmx.de", "gmx.net", "gmx.at", "gmx.ch"}, "GMX", "mail.gmx.net", 587, Tls::StartTls},
     {{"gmx.com"}, "GMX", "mail.gmx.com", 587, Tls::StartTls},
     {{"web.de"}, "WEB.DE", "smtp.web.de", 587, Tls::StartTls},
@@ -87,6 +91,8 @@ const QHash<QString, MailServerSettings>& providerTable()
             s.port = p.port;
             s.tls = p.tls;
             s.loginForm = QStringLiteral("address");
+            s.messagesPerDay = p.messagesPerDay;
+            s.messagesPerHour = p.messagesPerDay / 24;
             s.limitSource = QString::fromUtf8(p.limitSource);
             s.appPasswordUrl = QString::fromLatin1(p.appPasswordUrl);
             s.provider = QString::fromUtf8(p.name);
@@ -128,7 +134,7 @@ MailServerDiscovery::MailServerDiscovery(QObject* parent)
 
 MailServerDiscovery::~MailServerDiscovery() = default;
 
-void MailServerDiscovery::discover(const QString& emailAddress)
+void MailServerDiscovery::cancel()
 {
     ++m_generation;
     if (m_lookup) {
@@ -137,6 +143,11 @@ void MailServerDiscovery::discover(const QString& emailAddress)
         m_lookup->deleteLater();
         m_lookup = nullptr;
     }
+}
+
+void MailServerDiscovery::discover(const QString& emailAddress)
+{
+    cancel();
     if (auto known = knownProvider(emailAddress)) {
         finish(std::move(known));
         return;

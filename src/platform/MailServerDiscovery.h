@@ -21,7 +21,8 @@ struct MailServerSettings
     int port = 0;
     Tls tls = Tls::StartTls;
     QString loginForm;       // "address" (the full address is the user name) or "localpart"
-    int messagesPerHour = 0; // the provider's published sending limit, 0 = none known
+    int messagesPerDay = 0;  // the provider's published daily sending limit, 0 = none known
+    int messagesPerHour = 0; // a pace that stays within that limit, 0 = no pace called for
     QString limitSource;     // where the numbers come from (a URL or short note)
     QString appPasswordUrl;  // non-empty for providers that need an app password
     QString provider;        // display name, empty for SRV results
@@ -48,6 +49,8 @@ public:
 
     /// Starts a discovery; a discovery still running is abandoned without its finished().
     void discover(const QString& emailAddress);
+    /// Abandons a discovery still running: its finished() never comes.
+    void cancel();
 
 Q_SIGNALS:
     void finished(std::optional<MailServerSettings> settings);

@@ -1,8 +1,7 @@
 #include "MailServerDiscovery.h"
+#include "TestDnsServer.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTest>
 
 using Tls = MailServerSettings::Tls;
@@ -10,9 +9,7 @@ Q_DECLARE_METATYPE(MailServerSettings::Tls)
 
 namespace {
 
-// QDnsLookup in Qt 6.4 always asks port 53, so the test's DNS server listens there, on a loopback
-// address nothing else uses; the test runs in a network namespace of its own to be allowed to.
-const QHostAddress nameserver(QStringLiteral("127.77.0.53"));
+const QHostAddress nameserver = TestDnsServer::address;
 
 // _service._tcp.domain,target,port,priority,weight as dnsmasq's --srv-host takes them; no target is ".".
 const char* const srvRecords[] = {
@@ -41,44 +38,10 @@ class TestMailServerDiscovery : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        const QString dnsmasq = QStandardPaths::findExecutable(QStringLiteral("dnsmasq"),
-                                                               {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
-        if (dnsmasq.isEmpty()) {
-            m_skipDns = QStringLiteral("dnsmasq is not installed (Debian package dnsmasq-base)");
-            return;
-        }
-        QStringList args{QStringLiteral("--no-daemon"), QStringLiteral("--conf-file=/dev/null"),
-                         QStringLiteral("--no-resolv"), QStringLiteral("--no-hosts"), QStringLiteral("--pid-file="),
-                         QStringLiteral("--user=root"), QStringLiteral("--group=root"), QStringLiteral("--port=53"),
-                         QStringLiteral("--bind-interfaces"), QStringLiteral("--log-facility=-"),
-                         QStringLiteral("--listen-address=") + nameserver.toString(),
-                         // Names without records are answered "no such name" at once, not forwarded.
-                         QStringLiteral("--local=/test/"), QStringLiteral("--local=/gmail.com/")};
+        QStringList records;
         for (const char* record : srvRecords)
-            args << QStringLiteral("--srv-host=") + QLatin1String(record);
-        m_dns.setProgram(dnsmasq);
-        m_dns.setArguments(args);
-        m_dns.setProcessChannelMode(QProcess::MergedChannels);
-        m_dns.start();
-        // dnsmasq opens its sockets before it logs "started", and exits when it cannot.
-        QString log;
-        while (m_dns.waitForReadyRead(5000)) {
-            log += QString::fromLocal8Bit(m_dns.readAll());
-            if (log.contains(QLatin1String("started,")))
-                return;
-        }
-        m_dns.waitForFinished(2000);
-        m_skipDns = QStringLiteral("dnsmasq cannot serve on ") + nameserver.toString() +
-                    QStringLiteral(":53 (needs a network namespace of its own, tests/e2e/in-own-network): ") + log +
-                    QString::fromLocal8Bit(m_dns.readAll());
-    }
-
-    void cleanupTestCase()
-    {
-        if (m_dns.state() != QProcess::NotRunning) {
-            m_dns.terminate();
-            m_dns.waitForFinished(5000);
-        }
+            records << QLatin1String(record);
+        m_skipDns = m_dns.start(records, {QStringLiteral("test"), QStringLiteral("gmail.com")});
     }
 
     void providerTable_data()
@@ -176,6 +139,38 @@ private Q_SLOTS:
         QVERIFY(found->loginForm == QLatin1String("address") || found->loginForm == QLatin1String("localpart"));
     }
 
+    // A published daily limit becomes a pace that cannot pass it in any 24 hours; the note says where
+    // the number comes from. No limit, no pace.
+    void sendingLimits_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("perDay");
+        QTest::addColumn<int>("perHour");
+        QTest::addColumn<QString>("source"); // a piece of the note
+
+        QTest::newRow("gmail") << "ann@gmail.com" << 500 << 20 << "support.google.com";
+        QTest::newRow("icloud") << "ann@me.com" << 1000 << 41 << "Apple";
+        QTest::newRow("outlook: none published") << "ann@outlook.com" << 0 << 0 << "";
+        QTest::newRow("posteo: none published") << "ann@posteo.de" << 0 << 0 << "";
+    }
+    void sendingLimits()
+    {
+        QFETCH(QString, address);
+        QFETCH(int, perDay);
+        QFETCH(int, perHour);
+        QFETCH(QString, source);
+
+        const auto found = knownProvider(address);
+        QVERIFY(found);
+        QCOMPARE(found->messagesPerDay, perDay);
+        QCOMPARE(found->messagesPerHour, perHour);
+        QVERIFY(found->messagesPerHour * 24 <= found->messagesPerDay);
+        if (source.isEmpty())
+            QVERIFY(found->limitSource.isEmpty());
+        else
+            QVERIFY2(found->limitSource.contains(source), qPrintable(found->limitSource));
+    }
+
     void srvLookup_data()
     {
         QTest::addColumn<QString>("address");
@@ -250,8 +245,26 @@ private Q_SLOTS:
         QCOMPARE(found->host, QStringLiteral("mail.submission-only.test"));
     }
 
+    void cancelledDiscoveryNeverFinishes()
+    {
+        MailServerDiscovery discovery;
+        discovery.setNameserver(nameserver);
+        QSignalSpy spy(&discovery, &MailServerDiscovery::finished);
+        discovery.discover(QStringLiteral("ann@gmail.com")); // answered from the table, still queued
+        discovery.cancel();
+        if (m_skipDns.isEmpty()) {
+            discovery.discover(QStringLiteral("ann@both.test")); // under way in DNS
+            discovery.cancel();
+        }
+        QTest::qWait(300);
+        QCOMPARE(spy.count(), 0);
+        discovery.discover(QStringLiteral("ann@web.de"));
+        QVERIFY(spy.wait(10000));
+        QCOMPARE(spy.at(0).at(0).value<std::optional<MailServerSettings>>()->host, QStringLiteral("smtp.web.de"));
+    }
+
 private:
-    QProcess m_dns;
+    TestDnsServer m_dns;
     QString m_skipDns;
 };
 

@@ -1,0 +1,439 @@
+#include "SetupPanel.h"
+
+#include "Delivery.h"
+#include "MainWindow.h"
+#include "Preferences.h"
+#include "RunController.h"
+#include "SingleLine.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyle>
+#include <QToolButton>
+
+namespace K = PreferenceKeys;
+using Tls = MailServerSettings::Tls;
+
+namespace {
+
+QString domainOf(const QString& address)
+{
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+    return at < 1 ? QString() : address.mid(at + 1).trimmed().toLower();
+}
+
+QString localPartOf(const QString& address)
+{
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+    return at < 1 ? address : address.left(at);
+}
+
+QLabel* noteLabel(const QString& objectName, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    // What is shown comes partly from DNS and from the user: never markup.
+    label->setTextFormat(Qt::PlainText);
+    label->hide();
+    return label;
+}
+
+void setNote(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    label->setVisible(!text.isEmpty());
+    // The panel's height follows its wrapped notes.
+    if (auto* panel = qobject_cast<SetupPanel*>(label->parentWidget()))
+        QMetaObject::invokeMethod(panel, &SetupPanel::fitHeight, Qt::QueuedConnection);
+}
+
+} // namespace
+
+SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent)
+    : QFrame(parent)
+    , m_preferences(std::move(preferences))
+    , m_discovery(new MailServerDiscovery(this))
+{
+    setObjectName(QStringLiteral("setupPanel"));
+    setFrameShape(QFrame::StyledPanel);
+    setAutoFillBackground(true);
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::Window, palette().color(QPalette::AlternateBase));
+    setPalette(tinted);
+
+    auto* layout = new QVBoxLayout(this);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* title = new QLabel(tr("Set up your sender and mail server"), this);
+    title->setObjectName(QStringLiteral("setupTitle"));
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.15);
+    title->setFont(titleFont);
+    titleRow->addWidget(title, 1);
+    auto* close = new QToolButton(this);
+    close->setObjectName(QStringLiteral("setupClose"));
+    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    close->setAutoRaise(true);
+    close->setToolTip(tr("Not now"));
+    close->setAccessibleName(tr("Close the set-up"));
+    titleRow->addWidget(close, 0, Qt::AlignTop);
+    layout->addLayout(titleRow);
+
+    auto* intro =
+        new QLabel(tr("Vemko sends from your own mail account; the outgoing server is found from your address."), this);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("setupName"));
+    m_name->setAccessibleName(tr("Your name"));
+    m_name->setPlaceholderText(tr("Ann Example"));
+    form->addRow(tr("Na&me:"), m_name);
+    m_email = new QLineEdit(this);
+    m_email->setObjectName(QStringLiteral("setupEmail"));
+    m_email->setAccessibleName(tr("Your email address"));
+    m_email->setPlaceholderText(tr("you@example.org"));
+    form->addRow(tr("&Email Address:"), m_email);
+    m_password = new QLineEdit(this);
+    m_password->setObjectName(QStringLiteral("setupPassword"));
+    m_password->setAccessibleName(tr("Password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    form->addRow(tr("&Password:"), m_password);
+
+    auto* serverRow = new QHBoxLayout;
+    m_server = new QLineEdit(this);
+    m_server->setObjectName(QStringLiteral("setupServer"));
+    m_server->setAccessibleName(tr("Outgoing SMTP server"));
+    m_server->setPlaceholderText(tr("found from your address, or smtp.example.org"));
+    serverRow->addWidget(m_server, 1);
+    auto* portLabel = new QLabel(tr("P&ort:"), this);
+    serverRow->addWidget(portLabel);
+    m_port = new QSpinBox(this);
+    m_port->setObjectName(QStringLiteral("setupPort"));
+    m_port->setAccessibleName(tr("SMTP server port"));
+    m_port->setRange(0, 65365);
+    m_port->setSpecialValueText(tr("Not set"));
+    portLabel->setBuddy(m_port);
+    serverRow->addWidget(m_port);
+    m_useSSL = new QCheckBox(tr("SSL/&TLS"), this);
+    m_useSSL->setObjectName(QStringLiteral("setupUseSSL"));
+    m_useSSL->setToolTip(tr("STARTTLS, or TLS from the start on port 465"));
+    serverRow->addWidget(m_useSSL);
+    auto* serverLabel = new QLabel(tr("Outgoing Se&rver:"), this);
+    serverLabel->setBuddy(m_server);
+    form->addRow(serverLabel, serverRow);
+    layout->addLayout(form);
+
+    // Below the fields, full width: a form layout gives wrapped text more height than it needs.
+    m_serverFound = noteLabel(QStringLiteral("setupServerFound"), this);
+    layout->addWidget(m_serverFound);
+    m_appPassword = new QLabel(this);
+    m_appPassword->setObjectName(QStringLiteral("setupAppPassword"));
+    m_appPassword->setWordWrap(true);
+    m_appPassword->setTextFormat(Qt::RichText);
+    m_appPassword->setOpenExternalLinks(true);
+    m_appPassword->hide();
+    layout->addWidget(m_appPassword);
+    m_limit = noteLabel(QStringLiteral("setupLimit"), this);
+    layout->addWidget(m_limit);
+
+    m_result = noteLabel(QStringLiteral("setupResult"), this);
+    layout->addWidget(m_result);
+
+    auto* buttons = new QDialogButtonBox(this);
+    m_save = buttons->addButton(tr("Save and Send a Test Email"), QDialogButtonBox::AcceptRole);
+    m_save->setObjectName(QStringLiteral("setupSave"));
+    m_save->setDefault(true);
+    QPushButton* later = buttons->addButton(tr("Not Now"), QDialogButtonBox::RejectRole);
+    later->setObjectName(QStringLiteral("setupNotNow"));
+    layout->addWidget(buttons);
+
+    setFocusProxy(m_name);
+    connect(m_email, &QLineEdit::editingFinished, this, &SetupPanel::findServer);
+    connect(m_discovery, &MailServerDiscovery::finished, this, &SetupPanel::discoveryFinished);
+    // A server typed in by hand is no longer the one the limits and the login form were found for.
+    connect(m_server, &QLineEdit::textEdited, this, [this] {
+        if (m_found && m_server->text().trimmed() != m_found->host) {
+            m_found.reset();
+            applyFound();
+        }
+    });
+    connect(m_save, &QPushButton::clicked, this, &SetupPanel::saveAndTest);
+    const auto dismiss = [this] {
+        hide();
+        Q_EMIT dismissed();
+    };
+    connect(later, &QPushButton::clicked, this, dismiss);
+    connect(close, &QToolButton::clicked, this, dismiss);
+
+    load();
+}
+
+SetupPanel::~SetupPanel() = default;
+
+bool SetupPanel::isNeeded(const Preferences& preferences)
+{
+    return !settingProblems(preferences).isEmpty();
+}
+
+void SetupPanel::load()
+{
+    m_name->setText(m_preferences->textValue(K::senderName));
+    m_email->setText(m_preferences->textValue(K::senderEmail));
+    m_server->setText(m_preferences->textValue(K::serverAddress));
+    const int port = m_preferences->integerValue(K::serverPort);
+    // A fresh set-up defaults to the submission port with STARTTLS, the most common today.
+    const bool fresh = m_server->text().isEmpty() && port == 0;
+    m_port->setValue(fresh ? 587 : qBound(0, port, 65365));
+    m_useSSL->setChecked(fresh || m_preferences->useSSL());
+    m_password->clear();
+    m_passwordHint = m_preferences->getSelectedLoginMechanism() != 0 ? tr("unchanged when left empty") : QString();
+    m_password->setPlaceholderText(m_passwordHint);
+}
+
+void SetupPanel::findServer()
+{
+    const QString address = m_email->text().trimmed();
+    const QString domain = domainOf(address);
+    if (domain.isEmpty() || domain == m_lookedUp)
+        return;
+    m_lookedUp = domain;
+    // The table answers without the network; only an unknown domain waits for DNS.
+    if (const std::optional<MailServerSettings> known = knownProvider(address)) {
+        m_discovery->cancel();
+        discoveryFinished(known);
+        return;
+    }
+    // A server found for the previous address is not this one's.
+    if (m_found && m_server->text().trimmed() == m_found->host)
+        m_server->clear();
+    m_found.reset();
+    applyFound();
+    setNote(m_serverFound, tr("Looking up the mail server of %1…").arg(singleLine(domain)));
+    m_discovery->discover(address);
+}
+
+void SetupPanel::discoveryFinished(const std::optional<MailServerSettings>& settings)
+{
+    m_found = settings;
+    if (m_found) {
+        m_server->setText(m_found->host);
+        m_port->setValue(m_found->port);
+        m_useSSL->setChecked(m_found->tls != Tls::None);
+    }
+    applyFound();
+}
+
+void SetupPanel::applyFound()
+{
+    if (!m_found) {
+        setNote(m_serverFound, m_lookedUp.isEmpty() || !m_server->text().isEmpty()
+                                   ? QString()
+                                   : tr("No settings are known for %1: type your provider's outgoing (SMTP) server "
+                                        "and port.")
+                                         .arg(singleLine(m_lookedUp)));
+        m_appPassword->hide();
+        m_password->setPlaceholderText(m_passwordHint);
+        setNote(m_limit, QString());
+        return;
+    }
+    const MailServerSettings& s = *m_found;
+    const QString security = s.tls == Tls::Implicit   ? tr("TLS from the start")
+                             : s.tls == Tls::StartTls ? tr("STARTTLS")
+                                                      : tr("not encrypted");
+    const QString where =
+        s.provider.isEmpty() ? tr("Found in the DNS records of %1").arg(singleLine(m_lookedUp)) : s.provider;
+    setNote(m_serverFound,
+            tr("%1: %2, port %3, %4.").arg(where, singleLine(s.host), QString::number(s.port), security));
+
+    if (s.appPasswordUrl.isEmpty()) {
+        m_appPassword->hide();
+        m_password->setPlaceholderText(m_passwordHint);
+    } else {
+        m_appPassword->setText(tr("%1 wants an app password here, not your account password: "
+                                  "<a href=\"%2\">create one</a>.")
+                                   .arg(s.provider.toHtmlEscaped(), s.appPasswordUrl.toHtmlEscaped()));
+        m_appPassword->show();
+        m_password->setPlaceholderText(tr("app password"));
+    }
+    setNote(m_limit, s.messagesPerHour > 0 ? tr("Runs go at most %1 messages an hour. %2")
+                                                 .arg(QString::number(s.messagesPerHour), singleLine(s.limitSource))
+                                           : QString());
+}
+
+bool SetupPanel::save()
+{
+    const QString address = m_email->text().trimmed();
+    const QString password = m_password->text();
+    Preferences& p = *m_preferences;
+    p.setValue(K::senderName, m_name->text().trimmed());
+    p.setValue(K::senderEmail, address);
+    p.setValue(K::serverAddress, m_server->text().trimmed());
+    p.setValue(K::serverPort, m_port->value());
+    p.setValue(K::useSSL, m_useSSL->isChecked());
+    // A mechanism the user chose in Preferences stays; a first password means PLAIN, which every
+    // submission server offers over TLS.
+    if (!password.isEmpty() && p.getSelectedLoginMechanism() == 0)
+        p.setValue(K::selectedAuthentication, 1);
+    if (p.getSelectedLoginMechanism() != 0) {
+        const bool localPart = m_found && m_found->loginForm == QLatin1String("localpart");
+        p.setValue(K::loginUsername, localPart ? localPartOf(address) : address);
+    }
+    // The provider's pace only ever slows a run down.
+    if (m_found && m_found->messagesPerHour > 0) {
+        const int stored = p.messagesPerHour();
+        if (stored == 0 || stored > m_found->messagesPerHour)
+            p.setValue(K::messagesPerHour, m_found->messagesPerHour);
+    }
+
+    QStringList reasons;
+    for (const SettingProblem& problem : settingProblems(p))
+        reasons << problem.message;
+    if (!reasons.isEmpty()) {
+        showResult(reasons.join(QLatin1Char('\n')), true);
+        return false;
+    }
+    // The store names the password by user and server, so it goes in after them.
+    if (!password.isEmpty() && !p.setPassword(password)) {
+        showResult(tr("No credential store (Secret Service or KWallet) can be reached, so the password was not "
+                      "saved. Vemko never writes it anywhere in the clear; start your desktop's keyring and try "
+                      "again."),
+                   true);
+        return false;
+    }
+    m_password->clear();
+    return true;
+}
+
+void SetupPanel::saveAndTest()
+{
+    if (m_testing || !save())
+        return;
+    if (!m_sendTestEmail) {
+        finish();
+        return;
+    }
+    m_testing = true;
+    m_save->setEnabled(false);
+    showResult(tr("Sending a test email to %1…").arg(singleLine(m_email->text().trimmed())), false);
+    m_sendTestEmail();
+}
+
+void SetupPanel::testEmailFinished(const DeliveryOutcome& outcome)
+{
+    if (!m_testing)
+        return;
+    m_testing = false;
+    m_save->setEnabled(true);
+    if (outcome.kind == DeliveryOutcome::Kind::Accepted) {
+        showResult(tr("The test email was accepted by the server."), false);
+        finish();
+        return;
+    }
+    showResult(tr("The test email was not sent: %1").arg(singleLine(outcome.reason)), true);
+}
+
+void SetupPanel::showResult(const QString& text, bool problem)
+{
+    QPalette colours = m_result->palette();
+    colours.setColor(QPalette::WindowText, problem ? QColor(0xb0, 0x1c, 0x1c) : palette().color(QPalette::WindowText));
+    m_result->setPalette(colours);
+    setNote(m_result, text);
+}
+
+void SetupPanel::finish()
+{
+    hide();
+    Q_EMIT done();
+}
+
+void SetupPanel::fitHeight()
+{
+    // A box layout gives a wrapped label only its one-line minimum once the window runs short of
+    // room, and the notes then overlap: asking for the whole height makes the window grow instead.
+    setMinimumHeight(layout()->totalHeightForWidth(width()));
+}
+
+void SetupPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    fitHeight();
+}
+
+bool SetupPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // Set up meanwhile in Preferences: the panel has nothing left to ask.
+    if (event->type() == QEvent::WindowActivate && isVisible() && !m_testing && !isNeeded(*m_preferences))
+        finish();
+    return QFrame::eventFilter(watched, event);
+}
+
+SetupPanel* installSetupPanel(MainWindow* window, std::shared_ptr<Preferences> preferences, RunController* run)
+{
+    auto* panel = new SetupPanel(preferences, window);
+    if (run) {
+        panel->setSendTestEmail([run] { run->testEmail(); });
+        QObject::connect(run, &RunController::testEmailFinished, panel, &SetupPanel::testEmailFinished);
+    }
+    // At the top of the window's own column of fields; a window laid out otherwise gets one.
+    QWidget* central = window->centralWidget();
+    auto* column = central ? qobject_cast<QBoxLayout*>(central->layout()) : nullptr;
+    if (column && column->direction() == QBoxLayout::TopToBottom) {
+        column->insertWidget(0, panel);
+    } else {
+        auto* host = new QWidget(window);
+        auto* hostLayout = new QVBoxLayout(host);
+        hostLayout->setContentsMargins(0, 0, 0, 0);
+        hostLayout->addWidget(panel);
+        if (central)
+            hostLayout->addWidget(window->takeCentralWidget(), 1);
+        window->setCentralWidget(host);
+    }
+    const bool needed = SetupPanel::isNeeded(*preferences);
+    panel->setVisible(needed);
+    if (needed)
+        panel->setFocus(); // the name field, the first thing asked
+    window->installEventFilter(panel);
+    return panel;
+}
+
+void showSettingProblems(QWidget* parent, const QList<SettingProblem>& problems,
+                         std::function<void(const char* key)> openPreferencesAt)
+{
+    if (problems.isEmpty())
+        return;
+    QStringList lines;
+    lines << (problems.size() == 1 ? QApplication::translate("SetupPanel", "Vemko cannot send until this is set:")
+                                   : QApplication::translate("SetupPanel", "Vemko cannot send until these are set:"));
+    for (const SettingProblem& problem : problems)
+        lines << QStringLiteral("•  ") + problem.message;
+    QApplication::beep();
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Vemko"), lines.join(QLatin1Char('\n')),
+                                QMessageBox::Cancel, parent);
+    // The reasons quote the user's own values: plain text, never markup.
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* open =
+        box->addButton(QApplication::translate("SetupPanel", "Open Preferences"), QMessageBox::AcceptRole);
+    box->setDefaultButton(open);
+    const char* first = problems.first().key;
+    QObject::connect(open, &QPushButton::clicked, box, [first, openPreferencesAt = std::move(openPreferencesAt)] {
+        if (openPreferencesAt)
+            openPreferencesAt(first);
+    });
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}

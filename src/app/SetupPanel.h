@@ -1,0 +1,103 @@
+#pragma once
+
+#include "MailServerDiscovery.h"
+#include "SettingsCheck.h"
+
+#include <QFrame>
+#include <QList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class MainWindow;
+class Preferences;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+class RunController;
+struct DeliveryOutcome;
+
+/// The first-run panel at the top of the main window: the sender's name, address and password,
+/// with the server found from the address (the provider table, else the domain's SRV records,
+/// else typed in). Saving writes the preferences and sends a test email at once; the panel says
+/// what happened and hides itself once the server took the message.
+class SetupPanel : public QFrame
+{
+    Q_OBJECT
+
+public:
+    explicit SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent = nullptr);
+    ~SetupPanel() override;
+
+    /// Whether a run still lacks the sender or the server.
+    static bool isNeeded(const Preferences& preferences);
+
+    /// Sends a test email with the stored settings; its outcome is handed to testEmailFinished.
+    /// Without one, saving is the end of the set-up.
+    void setSendTestEmail(std::function<void()> send) { m_sendTestEmail = std::move(send); }
+    /// The SRV lookups go through this discovery (a test points it at its own DNS server).
+    MailServerDiscovery& discovery() { return *m_discovery; }
+
+    /// Shows the stored values.
+    void load();
+    /// Looks up the server of the address in the field (the table answers at once, DNS later).
+    void findServer();
+    /// Writes the fields into the preferences. False, with every reason shown, when a run could
+    /// still not start with them or the password found no credential store.
+    bool save();
+    /// What became of the test email; ignored unless the panel asked for one.
+    void testEmailFinished(const DeliveryOutcome& outcome);
+
+    /// The settings the last look-up found, if it found any.
+    const std::optional<MailServerSettings>& foundSettings() const { return m_found; }
+
+    /// Asks for the height the wrapped notes need at the present width.
+    void fitHeight();
+
+Q_SIGNALS:
+    /// The settings are stored and the test email was accepted (or there was none to send).
+    void done();
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void saveAndTest();
+    void discoveryFinished(const std::optional<MailServerSettings>& settings);
+    void applyFound();
+    void showResult(const QString& text, bool problem);
+    void finish();
+
+    std::shared_ptr<Preferences> m_preferences;
+    MailServerDiscovery* m_discovery = nullptr; // owned as a child
+    std::function<void()> m_sendTestEmail;
+    std::optional<MailServerSettings> m_found;
+    QString m_lookedUp;     // the domain of the last look-up
+    QString m_passwordHint; // what the empty password field says when no app password is asked for
+    bool m_testing = false;
+
+    QLineEdit* m_name = nullptr;
+    QLineEdit* m_email = nullptr;
+    QLineEdit* m_password = nullptr;
+    QLabel* m_serverFound = nullptr;
+    QLabel* m_appPassword = nullptr;
+    QLabel* m_limit = nullptr;
+    QLineEdit* m_server = nullptr;
+    QSpinBox* m_port = nullptr;
+    QCheckBox* m_useSSL = nullptr;
+    QLabel* m_result = nullptr;
+    QPushButton* m_save = nullptr;
+};
+
+/// Puts a set-up panel at the top of the main window, shown while the sender or the server is not
+/// set up, and wires its test email to the run. The window owns the panel.
+SetupPanel* installSetupPanel(MainWindow* window, std::shared_ptr<Preferences> preferences, RunController* run);
+
+/// A window-modal alert listing every setting problem at once, with "Open Preferences", which
+/// calls openPreferencesAt with the first problem's key. Returns at once.
+void showSettingProblems(QWidget* parent, const QList<SettingProblem>& problems,
+                         std::function<void(const char* key)> openPreferencesAt);
