@@ -131,6 +131,8 @@ private Q_SLOTS:
     void matchesReferenceOnGeneratedPages_data();
     void matchesReferenceOnGeneratedPages();
     void matchesReferenceOnCorpus();
+    void matchesReferenceWithShapeChangingEntries_data();
+    void matchesReferenceWithShapeChangingEntries();
     void relinkToolRunsRelinkPage_data();
     void relinkToolRunsRelinkPage();
 };
@@ -358,6 +360,55 @@ void TestHtmlRelinker::matchesReferenceOnCorpus()
         if (QTest::currentTestFailed())
             qWarning() << "corpus file" << name;
     }
+}
+
+void TestHtmlRelinker::matchesReferenceWithShapeChangingEntries_data()
+{
+    // Keys or values holding quotes or parentheses change where the pairs stand; a few of them are
+    // applied one by one between the others, many of them over a list of nodes.
+    QTest::addColumn<int>("scripts");
+    QTest::addColumn<QByteArray>("address");
+    QTest::newRow("none") << 0 << QByteArray(kPage);
+    QTest::newRow("a few scripts") << 3 << QByteArray(kPage);
+    QTest::newRow("many scripts") << 40 << QByteArray(kPage);
+    QTest::newRow("parentheses in every value") << 0 << QByteArray("http://host/a(b)/p.html");
+    QTest::newRow("a quote in every value") << 2 << QByteArray("http://host/it's/p.html");
+}
+
+void TestHtmlRelinker::matchesReferenceWithShapeChangingEntries()
+{
+    QFETCH(int, scripts);
+    QFETCH(QByteArray, address);
+
+    std::mt19937 random(static_cast<unsigned>(scripts) + 1);
+    QByteArray page;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray n = QByteArray::number(random() % 50);
+        switch (random() % 6) {
+        case 0:
+            if (scripts > 0) {
+                const QByteArray call = "javascript:show" + QByteArray::number(random() % scripts) + "('" + n + "')";
+                page += "<a href=\"" + call + "\">" + call + "</a> (" + call + ")";
+                break;
+            }
+            [[fallthrough]];
+        case 1:
+            page += "<img src=\"img/p" + n + ".gif\">\"img/P" + n + ".GIF\"";
+            break;
+        case 2:
+            page += "url(img/p" + n + ".gif)'img/p" + n + ".gif'";
+            break;
+        case 3:
+            page += "\"img/p" + n + ".gif\"img/p" + n + ".gif\"";
+            break;
+        case 4:
+            page += "<a href=http://host/dir/img/p" + n + ".gif>x</a> \"http://host/dir/img/p" + n + ".gif\"";
+            break;
+        default:
+            page += " text. more" + n + ".html\n";
+        }
+    }
+    compareWithReference(address, page, *extensionsOf(kDifferentialExtensions));
 }
 
 void TestHtmlRelinker::relinkToolRunsRelinkPage_data()
