@@ -16,6 +16,7 @@
 #include "PreferencesWindow.h"
 #include "RecipientsWindow.h"
 #include "RunHistoryWindow.h"
+#include "SettingsCheck.h"
 #include "SetupPanel.h"
 #include "WidgetAdapters.h"
 #include "ui_ContactsWindow.h"
@@ -151,6 +152,12 @@ void VemkoController::sendUnlessAlreadyMailed()
     const std::optional<SentList::Mailed> mailed =
         m_run->hasPeopleQueue() ? std::nullopt : m_run->sentList().mailed(address);
     const auto go = [this] {
+        // Every setting a run lacks is named at once, with the way to Preferences; the run itself
+        // still says on the status line what stopped it.
+        const QList<SettingProblem> problems = settingProblems(*m_defaults);
+        if (!problems.isEmpty())
+            showSettingProblems(m_mainWindow.get(), problems,
+                                [this](const char* key) { m_preferencesWindow->focusSetting(key); });
         m_recipientsWindow->show();
         m_run->send();
     };

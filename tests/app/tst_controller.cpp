@@ -499,6 +499,24 @@ private Q_SLOTS:
         QCOMPARE(ui().name->text(), QStringLiteral("Person Member1"));
     }
 
+    // Send with settings missing names all of them at once and leads to Preferences; the run still
+    // stops with its own line.
+    void missingSettingsAreNamedTogether()
+    {
+        m_prefs->setValue(K::senderName, QString());
+        m_prefs->setValue(K::serverAddress, QString());
+        ui().to->setText(QStringLiteral("solo@example.org"));
+        ui().name->setText(QStringLiteral("Solo"));
+        m_controller->send();
+        auto* box = m_controller->mainWindow()->findChild<QMessageBox*>();
+        QVERIFY(box);
+        const QString text = box->text() + box->informativeText() + box->detailedText();
+        QVERIFY2(text.contains(QStringLiteral("'Name:'")) && text.contains(QStringLiteral("'Address:'")), qPrintable(text));
+        QVERIFY(FakeDelivery::sent.isEmpty());
+        QVERIFY(m_statuses.contains(QStringLiteral(
+            "Error (NoSenderName): The sender 'Name:' preference value has not been specified.")));
+    }
+
     void wholeGroupNeedsOneGroup()
     {
         loadBook(teamCards({"a@example.org"}));
