@@ -6,6 +6,7 @@
 #include "ui_PreferencesWindow.h"
 
 #include <QFileDialog>
+#include <QMenu>
 #include <QShowEvent>
 
 namespace K = PreferenceKeys;
@@ -91,13 +92,22 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
             m_preferences->setValue(K::trustedCertificatesFile, file);
         }
     });
-    connect(ui.browseAddressBook, &QPushButton::clicked, this, [this] {
-        const QString folder =
-            QFileDialog::getExistingDirectory(this, tr("Address Book Folder"), m_ui->addressBookPath->text());
-        if (!folder.isEmpty()) {
-            m_ui->addressBookPath->setText(folder);
-            m_preferences->setValue(K::addressBookPath, folder);
-        }
+    // A source is one file (vCards, or a CSV/TSV list) or a folder of vCards: two ways to pick it.
+    auto* sources = new QMenu(ui.browseAddressBook);
+    sources->addAction(tr("Choose a &File…"), this, [this] {
+        chooseAddressBook(QFileDialog::getOpenFileName(
+            this, tr("Address Book or Recipient List"), m_ui->addressBookPath->text(),
+            tr("Contacts and lists (*.vcf *.vcard *.csv *.tsv);;vCards (*.vcf *.vcard);;Recipient lists (*.csv "
+               "*.tsv);;All files (*)")));
+    });
+    sources->addAction(tr("Choose a F&older…"), this, [this] {
+        chooseAddressBook(
+            QFileDialog::getExistingDirectory(this, tr("Address Book Folder"), m_ui->addressBookPath->text()));
+    });
+    ui.browseAddressBook->setMenu(sources);
+    connect(ui.addressBookPath, &QLineEdit::editingFinished, this, [this] {
+        if (!m_loading)
+            Q_EMIT addressBookChanged(m_ui->addressBookPath->text());
     });
     connect(ui.buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
 }
@@ -176,6 +186,15 @@ void PreferencesWindow::focusSetting(const char* key)
         line->selectAll();
     else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
         spin->selectAll();
+}
+
+void PreferencesWindow::chooseAddressBook(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    m_ui->addressBookPath->setText(path);
+    m_preferences->setValue(K::addressBookPath, path);
+    Q_EMIT addressBookChanged(path);
 }
 
 void PreferencesWindow::updatePlaintextWarning()

@@ -27,12 +27,17 @@ public:
     /// focused; an unknown key just shows the window.
     void focusSetting(const char* key);
 
+Q_SIGNALS:
+    /// The address book's source was changed here.
+    void addressBookChanged(const QString& path);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void savePassword();
     void updatePlaintextWarning();
+    void chooseAddressBook(const QString& path);
 
     QScopedPointer<Ui::PreferencesWindow> m_ui;
     std::shared_ptr<Preferences> m_preferences;

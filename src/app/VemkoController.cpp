@@ -84,6 +84,17 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
             &VemkoController::retryRefused);
     connect(m_recipientsWindow.get(), &RecipientsWindow::historyRequested, this, [this] { showRunHistory({}); });
     connect(m_contactsWindow.get(), &ContactsWindow::reloadRequested, this, &VemkoController::reloadAddressBook);
+    connect(m_contactsWindow.get(), &ContactsWindow::loaded, this, [this] {
+        for (const QString& problem : m_contactsWindow->addressBook().problems())
+            statusMsg(problem);
+    });
+    // A list opened in the Contacts window becomes the source; a source changed in Preferences is read.
+    connect(m_contactsWindow.get(), &ContactsWindow::sourceOpened, this,
+            [this](const QString& path) { m_defaults->setValue(PreferenceKeys::addressBookPath, path); });
+    connect(m_preferencesWindow.get(), &PreferencesWindow::addressBookChanged, this, [this] {
+        if (m_contactsWindow->isLoaded() || m_contactsWindow->isVisible())
+            reloadAddressBook();
+    });
     connect(m_contactsWindow.get(), &ContactsWindow::wholeGroupToggled, this,
             [this](bool on) { m_defaults->setValue(PreferenceKeys::wholeGroup, on); });
 }
@@ -482,14 +493,21 @@ void VemkoController::showWindow(QWidget* window)
 
 void VemkoController::addressBook()
 {
+    // The window shows at once; the book is read off the GUI thread and fills it when done.
     if (!m_contactsWindow->isLoaded())
-        reloadAddressBook();
+        m_contactsWindow->setSource(m_defaults->addressBookPath());
     m_contactsWindow->show();
     m_contactsWindow->raise();
 }
 
 void VemkoController::reloadAddressBook()
 {
+    m_contactsWindow->setSource(m_defaults->addressBookPath());
+}
+
+void VemkoController::loadAddressBookNow()
+{
+    // A script picks a person or a group by name: it needs the book read before it answers.
     const QString path = m_defaults->addressBookPath();
     AddressBook book = AddressBook::load(path);
     for (const QString& problem : book.problems())
@@ -563,7 +581,7 @@ void VemkoController::showPreferences()
 bool VemkoController::selectPerson(const QString& address)
 {
     if (!m_contactsWindow->isLoaded())
-        reloadAddressBook();
+        loadAddressBookNow();
     for (const Person& person : m_contactsWindow->addressBook().people()) {
         if (person.emails.contains(address, Qt::CaseInsensitive)) {
             m_run->dropQueue();
@@ -578,7 +596,7 @@ bool VemkoController::selectPerson(const QString& address)
 bool VemkoController::selectGroup(const QString& groupName)
 {
     if (!m_contactsWindow->isLoaded())
-        reloadAddressBook();
+        loadAddressBookNow();
     for (const Group& group : m_contactsWindow->addressBook().groups()) {
         if (group.name == groupName) {
             setRecipient(group.name, group.name);

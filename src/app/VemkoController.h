@@ -96,6 +96,8 @@ public:
     /// Shows the Contacts window, reading the address book the first time.
     void addressBook();
     void reloadAddressBook();
+    /// Reads the address book before returning (for scripts, which name people and groups).
+    void loadAddressBookNow();
     void doAlert(const QString& message, const QString& informative);
     /// A mailto: URL from the desktop: its first address goes into the address field, its subject
     /// and body into empty fields; a queued group goes.

@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace K = PreferenceKeys;
@@ -286,6 +287,36 @@ private Q_SLOTS:
         QCOMPARE(m_prefs->pauseSeconds(), 12);
         QCOMPARE(m_prefs->messagesPerHour(), 90);
         QVERIFY(!m_prefs->plainTextAlternative());
+    }
+
+    // The Contacts window reads its source off the GUI thread, and again when Preferences name
+    // another one (here a CSV list in place of the vCards).
+    void addressBookFollowsThePreferences()
+    {
+        const QString cards = m_dir.path() + QStringLiteral("/cards.vcf");
+        QFile vcf(cards);
+        QVERIFY(vcf.open(QIODevice::WriteOnly));
+        vcf.write(teamCards(2));
+        vcf.close();
+        const QString list = m_dir.path() + QStringLiteral("/Customers.csv");
+        QFile csv(list);
+        QVERIFY(csv.open(QIODevice::WriteOnly));
+        csv.write("email;name\r\nann@example.org;Ann\r\n");
+        csv.close();
+        m_prefs->setValue(K::addressBookPath, cards);
+        QSignalSpy loaded(m_controller->contactsWindow(), &ContactsWindow::loaded);
+        m_controller->addressBook();
+        QVERIFY(m_controller->contactsWindow()->isVisible());
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(m_controller->contactsWindow()->addressBook().groups().first().name, QStringLiteral("Team"));
+
+        PreferencesWindow* window = m_controller->preferencesWindow();
+        window->show();
+        window->ui().addressBookPath->setText(list);
+        Q_EMIT window->ui().addressBookPath->editingFinished();
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(m_prefs->addressBookPath(), list);
+        QCOMPARE(m_controller->contactsWindow()->addressBook().groups().first().name, QStringLiteral("Customers"));
     }
 
     // Without TLS the password and the messages cross the network in the clear: the window says so,
