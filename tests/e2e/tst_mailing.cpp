@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextEdit>
@@ -410,6 +411,29 @@ private Q_SLOTS:
         QVERIFY2(arrived.size() == 1, qPrintable(m_run->statusLog()));
         QVERIFY(arrived.first().contains("To: Jo <jo@xn--bcher-kva.example>"));
         QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"jo@bücher.example"});
+    }
+
+    // A 4xx reply defers the person: tried again after each retry delay, then the run stops with
+    // them at the head of the queue; nobody after them is tried.
+    void deferredIsTriedAgainThenStops()
+    {
+        m_run->prefs().setValue(K::retryDelays, QStringLiteral("1"));
+        QVERIFY(m_run->queueTeam({"defer@example.org", "after@example.org"}));
+        const QStringList before = m_server.transcriptNames();
+        m_run->controller().send();
+        QVERIFY(m_run->waitUntilIdle(20000)); // waiting for the retry counts as running
+        QVERIFY2(std::any_of(m_run->statuses().begin(), m_run->statuses().end(),
+                             [](const QString& line) {
+                                 return QRegularExpression(QStringLiteral(R"(^Server busy \(421 .*\); trying again at \d\d:\d\d\.$)"))
+                                     .match(line)
+                                     .hasMatch();
+                             }),
+                 qPrintable(m_run->statusLog()));
+        QCOMPARE(m_server.newTranscripts(QStringLiteral("plain"), before).size(), 2); // the first try and one more
+        QVERIFY(m_server.messagesTo(QStringLiteral("after@example.org")).isEmpty());
+        QCOMPARE(m_run->controller().peopleQueue()->size(), 2);
+        QCOMPARE(m_run->statuses().last(), QStringLiteral("0 sent, 0 refused, 0 uncertain."));
+        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
     }
 
     // A setting missing at Send: the error, the stop, and nothing connected; the queue stays.

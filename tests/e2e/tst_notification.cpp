@@ -6,6 +6,7 @@
 #include "SmtpClient.h"
 
 #include <QJsonArray>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTest>
 
@@ -120,6 +121,20 @@ private Q_SLOTS:
         const QJsonObject envelope = m_server.envelopeTo(kSender);
         QCOMPARE(envelope[QStringLiteral("mail_from")].toString(), kSender);
         QCOMPARE(envelope[QStringLiteral("rcpt_tos")].toArray(), QJsonArray{kSender});
+    }
+
+    // A wrong password: the test says it was not sent, and why; nothing claims success.
+    void wrongPasswordIsReported()
+    {
+        m_run->useAuthentication(1, kUser, QStringLiteral("not-the-password"));
+        m_run->controller().testEmail();
+        QVERIFY(QTest::qWaitFor(
+            [this] {
+                return m_run->statusLog().contains(QStringLiteral("The test email was not sent: Authentication failed: 535"));
+            },
+            15000));
+        QVERIFY(!m_run->statusLog().contains(QStringLiteral("accepted")));
+        QVERIFY(!m_run->controller().mainWindow()->findChild<QMessageBox*>());
     }
 
     // A setting the message cannot do without is named on the status line, and nothing is connected.
