@@ -1,0 +1,229 @@
+#include "FakeDelivery.h"
+#include "MainWindow.h"
+#include "Preferences.h"
+#include "RunHistoryWindow.h"
+#include "SendJournal.h"
+#include "VemkoController.h"
+#include "ContactsWindow.h"
+#include "ui_MainWindow.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace K = PreferenceKeys;
+
+namespace {
+
+QByteArray teamCards(int count)
+{
+    QByteArray cards;
+    for (int n = 1; n <= count; ++n)
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Member " + QByteArray::number(n) +
+                 "\r\nCATEGORIES:Team\r\nEMAIL:m" + QByteArray::number(n) + "@example.org\r\nEND:VCARD\r\n";
+    return cards;
+}
+
+QMessageBox* openQuestion(QWidget* window)
+{
+    for (QMessageBox* box : window->findChildren<QMessageBox*>())
+        if (box->isVisible())
+            return box;
+    return nullptr;
+}
+
+QAbstractButton* buttonNamed(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* button : box->buttons())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+/// The real controller without the two effects a test cannot let happen: the alert sound and quitting.
+struct Recording : VemkoController
+{
+    using VemkoController::VemkoController;
+    void terminate() override { ++terminations; }
+    void beep() override {}
+    int terminations = 0;
+};
+
+} // namespace
+
+// What the journal gives the user: the offer after a run cut short, the quit question during a run,
+// the history of past runs and its export, and damaged journals reported once.
+class TestRunJournal : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        FakeDelivery::clear();
+        QDir(runsFolder()).removeRecursively();
+        const QString file = m_dir.filePath(QStringLiteral("prefs.conf"));
+        QFile::remove(file);
+        m_prefs = std::make_shared<Preferences>(file, nullptr);
+        m_prefs->setValue(K::senderEmail, QStringLiteral("me@example.org"));
+        m_prefs->setValue(K::senderName, QStringLiteral("Me"));
+        m_prefs->setValue(K::serverAddress, QStringLiteral("smtp.example.org"));
+        m_prefs->setValue(K::serverPort, 25);
+        m_prefs->setValue(K::wholeGroup, true);
+        m_prefs->setValue(K::selectedContentType, 1);
+        newController();
+    }
+
+    void cleanup()
+    {
+        FakeDelivery::clear();
+        m_controller.reset();
+    }
+
+    // Two of three mailed, then the application ends without a word: the next start offers the run,
+    // and Resume goes on with the third only.
+    void aRunCutShortIsOfferedAndResumed()
+    {
+        queueTeam(3);
+        m_controller->mainWindow()->ui().subject->setText(QStringLiteral("Spring newsletter"));
+        m_controller->send();
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish(); // the third is under way when the application dies
+        FakeDelivery::open.clear();     // nobody will report it
+        m_controller.reset();
+
+        newController();
+        m_controller->offerUnfinishedRun();
+        QMessageBox* offer = openQuestion(m_controller->mainWindow());
+        QVERIFY(offer);
+        QCOMPARE(offer->text(), QStringLiteral("The mailing \"Spring newsletter\" to Team stopped after 2 of 3 (1 uncertain)."));
+        buttonNamed(offer, QStringLiteral("Resume"))->click();
+        QTest::qWait(0);
+        QCOMPARE(m_controller->sentRecipients().entries(), QStringList({"m1@example.org", "m2@example.org"}));
+        QCOMPARE(m_controller->run().sentList().uncertain().size(), 1); // the third: never resent silently
+        QVERIFY(m_controller->peopleQueue()->isEmpty());
+        FakeDelivery::sent.clear();
+        m_controller->send();
+        QVERIFY(FakeDelivery::sent.isEmpty());
+        QVERIFY(m_statuses.contains(QStringLiteral("2 sent, 0 refused, 1 uncertain.")));
+        QVERIFY(!SendJournal::unfinished(runsFolder())); // completed now
+    }
+
+    void discardEndsTheOffer()
+    {
+        queueTeam(2);
+        m_controller->send();
+        FakeDelivery::first().finish();
+        FakeDelivery::open.clear();
+        m_controller.reset();
+        newController();
+        m_controller->offerUnfinishedRun();
+        QMessageBox* offer = openQuestion(m_controller->mainWindow());
+        QVERIFY(offer);
+        buttonNamed(offer, QStringLiteral("Discard"))->click();
+        QVERIFY(!SendJournal::unfinished(runsFolder()));
+        QCOMPARE(SendJournal::history(runsFolder()).size(), 1); // kept as history
+    }
+
+    // A damaged journal never stops the start: what could be read is offered, the rest said once.
+    void damagedJournalIsReportedOnce()
+    {
+        QVERIFY(QDir().mkpath(runsFolder()));
+        QFile journal(runsFolder() + QStringLiteral("/20300101T000000000Z.jsonl"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        const QByteArray start = "{\"type\":\"start\",\"version\":1,\"time\":\"2030-01-01T00:00:00.000Z\","
+                                 "\"subject\":\"S\",\"group\":\"G\",\"queue\":[{\"emails\":[\"a@x.org\"],"
+                                 "\"primary\":0},{\"emails\":[\"b@x.org\"],\"primary\":0}]}\n";
+        const QByteArray cut = "{\"type\":\"outcome\",\"time\":\"2030-01-01T00:00:01.000Z\","
+                               "\"address\":\"a@x.org\",\"outcome\":\"acc";
+        journal.write(start + "\x01garbage\n" + cut);
+        journal.close();
+        m_controller->offerUnfinishedRun();
+        const QStringList damaged = m_statuses.filter(QStringLiteral("is damaged"));
+        QCOMPARE(damaged.size(), 1);
+        QVERIFY(damaged.first().contains(QStringLiteral("2 records could not be read.")));
+        QVERIFY(openQuestion(m_controller->mainWindow()));
+    }
+
+    // Quit during a run asks first; Stop and Quit lets the message under way finish and be recorded.
+    void quitDuringARunAsksAndWaits()
+    {
+        queueTeam(3);
+        m_controller->send();
+        FakeDelivery::first().finish();
+        m_controller->requestQuit(true);
+        QMessageBox* question = openQuestion(m_controller->mainWindow());
+        QVERIFY(question);
+        QCOMPARE(question->text(),
+                 QStringLiteral("A mailing is under way (1 of 3 sent). Stop after the message under way and quit?"));
+        QCOMPARE(m_controller->terminations, 0);
+        buttonNamed(question, QStringLiteral("Stop and Quit"))->click();
+        QCOMPARE(m_controller->terminations, 0); // the second message is still under way
+        FakeDelivery::first().finish();
+        QCOMPARE(m_controller->terminations, 1);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        const std::optional<SendJournal::Run> run = SendJournal::unfinished(runsFolder());
+        QVERIFY(run); // resumable at the next start
+        QCOMPARE(run->count(SendJournal::Outcome::Accepted), 2);
+    }
+
+    void historyShowsRunsAndExportsThem()
+    {
+        queueTeam(2);
+        m_controller->mainWindow()->ui().subject->setText(QStringLiteral("News, \"quoted\""));
+        m_controller->send();
+        FakeDelivery::first().finish(DeliveryOutcome::Kind::Refused, QStringLiteral("550 no such user"), 550);
+        m_controller->showRunHistory({});
+        RunHistoryWindow* history = m_controller->runHistoryWindow();
+        QVERIFY(history);
+        QCOMPARE(history->runs().size(), 1);
+        QTableWidget* table = history->recipientsTable();
+        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("m1@example.org"));
+        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("refused"));
+        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("550 no such user"));
+        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("not mailed"));
+
+        const QString csv = m_dir.filePath(QStringLiteral("run.csv"));
+        QVERIFY(history->exportCsv(csv));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.at(0), QByteArray("email,name,outcome,time,reply,queue id\r"));
+        QVERIFY(lines.at(1).startsWith("m1@example.org,Member 1,refused,"));
+        QVERIFY(lines.at(1).endsWith(",550 no such user,\r"));
+    }
+
+private:
+    static QString runsFolder() { return SendJournal::defaultFolder().value_or(QString()); }
+
+    void newController()
+    {
+        m_controller = std::make_unique<Recording>(m_prefs, FakeDelivery::factory());
+        m_controller->setUpFields();
+        m_statuses.clear();
+        connect(m_controller.get(), &VemkoController::statusShown, this,
+                [this](const QString& text) { m_statuses << text; });
+    }
+
+    void queueTeam(int count)
+    {
+        ContactsWindow* window = m_controller->contactsWindow();
+        window->setAddressBook(AddressBook::fromData(teamCards(count), QStringLiteral("t")), QStringLiteral("t"));
+        QVERIFY(window->selectGroup(QStringLiteral("Team")));
+        QVERIFY(m_controller->hasPeopleQueue());
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<Preferences> m_prefs;
+    std::unique_ptr<Recording> m_controller;
+    QStringList m_statuses;
+};
+
+QTEST_MAIN(TestRunJournal)
+#include "tst_runjournal.moc"
