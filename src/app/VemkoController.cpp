@@ -54,6 +54,12 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     m_progress = std::make_unique<ProgressBarIndicator>(ui.spinner);
     // Replies, names and addresses are shown as written, never as markup.
     m_status->setTextFormat(Qt::PlainText);
+    m_status->setSizePolicy(QSizePolicy::Ignored, m_status->sizePolicy().verticalPolicy());
+    m_status->setWordWrap(false);
+    connect(m_message->document(), &QTextDocument::contentsChanged, this, [this] {
+        m_htmlCache.clear();
+        m_plainCache.reset();
+    });
 
     m_run = std::make_unique<RunController>(m_defaults, std::move(factory), *this);
     m_recipientsWindow = std::make_unique<RecipientsWindow>(m_run->sentRecipientsModel());
@@ -407,12 +413,20 @@ QString VemkoController::subject() const
 
 QString VemkoController::plainText() const
 {
-    return plainTextRendering(*m_message->document());
+    // Rendered once per change of the message, not once per recipient.
+    if (!m_plainCache)
+        m_plainCache = plainTextRendering(*m_message->document());
+    return *m_plainCache;
 }
 
 std::optional<QString> VemkoController::html(int characterSetIndex) const
 {
-    return exportHtml(*m_message->document(), characterSetIndex);
+    const auto cached = m_htmlCache.constFind(characterSetIndex);
+    if (cached != m_htmlCache.constEnd())
+        return *cached;
+    const std::optional<QString> html = exportHtml(*m_message->document(), characterSetIndex);
+    m_htmlCache.insert(characterSetIndex, html);
+    return html;
 }
 
 QString VemkoController::webPageAddress() const
@@ -427,7 +441,11 @@ QStringList VemkoController::attachments() const
 
 void VemkoController::showStatus(const QString& line)
 {
-    m_status->setText(line);
+    // The newest line, cut to the label's width: a long line never makes the window lay itself out
+    // again; the whole line is in the tooltip and the log.
+    m_statusLine = line;
+    m_status->setText(m_status->fontMetrics().elidedText(line, Qt::ElideRight, std::max(m_status->width(), 200)));
+    m_status->setToolTip(line);
 }
 
 ProgressIndicator& VemkoController::progress()

@@ -6,6 +6,7 @@
 #include "MessageView.h"
 #include "RunController.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -172,5 +173,8 @@ private:
     std::unique_ptr<RecipientsWindow> m_recipientsWindow;
     std::function<CapturedPage()> m_pageCapture;
     QPointer<QMessageBox> m_resumeOffer;
+    mutable QHash<int, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
+    mutable std::optional<QString> m_plainCache;
+    QString m_statusLine;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
 };
