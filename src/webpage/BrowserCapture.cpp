@@ -73,43 +73,43 @@ const BrowserReader& readerForSlot(BrowserSlot slot)
     return falkon;
 }
 
-bool LookUpRunningApplication(BrowserSlot slot, const ProcessList& processes)
+bool lookUpRunningApplication(BrowserSlot slot, const ProcessList& processes)
 {
     const QStringList running = processes.executableNames();
     const QStringList names = readerForSlot(slot).executableNames();
     return std::any_of(names.cbegin(), names.cend(), [&](const QString& name) { return running.contains(name); });
 }
 
-bool LookUpRunningApplication(BrowserSlot slot)
+bool lookUpRunningApplication(BrowserSlot slot)
 {
-    return LookUpRunningApplication(slot, SystemProcessList());
+    return lookUpRunningApplication(slot, SystemProcessList());
 }
 
-std::optional<QString> BrowserPageUrl(const ProcessList& processes, const SessionLocations& locations)
+std::optional<QString> browserPageUrl(const ProcessList& processes, const SessionLocations& locations)
 {
     return lookUp(kUrlSearchOrder, &BrowserPage::url, processes, locations);
 }
 
-std::optional<QString> BrowserPageUrl()
+std::optional<QString> browserPageUrl()
 {
-    return BrowserPageUrl(SystemProcessList(), SessionLocations::forCurrentUser());
+    return browserPageUrl(SystemProcessList(), SessionLocations::forCurrentUser());
 }
 
-std::optional<QString> BrowserPageTitle(const ProcessList& processes, const SessionLocations& locations)
+std::optional<QString> browserPageTitle(const ProcessList& processes, const SessionLocations& locations)
 {
     return lookUp(kTitleSearchOrder, &BrowserPage::title, processes, locations);
 }
 
-std::optional<QString> BrowserPageTitle()
+std::optional<QString> browserPageTitle()
 {
-    return BrowserPageTitle(SystemProcessList(), SessionLocations::forCurrentUser());
+    return browserPageTitle(SystemProcessList(), SessionLocations::forCurrentUser());
 }
 
 CapturedPage captureFrontBrowserPage(const ProcessList& processes, const SessionLocations& locations)
 {
     CapturedPage page;
-    page.url = BrowserPageUrl(processes, locations);
-    page.title = BrowserPageTitle(processes, locations);
+    page.url = browserPageUrl(processes, locations);
+    page.title = browserPageTitle(processes, locations);
     if (!page.url)
         page.title.reset();
     return page;

@@ -39,19 +39,19 @@ inline constexpr char kCaptureFailedInformative[] =
 const BrowserReader& readerForSlot(BrowserSlot slot);
 
 /// Whether the browser of the slot runs as one of the current user's processes.
-bool LookUpRunningApplication(BrowserSlot slot, const ProcessList& processes);
-bool LookUpRunningApplication(BrowserSlot slot);
+bool lookUpRunningApplication(BrowserSlot slot, const ProcessList& processes);
+bool lookUpRunningApplication(BrowserSlot slot);
 
 /// The address of the page shown by the first running browser in the address order, read from
 /// its session state; none when none of the five runs (no file is read then) or when that
 /// browser's state gives no address. Later browsers are not asked.
-std::optional<QString> BrowserPageUrl(const ProcessList& processes, const SessionLocations& locations);
-std::optional<QString> BrowserPageUrl();
+std::optional<QString> browserPageUrl(const ProcessList& processes, const SessionLocations& locations);
+std::optional<QString> browserPageUrl();
 
 /// The same for the title, with the title order: it may come from another browser than the
 /// address.
-std::optional<QString> BrowserPageTitle(const ProcessList& processes, const SessionLocations& locations);
-std::optional<QString> BrowserPageTitle();
+std::optional<QString> browserPageTitle(const ProcessList& processes, const SessionLocations& locations);
+std::optional<QString> browserPageTitle();
 
 /// What the web-page command writes into the main window.
 struct CapturedPage

@@ -513,7 +513,7 @@ public:
             return;
         FixedString fixedKey;
         fixedKey.assign(key);
-        const FixedString value = ResolveReference(page, schemeCode, fixedKey);
+        const FixedString value = resolveReference(page, schemeCode, fixedKey);
         add(hash, key, value.view());
     }
 
@@ -1063,12 +1063,12 @@ std::string applyLinks(std::string_view page, const std::vector<std::string_view
 
 } // namespace
 
-void RelinkPage(const FixedString& pageAddress, GrowableText& pageText)
+void relinkPage(const FixedString& pageAddress, GrowableText& pageText)
 {
-    RelinkPage(pageAddress, pageText, extensionMappingTable());
+    relinkPage(pageAddress, pageText, extensionMappingTable());
 }
 
-void RelinkPage(const FixedString& pageAddress, GrowableText& pageText, const ExtensionMappingTable& extensions)
+void relinkPage(const FixedString& pageAddress, GrowableText& pageText, const ExtensionMappingTable& extensions)
 {
     const std::string_view bytes = pageText.view();
     if (const std::size_t nul = bytes.find('\0'); nul != npos)
@@ -1100,12 +1100,12 @@ void RelinkPage(const FixedString& pageAddress, GrowableText& pageText, const Ex
     pageText.assign(applyLinks(page, keys, values));
 }
 
-FixedStringList FindDotLinks(const GrowableText& text)
+FixedStringList findDotLinks(const GrowableText& text)
 {
-    return FindDotLinks(text, extensionMappingTable());
+    return findDotLinks(text, extensionMappingTable());
 }
 
-FixedStringList FindDotLinks(const GrowableText& text, const ExtensionMappingTable& extensions)
+FixedStringList findDotLinks(const GrowableText& text, const ExtensionMappingTable& extensions)
 {
     FixedStringList candidates;
     scanDotLinks(pageBytes(text), ExtensionSet(extensions), [&](std::string_view candidate) {
@@ -1117,7 +1117,7 @@ FixedStringList FindDotLinks(const GrowableText& text, const ExtensionMappingTab
     return candidates;
 }
 
-void FindAttributeLinks(const FixedString& pageAddress, int schemeCode, const GrowableText& pageText, LinkTable& table)
+void findAttributeLinks(const FixedString& pageAddress, int schemeCode, const GrowableText& pageText, LinkTable& table)
 {
     const ParsedUrl page(pageAddress);
     scanAttributeLinks(pageBytes(pageText), [&](std::string_view value) {
@@ -1128,11 +1128,11 @@ void FindAttributeLinks(const FixedString& pageAddress, int schemeCode, const Gr
         // A key already present keeps its place and, since a reference always resolves alike
         // against one page, its value.
         if (!table.find(key.view()))
-            table.findOrInsert(key.view()).value = ResolveReference(page, schemeCode, key);
+            table.findOrInsert(key.view()).value = resolveReference(page, schemeCode, key);
     });
 }
 
-void ApplyLinkTable(GrowableText& pageText, const LinkTable& table)
+void applyLinkTable(GrowableText& pageText, const LinkTable& table)
 {
     if (table.count() == 0)
         return;

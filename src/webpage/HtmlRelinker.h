@@ -16,16 +16,16 @@ using LinkTable = FixedStringMap<FixedString>;
 /// that end in a file-name extension and from HREF, SRC and background attributes, then applied
 /// entry by entry. A page ends at its first NUL byte, as the page loader hands it over.
 /// The extension table defaults to the process-wide one loaded at launch.
-void RelinkPage(const FixedString& pageAddress, GrowableText& pageText);
-void RelinkPage(const FixedString& pageAddress, GrowableText& pageText, const ExtensionMappingTable& extensions);
+void relinkPage(const FixedString& pageAddress, GrowableText& pageText);
+void relinkPage(const FixedString& pageAddress, GrowableText& pageText, const ExtensionMappingTable& extensions);
 
 /// Words around a "." that look like file references, in the order found, duplicates kept.
-FixedStringList FindDotLinks(const GrowableText& text);
-FixedStringList FindDotLinks(const GrowableText& text, const ExtensionMappingTable& extensions);
+FixedStringList findDotLinks(const GrowableText& text);
+FixedStringList findDotLinks(const GrowableText& text, const ExtensionMappingTable& extensions);
 
 /// Adds the values of the link attributes of the page, resolved, to the table.
-void FindAttributeLinks(const FixedString& pageAddress, int schemeCode, const GrowableText& pageText, LinkTable& table);
+void findAttributeLinks(const FixedString& pageAddress, int schemeCode, const GrowableText& pageText, LinkTable& table);
 
 /// Replaces each key of the table that stands in the page between a pair of quotes or
 /// parentheses by its value, entry by entry in table order, ignoring ASCII case.
-void ApplyLinkTable(GrowableText& pageText, const LinkTable& table);
+void applyLinkTable(GrowableText& pageText, const LinkTable& table);

@@ -61,7 +61,7 @@ std::optional<QString> PageLoader::getWebPageOrFile(const QString& fieldText)
         return std::nullopt;
 
     m_statusMsg(withPlaceholder(QT_TRANSLATE_NOOP("LocalizedStrings", "Downloading \"%@\""), address));
-    const std::optional<QString> page = DownloadPage(address);
+    const std::optional<QString> page = downloadPage(address);
     if (!page) {
         m_statusMsg(withPlaceholder(QT_TRANSLATE_NOOP("LocalizedStrings", "Could not download \"%@\""), address));
         return std::nullopt;
@@ -72,7 +72,7 @@ std::optional<QString> PageLoader::getWebPageOrFile(const QString& fieldText)
     return relinkDownloadedPage(fieldText, *page);
 }
 
-std::optional<QString> PageLoader::DownloadPage(const QString& address)
+std::optional<QString> PageLoader::downloadPage(const QString& address)
 {
     if (m_loading)
         return std::nullopt;
@@ -128,7 +128,7 @@ std::optional<QString> relinkDownloadedPage(const QString& typedAddress, const Q
             baseAddressForRelinking(std::string_view(address.constData(), static_cast<std::size_t>(address.size())))) {
         FixedString pageAddress;
         pageAddress.assign(*base);
-        RelinkPage(pageAddress, text);
+        relinkPage(pageAddress, text);
     }
 
     QStringDecoder utf8(QStringDecoder::Utf8);

@@ -30,7 +30,7 @@ public:
     /// The resource at the address, decoded as UTF-8, else as Mac OS Roman; none when the
     /// address is no valid URL, the fetch fails or runs out of time, or the server answers with
     /// an error status.
-    std::optional<QString> DownloadPage(const QString& address);
+    std::optional<QString> downloadPage(const QString& address);
 
     bool isLoading() const { return m_loading; }
 

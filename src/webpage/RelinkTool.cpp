@@ -32,7 +32,7 @@ int main(int argc, char** argv)
     if (const auto base = baseAddressForRelinking(argv[1])) {
         FixedString address;
         address.assign(*base);
-        RelinkPage(address, text);
+        relinkPage(address, text);
     }
     const std::string_view result = text.view();
     if (std::fwrite(result.data(), 1, result.size(), stdout) != result.size() || std::fflush(stdout) != 0) {

@@ -121,12 +121,12 @@ void ParsedUrl::parse(std::string_view address)
     }
 }
 
-FixedString ResolveReference(const FixedString& pageAddress, int schemeCode, const FixedString& reference)
+FixedString resolveReference(const FixedString& pageAddress, int schemeCode, const FixedString& reference)
 {
-    return ResolveReference(ParsedUrl(pageAddress), schemeCode, reference);
+    return resolveReference(ParsedUrl(pageAddress), schemeCode, reference);
 }
 
-FixedString ResolveReference(const ParsedUrl& page, int schemeCode, const FixedString& reference)
+FixedString resolveReference(const ParsedUrl& page, int schemeCode, const FixedString& reference)
 {
     const char* prefix = schemePrefix(schemeCode);
 

@@ -40,9 +40,9 @@ private:
 /// The absolute address of a reference written in the page at `pageAddress`. A reference holding
 /// "://" anywhere is absolute already; every other one is joined to the page's host and directory
 /// by plain text operations. The result is cut at 255 bytes.
-FixedString ResolveReference(const FixedString& pageAddress, int schemeCode, const FixedString& reference);
+FixedString resolveReference(const FixedString& pageAddress, int schemeCode, const FixedString& reference);
 /// The same, for callers that resolve many references against one page and parse it once.
-FixedString ResolveReference(const ParsedUrl& page, int schemeCode, const FixedString& reference);
+FixedString resolveReference(const ParsedUrl& page, int schemeCode, const FixedString& reference);
 
 /// The address to resolve a page's references against when the page's own address may be longer
 /// than the 255 bytes a FixedString holds. An address that fits is answered as it is. A longer one

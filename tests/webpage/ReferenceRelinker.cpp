@@ -132,7 +132,7 @@ void findAttributeLinks(const FixedString& pageAddress, int schemeCode, const Gr
                 continue;
             FixedString key;
             key.assign(value.view());
-            table.findOrInsert(key.view()).value = ResolveReference(pageAddress, schemeCode, key);
+            table.findOrInsert(key.view()).value = resolveReference(pageAddress, schemeCode, key);
         }
     }
 }
@@ -166,10 +166,10 @@ void relinkPage(const FixedString& pageAddress, GrowableText& pageText, const Ex
 
     const int schemeCode = ParsedUrl(pageAddress).schemeCode();
     LinkTable table;
-    for (const FixedString& candidate : findDotLinks(pageText, extensions))
-        table.findOrInsert(candidate.view()).value = ResolveReference(pageAddress, schemeCode, candidate);
-    findAttributeLinks(pageAddress, schemeCode, pageText, table);
-    applyLinkTable(pageText, table);
+    for (const FixedString& candidate : reference::findDotLinks(pageText, extensions))
+        table.findOrInsert(candidate.view()).value = resolveReference(pageAddress, schemeCode, candidate);
+    ::findAttributeLinks(pageAddress, schemeCode, pageText, table);
+    reference::applyLinkTable(pageText, table);
 }
 
 } // namespace reference

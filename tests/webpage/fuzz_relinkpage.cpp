@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pageAddress.assign(address);
     GrowableText fast;
     fast.assign(page);
-    RelinkPage(pageAddress, fast, extensions());
+    relinkPage(pageAddress, fast, extensions());
 
     // The plain implementation is quadratic; keep the comparison to pages it finishes quickly.
     if (page.size() <= 8192) {

@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ref.assign(reference);
     const ParsedUrl page(pageAddress);
     for (int scheme = 0; scheme <= 4; ++scheme) {
-        const FixedString once = ResolveReference(page, scheme, ref);
-        const FixedString perCall = ResolveReference(pageAddress, scheme, ref);
+        const FixedString once = resolveReference(page, scheme, ref);
+        const FixedString perCall = resolveReference(pageAddress, scheme, ref);
         check(once == perCall, "resolution depends on how the page was parsed");
         check(once.length() <= FixedString::kCapacity, "result longer than 255 bytes");
     }

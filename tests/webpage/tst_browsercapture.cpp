@@ -88,7 +88,7 @@ private Q_SLOTS:
 
     void searchOrders_data();
     void searchOrders();
-    void lookUpRunningApplication();
+    void runningApplicationsAreFoundByName();
     void systemProcessListHoldsThisProgram();
 
     void gnomeWeb_data();
@@ -176,8 +176,8 @@ void TestBrowserCapture::searchOrders()
 
     const FakeProcessList processes(running);
     const SessionLocations& locations = bare ? m_bare : m_full;
-    QCOMPARE(BrowserPageUrl(processes, locations), url);
-    QCOMPARE(BrowserPageTitle(processes, locations), title);
+    QCOMPARE(browserPageUrl(processes, locations), url);
+    QCOMPARE(browserPageTitle(processes, locations), title);
 
     // No address: nothing changes, even with a title.
     const CapturedPage page = captureFrontBrowserPage(processes, locations);
@@ -185,14 +185,14 @@ void TestBrowserCapture::searchOrders()
     QCOMPARE(page.title, url ? title : std::nullopt);
 }
 
-void TestBrowserCapture::lookUpRunningApplication()
+void TestBrowserCapture::runningApplicationsAreFoundByName()
 {
     const FakeProcessList processes({QStringLiteral("firefox-esr"), QStringLiteral("chrome")});
-    QVERIFY(LookUpRunningApplication(BrowserSlot::Firefox, processes));
-    QVERIFY(LookUpRunningApplication(BrowserSlot::InternetExplorer, processes));
-    QVERIFY(!LookUpRunningApplication(BrowserSlot::Camino, processes)); // "chrome" is not Chromium
-    QVERIFY(!LookUpRunningApplication(BrowserSlot::Safari, processes));
-    QVERIFY(!LookUpRunningApplication(BrowserSlot::OmniWeb, processes));
+    QVERIFY(lookUpRunningApplication(BrowserSlot::Firefox, processes));
+    QVERIFY(lookUpRunningApplication(BrowserSlot::InternetExplorer, processes));
+    QVERIFY(!lookUpRunningApplication(BrowserSlot::Camino, processes)); // "chrome" is not Chromium
+    QVERIFY(!lookUpRunningApplication(BrowserSlot::Safari, processes));
+    QVERIFY(!lookUpRunningApplication(BrowserSlot::OmniWeb, processes));
 }
 
 void TestBrowserCapture::systemProcessListHoldsThisProgram()

@@ -78,7 +78,7 @@ QByteArray relinkedFast(const QByteArray& address, const QByteArray& page, const
     FixedString pageAddress;
     pageAddress.assign(viewOf(address));
     GrowableText text = textOf(page);
-    RelinkPage(pageAddress, text, extensions);
+    relinkPage(pageAddress, text, extensions);
     return bytesOf(text.view());
 }
 
@@ -96,14 +96,14 @@ QByteArray relinkedByReference(const QByteArray& address, const QByteArray& page
 void compareWithReference(const QByteArray& address, const QByteArray& page, const ExtensionMappingTable& extensions)
 {
     GrowableText text = textOf(page.left(page.indexOf('\0') < 0 ? page.size() : page.indexOf('\0')));
-    QCOMPARE(joined(FindDotLinks(text, extensions)), joined(reference::findDotLinks(text, extensions)));
+    QCOMPARE(joined(findDotLinks(text, extensions)), joined(reference::findDotLinks(text, extensions)));
 
     FixedString pageAddress;
     pageAddress.assign(viewOf(address));
     const int scheme = ParsedUrl(pageAddress).schemeCode();
     LinkTable fast;
     LinkTable slow;
-    FindAttributeLinks(pageAddress, scheme, text, fast);
+    findAttributeLinks(pageAddress, scheme, text, fast);
     reference::findAttributeLinks(pageAddress, scheme, text, slow);
     QCOMPARE(dump(fast), dump(slow));
 
@@ -239,7 +239,7 @@ void TestHtmlRelinker::findsDotLinks()
 
     const auto table = extensionsOf(extensions);
     const GrowableText page = textOf(text);
-    QCOMPARE(joined(FindDotLinks(page, *table)), candidates);
+    QCOMPARE(joined(findDotLinks(page, *table)), candidates);
     QCOMPARE(joined(reference::findDotLinks(page, *table)), candidates);
 }
 
@@ -250,7 +250,7 @@ void TestHtmlRelinker::findsAttributeLinksInRowOrder()
                                      "<a href=four.html><td background=\"five.png\"><a href=\"#top\">"
                                      "<a href=\"mailto:x@y\">HREHREF=\"gone\"F=\"joined\"");
     LinkTable table;
-    FindAttributeLinks(fixed(kPage), 1, page, table);
+    findAttributeLinks(fixed(kPage), 1, page, table);
     QByteArrayList keys;
     for (const auto& entry : table)
         keys << bytesOf(entry.key.view());
@@ -302,7 +302,7 @@ void TestHtmlRelinker::appliesLinkTable()
     LinkTable links;
     fillTable(links, table);
     GrowableText fast = textOf(page);
-    ApplyLinkTable(fast, links);
+    applyLinkTable(fast, links);
     QCOMPARE(bytesOf(fast.view()), expected);
     GrowableText slow = textOf(page);
     reference::applyLinkTable(slow, links);

@@ -158,7 +158,7 @@ void TestRealBrowsers::capture()
             return found.url == expected && found.title == QString::fromUtf8(kTitle);
         },
         40000);
-    QVERIFY(LookUpRunningApplication(slot, SystemProcessList()));
+    QVERIFY(lookUpRunningApplication(slot, SystemProcessList()));
     QVERIFY2(written, qPrintable(QStringLiteral("found %1 / %2")
                                      .arg(found.url.value_or(QStringLiteral("(none)")),
                                           found.title.value_or(QStringLiteral("(none)")))));

@@ -142,16 +142,16 @@ void TestUrlResolution::resolvesReference()
 
     const FixedString address = fixed(page);
     const ParsedUrl parsed(address);
-    const FixedString result = ResolveReference(address, parsed.schemeCode(), fixed(reference));
+    const FixedString result = resolveReference(address, parsed.schemeCode(), fixed(reference));
     QCOMPARE(bytesOf(result.view()), expected);
-    QCOMPARE(bytesOf(ResolveReference(parsed, parsed.schemeCode(), fixed(reference)).view()), expected);
+    QCOMPARE(bytesOf(resolveReference(parsed, parsed.schemeCode(), fixed(reference)).view()), expected);
 }
 
 void TestUrlResolution::cutsResultAt255Bytes()
 {
     const FixedString page = fixed("http://host/a/b/page.html");
     const QByteArray reference(250, 'x');
-    const FixedString result = ResolveReference(page, 1, fixed(reference));
+    const FixedString result = resolveReference(page, 1, fixed(reference));
     const QByteArray expected = QByteArray("http://host/a/b/" + reference).left(255);
     QCOMPARE(result.length(), 255u);
     QCOMPARE(bytesOf(result.view()), expected);
