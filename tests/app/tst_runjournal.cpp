@@ -94,7 +94,8 @@ private Q_SLOTS:
         m_controller->send();
         FakeDelivery::first().finish();
         FakeDelivery::first().finish(); // the third is under way when the application dies
-        FakeDelivery::open.clear();     // nobody will report it
+        qDeleteAll(FakeDelivery::open); // nobody will report it
+        FakeDelivery::open.clear();
         m_controller.reset();
 
         newController();
@@ -119,6 +120,7 @@ private Q_SLOTS:
         queueTeam(2);
         m_controller->send();
         FakeDelivery::first().finish();
+        qDeleteAll(FakeDelivery::open);
         FakeDelivery::open.clear();
         m_controller.reset();
         newController();
