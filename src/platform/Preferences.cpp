@@ -6,9 +6,78 @@
 #include <QDir>
 #include <QSettings>
 #include <QStringList>
+#include <algorithm>
 #include <limits>
 
 namespace K = PreferenceKeys;
+
+namespace {
+
+/// Every preference the application reads, declared once: its type, the value it has when unset
+/// (or unreadable), its bounds, and, for the values a message cannot do without, the setting error
+/// that names it. The stored forms (text, integers, true/false) are those of the preferences file.
+struct Setting
+{
+    enum class Type
+    {
+        Text,
+        Integer,
+        Boolean
+    };
+    const char* key;
+    Type type;
+    QVariant fallback;            ///< unset or unreadable; an invalid variant is "none"
+    int minimum = std::numeric_limits<int>::min();
+    int maximum = std::numeric_limits<int>::max();
+    const char* missingName = nullptr; ///< the setting error when the value is empty or out of bounds
+    const char* missingReason = nullptr;
+};
+
+using T = Setting::Type;
+constexpr int kMin = std::numeric_limits<int>::min();
+constexpr int kMax = std::numeric_limits<int>::max();
+
+// The port bound is 65365, not 65535: preference files written for the earlier program rely on
+// the same range being accepted and refused.
+const Setting kSettings[] = {
+    {K::senderEmail, T::Text, {}, kMin, kMax, "NoSenderEmailAddress",
+     "The sender 'Email Address:' preference value has not been specified."},
+    {K::senderName, T::Text, {}, kMin, kMax, "NoSenderName", "The sender 'Name:' preference value has not been specified."},
+    {K::defaultRecipientEmail, T::Text, {}},
+    {K::defaultRecipientName, T::Text, {}},
+    {K::selectedContentType, T::Integer, 0},
+    {K::selectedCharacterSet, T::Integer, 0},
+    {K::selectedAuthentication, T::Integer, 0},
+    {K::useSSL, T::Boolean, false},
+    {K::serverAddress, T::Text, {}, kMin, kMax, "NoServer",
+     "The outgoing SMTP server 'Address:' preference value has not been specified."},
+    {K::serverPort, T::Integer, 0, 1, 65365, "BadPort",
+     "The outgoing SMTP server 'Port:' preference value is out of range."},
+    {K::completionAction, T::Integer, 0},
+    {K::loginUsername, T::Text, {}, kMin, kMax, "NoUsername",
+     "The outgoing SMTP server 'Username:' preference value has not been specified."},
+    {K::loginPassword, T::Text, {}},
+    {K::wholeGroup, T::Boolean, false},
+    {K::addressBookPath, T::Text, {}},
+    {K::trustedCertificatesFile, T::Text, {}},
+    {K::continueAfterRefusal, T::Boolean, false},
+    {K::retryDelays, T::Text, QStringLiteral("60,300,900")},
+    {K::pauseSeconds, T::Integer, 0, 0, kMax},
+    {K::messagesPerHour, T::Integer, 0, 0, kMax},
+    {K::plainTextAlternative, T::Boolean, true},
+    {K::personalizeSubject, T::Boolean, true},
+};
+
+const Setting& setting(const char* key)
+{
+    for (const Setting& entry : kSettings)
+        if (qstrcmp(entry.key, key) == 0)
+            return entry;
+    // A key missing from the table is a programming error, found by the tests at once.
+    qFatal("Vemko: the preference \"%s\" is not declared", key);
+}
+
+} // namespace
 
 Preferences::Preferences(std::shared_ptr<CredentialStore> store)
     : m_settings(std::make_unique<QSettings>(QStringLiteral("Corvane Software"), QStringLiteral("Vemko")))
@@ -43,45 +112,56 @@ std::optional<QString> Preferences::readText(const char* key) const
     return value.toString();
 }
 
-int Preferences::readInteger(const char* key) const
+std::optional<int> Preferences::storedInteger(const char* key) const
 {
     const std::optional<QString> text = readText(key);
     if (!text)
-        return 0;
+        return std::nullopt;
     bool ok = false;
     const qlonglong number = text->trimmed().toLongLong(&ok);
     // Anything that is not a 32-bit integer is garbage and reads as absent.
     if (!ok || number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max())
-        return 0;
+        return std::nullopt;
     return static_cast<int>(number);
+}
+
+int Preferences::readInteger(const char* key) const
+{
+    // Outside its bounds a value reads as unset: for the port, a setting error at getPort.
+    const Setting& entry = setting(key);
+    const std::optional<int> value = storedInteger(key);
+    if (!value || *value < entry.minimum || *value > entry.maximum)
+        return entry.fallback.toInt();
+    return *value;
 }
 
 bool Preferences::readBoolean(const char* key) const
 {
     const std::optional<QString> text = readText(key);
     if (!text)
-        return false;
+        return setting(key).fallback.toBool();
     const QString word = text->trimmed().toLower();
     return word == QLatin1String("true") || word == QLatin1String("1") || word == QLatin1String("yes");
 }
 
-QString Preferences::requiredText(const char* key, const char* exceptionName, const char* reasonKey) const
+QString Preferences::requiredText(const char* key) const
 {
+    const Setting& entry = setting(key);
     const std::optional<QString> text = readText(key);
     if (!text || text->isEmpty())
-        throw SettingException(QString::fromLatin1(exceptionName), localizedString(reasonKey));
+        throw SettingException(QString::fromLatin1(entry.missingName), localizedString(entry.missingReason));
     return *text;
 }
 
+
 QString Preferences::getFrom() const
 {
-    return requiredText(K::senderEmail, "NoSenderEmailAddress",
-                        "The sender 'Email Address:' preference value has not been specified.");
+    return requiredText(K::senderEmail);
 }
 
 QString Preferences::getFromName() const
 {
-    return requiredText(K::senderName, "NoSenderName", "The sender 'Name:' preference value has not been specified.");
+    return requiredText(K::senderName);
 }
 
 std::optional<QString> Preferences::getDefaultTo() const
@@ -116,15 +196,14 @@ bool Preferences::useSSL() const
 
 QString Preferences::getServer() const
 {
-    return requiredText(K::serverAddress, "NoServer",
-                        "The outgoing SMTP server 'Address:' preference value has not been specified.");
+    return requiredText(K::serverAddress);
 }
 
 int Preferences::getPort() const
 {
+    // Bounded by the table: unset or out of range is a setting error.
     const int port = readInteger(K::serverPort);
-    // One comparison covers both ends: 0 and every negative value wrap far above the bound.
-    if (static_cast<quint32>(port) - 1u >= 65365u)
+    if (port == 0)
         throw SettingException(QStringLiteral("BadPort"),
                                localizedString("The outgoing SMTP server 'Port:' preference value is out of range."));
     return port;
@@ -137,8 +216,7 @@ int Preferences::completionAction() const
 
 QString Preferences::getUsername() const
 {
-    return requiredText(K::loginUsername, "NoUsername",
-                        "The outgoing SMTP server 'Username:' preference value has not been specified.");
+    return requiredText(K::loginUsername);
 }
 
 bool Preferences::wholeGroup() const
@@ -223,7 +301,7 @@ bool Preferences::continueAfterRefusal() const
 
 QList<int> Preferences::retryDelays() const
 {
-    const QString text = readText(K::retryDelays).value_or(QStringLiteral("60,300,900"));
+    const QString text = readText(K::retryDelays).value_or(setting(K::retryDelays).fallback.toString());
     QList<int> delays;
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         bool ok = false;
@@ -236,20 +314,20 @@ QList<int> Preferences::retryDelays() const
 
 int Preferences::pauseSeconds() const
 {
-    return std::max(0, readInteger(K::pauseSeconds));
+    return readInteger(K::pauseSeconds);
 }
 
 int Preferences::messagesPerHour() const
 {
-    return std::max(0, readInteger(K::messagesPerHour));
+    return readInteger(K::messagesPerHour);
 }
 
 bool Preferences::plainTextAlternative() const
 {
-    return readText(K::plainTextAlternative) ? readBoolean(K::plainTextAlternative) : true;
+    return readBoolean(K::plainTextAlternative);
 }
 
 bool Preferences::personalizeSubject() const
 {
-    return readText(K::personalizeSubject) ? readBoolean(K::personalizeSubject) : true;
+    return readBoolean(K::personalizeSubject);
 }

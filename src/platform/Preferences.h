@@ -9,7 +9,7 @@
 
 class QSettings;
 
-/// The preference keys, declared once.
+/// The preference keys; their types, defaults and bounds are declared once, in Preferences.cpp.
 namespace PreferenceKeys {
 inline constexpr char senderEmail[] = "senderEmail";
 inline constexpr char senderName[] = "senderName";
@@ -84,7 +84,7 @@ public:
 
     /// A value as stored, without validation, for the preferences window.
     QString textValue(const char* key) const { return readText(key).value_or(QString()); }
-    int integerValue(const char* key) const { return readInteger(key); }
+    int integerValue(const char* key) const { return storedInteger(key).value_or(0); }
     bool booleanValue(const char* key) const { return readBoolean(key); }
 
     void setValue(const char* key, const QVariant& value);
@@ -96,9 +96,10 @@ public:
 
 private:
     std::optional<QString> readText(const char* key) const;
+    std::optional<int> storedInteger(const char* key) const;
     int readInteger(const char* key) const;
     bool readBoolean(const char* key) const;
-    QString requiredText(const char* key, const char* exceptionName, const char* reasonKey) const;
+    QString requiredText(const char* key) const;
     QString credentialKey() const;
 
     std::unique_ptr<QSettings> m_settings;
