@@ -225,9 +225,9 @@ void sinkStreamClassInit(gpointer klass, gpointer)
 
 GType sinkStreamType()
 {
-    static const GType type = g_type_register_static_simple(
-        GMIME_TYPE_STREAM, "VemkoSinkStream", sizeof(SinkStreamClass), sinkStreamClassInit, sizeof(SinkStream),
-        nullptr, GTypeFlags{});
+    static const GType type =
+        g_type_register_static_simple(GMIME_TYPE_STREAM, "VemkoSinkStream", sizeof(SinkStreamClass),
+                                      sinkStreamClassInit, sizeof(SinkStream), nullptr, GTypeFlags{});
     return type;
 }
 

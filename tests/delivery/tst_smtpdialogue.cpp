@@ -114,8 +114,9 @@ private:
 /// A server that takes every command and records what the client writes.
 struct RecordingServer
 {
-    QByteArrayList replies{"220 vemko.test", "250-vemko.test\r\n250 SIZE 100000000", "250 ok", "250 ok", "354 go",
-                           "250 queued",     "221 bye"};
+    QByteArrayList replies{
+        "220 vemko.test", "250-vemko.test\r\n250 SIZE 100000000", "250 ok", "250 ok", "354 go", "250 queued",
+        "221 bye"};
     qsizetype next = 0;
     QByteArray written;
     qsizetype largestWrite = 0;
@@ -442,7 +443,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("message");
         QTest::addColumn<QByteArray>("data"); // as DATA carries it, with the terminating "."
-        QTest::newRow("dots at line starts") << QByteArray("a\r\n.b\r\n..\r\n.") << QByteArray("a\r\n..b\r\n...\r\n..\r\n.\r\n");
+        QTest::newRow("dots at line starts")
+            << QByteArray("a\r\n.b\r\n..\r\n.") << QByteArray("a\r\n..b\r\n...\r\n..\r\n.\r\n");
         QTest::newRow("bare LF, bare CR, CR CR LF")
             << QByteArray("a\nb\rc\r\r\n.d\r") << QByteArray("a\r\nb\r\nc\r\n\r\n..d\r\n.\r\n");
         QTest::newRow("no final line end") << QByteArray("last") << QByteArray("last\r\n.\r\n");
@@ -472,7 +474,7 @@ private Q_SLOTS:
             QVERIFY(dialogue.send(outgoing, "sender@vemko.test", "someone@vemko.test"));
             QVERIFY2(server.data() == data, qPrintable(QStringLiteral("piece %1").arg(piece)));
             QCOMPARE(server.size(), QByteArray::number(data.size() - 3)); // RFC 1870: without the "."
-            if (data.size() > (8 << 20)) // never handed over whole
+            if (data.size() > (8 << 20))                                  // never handed over whole
                 QVERIFY(server.largestWrite < (1 << 20));
         }
     }
@@ -483,7 +485,9 @@ private Q_SLOTS:
         server.replies[1] = "250 vemko.test"; // no 8BITMIME
         SmtpDialogue dialogue(server.transport(), SmtpTimeouts{});
         dialogue.greet(Domain);
-        PiecewiseMessage outgoing("Subject: x\r\n\r\nGr\xc3\xbc\xc3\x9f" "e\r\n", 3);
+        PiecewiseMessage outgoing("Subject: x\r\n\r\nGr\xc3\xbc\xc3\x9f"
+                                  "e\r\n",
+                                  3);
         QVERIFY(dialogue.send(outgoing, "sender@vemko.test", "someone@vemko.test"));
         QCOMPARE(server.data(), QByteArray("Subject: made 7-bit\r\n\r\nGruesse\r\n.\r\n"));
         QVERIFY(!server.written.contains("BODY=8BITMIME"));
