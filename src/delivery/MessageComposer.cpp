@@ -7,6 +7,7 @@
 
 #include "CharacterSets.h"
 #include "EmailAddress.h"
+#include "TransferEncoding.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -14,7 +15,11 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QSysInfo>
+
+#include <exception>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +40,10 @@ struct GObjectDeleter
 };
 template<class T>
 using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+
+/// Attachments up to this size are kept base64-encoded between messages, up to CachedTotal in all.
+constexpr qint64 CachedFileSize = 2 << 20;
+constexpr qsizetype CachedTotal = 16 << 20;
 
 /// The address as header and envelope carry it: the domain in A-labels. The caller has validated the
 /// address; one that is not valid goes in as written, and the server will refuse it.
@@ -94,10 +103,11 @@ QByteArray writeMessage(GMimeMessage* message)
     return QByteArray(reinterpret_cast<const char*>(array->data), static_cast<qsizetype>(array->len));
 }
 
-/// The file's contents in base64 lines of 76 characters, or none when it cannot be read. Every
-/// message of a run carries the same attachments, so the encoding is kept while the file stays as
-/// it is (same size, same modification time) and made again when it changes.
-std::optional<QByteArray> attachmentInBase64(const QString& path)
+/// A small file's contents in base64 lines of 76 characters, or none when the file cannot be read
+/// or is too large to keep. Every message of a run carries the same attachments, so the encoding
+/// is kept while the file stays as it is (same size, same modification time) and made again when it
+/// changes. A larger file is not kept at all: each message reads it while it goes out.
+std::optional<QByteArray> cachedBase64(const QString& path, const QFileInfo& info)
 {
     struct Encoded
     {
@@ -107,29 +117,21 @@ std::optional<QByteArray> attachmentInBase64(const QString& path)
     };
     static QHash<QString, Encoded> cache;
     static qsizetype cachedBytes = 0;
-    constexpr qsizetype kMostCached = 64 * 1024 * 1024;
 
-    const QFileInfo info(path);
-    if (info.isDir() || !info.exists() || !info.isReadable()) {
-        if (const auto it = cache.constFind(path); it != cache.cend())
-            cachedBytes -= it->base64.size();
-        cache.remove(path);
-        return std::nullopt;
-    }
     const QDateTime modified = info.lastModified();
-    if (const auto it = cache.constFind(path);
-        it != cache.cend() && it->size == info.size() && it->modified == modified)
-        return it->base64;
-
     if (const auto it = cache.constFind(path); it != cache.cend()) {
+        if (it->size == info.size() && it->modified == modified)
+            return it->base64;
         cachedBytes -= it->base64.size();
         cache.erase(it);
     }
+    if (info.size() > CachedFileSize)
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    const QByteArray bytes = file.read(CachedFileSize + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > CachedFileSize)
         return std::nullopt;
     const QByteArray flat = bytes.toBase64();
     QByteArray lines;
@@ -140,16 +142,93 @@ std::optional<QByteArray> attachmentInBase64(const QString& path)
     }
     // Only files that did not change while they were read are kept.
     if (QFileInfo(path).lastModified() == modified && bytes.size() == info.size()) {
-        if (cachedBytes + lines.size() > kMostCached) { // a bound on what the cache may hold
+        if (cachedBytes + lines.size() > CachedTotal) {
             cache.clear();
             cachedBytes = 0;
         }
-        if (lines.size() <= kMostCached) {
-            cache.insert(path, Encoded{info.size(), modified, lines});
-            cachedBytes += lines.size();
-        }
+        cache.insert(path, Encoded{info.size(), modified, lines});
+        cachedBytes += lines.size();
     }
     return lines;
+}
+
+/// The attachment's content for its part: the kept encoding of a small file, else the file itself,
+/// which GMime encodes to base64 as it writes the part. None when the file cannot be read.
+GObjectPtr<GMimeDataWrapper> attachmentContent(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() || !info.exists() || !info.isReadable())
+        return nullptr;
+    if (const std::optional<QByteArray> base64 = cachedBase64(path, info)) {
+        GObjectPtr<GMimeStream> stream(
+            g_mime_stream_mem_new_with_buffer(base64->constData(), static_cast<size_t>(base64->size())));
+        // The bytes are encoded already, so the part is written as they stand.
+        return GObjectPtr<GMimeDataWrapper>(
+            g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_BASE64));
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    GObjectPtr<GMimeStream> stream(g_mime_stream_fs_new(fd)); // owns the descriptor
+    return GObjectPtr<GMimeDataWrapper>(
+        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+}
+
+// ---- A GMime stream that hands what is written to an OutgoingMessage::Sink ----------------------
+
+struct SinkStream
+{
+    GMimeStream parent;
+    const OutgoingMessage::Sink* sink;
+    std::exception_ptr* failure;
+};
+
+struct SinkStreamClass
+{
+    GMimeStreamClass parent;
+};
+
+ssize_t sinkStreamWrite(GMimeStream* stream, const char* data, size_t size)
+{
+    auto* self = reinterpret_cast<SinkStream*>(stream);
+    if (*self->failure)
+        return -1;
+    // The sink may throw (a connection that broke); an exception must not unwind through GMime's C.
+    try {
+        (*self->sink)(data, static_cast<qsizetype>(size));
+    } catch (...) {
+        *self->failure = std::current_exception();
+        return -1;
+    }
+    stream->position += static_cast<gint64>(size);
+    return static_cast<ssize_t>(size);
+}
+
+int sinkStreamNothing(GMimeStream*)
+{
+    return 0;
+}
+
+gboolean sinkStreamEos(GMimeStream*)
+{
+    return FALSE;
+}
+
+void sinkStreamClassInit(gpointer klass, gpointer)
+{
+    GMimeStreamClass* stream = &static_cast<SinkStreamClass*>(klass)->parent;
+    stream->write = sinkStreamWrite;
+    stream->flush = sinkStreamNothing;
+    stream->close = sinkStreamNothing;
+    stream->eos = sinkStreamEos;
+}
+
+GType sinkStreamType()
+{
+    static const GType type =
+        g_type_register_static_simple(GMIME_TYPE_STREAM, "VemkoSinkStream", sizeof(SinkStreamClass),
+                                      sinkStreamClassInit, sizeof(SinkStream), nullptr, GTypeFlags{});
+    return type;
 }
 
 } // namespace
@@ -204,6 +283,7 @@ struct MimeMessage::Private
 {
     GObjectPtr<GMimeMessage> message;
     GObjectPtr<GMimeMultipart> multipart;
+    qint64 sizeHint = 1024; // the headers
 };
 
 MimeMessage::MimeMessage()
@@ -265,15 +345,17 @@ void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mi
     const bool tooLong = bytes && hasLongLine(*bytes);
     g_mime_part_set_content_encoding(part.get(),
                                      tooLong ? GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE : GMIME_CONTENT_ENCODING_8BIT);
-    if (bytes && !bytes->isEmpty())
+    if (bytes && !bytes->isEmpty()) {
         setContent(part.get(), *bytes);
+        d->sizeHint += bytes->size();
+    }
     g_mime_multipart_add(d->multipart.get(), GMIME_OBJECT(part.get()));
 }
 
 bool MimeMessage::addAttachment(const QString& path)
 {
-    const std::optional<QByteArray> base64 = attachmentInBase64(path);
-    if (!base64)
+    const GObjectPtr<GMimeDataWrapper> content = attachmentContent(path);
+    if (!content)
         return false;
     GObjectPtr<GMimePart> part;
     if (const std::optional<QString> type = mimeTypeForPath(path)) {
@@ -286,13 +368,9 @@ bool MimeMessage::addAttachment(const QString& path)
     // Linux lets a file name hold line breaks; in the header they would start headers of the part's own.
     g_mime_part_set_filename(part.get(), oneLine(QFileInfo(path).fileName()).constData());
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
-    // The bytes are encoded already, so the part is written as they stand.
-    GObjectPtr<GMimeStream> stream(
-        g_mime_stream_mem_new_with_buffer(base64->constData(), static_cast<size_t>(base64->size())));
-    GObjectPtr<GMimeDataWrapper> wrapper(
-        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_BASE64));
-    g_mime_part_set_content(part.get(), wrapper.get());
+    g_mime_part_set_content(part.get(), content.get());
     g_mime_multipart_add(d->multipart.get(), GMIME_OBJECT(part.get()));
+    d->sizeHint += QFileInfo(path).size() / 57 * 78 + 80;
     return true;
 }
 
@@ -304,6 +382,31 @@ int MimeMessage::partCount() const
 QByteArray MimeMessage::toBytes() const
 {
     return writeMessage(d->message.get());
+}
+
+void MimeMessage::writeTo(const Sink& sink) const
+{
+    std::exception_ptr failure;
+    GObjectPtr<SinkStream> stream(static_cast<SinkStream*>(g_object_new(sinkStreamType(), nullptr)));
+    g_mime_stream_construct(GMIME_STREAM(stream.get()), 0, -1);
+    stream->sink = &sink;
+    stream->failure = &failure;
+    GMimeFormatOptions* options = g_mime_format_options_clone(g_mime_format_options_get_default());
+    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
+    g_mime_object_write_to_stream(GMIME_OBJECT(d->message.get()), options, GMIME_STREAM(stream.get()));
+    g_mime_format_options_free(options);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void MimeMessage::makeSevenBit()
+{
+    TransferEncoding::makeSevenBit(d->message.get());
+}
+
+qint64 MimeMessage::sizeHint() const
+{
+    return d->sizeHint;
 }
 
 QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text)
@@ -357,21 +460,26 @@ void MimeMessage::addAlternativeBody(const std::optional<QString>& plain, const 
     gatherLastPartsAsAlternative(d->multipart.get(), 2);
 }
 
+std::shared_ptr<MimeMessage> composeOutgoing(const DeliveryRequest& request)
+{
+    auto message = std::make_shared<MimeMessage>();
+    message->setSubject(request.subject);
+    message->setFrom(request.fromName, request.from);
+    message->addTo(request.toName, request.to);
+    if (request.contentType == 1)
+        message->addBodyPart(request.plainBody, "text/plain", request.characterSet);
+    else if (request.contentType == 0 && request.plainAlternative)
+        message->addAlternativeBody(request.plainBody, request.htmlBody, request.characterSet);
+    else if (request.contentType == 0)
+        message->addBodyPart(request.htmlBody, "text/html", request.characterSet);
+    if (request.pageHtml)
+        message->addBodyPart(*request.pageHtml, "text/html", request.characterSet);
+    for (const QString& path : request.attachments)
+        message->addAttachment(path);
+    return message;
+}
+
 QByteArray composeMessage(const DeliveryRequest& request)
 {
-    MimeMessage message;
-    message.setSubject(request.subject);
-    message.setFrom(request.fromName, request.from);
-    message.addTo(request.toName, request.to);
-    if (request.contentType == 1)
-        message.addBodyPart(request.plainBody, "text/plain", request.characterSet);
-    else if (request.contentType == 0 && request.plainAlternative)
-        message.addAlternativeBody(request.plainBody, request.htmlBody, request.characterSet);
-    else if (request.contentType == 0)
-        message.addBodyPart(request.htmlBody, "text/html", request.characterSet);
-    if (request.pageHtml)
-        message.addBodyPart(*request.pageHtml, "text/html", request.characterSet);
-    for (const QString& path : request.attachments)
-        message.addAttachment(path);
-    return message.toBytes();
+    return composeOutgoing(request)->toBytes();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OutgoingMessage.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -25,11 +27,13 @@ QByteArray generateMessageId(const QString& senderAddress, const QString& hostNa
 /// become blanks, so no text can start a header of its own; the caller validates the addresses
 /// (isValidAddress) before they get here. Addresses go into the header with their domain in A-labels
 /// (asciiDomainForm), as the envelope carries them; a non-ASCII local part stays UTF-8.
-class MimeMessage
+/// The message is written anew each time it is asked for (toBytes, writeTo); a large attachment is
+/// read from its file while it is written, never held whole.
+class MimeMessage : public OutgoingMessage
 {
 public:
     MimeMessage();
-    ~MimeMessage();
+    ~MimeMessage() override;
     MimeMessage(const MimeMessage&) = delete;
     MimeMessage& operator=(const MimeMessage&) = delete;
 
@@ -46,12 +50,17 @@ public:
     void addAlternativeBody(const std::optional<QString>& plain, const std::optional<QString>& html,
                             int characterSetIndex);
     /// A base64 attachment named by the path's last component; false (nothing added) when the
-    /// file cannot be read.
+    /// file cannot be read. A small file's encoding is kept for the next message while the file
+    /// stays unchanged; a larger file is read again each time the message is written.
     bool addAttachment(const QString& path);
 
     int partCount() const;
     /// The message as it goes over the wire.
     QByteArray toBytes() const;
+    /// The same bytes, in pieces.
+    void writeTo(const Sink& sink) const override;
+    void makeSevenBit() override;
+    qint64 sizeHint() const override;
 
 private:
     struct Private;
@@ -64,6 +73,8 @@ struct DeliveryRequest;
 /// web page part, then the attachments (an unreadable one is left out). The preview of a message
 /// and the message sent are these same bytes, apart from Date and Message-ID.
 QByteArray composeMessage(const DeliveryRequest& request);
+/// The same message, to be written as it is sent (SmtpClient::sendMessage).
+std::shared_ptr<MimeMessage> composeOutgoing(const DeliveryRequest& request);
 
 /// A single text/plain message from the bare address to itself: "utf-8", base64.
 QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text);

@@ -168,7 +168,7 @@ public:
         QByteArray user;
         QByteArray password;
         QByteArray mechanism;
-        QByteArray message;
+        std::shared_ptr<OutgoingMessage> message;
         QByteArray from;
         QByteArray to;
     };
@@ -346,7 +346,7 @@ private:
                        : Kind::AuthFailed);
             return true;
         case Request::Kind::Send:
-            report(!(m_tlsRequested && !m_secure) && m_dialogue.send(request.message, request.from, request.to)
+            report(!(m_tlsRequested && !m_secure) && m_dialogue.send(*request.message, request.from, request.to)
                        ? Kind::Sent
                        : Kind::NotSent);
             return true;
@@ -717,16 +717,21 @@ void SmtpClient::authenticate(const QString& user, const QString& password, cons
 
 void SmtpClient::sendMessage(const QByteArray& rfc5322Bytes, const QString& from, const QString& to)
 {
+    sendMessage(messageFromBytes(rfc5322Bytes), from, to);
+}
+
+void SmtpClient::sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to)
+{
     if (m_state != State::Ready) {
         qCWarning(lcSmtp) << "sendMessage ignored in state" << m_state;
         return;
     }
     setState(State::Busy);
     // A large message may take longer than the exchange's own limit allows.
-    const auto extra = m_timeouts.exchangePerMebibyte * (rfc5322Bytes.size() / (1 << 20));
+    const auto extra = m_timeouts.exchangePerMebibyte * (message->sizeHint() / (1 << 20));
     if (extra.count() > 0)
         m_deadline.start(std::chrono::milliseconds(m_deadline.remainingTime()) + extra);
-    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, rfc5322Bytes, from.toUtf8(), to.toUtf8()});
+    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, std::move(message), from.toUtf8(), to.toUtf8()});
 }
 
 void SmtpClient::close()

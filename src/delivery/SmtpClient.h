@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutgoingMessage.h"
 #include "SmtpReply.h"
 
 #include <QByteArray>
@@ -115,6 +116,9 @@ public:
     /// Sends one message (RFC 5322 bytes; line ends are made CRLF and lines starting with "."
     /// are dot-stuffed here) from the bare address `from` to the bare address `to`.
     void sendMessage(const QByteArray& rfc5322Bytes, const QString& from, const QString& to);
+    /// The same for a message written as it goes out (composeOutgoing); the client's worker owns
+    /// it from now on and calls it from its own thread, so the caller must not touch it again.
+    void sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to);
     /// The server's last reply as it was sent, lines joined by CRLF; none before the first one,
     /// and none after a message the client refused itself (an address holding a line break, a
     /// non-ASCII address without SMTPUTF8). The replies to QUIT and to the RSET after a refused

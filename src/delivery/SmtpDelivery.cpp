@@ -102,7 +102,7 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
                          localizedString(" Mail to: ") + m_request.toName + QStringLiteral(" <") + m_request.to +
                          QStringLiteral(">"));
 
-    m_message = composeMessage(m_request);
+    m_message = composeOutgoing(m_request);
     start();
     m_context->statusMsg(fillPlaceholders(localizedString("Connecting to the %@ server."), {m_request.server}));
 }
@@ -125,7 +125,7 @@ void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QStrin
     if (!refuseInvalidAddresses())
         return;
     m_context->statusMsg(QStringLiteral("Composing message to %1.").arg(m_request.from));
-    m_message = plainTextMessage(m_request.subject, m_request.from, text);
+    m_message = messageFromBytes(plainTextMessage(m_request.subject, m_request.from, text));
     start();
     m_context->statusMsg(QStringLiteral("Connecting to the %1 server...").arg(m_request.server));
 }
@@ -224,6 +224,7 @@ QString SmtpDelivery::lastReplyText() const
 
 void SmtpDelivery::sendTheMessage()
 {
+    // The client's worker writes the message from now on; it is not touched here again.
     m_client->sendMessage(m_message, m_request.from, m_request.to);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Delivery.h"
+#include "OutgoingMessage.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,5 +65,5 @@ private:
     bool m_notification = false; ///< a test message, to the sender itself
     bool m_finished = false;
     bool m_upgrading = false; ///< STARTTLS asked for, the service not yet ready again
-    QByteArray m_message;
+    std::shared_ptr<OutgoingMessage> m_message;
 };

@@ -4,34 +4,114 @@
 #include <QMessageAuthenticationCode>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
 const QByteArray Hidden = "<credentials>";
 
-/// The message as DATA carries it: every line end CRLF, a "." doubled at the start of a line
-/// (RFC 5321 4.5.2), a final line end, and the terminating ".".
-QByteArray dataBlock(const QByteArray& message)
+/// The message as DATA carries it (RFC 5321 4.5.2), made as the pieces come: every line end CRLF
+/// (a CR or LF alone counts as one), a "." doubled at the start of a line, and a final line end.
+/// The terminating "." is the caller's.
+class DataLines
 {
-    QByteArray out;
-    out.reserve(message.size() + message.size() / 64 + 8);
-    const char* p = message.constData();
-    const char* const end = p + message.size();
-    while (p < end) {
-        const char* lineEnd = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-        if (*p == '.')
-            out += '.';
-        out.append(p, lineEnd - p);
-        out += "\r\n";
-        if (lineEnd == end)
-            break;
-        p = lineEnd + 1;
-        if (*lineEnd == '\r' && p < end && *p == '\n')
-            ++p;
+public:
+    explicit DataLines(OutgoingMessage::Sink out)
+        : m_out(std::move(out))
+    {
     }
-    out += ".\r\n";
-    return out;
+
+    void put(const char* p, qsizetype size)
+    {
+        const char* const end = p + size;
+        while (p < end) {
+            if (m_afterCr) {
+                m_afterCr = false;
+                if (*p == '\n') { // the LF of a CRLF whose line end is out already
+                    ++p;
+                    continue;
+                }
+            }
+            if (*p == '\r' || *p == '\n') {
+                m_out("\r\n", 2);
+                m_atLineStart = true;
+                m_afterCr = *p == '\r';
+                ++p;
+                continue;
+            }
+            if (m_atLineStart && *p == '.')
+                m_out(".", 1);
+            const char* lineEnd = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
+            m_out(p, lineEnd - p);
+            m_atLineStart = false;
+            p = lineEnd;
+        }
+    }
+
+    void endLastLine()
+    {
+        if (!m_atLineStart)
+            m_out("\r\n", 2);
+        m_atLineStart = true;
+    }
+
+private:
+    OutgoingMessage::Sink m_out;
+    bool m_atLineStart = true;
+    bool m_afterCr = false;
+};
+
+/// Messages up to this size, as DATA carries them, are made once and kept for sending; a larger
+/// one is made twice, measured and then written as it is made.
+constexpr qsizetype KeptData = 8 << 20;
+/// The pieces a large message goes out in: each write is one data-block timeout.
+constexpr qsizetype DataChunk = 256 << 10;
+
+/// What a first pass over a message finds.
+struct Measured
+{
+    qint64 size = 0; ///< as DATA carries it, without the terminating "."
+    bool eightBit = false;
+    std::optional<QByteArray> data; ///< the DATA lines, for a message within KeptData
+};
+
+Measured measure(const OutgoingMessage& message)
+{
+    Measured measured;
+    measured.data.emplace();
+    DataLines lines([&measured](const char* p, qsizetype n) {
+        measured.size += n;
+        if (!measured.data)
+            return;
+        if (measured.data->size() + n > KeptData)
+            measured.data.reset();
+        else
+            measured.data->append(p, n);
+    });
+    message.writeTo([&measured, &lines](const char* p, qsizetype n) {
+        if (!measured.eightBit)
+            measured.eightBit = std::any_of(p, p + n, [](char c) { return c & 0x80; });
+        lines.put(p, n);
+    });
+    lines.endLastLine();
+    return measured;
 }
+
+/// A message held as its bytes.
+class BytesMessage : public OutgoingMessage
+{
+public:
+    explicit BytesMessage(const QByteArray& bytes)
+        : m_bytes(bytes)
+    {
+    }
+    void writeTo(const Sink& sink) const override { sink(m_bytes.constData(), m_bytes.size()); }
+    void makeSevenBit() override { m_bytes = TransferEncoding::toSevenBit(m_bytes); }
+    qint64 sizeHint() const override { return m_bytes.size(); }
+
+private:
+    QByteArray m_bytes;
+};
 
 /// No byte that could end the command or the path, nor a blank that would start a parameter.
 bool isSafeAddress(const QByteArray& address)
@@ -246,6 +326,12 @@ void SmtpDialogue::resetTransaction()
 
 bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const QByteArray& to)
 {
+    BytesMessage message(rfc5322);
+    return send(message, from, to);
+}
+
+bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to)
+{
     if (to.isEmpty() || !isSafeAddress(from) || !isSafeAddress(to))
         return refuse(QStringLiteral("An address of the message cannot be used in an SMTP command."));
     const bool utf8 = offers("SMTPUTF8");
@@ -254,10 +340,16 @@ bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const
             return refuse(QStringLiteral("The server does not accept the non-ASCII address '%1' (no SMTPUTF8).")
                               .arg(QString::fromUtf8(address)));
     }
-    const bool eightBit = !isAscii(rfc5322);
+    // A first pass gives the size for SIZE and whether BODY=8BITMIME is due; a small message is
+    // kept from it and sent as it stands.
+    Measured measured = measure(message);
+    const bool eightBit = measured.eightBit;
     const bool eightBitMime = offers("8BITMIME");
     // Without 8BITMIME, a server may strip the eighth bit or refuse the message (RFC 6152).
-    const QByteArray block = dataBlock(eightBit && !eightBitMime ? TransferEncoding::toSevenBit(rfc5322) : rfc5322);
+    if (eightBit && !eightBitMime) {
+        message.makeSevenBit();
+        measured = measure(message);
+    }
 
     QByteArray mail = "MAIL FROM:<" + from + '>';
     if (eightBit && eightBitMime)
@@ -266,7 +358,7 @@ bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const
         mail += " SMTPUTF8";
     // RFC 1870: the message with its line ends, without the terminating ".".
     if (offers("SIZE"))
-        mail += " SIZE=" + QByteArray::number(block.size() - 3);
+        mail += " SIZE=" + QByteArray::number(measured.size);
     const QByteArray rcpt = "RCPT TO:<" + to + '>';
 
     if (offers("PIPELINING")) {
@@ -310,10 +402,31 @@ bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const
             return false;
         }
     }
-    clientLine("<message, " + QByteArray::number(block.size()) + " bytes>");
-    write(block, m_timeouts.dataBlock);
+    clientLine("<message, " + QByteArray::number(measured.size + 3) + " bytes>");
+    if (measured.data) {
+        measured.data->append(".\r\n");
+        write(*measured.data, m_timeouts.dataBlock);
+    } else {
+        QByteArray chunk;
+        chunk.reserve(DataChunk + DataChunk / 8);
+        DataLines lines([this, &chunk](const char* p, qsizetype n) {
+            chunk.append(p, n);
+            if (chunk.size() >= DataChunk) {
+                write(chunk, m_timeouts.dataBlock);
+                chunk.resize(0);
+            }
+        });
+        message.writeTo([&lines](const char* p, qsizetype n) { lines.put(p, n); });
+        lines.endLastLine();
+        write(chunk + ".\r\n", m_timeouts.dataBlock);
+    }
     m_dataSent = true;
     const bool accepted = read(m_timeouts.dataEnd).isPositive();
     m_dataSent = false;
     return accepted;
+}
+
+std::shared_ptr<OutgoingMessage> messageFromBytes(const QByteArray& rfc5322)
+{
+    return std::make_shared<BytesMessage>(rfc5322);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OutgoingMessage.h"
 #include "SmtpClient.h"
 #include "SmtpReply.h"
 
@@ -51,6 +52,9 @@ public:
     /// One message (RFC 5322 bytes) from the bare address `from` to the bare address `to`: true when
     /// the server took it. 8-bit parts go out re-encoded to 7 bits unless the server offers 8BITMIME.
     bool send(const QByteArray& message, const QByteArray& from, const QByteArray& to);
+    /// The same for a message written as it goes out: a large one is made twice (once to measure
+    /// it), never held whole; makeSevenBit() is called on it for a server without 8BITMIME.
+    bool send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to);
     /// QUIT, when there is a session to end; never throws. Its reply is not kept as lastReply().
     void quit();
 

@@ -97,6 +97,16 @@ bool hasEightBitBytes(const QByteArray& message)
     return std::any_of(message.begin(), message.end(), [](char c) { return c & 0x80; });
 }
 
+bool makeSevenBit(GMimeMessage* message)
+{
+    bool changed = false;
+    sevenBitMessage(message, changed);
+    // A message that was not MIME before is now: its body has a transfer encoding.
+    if (changed && !g_mime_object_get_header(GMIME_OBJECT(message), "MIME-Version"))
+        g_mime_object_set_header(GMIME_OBJECT(message), "MIME-Version", "1.0", nullptr);
+    return changed;
+}
+
 QByteArray toSevenBit(const QByteArray& message)
 {
     static std::once_flag once;
@@ -108,13 +118,8 @@ QByteArray toSevenBit(const QByteArray& message)
     GObjectPtr<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
     if (!parsed || !g_mime_message_get_mime_part(parsed.get()))
         return message;
-    bool changed = false;
-    sevenBitMessage(parsed.get(), changed);
-    if (!changed)
+    if (!makeSevenBit(parsed.get()))
         return message;
-    // A message that was not MIME before is now: its body has a transfer encoding.
-    if (!g_mime_object_get_header(GMIME_OBJECT(parsed.get()), "MIME-Version"))
-        g_mime_object_set_header(GMIME_OBJECT(parsed.get()), "MIME-Version", "1.0", nullptr);
 
     GMimeFormatOptions* options = g_mime_format_options_clone(g_mime_format_options_get_default());
     g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);

@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace {
 
 // Parses a message the way a receiving mail program would, with Python's email package.
@@ -284,11 +287,19 @@ private Q_SLOTS:
         QCOMPARE(QByteArray::fromHex(part["bytes"].toString().toLatin1()), QByteArray("%PDF-1.4 payload"));
     }
 
+    void aChangedAttachmentIsReadAgain_data()
+    {
+        QTest::addColumn<QByteArray>("padding"); // before the words that change
+        QTest::newRow("small: its encoding is kept") << QByteArray();
+        QTest::newRow("large: read from the file each time") << QByteArray(3 << 20, 'p');
+    }
     void aChangedAttachmentIsReadAgain()
     {
+        QFETCH(QByteArray, padding);
         QTemporaryDir dir;
         const QString path = dir.path() + QStringLiteral("/report.txt");
-        const auto writeAndSend = [&path](const QByteArray& contents, const QDateTime& modified) {
+        const auto writeAndSend = [&path, &padding](const QByteArray& words, const QDateTime& modified) {
+            const QByteArray contents = padding + words;
             QFile file(path);
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
             file.write(contents);
@@ -297,7 +308,7 @@ private Q_SLOTS:
             MimeMessage message;
             message.addAttachment(path);
             const QJsonArray parts = parse(message.toBytes())["parts"].toArray();
-            return QByteArray::fromHex(parts.at(0).toObject()["bytes"].toString().toLatin1());
+            return QByteArray::fromHex(parts.at(0).toObject()["bytes"].toString().toLatin1()).mid(padding.size());
         };
         const QDateTime monday(QDate(2026, 3, 2), QTime(9, 0));
         QCOMPARE(writeAndSend("first", monday), QByteArray("first"));
@@ -306,6 +317,97 @@ private Q_SLOTS:
         QFile::remove(path);
         MimeMessage message;
         QVERIFY(!message.addAttachment(path));
+    }
+
+    void largeAttachmentsAsTheSmallOnes()
+    {
+        // A file beyond the kept size is encoded by GMime as it is written: the same base64 lines,
+        // the same bytes in every writing, and never handed to the sink whole.
+        QTemporaryDir dir;
+        QByteArray contents;
+        for (quint32 x = 7; contents.size() < (3 << 20) + 5;) {
+            x = x * 1664525u + 1013904223u;
+            contents.append(static_cast<char>(x >> 24));
+        }
+        const QString large = dir.path() + QStringLiteral("/large.bin");
+        const QString small = dir.path() + QStringLiteral("/small.bin");
+        for (const auto& [path, bytes] : {std::pair{large, contents}, std::pair{small, contents.left(70001)}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        MimeMessage message;
+        QVERIFY(message.addAttachment(small));
+        QVERIFY(message.addAttachment(large));
+        const QByteArray bytes = message.toBytes();
+        QByteArray pieces;
+        qsizetype largest = 0;
+        message.writeTo([&](const char* p, qsizetype n) {
+            pieces.append(p, n);
+            largest = std::max(largest, n);
+        });
+        QVERIFY(pieces == bytes);
+        QVERIFY(message.toBytes() == bytes);
+        QVERIFY(largest < (1 << 20));
+
+        const auto base64Lines = [](const QByteArray& data) {
+            const QByteArray flat = data.toBase64();
+            QByteArray lines;
+            for (qsizetype at = 0; at < flat.size(); at += 76)
+                lines += flat.mid(at, 76) + "\r\n";
+            return lines;
+        };
+        QVERIFY(bytes.contains(QByteArray("\r\n\r\n" + base64Lines(contents.left(70001)))));
+        QVERIFY(bytes.contains(QByteArray("\r\n\r\n" + base64Lines(contents))));
+        const QJsonObject parsed = parse(bytes);
+        QCOMPARE(parsed["bare_lf"].toInt(), 0);
+        QVERIFY(QByteArray::fromHex(parsed["parts"].toArray().at(1).toObject()["bytes"].toString().toLatin1()) ==
+                contents);
+    }
+
+    void aFailingSinkEndsTheWriting()
+    {
+        // A connection that breaks while the message goes out: the writer's exception comes back
+        // out of writeTo, and no more pieces are asked for.
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/large.bin");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4 << 20, 'x'));
+        file.close();
+        MimeMessage message;
+        QVERIFY(message.addAttachment(path));
+        int calls = 0;
+        qsizetype total = 0;
+        bool thrown = false;
+        try {
+            message.writeTo([&](const char*, qsizetype n) {
+                ++calls;
+                total += n;
+                if (total > (1 << 20))
+                    throw std::runtime_error("broken");
+            });
+        } catch (const std::runtime_error&) {
+            thrown = true;
+        }
+        QVERIFY(thrown);
+        const int callsWhenThrown = calls;
+        QVERIFY(total < (2 << 20));
+        QCOMPARE(calls, callsWhenThrown);
+    }
+
+    void sevenBitOnTheComposedParts()
+    {
+        const QString html = QStringLiteral("<p>Gr\u00fc\u00dfe aus K\u00f6ln</p>");
+        MimeMessage message;
+        message.setSubject(QStringLiteral("Caf\u00e9"));
+        message.addAlternativeBody(QStringLiteral("Gr\u00fc\u00dfe"), html, 0);
+        message.makeSevenBit();
+        const QByteArray bytes = message.toBytes();
+        QVERIFY(std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }));
+        const QJsonObject parsed = parse(bytes);
+        QCOMPARE(parsed["subject"].toString(), QStringLiteral("Caf\u00e9"));
+        QCOMPARE(parsed["bare_lf"].toInt(), 0);
     }
 
     void mimeTypes()

@@ -1,3 +1,4 @@
+#include "MessageComposer.h"
 #include "SmtpClient.h"
 
 #include <QDir>
@@ -39,6 +40,7 @@ public:
     QString from = QStringLiteral("sender@vemko.test");
     QString to = QStringLiteral("someone@vemko.test");
     QByteArray message;
+    std::shared_ptr<OutgoingMessage> outgoing; ///< sent instead of `message` when set
     Release release = Release::DeleteLater;
     SmtpTimeouts timeouts;
 
@@ -110,7 +112,13 @@ public:
 private:
     void note(const char* event) { events.append(QLatin1String(event)); }
 
-    void send() { client->sendMessage(message, from, to); }
+    void send()
+    {
+        if (outgoing)
+            client->sendMessage(outgoing, from, to);
+        else
+            client->sendMessage(message, from, to);
+    }
 
     void finish(SmtpClient* c)
     {
@@ -454,6 +462,13 @@ private Q_SLOTS:
         for (int i = 0; large.size() < 3 * 1024 * 1024; ++i)
             large += (i % 7 == 0 ? "." : "") + QByteArray(900, char('a' + i % 26)) + "\r\n";
         QTest::newRow("3 MiB") << large << large;
+        // Beyond what the client keeps: measured first, then made again as it goes out.
+        QByteArray huge;
+        for (int i = 0; huge.size() < 9 * 1024 * 1024; ++i)
+            huge += (i % 5 == 0 ? "." : "") + QByteArray(700, char('A' + i % 26)) + (i % 3 ? "\n" : "\r\n");
+        QByteArray hugeArrives = huge;
+        hugeArrives.replace("\r\n", "\n").replace("\n", "\r\n");
+        QTest::newRow("9 MiB, written as it goes") << huge << hugeArrives;
     }
 
     void messageData()
@@ -468,6 +483,60 @@ private Q_SLOTS:
 
         QCOMPARE(driver.events.last(), QStringLiteral("connectionTerminated"));
         QCOMPARE(readFile(arrivedMessages().last()), headers + arrives);
+    }
+
+    void composedMessageWithALargeAttachment_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::newRow("8BITMIME") << QStringLiteral("plain");
+        QTest::newRow("no 8BITMIME") << QStringLiteral("no8bitmime");
+    }
+
+    void composedMessageWithALargeAttachment()
+    {
+        // The attachment is read from its file as the message goes out, and the whole message is
+        // larger than what the client keeps; what arrives is what toBytes() (the preview) gives.
+        QFETCH(QString, listener);
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/data.bin");
+        QByteArray contents;
+        contents.reserve(10 << 20);
+        for (quint32 x = 1; contents.size() < (10 << 20);) {
+            x = x * 1664525u + 1013904223u;
+            contents.append(static_cast<char>(x >> 24));
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+        file.close();
+
+        const QString html = QStringLiteral("<p>Gr\u00fc\u00dfe</p>");
+        auto message = std::make_shared<MimeMessage>();
+        message->setSubject(QString::fromLatin1(QTest::currentDataTag()));
+        message->setFrom(QString(), QStringLiteral("sender@vemko.test"));
+        message->addTo(QString(), QStringLiteral("someone@vemko.test"));
+        message->addBodyPart(html, "text/html", 0);
+        QVERIFY(message->addAttachment(path));
+        const QByteArray preview = message->toBytes();
+
+        Driver driver;
+        driver.outgoing = message;
+        run(driver, listener);
+        QVERIFY2(driver.events.contains(QStringLiteral("messageSent")), qPrintable(driver.lastResponse.value_or("")));
+        const QByteArray arrived = readFile(arrivedMessages().last());
+        if (listener == QLatin1String("plain")) {
+            QCOMPARE(arrived.size(), preview.size());
+            QVERIFY(arrived == preview);
+            return;
+        }
+        const QJsonObject parsed = parseMessage(arrived);
+        QVERIFY(parsed.value("sevenBit").toBool());
+        QCOMPARE(parsed.value("defects").toInt(), 0);
+        const QJsonArray parts = parsed.value("parts").toArray();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts[0]["cte"].toString(), QStringLiteral("quoted-printable"));
+        QCOMPARE(QByteArray::fromHex(parts[0]["bytes"].toString().toLatin1()).trimmed(), html.toUtf8());
+        QVERIFY(QByteArray::fromHex(parts[1]["bytes"].toString().toLatin1()) == contents);
     }
 
     void eightBitBodies_data()

@@ -89,6 +89,63 @@ QByteArrayList greeting(const QByteArrayList& extensions = {})
     return lines;
 }
 
+/// A message that hands its bytes to the writer in pieces of a fixed size.
+class PiecewiseMessage : public OutgoingMessage
+{
+public:
+    PiecewiseMessage(QByteArray bytes, qsizetype piece)
+        : m_bytes(std::move(bytes))
+        , m_piece(piece)
+    {
+    }
+    void writeTo(const Sink& sink) const override
+    {
+        for (qsizetype at = 0; at < m_bytes.size(); at += m_piece)
+            sink(m_bytes.constData() + at, std::min(m_piece, m_bytes.size() - at));
+    }
+    void makeSevenBit() override { m_bytes = "Subject: made 7-bit\r\n\r\nGruesse\r\n"; }
+    qint64 sizeHint() const override { return m_bytes.size(); }
+
+private:
+    QByteArray m_bytes;
+    qsizetype m_piece;
+};
+
+/// A server that takes every command and records what the client writes.
+struct RecordingServer
+{
+    QByteArrayList replies{
+        "220 vemko.test", "250-vemko.test\r\n250 SIZE 100000000", "250 ok", "250 ok", "354 go", "250 queued",
+        "221 bye"};
+    qsizetype next = 0;
+    QByteArray written;
+    qsizetype largestWrite = 0;
+
+    SmtpLineTransport transport()
+    {
+        return {[this](std::chrono::milliseconds) {
+                    SmtpReplyReader reader;
+                    const QByteArray line = replies.value(next++) + "\r\n";
+                    reader.append(line.constData(), line.size());
+                    SmtpReply reply;
+                    if (reader.take(reply) != SmtpReplyReader::Status::Reply)
+                        throw SmtpFailure{false, QStringLiteral("no more replies")};
+                    return reply;
+                },
+                [this](const QByteArray& bytes, std::chrono::milliseconds) {
+                    written += bytes;
+                    largestWrite = std::max(largestWrite, bytes.size());
+                }};
+    }
+    /// The bytes after "DATA", and the SIZE= of the MAIL command.
+    QByteArray data() const { return written.mid(written.indexOf("DATA\r\n") + 6); }
+    QByteArray size() const
+    {
+        const qsizetype at = written.indexOf(" SIZE=") + 6;
+        return written.mid(at, written.indexOf("\r\n", at) - at);
+    }
+};
+
 QByteArray plainResponse(const QByteArray& user, const QByteArray& password)
 {
     return QByteArray(QByteArray(1, '\0') + user + '\0' + password).toBase64();
@@ -380,6 +437,60 @@ private Q_SLOTS:
         const QByteArray transcript = dialogue.takeTranscript().join('\n');
         QVERIFY(!transcript.contains(password.toBase64()));
         QVERIFY(!transcript.contains(plainResponse(user, password)));
+    }
+
+    void dataInPieces_data()
+    {
+        QTest::addColumn<QByteArray>("message");
+        QTest::addColumn<QByteArray>("data"); // as DATA carries it, with the terminating "."
+        QTest::newRow("dots at line starts")
+            << QByteArray("a\r\n.b\r\n..\r\n.") << QByteArray("a\r\n..b\r\n...\r\n..\r\n.\r\n");
+        QTest::newRow("bare LF, bare CR, CR CR LF")
+            << QByteArray("a\nb\rc\r\r\n.d\r") << QByteArray("a\r\nb\r\nc\r\n\r\n..d\r\n.\r\n");
+        QTest::newRow("no final line end") << QByteArray("last") << QByteArray("last\r\n.\r\n");
+        QTest::newRow("empty") << QByteArray() << QByteArray(".\r\n");
+        // Larger than what the dialogue keeps after measuring: it is made a second time as it goes out.
+        QByteArray large, largeData;
+        for (int i = 0; large.size() < (9 << 20); ++i) {
+            const QByteArray line = (i % 4 ? "" : ".") + QByteArray(100 + i % 50, char('a' + i % 26));
+            large += line + (i % 2 ? "\n" : "\r\n");
+            largeData += (i % 4 ? "" : ".") + line + "\r\n";
+        }
+        QTest::newRow("9 MiB") << large << largeData + ".\r\n";
+    }
+
+    void dataInPieces()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, data);
+        // A line end or a dot split between two pieces is still one line end, one doubled dot.
+        for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(4093), message.size() + 1}) {
+            if (piece == 1 && message.size() > (1 << 20))
+                continue; // one byte at a time is the small rows' business
+            RecordingServer server;
+            SmtpDialogue dialogue(server.transport(), SmtpTimeouts{});
+            dialogue.greet(Domain);
+            PiecewiseMessage outgoing(message, piece);
+            QVERIFY(dialogue.send(outgoing, "sender@vemko.test", "someone@vemko.test"));
+            QVERIFY2(server.data() == data, qPrintable(QStringLiteral("piece %1").arg(piece)));
+            QCOMPARE(server.size(), QByteArray::number(data.size() - 3)); // RFC 1870: without the "."
+            if (data.size() > (8 << 20))                                  // never handed over whole
+                QVERIFY(server.largestWrite < (1 << 20));
+        }
+    }
+
+    void sevenBitForAServerWithout8BitMime()
+    {
+        RecordingServer server;
+        server.replies[1] = "250 vemko.test"; // no 8BITMIME
+        SmtpDialogue dialogue(server.transport(), SmtpTimeouts{});
+        dialogue.greet(Domain);
+        PiecewiseMessage outgoing("Subject: x\r\n\r\nGr\xc3\xbc\xc3\x9f"
+                                  "e\r\n",
+                                  3);
+        QVERIFY(dialogue.send(outgoing, "sender@vemko.test", "someone@vemko.test"));
+        QCOMPARE(server.data(), QByteArray("Subject: made 7-bit\r\n\r\nGruesse\r\n.\r\n"));
+        QVERIFY(!server.written.contains("BODY=8BITMIME"));
     }
 
     void extensionsOfTheLatestHello()
