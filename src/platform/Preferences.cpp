@@ -253,3 +253,8 @@ bool Preferences::personalizeSubject() const
 {
     return readText(K::personalizeSubject) ? readBoolean(K::personalizeSubject) : true;
 }
+
+bool Preferences::confirmGroupSend() const
+{
+    return readText(K::confirmGroupSend) ? readBoolean(K::confirmGroupSend) : true;
+}
