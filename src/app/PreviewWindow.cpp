@@ -35,6 +35,7 @@ QTextBrowser* browser(QWidget* parent, const QString& accessibleName)
     auto* view = new QTextBrowser(parent);
     view->setOpenExternalLinks(true);
     view->setAccessibleName(accessibleName);
+    view->hide(); // shown by the tabs when it has a part to show
     return view;
 }
 
