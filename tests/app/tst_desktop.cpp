@@ -7,6 +7,7 @@
 #include "PreferencesWindow.h"
 #include "PreviewWindow.h"
 #include "RecipientsWindow.h"
+#include "RunHistoryWindow.h"
 #include "UserGuideWindow.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
         m_controller->mainWindow()->show();
         m_controller->showUserGuide();
         m_controller->showAbout();
+        m_controller->showRunHistory(QString());
         m_controller->setLogOpener([](const QString&) { return false; });
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                                QStringLiteral("/Corvane Software/Vemko");
@@ -159,6 +161,7 @@ private Q_SLOTS:
         QTest::newRow("log") << static_cast<QWidget*>(c.logViewer()) << "Log";
         QTest::newRow("guide") << static_cast<QWidget*>(c.userGuideWindow()) << "User Guide";
         QTest::newRow("about") << static_cast<QWidget*>(c.aboutDialog()) << "About Vemko";
+        QTest::newRow("history") << static_cast<QWidget*>(c.runHistoryWindow()) << "Run History";
     }
     void windows()
     {
@@ -201,7 +204,8 @@ private Q_SLOTS:
             {"preferences", c.preferencesWindow()}, {"contacts", c.contactsWindow()},
             {"attachments", c.attachmentsWindow()}, {"recipients", c.recipientsWindow()},
             {"preview", c.previewWindow()},         {"log", c.logViewer()},
-            {"guide", c.userGuideWindow()},         {"about", c.aboutDialog()}};
+            {"guide", c.userGuideWindow()},         {"about", c.aboutDialog()},
+            {"history", c.runHistoryWindow()}};
         for (const auto& [name, window] : windows) {
             QTest::addRow("%s Esc", name) << window << QKeySequence(Qt::Key_Escape);
             QTest::addRow("%s Ctrl+W", name) << window << QKeySequence(Qt::CTRL | Qt::Key_W);
