@@ -12,8 +12,8 @@ class AttachmentsWindow;
 }
 
 /// The window that shows the attachments list: files added or dropped in, rows dragged to reorder
-/// them, the total size, a delete command (Delete All can be undone) and double-click to open. The list itself lives in the controller, which
-/// the window uses but does not own.
+/// them, the total size, a delete command (Delete All can be undone) and double-click to open. The list itself lives in
+/// the controller, which the window uses but does not own.
 class AttachmentsWindow : public QWidget
 {
     Q_OBJECT

@@ -10,10 +10,10 @@ struct MessageParts
 {
     struct Part
     {
-        QString mimeType;  ///< "text/html", "application/pdf", …
-        QString fileName;  ///< an attachment's name; empty for a text part
-        QString text;      ///< a text part's content, decoded from its charset
-        qint64 size = 0;   ///< the decoded content's bytes
+        QString mimeType;         ///< "text/html", "application/pdf", …
+        QString fileName;         ///< an attachment's name; empty for a text part
+        QString text;             ///< a text part's content, decoded from its charset
+        qint64 size = 0;          ///< the decoded content's bytes
         bool alternative = false; ///< one of the bodies of a multipart/alternative
     };
 

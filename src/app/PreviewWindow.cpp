@@ -216,8 +216,9 @@ void PreviewWindow::refresh()
     const QString address = m_view.webPageAddress().trimmed();
     if (!page && !address.isEmpty()) {
         // The run fetches the page when it starts; until then the preview links to it.
-        m_page->setText(tr("The web page is fetched when the run starts and sent as an extra part: <a href=\"%1\">%2</a>")
-                            .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
+        m_page->setText(
+            tr("The web page is fetched when the run starts and sent as an extra part: <a href=\"%1\">%2</a>")
+                .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
         m_page->show();
     }
     m_tabs->setCurrentIndex(0);

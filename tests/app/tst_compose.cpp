@@ -55,7 +55,8 @@ QByteArray normalised(QByteArray message)
         boundaries << it.next().captured(1);
     for (qsizetype i = 0; i < boundaries.size(); ++i)
         text.replace(boundaries.at(i), QStringLiteral("BOUNDARY%1").arg(i));
-    text.replace(QRegularExpression(QStringLiteral("(?m)^(Date|Message-Id|Message-ID): [^\\r\\n]*(\\r\\n[ \\t][^\\r\\n]*)*\\r\\n")),
+    text.replace(QRegularExpression(
+                     QStringLiteral("(?m)^(Date|Message-Id|Message-ID): [^\\r\\n]*(\\r\\n[ \\t][^\\r\\n]*)*\\r\\n")),
                  QString());
     return text.toLatin1();
 }
@@ -143,9 +144,9 @@ private Q_SLOTS:
         if (attachment)
             m_controller->attachmentsController().addFiles({fixtureFile(QStringLiteral("price list.pdf"), 5000)});
         queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org"),
-                       {{QStringLiteral("Company"), QStringLiteral("Acme")}}),
+                      {{QStringLiteral("Company"), QStringLiteral("Acme")}}),
                person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"),
-                       {{QStringLiteral("Company"), QStringLiteral("Bakery")}})});
+                      {{QStringLiteral("Company"), QStringLiteral("Bakery")}})});
 
         const QList<Recipient> recipients = m_controller->run().previewRecipients();
         QCOMPARE(recipients.size(), 2);
@@ -258,8 +259,10 @@ private Q_SLOTS:
                                          << QStringLiteral("Send \"Spring newsletter\" to 3 people in Customers? "
                                                            "(2 already mailed are skipped.)")
                                          << true;
-        QTest::newRow("turned off") << 3 << 0 << false << "" << "" << true;
-        QTest::newRow("one person") << 1 << 0 << true << "" << "" << true;
+        QTest::newRow("turned off") << 3 << 0 << false << ""
+                                    << "" << true;
+        QTest::newRow("one person") << 1 << 0 << true << ""
+                                    << "" << true;
     }
     void groupRunIsConfirmed()
     {
@@ -279,8 +282,7 @@ private Q_SLOTS:
             m_controller->addRecipient(QStringLiteral("p%1@example.org").arg(n));
         m_controller->onGroupChosen(group);
 
-        const QStringList asked =
-            answering({answer}, [&] { QTest::mouseClick(ui().sendButton, Qt::LeftButton); });
+        const QStringList asked = answering({answer}, [&] { QTest::mouseClick(ui().sendButton, Qt::LeftButton); });
         QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(FakeDelivery::requests.size(), sends ? 1 : 0);
         QCOMPARE(m_controller->previewWindow()->isVisible(), answer == QLatin1String("Preview"));
@@ -289,9 +291,10 @@ private Q_SLOTS:
     void scriptedSendNeverAsks()
     {
         ui().subject->setText(QStringLiteral("Hello {toname}"));
-        m_controller->onGroupChosen({QStringLiteral("Customers"),
-                                     {person(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("a@example.org")),
-                                      person(QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("c@example.org"))}});
+        m_controller->onGroupChosen(
+            {QStringLiteral("Customers"),
+             {person(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("a@example.org")),
+              person(QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("c@example.org"))}});
         ApplicationService service(*m_controller);
         const QStringList asked = answering({}, [&] { QVERIFY(service.activateAction(QStringLiteral("send"), {})); });
         QCOMPARE(asked, QStringList());
@@ -307,18 +310,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("question");
         QTest::addColumn<bool>("sends");
         QTest::newRow("subject, send anyway")
-            << "Hi {toname}" << "<p>Text</p>" << "Send Anyway"
+            << "Hi {toname}"
+            << "<p>Text</p>"
+            << "Send Anyway"
             << "The message uses {toname}, which is not a tag; did you mean {toName}?" << true;
-        QTest::newRow("body, cancel") << "Hi" << "<p>Dear {first name},</p>" << "Cancel"
+        QTest::newRow("body, cancel") << "Hi"
+                                      << "<p>Dear {first name},</p>"
+                                      << "Cancel"
                                       << "The message uses {first name}, which is not a tag; did you mean {firstName}?"
                                       << false;
-        QTest::newRow("no suggestion") << "Hi" << "<p>It is {weather} today</p>" << "Send Anyway"
+        QTest::newRow("no suggestion") << "Hi"
+                                       << "<p>It is {weather} today</p>"
+                                       << "Send Anyway"
                                        << "The message uses {weather}, which is not a tag." << true;
-        QTest::newRow("in a link") << "Hi" << "<p><a href=\"https://example.org/?u={tooo}\">here</a></p>"
-                                   << "Cancel" << "The message uses {tooo}, which is not a tag; did you mean {to}?"
-                                   << false;
-        QTest::newRow("list column is a tag") << "For {Company}" << "<p>{toName} at {company}</p>" << "" << ""
-                                              << true;
+        QTest::newRow("in a link") << "Hi"
+                                   << "<p><a href=\"https://example.org/?u={tooo}\">here</a></p>"
+                                   << "Cancel"
+                                   << "The message uses {tooo}, which is not a tag; did you mean {to}?" << false;
+        QTest::newRow("list column is a tag") << "For {Company}"
+                                              << "<p>{toName} at {company}</p>"
+                                              << ""
+                                              << "" << true;
     }
     void tagTypoIsReported()
     {
@@ -343,8 +355,10 @@ private Q_SLOTS:
         QTest::addColumn<QList<qint64>>("sizes");
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("warning");
-        QTest::newRow("small") << QList<qint64>{1024, 2048} << "(3.0 kB)" << "";
-        QTest::newRow("14 MB fits") << QList<qint64>{14LL << 20} << "(14 MB)" << "";
+        QTest::newRow("small") << QList<qint64>{1024, 2048} << "(3.0 kB)"
+                               << "";
+        QTest::newRow("14 MB fits") << QList<qint64>{14LL << 20} << "(14 MB)"
+                                    << "";
         QTest::newRow("16 MB warns") << QList<qint64>{8LL << 20, 8LL << 20} << "(16 MB)"
                                      << "Many mail servers refuse messages over 25 MB; this message is 22 MB.";
         QTest::newRow("24 MB warns") << QList<qint64>{24LL << 20} << "(24 MB)"
@@ -396,9 +410,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("asked");
         QTest::addColumn<bool>("cleared");
-        QTest::newRow("discard") << "Draft" << "Discard" << true << true;
-        QTest::newRow("cancel") << "Draft" << "Cancel" << true << false;
-        QTest::newRow("empty: no question") << "" << "" << false << true;
+        QTest::newRow("discard") << "Draft"
+                                 << "Discard" << true << true;
+        QTest::newRow("cancel") << "Draft"
+                                << "Cancel" << true << false;
+        QTest::newRow("empty: no question") << ""
+                                            << "" << false << true;
     }
     void newMessage()
     {
@@ -406,7 +423,8 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(bool, asked);
         QFETCH(bool, cleared);
-        const QString draftFile = m_dir.filePath(QStringLiteral("draft-%1.json").arg(QString::fromLatin1(QTest::currentDataTag())));
+        const QString draftFile =
+            m_dir.filePath(QStringLiteral("draft-%1.json").arg(QString::fromLatin1(QTest::currentDataTag())));
         m_controller->setDraftStore(std::make_unique<DraftStore>(draftFile));
         ui().subject->setText(subject);
         if (!subject.isEmpty()) {

@@ -82,16 +82,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("actions");
-        QTest::newRow("File") << "&File"
-                              << QStringList{"&New Message",       "&Send",           "Send Test &Email",
-                                             "Send a Test to &Me", "Take &Browser Page", "&Add Files…",
-                                             "&Quit"};
-        QTest::newRow("Edit") << "&Edit"
-                              << QStringList{"&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "Select &All",
-                                             "Pr&eferences…"};
+        QTest::newRow("File")
+            << "&File"
+            << QStringList{"&New Message", "&Send", "Send Test &Email", "Send a Test to &Me", "Take &Browser Page",
+                           "&Add Files…",  "&Quit"};
+        QTest::newRow("Edit") << "&Edit" << QStringList{"&Undo",  "&Redo",       "Cu&t",         "&Copy",
+                                                        "&Paste", "Select &All", "Pr&eferences…"};
         QTest::newRow("View") << "&View"
-                              << QStringList{"&Contacts", "&Attachments", "Sent &Recipients", "&Preview",
-                                             "Show &Log"};
+                              << QStringList{"&Contacts", "&Attachments", "Sent &Recipients", "&Preview", "Show &Log"};
         QTest::newRow("Help") << "&Help"
                               << QStringList{"User &Guide", "Vemko &Website", "Vemko in the &Software Centre",
                                              "&About Vemko"};
@@ -192,7 +190,8 @@ private Q_SLOTS:
         const QString dir =
             qEnvironmentVariable("VEMKO_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
         QDir().mkpath(dir);
-        QVERIFY(window->grab().save(dir + QStringLiteral("/window-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+        QVERIFY(window->grab().save(
+            dir + QStringLiteral("/window-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
     void secondaryWindowsClose_data()
