@@ -33,13 +33,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTimer>
 #include <QIcon>
 #include <QMessageBox>
 #include <QMetaMethod>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 
 using RunState = RunController::RunState;
 
@@ -289,16 +289,16 @@ bool VemkoController::confirmBeforeSending()
             fieldNames.append(field.first);
     const std::optional<QString> html = this->html(m_defaults->getSelectedCharacterSet());
     // Only the body of the HTML: its style sheet has braces of its own.
-    const QString htmlBody = html ? html->mid(std::max<qsizetype>(0, html->indexOf(QLatin1String("<body")))) : QString();
+    const QString htmlBody =
+        html ? html->mid(std::max<qsizetype>(0, html->indexOf(QLatin1String("<body")))) : QString();
     const QList<UnknownTag> unknown =
         unknownTags(subject() + QLatin1Char('\n') + plainText() + QLatin1Char('\n') + htmlBody, fieldNames);
     if (!unknown.isEmpty()) {
         QStringList lines;
         for (const UnknownTag& tag : unknown)
-            lines << (tag.suggestion.isEmpty()
-                          ? tr("The message uses %1, which is not a tag.").arg(tag.written)
-                          : tr("The message uses %1, which is not a tag; did you mean {%2}?")
-                                .arg(tag.written, tag.suggestion));
+            lines << (tag.suggestion.isEmpty() ? tr("The message uses %1, which is not a tag.").arg(tag.written)
+                                               : tr("The message uses %1, which is not a tag; did you mean {%2}?")
+                                                     .arg(tag.written, tag.suggestion));
         const int answer = ask(lines.join(QLatin1Char('\n')),
                                tr("Such text is sent as written. Send anyway, or cancel and correct it."),
                                {{tr("Send Anyway"), SendAnswer}, {tr("Cancel"), CancelAnswer}}, CancelAnswer);
@@ -307,24 +307,24 @@ bool VemkoController::confirmBeforeSending()
     }
 
     if (m_run->hasPeopleQueue() && recipients.size() > 1 && m_defaults->confirmGroupSend()) {
-        const QString title = subject().trimmed().isEmpty() ? tr("this message") : QStringLiteral("\"%1\"").arg(subject().trimmed());
+        const QString title =
+            subject().trimmed().isEmpty() ? tr("this message") : QStringLiteral("\"%1\"").arg(subject().trimmed());
         int skipped = 0;
         if (m_queuedGroup)
             for (const Person& person : m_queuedGroup->members)
                 if (const std::optional<QString> address = person.primaryAddress())
                     skipped += m_run->sentList().skips(*address) ? 1 : 0;
-        QString text = m_queuedGroup ? tr("Send %1 to %2 people in %3?")
-                                           .arg(title)
-                                           .arg(recipients.size())
-                                           .arg(m_queuedGroup->name)
-                                     : tr("Send %1 to %2 people?").arg(title).arg(recipients.size());
+        QString text =
+            m_queuedGroup ? tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(m_queuedGroup->name)
+                          : tr("Send %1 to %2 people?").arg(title).arg(recipients.size());
         if (skipped > 0)
             text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
                                                      : tr("(%1 already mailed are skipped.)").arg(skipped));
-        const int answer = ask(text, tr("Each of them gets their own message. Preferences ▸ Sending can turn this "
-                                        "question off."),
-                               {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}},
-                               CancelAnswer);
+        const int answer =
+            ask(text,
+                tr("Each of them gets their own message. Preferences ▸ Sending can turn this "
+                   "question off."),
+                {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}}, CancelAnswer);
         if (answer == PreviewAnswer)
             showPreview();
         if (answer != SendAnswer)
@@ -333,15 +333,16 @@ bool VemkoController::confirmBeforeSending()
     return true;
 }
 
-int VemkoController::ask(const QString& text, const QString& informative,
-                         const QList<std::pair<QString, int>>& buttons, int escape)
+int VemkoController::ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons,
+                         int escape)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Vemko"), text, QMessageBox::NoButton, m_mainWindow.get());
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(informative);
     QHash<QAbstractButton*, int> answers;
     for (const auto& [title, answer] : buttons) {
-        QPushButton* button = box.addButton(title, answer == escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        QPushButton* button =
+            box.addButton(title, answer == escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
         answers.insert(button, answer);
         if (answer == escape)
             box.setEscapeButton(button);

@@ -191,8 +191,7 @@ private:
     void messageEdited();
     bool messageIsEmpty() const;
     /// Asks with a modal box; the button pressed.
-    int ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons,
-            int escape);
+    int ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons, int escape);
 
     std::shared_ptr<Preferences> m_defaults;
     // The windows come before the run, which the main window's fields serve.
