@@ -3,12 +3,15 @@
 #include "AttachmentsController.h"
 #include "ui_AttachmentsWindow.h"
 
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QShortcut>
 
+#include <QFileInfo>
 #include <algorithm>
+#include <utility>
 
 AttachmentsWindow::AttachmentsWindow(AttachmentsController* controller, QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -23,6 +26,14 @@ AttachmentsWindow::AttachmentsWindow(AttachmentsController* controller, QWidget*
     table->verticalHeader()->setDefaultSectionSize(std::max(fontMetrics().height(), 16) + 10);
 
     connect(m_ui->deleteButton, &QPushButton::clicked, this, &AttachmentsWindow::deleteButtonClicked);
+    connect(m_ui->addFilesButton, &QPushButton::clicked, this, &AttachmentsWindow::addFiles);
+    connect(m_ui->undoButton, &QPushButton::clicked, this, [this] {
+        const QStringList files = std::exchange(m_deleted, {});
+        m_controller->setAttachments(files);
+    });
+    m_chooser = [](QWidget* window) {
+        return QFileDialog::getOpenFileNames(window, tr("Add Files"), QString(), tr("All files (*)"));
+    };
     connect(table, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { m_controller->doubleAction(index.row()); });
 
@@ -45,9 +56,26 @@ AttachmentsWindow::AttachmentsWindow(AttachmentsController* controller, QWidget*
 
 AttachmentsWindow::~AttachmentsWindow() = default;
 
+void AttachmentsWindow::addFiles()
+{
+    if (m_chooser)
+        m_controller->addFiles(m_chooser(this));
+}
+
 void AttachmentsWindow::deleteButtonClicked()
 {
-    m_controller->deleteButtonClicked(m_ui->attachmentsTable->selectionModel()->selectedRows());
+    const QModelIndexList selection = m_ui->attachmentsTable->selectionModel()->selectedRows();
+    if (!selection.isEmpty()) {
+        m_controller->deleteButtonClicked(selection);
+        return;
+    }
+    // Emptying the whole list is one click away from the other meaning of the button: keep it undoable.
+    const QStringList before = m_controller->getAttachments();
+    m_deletingAll = true;
+    m_controller->deleteButtonClicked(selection);
+    m_deletingAll = false;
+    m_deleted = before;
+    updateState();
 }
 
 void AttachmentsWindow::deleteSelection()
@@ -71,6 +99,17 @@ void AttachmentsWindow::updateState()
         m_ui->countLabel->setText(tr("No files attached"));
     else
         m_ui->countLabel->setText(rows == 1 ? tr("1 file attached") : tr("%1 files attached").arg(rows));
+    if (!m_deletingAll && rows > 0)
+        m_deleted.clear(); // the list changed since: there is nothing to put back
+    m_ui->undoButton->setVisible(!m_deleted.isEmpty());
+    const qint64 bytes = m_controller->totalFileSize();
+    m_ui->sizeLabel->setText(rows > 0 ? tr("(%1)").arg(AttachmentsController::sizeText(bytes)) : QString());
+    qint64 encoded = 0;
+    for (const QString& path : m_controller->getAttachments())
+        encoded += AttachmentsController::encodedSize(QFileInfo(path).size());
+    const QString warning = AttachmentsController::sizeWarning(encoded);
+    m_ui->sizeWarning->setText(warning);
+    m_ui->sizeWarning->setVisible(!warning.isEmpty());
     const bool selected = m_ui->attachmentsTable->selectionModel()->hasSelection();
     m_ui->deleteButton->setEnabled(rows > 0);
     m_ui->deleteButton->setText(selected || rows == 0 ? tr("&Delete") : tr("Delete &All"));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QScopedPointer>
+#include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class AttachmentsController;
 
@@ -9,9 +11,9 @@ namespace Ui {
 class AttachmentsWindow;
 }
 
-/// The window that shows the attachments list: files dropped in, rows dragged to reorder them,
-/// a delete command and double-click to open. The list itself lives in the controller, which
-/// the window uses but does not own.
+/// The window that shows the attachments list: files added or dropped in, rows dragged to reorder
+/// them, the total size, a delete command (Delete All can be undone) and double-click to open. The list itself lives in
+/// the controller, which the window uses but does not own.
 class AttachmentsWindow : public QWidget
 {
     Q_OBJECT
@@ -22,6 +24,11 @@ public:
 
     Ui::AttachmentsWindow& ui() { return *m_ui; }
 
+    /// The Add Files command: a file dialog for several files at once, appended in the order chosen.
+    void addFiles();
+    /// Where addFiles() gets its files from; a file dialog unless a test says otherwise.
+    void setFileChooser(std::function<QStringList(QWidget* parent)> chooser) { m_chooser = std::move(chooser); }
+
 private:
     void deleteButtonClicked();
     void deleteSelection();
@@ -30,4 +37,7 @@ private:
 
     QScopedPointer<Ui::AttachmentsWindow> m_ui;
     AttachmentsController* m_controller;
+    std::function<QStringList(QWidget* parent)> m_chooser;
+    QStringList m_deleted; ///< what Delete All took, until the list changes otherwise
+    bool m_deletingAll = false;
 };

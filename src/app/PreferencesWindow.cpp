@@ -58,6 +58,7 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     flag(ui.wholeGroup, K::wholeGroup);
     flag(ui.plainTextAlternative, K::plainTextAlternative);
     flag(ui.continueAfterRefusal, K::continueAfterRefusal);
+    flag(ui.confirmGroupSend, K::confirmGroupSend);
 
     const auto number = [this](QSpinBox* box, const char* key) {
         connect(box, &QSpinBox::valueChanged, this, [this, key](int value) {
@@ -146,6 +147,7 @@ void PreferencesWindow::load()
     ui.wholeGroup->setChecked(m_preferences->wholeGroup());
     ui.plainTextAlternative->setChecked(m_preferences->plainTextAlternative());
     ui.continueAfterRefusal->setChecked(m_preferences->continueAfterRefusal());
+    ui.confirmGroupSend->setChecked(m_preferences->confirmGroupSend());
     ui.retryDelays->setText(m_preferences->textValue(K::retryDelays));
     ui.pauseSeconds->setValue(m_preferences->pauseSeconds());
     ui.messagesPerHour->setValue(m_preferences->messagesPerHour());

@@ -1,5 +1,7 @@
 #include "RunHistoryWindow.h"
 
+#include "WindowConventions.h"
+
 #include "SingleLine.h"
 
 #include <QFileDialog>
@@ -8,7 +10,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QShortcut>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -86,8 +87,7 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
         if (!file.isEmpty())
             exportCsv(file);
     });
-    auto* close = new QShortcut(QKeySequence::Close, this);
-    connect(close, &QShortcut::activated, this, &QWidget::close);
+    installCloseShortcuts(this);
 }
 
 void RunHistoryWindow::reload(const QString& path)

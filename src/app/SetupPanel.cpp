@@ -106,7 +106,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_email->setObjectName(QStringLiteral("setupEmail"));
     m_email->setAccessibleName(tr("Your email address"));
     m_email->setPlaceholderText(tr("you@example.org"));
-    form->addRow(tr("&Email Address:"), m_email);
+    form->addRow(tr("Email A&ddress:"), m_email);
     m_password = new QLineEdit(this);
     m_password->setObjectName(QStringLiteral("setupPassword"));
     m_password->setAccessibleName(tr("Password"));

@@ -1,5 +1,6 @@
 #include "VemkoApplication.h"
 
+#include "DraftStore.h"
 #include "InternetConfig.h"
 #include "LogFile.h"
 #include "MainWindow.h"
@@ -14,6 +15,7 @@ VemkoApplication::VemkoApplication(std::shared_ptr<Preferences> defaults, Delive
     , m_controller(std::make_unique<VemkoController>(std::move(defaults), std::move(factory)))
 {
     m_controller->setUpFields();
+    m_controller->setDraftStore(std::make_unique<DraftStore>(DraftStore::defaultPath()));
 }
 
 VemkoApplication::~VemkoApplication() = default;
@@ -45,5 +47,6 @@ void VemkoApplication::applicationWillFinishLaunching()
 
 void VemkoApplication::applicationWillTerminate()
 {
+    m_controller->saveDraft();
     stopLogging();
 }

@@ -15,7 +15,7 @@ class VemkoApplication : public QObject
 
 public:
     /// Loads the windows and sets up the controller, which shows "Ready." (before logging starts,
-    /// so it is not logged).
+    /// so it is not logged), and restores the draft of the last launch.
     explicit VemkoApplication(std::shared_ptr<Preferences> defaults, DeliveryFactory factory,
                               QObject* parent = nullptr);
     ~VemkoApplication() override;
@@ -26,7 +26,7 @@ public:
 
     /// Main window in front, logging on, the extension table filled.
     void applicationWillFinishLaunching();
-    /// Writes the log's stop line; nothing else is saved.
+    /// Keeps the message as the draft and writes the log's stop line.
     void applicationWillTerminate();
 
     VemkoController& controller() const { return *m_controller; }

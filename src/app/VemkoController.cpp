@@ -1,24 +1,31 @@
 #include "VemkoController.h"
 
+#include "AboutDialog.h"
 #include "AttachmentsController.h"
 #include "AttachmentsWindow.h"
 #include "BrowserCapture.h"
 #include "ContactsWindow.h"
 #include "Desktop.h"
+#include "DraftStore.h"
 #include "FormatBar.h"
 #include "HtmlExport.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
+#include "LogViewer.h"
 #include "MailtoUrl.h"
 #include "MainWindow.h"
 #include "PageLoader.h"
 #include "Preferences.h"
 #include "PreferencesWindow.h"
+#include "PreviewWindow.h"
 #include "RecipientsWindow.h"
 #include "RunHistoryWindow.h"
 #include "SettingsCheck.h"
 #include "SetupPanel.h"
+#include "TagReplacement.h"
+#include "UserGuideWindow.h"
 #include "WidgetAdapters.h"
+#include "WindowConventions.h"
 #include "ui_ContactsWindow.h"
 #include "ui_MainWindow.h"
 
@@ -26,11 +33,13 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTimer>
 #include <QIcon>
 #include <QMessageBox>
+#include <QMetaMethod>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 
 using RunState = RunController::RunState;
 
@@ -71,8 +80,30 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
         m_run->setJournalFolder(*journals);
 
-    connect(ui.sendButton, &QPushButton::clicked, this, &VemkoController::send);
-    connect(ui.actionSend, &QAction::triggered, this, &VemkoController::send);
+    // ---- Commands of the menus and the main window ----
+    connect(ui.sendButton, &QPushButton::clicked, this, [this] { send(SendOrigin::User); });
+    connect(ui.actionSend, &QAction::triggered, this, [this] { send(SendOrigin::User); });
+    connect(ui.actionNewMessage, &QAction::triggered, this, &VemkoController::newMessage);
+    connect(ui.actionTestToMe, &QAction::triggered, this, &VemkoController::sendTestToMe);
+    connect(ui.actionAddFiles, &QAction::triggered, this, &VemkoController::addFiles);
+    connect(ui.actionPreview, &QAction::triggered, this, &VemkoController::showPreview);
+    connect(ui.previewButton, &QPushButton::clicked, this, &VemkoController::showPreview);
+    connect(ui.actionUserGuide, &QAction::triggered, this, &VemkoController::showUserGuide);
+    connect(ui.actionAbout, &QAction::triggered, this, &VemkoController::showAbout);
+    // The Edit menu acts on the field that has the focus, in whichever window it is.
+    const auto onFocusWidget = [this](QAction* action, const char* slot) {
+        connect(action, &QAction::triggered, this, [slot] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot).constData()) >= 0)
+                QMetaObject::invokeMethod(focus, QByteArray(slot).chopped(2).constData());
+        });
+    };
+    onFocusWidget(ui.actionUndo, "undo()");
+    onFocusWidget(ui.actionRedo, "redo()");
+    onFocusWidget(ui.actionCut, "cut()");
+    onFocusWidget(ui.actionCopy, "copy()");
+    onFocusWidget(ui.actionPaste, "paste()");
+    onFocusWidget(ui.actionSelectAll, "selectAll()");
     connect(ui.actionQuit, &QAction::triggered, this, [this] { requestQuit(true); });
     connect(ui.actionTestEmail, &QAction::triggered, this, &VemkoController::testEmail);
     connect(ui.actionWebPage, &QAction::triggered, this, &VemkoController::webPage);
@@ -103,6 +134,31 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     });
     connect(m_contactsWindow.get(), &ContactsWindow::wholeGroupToggled, this,
             [this](bool on) { m_defaults->setValue(PreferenceKeys::wholeGroup, on); });
+
+    // ---- The secondary windows ----
+    m_previewWindow = std::make_unique<PreviewWindow>(*m_run, *this);
+    connect(m_previewWindow.get(), &PreviewWindow::testRequested, this,
+            [this](const RunController::Recipient& recipient) { m_run->sendTestMessage(recipient); });
+    for (QWidget* window : std::initializer_list<QWidget*>{m_contactsWindow.get(), m_attachmentsWindow.get(),
+                                                           m_preferencesWindow.get(), m_recipientsWindow.get()})
+        installCloseShortcuts(window);
+
+    // ---- What follows the message as it is written: the preview and the draft ----
+    m_draftTimer = new QTimer(this);
+    m_draftTimer->setSingleShot(true);
+    m_draftTimer->setInterval(1000);
+    connect(m_draftTimer, &QTimer::timeout, this, &VemkoController::saveDraft);
+    connect(m_message->document(), &QTextDocument::contentsChanged, this, &VemkoController::messageEdited);
+    connect(m_subject, &QLineEdit::textChanged, this, &VemkoController::messageEdited);
+    connect(m_webPageOrFile, &QLineEdit::textChanged, this, &VemkoController::messageEdited);
+    connect(m_attachments.get(), &QAbstractItemModel::rowsInserted, this, &VemkoController::messageEdited);
+    connect(m_attachments.get(), &QAbstractItemModel::rowsRemoved, this, &VemkoController::messageEdited);
+    connect(m_attachments.get(), &QAbstractItemModel::rowsMoved, this, &VemkoController::messageEdited);
+    connect(m_attachments.get(), &QAbstractItemModel::modelReset, this, &VemkoController::messageEdited);
+    const auto followRecipients = [this] { m_previewWindow->scheduleRefresh(); };
+    connect(m_to, &QLineEdit::textChanged, this, followRecipients);
+    connect(m_name, &QLineEdit::textChanged, this, followRecipients);
+    connect(m_run.get(), &RunController::stateChanged, this, followRecipients);
 }
 
 VemkoController::~VemkoController()
@@ -151,7 +207,7 @@ void VemkoController::setUpFields()
 
 // ---- The run ----------------------------------------------------------------------------------
 
-void VemkoController::send()
+void VemkoController::send(SendOrigin origin)
 {
     if (!m_sendButton->isEnabled())
         return;
@@ -159,6 +215,8 @@ void VemkoController::send()
         m_run->send(); // Stop
         return;
     }
+    if (origin == SendOrigin::User && !confirmBeforeSending())
+        return;
     sendUnlessAlreadyMailed();
 }
 
@@ -220,6 +278,87 @@ bool VemkoController::sendFromScript(bool again)
     return true;
 }
 
+bool VemkoController::confirmBeforeSending()
+{
+    enum Answer
+    {
+        SendAnswer,
+        PreviewAnswer,
+        CancelAnswer
+    };
+    const QList<RunController::Recipient> recipients = m_run->previewRecipients();
+
+    // A tag written wrong would reach every recipient as written; a list's columns are tags too.
+    QStringList fieldNames;
+    if (!recipients.isEmpty())
+        for (const auto& field : recipients.first().person.fields)
+            fieldNames.append(field.first);
+    const std::optional<QString> html = this->html(m_defaults->getSelectedCharacterSet());
+    // Only the body of the HTML: its style sheet has braces of its own.
+    const QString htmlBody =
+        html ? html->mid(std::max<qsizetype>(0, html->indexOf(QLatin1String("<body")))) : QString();
+    const QList<UnknownTag> unknown =
+        unknownTags(subject() + QLatin1Char('\n') + plainText() + QLatin1Char('\n') + htmlBody, fieldNames);
+    if (!unknown.isEmpty()) {
+        QStringList lines;
+        for (const UnknownTag& tag : unknown)
+            lines << (tag.suggestion.isEmpty() ? tr("The message uses %1, which is not a tag.").arg(tag.written)
+                                               : tr("The message uses %1, which is not a tag; did you mean {%2}?")
+                                                     .arg(tag.written, tag.suggestion));
+        const int answer = ask(lines.join(QLatin1Char('\n')),
+                               tr("Such text is sent as written. Send anyway, or cancel and correct it."),
+                               {{tr("Send Anyway"), SendAnswer}, {tr("Cancel"), CancelAnswer}}, CancelAnswer);
+        if (answer != SendAnswer)
+            return false;
+    }
+
+    if (m_run->hasPeopleQueue() && recipients.size() > 1 && m_defaults->confirmGroupSend()) {
+        const QString title =
+            subject().trimmed().isEmpty() ? tr("this message") : QStringLiteral("\"%1\"").arg(subject().trimmed());
+        int skipped = 0;
+        if (m_queuedGroup)
+            for (const Person& person : m_queuedGroup->members)
+                if (const std::optional<QString> address = person.primaryAddress())
+                    skipped += m_run->sentList().skips(*address) ? 1 : 0;
+        QString text =
+            m_queuedGroup ? tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(m_queuedGroup->name)
+                          : tr("Send %1 to %2 people?").arg(title).arg(recipients.size());
+        if (skipped > 0)
+            text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
+                                                     : tr("(%1 already mailed are skipped.)").arg(skipped));
+        const int answer =
+            ask(text,
+                tr("Each of them gets their own message. Preferences ▸ Sending can turn this "
+                   "question off."),
+                {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}}, CancelAnswer);
+        if (answer == PreviewAnswer)
+            showPreview();
+        if (answer != SendAnswer)
+            return false;
+    }
+    return true;
+}
+
+int VemkoController::ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons,
+                         int escape)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vemko"), text, QMessageBox::NoButton, m_mainWindow.get());
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(informative);
+    QHash<QAbstractButton*, int> answers;
+    for (const auto& [title, answer] : buttons) {
+        QPushButton* button =
+            box.addButton(title, answer == escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        answers.insert(button, answer);
+        if (answer == escape)
+            box.setEscapeButton(button);
+        if (answers.size() == 1)
+            box.setDefaultButton(button);
+    }
+    box.exec();
+    return answers.value(box.clickedButton(), escape);
+}
+
 bool VemkoController::retryRefused()
 {
     if (!m_run->retryRefused())
@@ -258,6 +397,7 @@ void VemkoController::reset()
 
 void VemkoController::terminate()
 {
+    saveDraft(); // the message written so far is kept without asking
     // exit, not quit: quit stops when a window (a question still open, say) declines to close.
     QCoreApplication::exit(0);
 }
@@ -388,6 +528,78 @@ void VemkoController::restoreForReview(const QString& path)
     showRunHistory(path);
 }
 
+// ---- The message as it is written: preview and draft --------------------------------------------
+
+void VemkoController::messageEdited()
+{
+    m_previewWindow->scheduleRefresh();
+    if (!m_drafts || m_restoringDraft)
+        return;
+    m_draftChanged = true;
+    m_draftTimer->start();
+}
+
+bool VemkoController::messageIsEmpty() const
+{
+    return m_message->document()->isEmpty() && m_subject->text().isEmpty() && m_webPageOrFile->text().isEmpty() &&
+           m_attachments->rowCount() == 0;
+}
+
+void VemkoController::setDraftStore(std::unique_ptr<DraftStore> store)
+{
+    m_drafts = std::move(store);
+    if (!m_drafts)
+        return;
+    const std::optional<Draft> draft = m_drafts->load();
+    if (!draft)
+        return;
+    m_restoringDraft = true;
+    m_subject->setText(draft->subject);
+    m_message->setHtml(draft->html);
+    m_message->document()->clearUndoRedoStacks();
+    m_webPageOrFile->setText(draft->pageAddress);
+    m_attachments->setAttachments(draft->attachments);
+    m_restoringDraft = false;
+}
+
+void VemkoController::saveDraft()
+{
+    m_draftTimer->stop();
+    if (!m_drafts || !m_draftChanged)
+        return;
+    m_draftChanged = false;
+    if (messageIsEmpty()) {
+        m_drafts->remove();
+        return;
+    }
+    m_drafts->save({m_subject->text(), m_message->document()->isEmpty() ? QString() : m_message->toHtml(),
+                    m_webPageOrFile->text(), m_attachments->getAttachments()});
+}
+
+void VemkoController::newMessage()
+{
+    if (!messageIsEmpty()) {
+        enum
+        {
+            Discard,
+            Keep
+        };
+        if (ask(tr("Discard this message and start a new one?"),
+                tr("The subject, the text, the web page and the attachments are removed."),
+                {{tr("Discard"), Discard}, {tr("Cancel"), Keep}}, Keep) != Discard)
+            return;
+    }
+    reset();
+    m_webPageOrFile->clear();
+    m_attachments->setAttachments({});
+    m_message->setFocus();
+    if (m_drafts) {
+        m_draftTimer->stop();
+        m_draftChanged = false;
+        m_drafts->remove();
+    }
+}
+
 // ---- What the run sees of the main window ------------------------------------------------------
 
 QString VemkoController::recipientAddress() const
@@ -479,6 +691,8 @@ void VemkoController::onGroupChosen(const Group& group)
     if (m_contactsWindow->isActiveWindow())
         setRecipient(group.name, group.name);
     m_run->queueGroup(group);
+    m_queuedGroup = group;
+    m_previewWindow->scheduleRefresh();
 }
 
 bool VemkoController::queueSelectedGroup()
@@ -498,6 +712,7 @@ bool VemkoController::queueSelectedGroup()
 void VemkoController::onRecipientEdited()
 {
     m_run->dropQueue();
+    m_queuedGroup.reset();
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -578,7 +793,57 @@ void VemkoController::webPage()
 
 void VemkoController::showLog()
 {
-    openLogFile([](const QString& path) { Desktop::openFile(path); });
+    openLogFile([this](const QString& path) {
+        const bool opened = m_logOpener ? m_logOpener(path) : Desktop::openFile(path);
+        if (opened)
+            return;
+        // No program on this desktop opens it: show it here, read-only.
+        if (!m_logViewer)
+            m_logViewer = std::make_unique<LogViewer>();
+        m_logViewer->showFile(path);
+        showWindow(m_logViewer.get());
+    });
+}
+
+void VemkoController::sendTestToMe()
+{
+    std::optional<RunController::Recipient> recipient =
+        m_previewWindow->isVisible() ? m_previewWindow->currentRecipient() : std::nullopt;
+    if (!recipient) {
+        const QList<RunController::Recipient> recipients = m_run->previewRecipients();
+        if (recipients.isEmpty()) {
+            statusMsg(tr("Nobody is left in the queue to send a test for."));
+            return;
+        }
+        recipient = recipients.first();
+    }
+    m_run->sendTestMessage(*recipient);
+}
+
+void VemkoController::showPreview()
+{
+    showWindow(m_previewWindow.get());
+    m_previewWindow->refresh();
+}
+
+void VemkoController::addFiles()
+{
+    showWindow(m_attachmentsWindow.get());
+    m_attachmentsWindow->addFiles();
+}
+
+void VemkoController::showUserGuide()
+{
+    if (!m_userGuide)
+        m_userGuide = std::make_unique<UserGuideWindow>();
+    showWindow(m_userGuide.get());
+}
+
+void VemkoController::showAbout()
+{
+    if (!m_about)
+        m_about = std::make_unique<AboutDialog>(m_mainWindow.get());
+    showWindow(m_about.get());
 }
 
 void VemkoController::openWebsite()
@@ -619,6 +884,7 @@ bool VemkoController::selectGroup(const QString& groupName)
         if (group.name == groupName) {
             setRecipient(group.name, group.name);
             m_run->queueGroup(group);
+            m_queuedGroup = group;
             return true;
         }
     }

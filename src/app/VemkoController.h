@@ -13,20 +13,26 @@
 #include <memory>
 #include <optional>
 
+class AboutDialog;
 class AttachmentsController;
 class AttachmentsWindow;
 class ContactsWindow;
+class DraftStore;
+class LogViewer;
 class MainWindow;
 class Preferences;
 class ProgressBarIndicator;
 class PreferencesWindow;
+class PreviewWindow;
 class QLabel;
 class QMessageBox;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
 class RecipientsWindow;
 class RunHistoryWindow;
+class UserGuideWindow;
 
 /// The application's windows and commands around the run: it shows the main window's fields to
 /// the run (as its MessageView), follows the run's state with the Send/Stop button, hands the
@@ -50,7 +56,18 @@ public:
     RunController& run() const { return *m_run; }
 
     // The run, as the window's commands reach it.
-    void send();
+    /// Who pressed Send: the user is asked before a group run or a message with a mistyped tag;
+    /// a script never is.
+    enum class SendOrigin
+    {
+        Script,
+        User
+    };
+    /// The Send/Stop command.
+    void send(SendOrigin origin = SendOrigin::Script);
+    /// The checks before a run the user starts from idle: a tag written wrong, then, for a queue of
+    /// more than one person, one question naming the count. False when the run should not start.
+    bool confirmBeforeSending();
     bool isRunning() const { return m_run->isRunning(); }
     int openExchanges() const { return m_run->openDeliveries(); }
     bool hasPeopleQueue() const { return m_run->hasPeopleQueue(); }
@@ -107,6 +124,23 @@ public:
     void webPage();
     /// Sends a test message to the sender's own address and reports what the server did.
     void testEmail() { m_run->testEmail(); }
+    /// The real message of the recipient in the preview (or the first of the queue), to the sender.
+    void sendTestToMe();
+    /// File ▸ New Message: empties the message, its page and attachments and the draft, asking
+    /// first when there is something to lose.
+    void newMessage();
+    void showPreview();
+    /// The file dialog of the Attachments window.
+    void addFiles();
+    void showUserGuide();
+    void showAbout();
+    /// Where Show Log hands the file; false sends it to the viewer inside the application.
+    void setLogOpener(std::function<bool(const QString& path)> opener) { m_logOpener = std::move(opener); }
+
+    /// Keeps the message in this store while it is written, and restores the draft found there.
+    void setDraftStore(std::unique_ptr<DraftStore> store);
+    /// Writes the draft now if the message changed since it was last written.
+    void saveDraft();
     void showLog();
     void openWebsite();
     void openStorePage();
@@ -137,6 +171,10 @@ public:
     RunHistoryWindow* runHistoryWindow() const { return m_historyWindow.get(); }
     AttachmentsWindow* attachmentsWindow() const { return m_attachmentsWindow.get(); }
     PreferencesWindow* preferencesWindow() const { return m_preferencesWindow.get(); }
+    PreviewWindow* previewWindow() const { return m_previewWindow.get(); }
+    LogViewer* logViewer() const { return m_logViewer.get(); }
+    UserGuideWindow* userGuideWindow() const { return m_userGuide.get(); }
+    AboutDialog* aboutDialog() const { return m_about.get(); }
     AttachmentsController& attachmentsController() const { return *m_attachments; }
 
 Q_SIGNALS:
@@ -151,6 +189,10 @@ private:
     std::optional<SendJournal::Run> unfinishedRun() const;
     void restoreForReview(const QString& path);
     void showWindow(QWidget* window);
+    void messageEdited();
+    bool messageIsEmpty() const;
+    /// Asks with a modal box; the button pressed.
+    int ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons, int escape);
 
     std::shared_ptr<Preferences> m_defaults;
     // The windows come before the run, which the main window's fields serve.
@@ -171,10 +213,21 @@ private:
 
     std::unique_ptr<RunController> m_run;
     std::unique_ptr<RecipientsWindow> m_recipientsWindow;
+    std::unique_ptr<PreviewWindow> m_previewWindow;
+    std::unique_ptr<LogViewer> m_logViewer;
+    std::unique_ptr<UserGuideWindow> m_userGuide;
+    std::unique_ptr<AboutDialog> m_about;
     std::function<CapturedPage()> m_pageCapture;
     QPointer<QMessageBox> m_resumeOffer;
     mutable QHash<int, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
     mutable std::optional<QString> m_plainCache;
     QString m_statusLine;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
+    std::function<bool(const QString& path)> m_logOpener;
+    std::optional<Group> m_queuedGroup; ///< the group the queue came from, for the question before sending
+
+    std::unique_ptr<DraftStore> m_drafts;
+    QTimer* m_draftTimer = nullptr;
+    bool m_draftChanged = false;
+    bool m_restoringDraft = false;
 };

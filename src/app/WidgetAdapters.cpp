@@ -3,11 +3,17 @@
 #include <QObject>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <cmath>
 
 ProgressBarIndicator::ProgressBarIndicator(QProgressBar* bar)
     : m_bar(bar)
 {
+    // An idle bar is hidden: empty, it would look like a text field. Its room stays, so that the
+    // status line does not jump when a run starts.
+    QSizePolicy policy = m_bar->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    m_bar->setSizePolicy(policy);
     show();
 }
 
@@ -68,6 +74,7 @@ void ProgressBarIndicator::show()
         }
         m_bar->setFormat(QObject::tr("%v of %m"));
         m_bar->setTextVisible(max > min);
+        m_bar->setVisible(max > min);
         return;
     }
     m_bar->setTextVisible(false);
@@ -77,4 +84,5 @@ void ProgressBarIndicator::show()
         m_bar->setRange(0, 1);
         m_bar->setValue(0);
     }
+    m_bar->setVisible(m_animating);
 }

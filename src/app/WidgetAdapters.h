@@ -5,7 +5,7 @@
 class QProgressBar;
 
 /// The progress indicator over a QProgressBar: a determinate bar, or a busy bar while a spinning
-/// indicator animates; a stopped spinning indicator shows an idle, empty bar.
+/// indicator animates; a stopped spinning indicator, or a bar over nothing, is hidden.
 class ProgressBarIndicator : public ProgressIndicator
 {
 public:

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QIODevice>
 #include <QIcon>
+#include <QLocale>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QUrl>
@@ -78,6 +79,52 @@ void AttachmentsController::moveEntry(QStringList& list, int from, int to)
         list.move(from, to);
 }
 
+void AttachmentsController::addFiles(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    const int first = static_cast<int>(paths.size());
+    beginInsertRows({}, first, first + static_cast<int>(files.size()) - 1);
+    paths.append(files);
+    endInsertRows();
+}
+
+void AttachmentsController::setAttachments(const QStringList& files)
+{
+    beginResetModel();
+    paths = files;
+    endResetModel();
+}
+
+qint64 AttachmentsController::totalFileSize() const
+{
+    qint64 total = 0;
+    for (const QString& path : paths)
+        total += QFileInfo(path).size();
+    return total;
+}
+
+qint64 AttachmentsController::encodedSize(qint64 fileBytes)
+{
+    const qint64 characters = (fileBytes + 2) / 3 * 4;
+    return characters + (characters + 75) / 76 * 2; // CRLF after each line
+}
+
+QString AttachmentsController::sizeWarning(qint64 messageBytes)
+{
+    constexpr qint64 kWarnAbove = 20LL * 1024 * 1024;
+    if (messageBytes <= kWarnAbove)
+        return {};
+    return tr("Many mail servers refuse messages over 25 MB; this message is %1.").arg(sizeText(messageBytes));
+}
+
+QString AttachmentsController::sizeText(qint64 bytes)
+{
+    // 1024-based with the units people know ("MB"): what mail servers' limits are written in.
+    const int decimals = bytes < 10LL * 1024 * 1024 ? 1 : 0;
+    return QLocale().formattedDataSize(bytes, decimals, QLocale::DataSizeTraditionalFormat);
+}
+
 void AttachmentsController::deleteButtonClicked(const QModelIndexList& selection)
 {
     if (selection.isEmpty()) {
@@ -134,10 +181,15 @@ QVariant AttachmentsController::data(const QModelIndex& index, int role) const
         return {};
     const QString& path = paths.at(index.row());
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: {
+        // The name says which file it is; the folder is a hover away.
+        const QFileInfo info(path);
+        return info.exists() ? tr("%1 (%2)").arg(info.fileName(), sizeText(info.size())) : info.fileName();
+    }
     case Qt::EditRole:
-    case Qt::ToolTipRole:
         return path;
+    case Qt::ToolTipRole:
+        return QFileInfo(path).absolutePath();
     case Qt::DecorationRole: {
         // By name only: the list is painted often, and its files may sit on slow or vanished disks.
         const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);

@@ -33,6 +33,20 @@ public:
     /// the indexes are equal or either lies outside the list.
     static void moveEntry(QStringList& list, int from, int to);
 
+    /// Appends the files in the order given (the file dialog's command; drops keep their own order).
+    void addFiles(const QStringList& files);
+    /// Puts back a list taken away, for the undo of Delete All.
+    void setAttachments(const QStringList& files);
+
+    /// The attached files' bytes on disk; a file that cannot be read counts 0.
+    qint64 totalFileSize() const;
+    /// About how many bytes the files take in a message: base64 in lines of 76 characters.
+    static qint64 encodedSize(qint64 fileBytes);
+    /// The warning a message of this size deserves: empty up to 20 MB.
+    static QString sizeWarning(qint64 messageBytes);
+    /// "31 MB", "12 KB", as the file manager says it.
+    static QString sizeText(qint64 bytes);
+
     /// Removes the entries of the selected rows, or every entry when nothing is selected.
     void deleteButtonClicked(const QModelIndexList& selection);
     /// Opens the file of the given row with its default application; a row outside the list

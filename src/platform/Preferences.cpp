@@ -331,3 +331,8 @@ bool Preferences::personalizeSubject() const
 {
     return readBoolean(K::personalizeSubject);
 }
+
+bool Preferences::confirmGroupSend() const
+{
+    return readText(K::confirmGroupSend) ? readBoolean(K::confirmGroupSend) : true;
+}

@@ -33,6 +33,7 @@ inline constexpr char pauseSeconds[] = "pauseSeconds";
 inline constexpr char messagesPerHour[] = "messagesPerHour";
 inline constexpr char plainTextAlternative[] = "plainTextAlternative";
 inline constexpr char personalizeSubject[] = "personalizeSubject";
+inline constexpr char confirmGroupSend[] = "confirmGroupSend";
 } // namespace PreferenceKeys
 
 /// The user's preferences ("Corvane Software"/"Vemko"), read afresh at every call. The getters of
@@ -81,6 +82,8 @@ public:
     bool plainTextAlternative() const;
     /// Whether the tags are replaced in the subject too; true when unset.
     bool personalizeSubject() const;
+    /// Whether Send asks once before mailing a queue of more than one person; true when unset.
+    bool confirmGroupSend() const;
 
     /// A value as stored, without validation, for the preferences window.
     QString textValue(const char* key) const { return readText(key).value_or(QString()); }

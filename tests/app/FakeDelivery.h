@@ -24,6 +24,7 @@ public:
 
     static inline QList<FakeDelivery*> open;
     static inline QList<Sent> sent;
+    static inline QList<DeliveryRequest> requests; ///< each message's whole request, in order
     static inline QList<DeliveryRequest> notifications;
 
     static DeliveryFactory factory()
@@ -35,6 +36,7 @@ public:
         qDeleteAll(open);
         open.clear();
         sent.clear();
+        requests.clear();
         notifications.clear();
     }
 
@@ -44,6 +46,7 @@ public:
         m_done = std::move(done);
         sent.append({request.to, request.toName, request.plainBody, request.htmlBody, request.pageHtml,
                      request.subject, request.attachments});
+        requests.append(request);
         open.append(this);
     }
 

@@ -1,0 +1,229 @@
+#include "PreviewWindow.h"
+
+#include "AttachmentsController.h"
+#include "MessageComposer.h"
+#include "MessageParts.h"
+#include "MessageView.h"
+#include "SettingException.h"
+#include "WindowConventions.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel* headerValue(QWidget* parent, const QString& accessibleName)
+{
+    auto* label = new QLabel(parent);
+    // Names, addresses and subjects are shown as written, never as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setWordWrap(true);
+    label->setAccessibleName(accessibleName);
+    return label;
+}
+
+QTextBrowser* browser(QWidget* parent, const QString& accessibleName)
+{
+    auto* view = new QTextBrowser(parent);
+    view->setOpenExternalLinks(true);
+    view->setAccessibleName(accessibleName);
+    view->hide(); // shown by the tabs when it has a part to show
+    return view;
+}
+
+} // namespace
+
+PreviewWindow::PreviewWindow(const RunController& run, const MessageView& view, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_run(run)
+    , m_view(view)
+    , m_debounce(new QTimer(this))
+{
+    setWindowTitle(tr("Preview"));
+    resize(680, 620);
+    m_debounce->setSingleShot(true);
+    m_debounce->setInterval(300);
+    connect(m_debounce, &QTimer::timeout, this, &PreviewWindow::refresh);
+
+    m_previous = new QPushButton(tr("&Previous"), this);
+    m_previous->setToolTip(tr("The message of the previous recipient in the queue"));
+    m_next = new QPushButton(tr("&Next"), this);
+    m_next->setToolTip(tr("The message of the next recipient in the queue"));
+    m_position = new QLabel(this);
+    m_test = new QPushButton(tr("Send a &Test to Me"), this);
+    m_test->setToolTip(tr("Send this recipient's message to your own address, with \"[Test]\" before the subject"));
+    connect(m_previous, &QPushButton::clicked, this, [this] { showRecipient(m_index - 1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { showRecipient(m_index + 1); });
+    connect(m_test, &QPushButton::clicked, this, [this] {
+        if (const std::optional<Recipient> recipient = currentRecipient())
+            Q_EMIT testRequested(*recipient);
+    });
+    auto* steps = new QHBoxLayout;
+    steps->addWidget(m_previous);
+    steps->addWidget(m_position);
+    steps->addWidget(m_next);
+    steps->addStretch(1);
+    steps->addWidget(m_test);
+
+    m_problem = new QLabel(this);
+    m_problem->setTextFormat(Qt::PlainText);
+    m_problem->setWordWrap(true);
+    m_from = headerValue(this, tr("From"));
+    m_to = headerValue(this, tr("To"));
+    m_subject = headerValue(this, tr("Subject"));
+    auto* headers = new QFormLayout;
+    headers->addRow(tr("From:"), m_from);
+    headers->addRow(tr("To:"), m_to);
+    headers->addRow(tr("Subject:"), m_subject);
+
+    m_tabs = new QTabWidget(this);
+    m_body = browser(this, tr("Message as the recipient sees it"));
+    m_plain = browser(this, tr("Plain-text version"));
+    m_pageBody = browser(this, tr("Web page part"));
+    m_page = new QLabel(this);
+    m_page->setWordWrap(true);
+    m_page->setOpenExternalLinks(true);
+    m_attachments = new QListWidget(this);
+    m_attachments->setAccessibleName(tr("Attachments"));
+    m_attachments->setMaximumHeight(fontMetrics().height() * 6);
+    m_size = new QLabel(this);
+    m_size->setTextFormat(Qt::PlainText);
+    m_size->setWordWrap(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(steps);
+    layout->addWidget(m_problem);
+    layout->addLayout(headers);
+    layout->addWidget(m_tabs, 1);
+    layout->addWidget(m_page);
+    layout->addWidget(m_attachments);
+    layout->addWidget(m_size);
+    installCloseShortcuts(this);
+}
+
+void PreviewWindow::showEvent(QShowEvent* event)
+{
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void PreviewWindow::scheduleRefresh()
+{
+    if (isVisible())
+        m_debounce->start();
+}
+
+std::optional<PreviewWindow::Recipient> PreviewWindow::currentRecipient() const
+{
+    if (m_index < 0 || m_index >= m_recipients.size())
+        return std::nullopt;
+    return m_recipients.at(m_index);
+}
+
+void PreviewWindow::showRecipient(int index)
+{
+    m_index = index;
+    refresh();
+}
+
+void PreviewWindow::clearMessage(const QString& problem)
+{
+    m_composed.clear();
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
+    for (QLabel* label : {m_from, m_to, m_subject, m_size})
+        label->clear();
+    m_tabs->clear();
+    m_page->hide();
+    m_attachments->clear();
+    m_attachments->hide();
+}
+
+void PreviewWindow::refresh()
+{
+    m_debounce->stop();
+    m_recipients = m_run.previewRecipients();
+    const int count = static_cast<int>(m_recipients.size());
+    m_index = count == 0 ? 0 : qBound(0, m_index, count - 1);
+    m_previous->setEnabled(m_index > 0);
+    m_next->setEnabled(m_index + 1 < count);
+    m_test->setEnabled(count > 0);
+    m_position->setText(count == 0 ? QString() : tr("Recipient %1 of %2").arg(m_index + 1).arg(count));
+    const std::optional<Recipient> recipient = currentRecipient();
+    if (!recipient) {
+        clearMessage(tr("Nobody to preview: everyone in the queue has been mailed already."));
+        return;
+    }
+
+    DeliveryRequest request;
+    try {
+        request = m_run.previewRequest(*recipient);
+    } catch (const SettingException& e) {
+        clearMessage(e.reason());
+        return;
+    }
+    clearMessage({});
+    m_composed = composeMessage(request);
+    const MessageParts message = readMessageParts(m_composed);
+    m_from->setText(message.from);
+    m_to->setText(message.to);
+    m_subject->setText(message.subject);
+
+    // The parts come in the order composeMessage writes them: the bodies, the page, the files.
+    QList<MessageParts::Part> texts;
+    for (const MessageParts::Part& part : message.parts) {
+        if (!part.fileName.isEmpty())
+            m_attachments->addItem(tr("%1 (%2)").arg(part.fileName, AttachmentsController::sizeText(part.size)));
+        else
+            texts.append(part);
+    }
+    std::optional<MessageParts::Part> page;
+    if (request.pageHtml && !texts.isEmpty())
+        page = texts.takeLast();
+    // What a reader shows first (the HTML, or the plain text in plain mode), then the plain version
+    // that readers without HTML show.
+    std::optional<MessageParts::Part> shown;
+    std::optional<MessageParts::Part> alternative;
+    for (const MessageParts::Part& part : texts) {
+        if (part.mimeType == QLatin1String("text/html") || !part.alternative)
+            shown = part;
+        else
+            alternative = part;
+    }
+    if (shown) {
+        if (shown->mimeType == QLatin1String("text/html"))
+            m_body->setHtml(shown->text);
+        else
+            m_body->setPlainText(shown->text);
+        m_tabs->addTab(m_body, tr("Message"));
+    }
+    if (alternative) {
+        m_plain->setPlainText(alternative->text);
+        m_tabs->addTab(m_plain, tr("Plain-Text Version"));
+    }
+    if (page) {
+        m_pageBody->setHtml(page->text);
+        m_tabs->addTab(m_pageBody, tr("Web Page"));
+    }
+    const QString address = m_view.webPageAddress().trimmed();
+    if (!page && !address.isEmpty()) {
+        // The run fetches the page when it starts; until then the preview links to it.
+        m_page->setText(
+            tr("The web page is fetched when the run starts and sent as an extra part: <a href=\"%1\">%2</a>")
+                .arg(address.toHtmlEscaped(), address.toHtmlEscaped()));
+        m_page->show();
+    }
+    m_tabs->setCurrentIndex(0);
+    m_attachments->setVisible(m_attachments->count() > 0);
+    const QString warning = AttachmentsController::sizeWarning(m_composed.size());
+    m_size->setText(warning.isEmpty() ? tr("Message size: %1").arg(AttachmentsController::sizeText(m_composed.size()))
+                                      : warning);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "RunController.h"
+
+#include <QByteArray>
+#include <QWidget>
+#include <optional>
+
+class MessageView;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTextBrowser;
+class QTimer;
+
+/// The message one recipient of the queue would get, as their mail reader would show it: built by
+/// the run's own request and composed by the code that composes the real message, then read back.
+/// Previous and Next step through the queue; edits of the message show after a short pause.
+class PreviewWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using Recipient = RunController::Recipient;
+
+    PreviewWindow(const RunController& run, const MessageView& view, QWidget* parent = nullptr);
+
+    /// Shows the message again after a short pause, so that typing stays smooth; only while shown.
+    void scheduleRefresh();
+    /// Shows the message of the current recipient now.
+    void refresh();
+
+    /// The recipient shown, if any.
+    std::optional<Recipient> currentRecipient() const;
+    int currentIndex() const { return m_index; }
+    void showRecipient(int index);
+    /// The composed message shown: the bytes the run would hand to the server.
+    const QByteArray& composed() const { return m_composed; }
+
+    QLabel* fromLabel() const { return m_from; }
+    QLabel* toLabel() const { return m_to; }
+    QLabel* subjectLabel() const { return m_subject; }
+    QLabel* pageLabel() const { return m_page; }
+    QLabel* sizeLabel() const { return m_size; }
+    QLabel* problemLabel() const { return m_problem; }
+    QTextBrowser* body() const { return m_body; }
+    QTextBrowser* plainAlternative() const { return m_plain; }
+    QTextBrowser* pageBody() const { return m_pageBody; }
+    QTabWidget* tabs() const { return m_tabs; }
+    QListWidget* attachmentList() const { return m_attachments; }
+    QPushButton* previousButton() const { return m_previous; }
+    QPushButton* nextButton() const { return m_next; }
+    QPushButton* testButton() const { return m_test; }
+
+Q_SIGNALS:
+    /// Send a Test to Me, for the recipient shown.
+    void testRequested(const RunController::Recipient& recipient);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void clearMessage(const QString& problem);
+
+    const RunController& m_run;
+    const MessageView& m_view;
+    QTimer* m_debounce;
+    QList<Recipient> m_recipients;
+    int m_index = 0;
+    QByteArray m_composed;
+
+    QLabel* m_position;
+    QPushButton* m_previous;
+    QPushButton* m_next;
+    QPushButton* m_test;
+    QLabel* m_problem;
+    QLabel* m_from;
+    QLabel* m_to;
+    QLabel* m_subject;
+    QTabWidget* m_tabs;
+    QTextBrowser* m_body;
+    QTextBrowser* m_plain;
+    QTextBrowser* m_pageBody;
+    QLabel* m_page;
+    QListWidget* m_attachments;
+    QLabel* m_size;
+};

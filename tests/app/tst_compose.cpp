@@ -1,0 +1,479 @@
+#include "ApplicationService.h"
+#include "AttachmentsController.h"
+#include "AttachmentsWindow.h"
+#include "DraftStore.h"
+#include "FakeDelivery.h"
+#include "MainWindow.h"
+#include "MessageComposer.h"
+#include "MessageParts.h"
+#include "Preferences.h"
+#include "PreviewWindow.h"
+#include "VemkoApplication.h"
+#include "VemkoController.h"
+#include "ui_AttachmentsWindow.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace K = PreferenceKeys;
+
+namespace {
+
+using Recipient = RunController::Recipient;
+
+Person person(const QString& first, const QString& last, const QString& address,
+              const QList<std::pair<QString, QString>>& fields = {})
+{
+    Person p;
+    p.firstName = first;
+    p.lastName = last;
+    p.emails = {address};
+    p.primaryEmail = 0;
+    p.fields = fields;
+    return p;
+}
+
+/// The message with what differs between two compositions of one request made the same: the
+/// Date and Message-ID headers and the boundaries.
+QByteArray normalised(QByteArray message)
+{
+    static const QRegularExpression boundary(QStringLiteral("boundary=\"?([^\";\\r\\n]+)"));
+    QString text = QString::fromLatin1(message);
+    QStringList boundaries;
+    for (auto it = boundary.globalMatch(text); it.hasNext();)
+        boundaries << it.next().captured(1);
+    for (qsizetype i = 0; i < boundaries.size(); ++i)
+        text.replace(boundaries.at(i), QStringLiteral("BOUNDARY%1").arg(i));
+    text.replace(QRegularExpression(
+                     QStringLiteral("(?m)^(Date|Message-Id|Message-ID): [^\\r\\n]*(\\r\\n[ \\t][^\\r\\n]*)*\\r\\n")),
+                 QString());
+    return text.toLatin1();
+}
+
+/// Answers the questions Vemko asks while `during` runs, one button title per question in order;
+/// gives the questions' texts.
+QStringList answering(const QStringList& answers, const std::function<void()>& during)
+{
+    QStringList asked;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        asked << box->text();
+        const QString answer = answers.value(asked.size() - 1);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer)
+                return button->click();
+        box->reject();
+    });
+    poll.start();
+    during();
+    return asked;
+}
+
+} // namespace
+
+// What the user can check before sending: the preview, the questions before a run, the
+// attachments' sizes, and the message kept as a draft.
+class TestCompose : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { VemkoApplication::installIconTheme(); }
+
+    void init()
+    {
+        FakeDelivery::clear();
+        m_prefsFile = m_dir.filePath(QStringLiteral("prefs-%1-%2.conf")
+                                         .arg(QString::fromLatin1(QTest::currentTestFunction()))
+                                         .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_')));
+        QFile::remove(m_prefsFile);
+        m_prefs = std::make_shared<Preferences>(m_prefsFile, nullptr);
+        m_prefs->setValue(K::senderEmail, QStringLiteral("me@example.org"));
+        m_prefs->setValue(K::senderName, QStringLiteral("Me Myself"));
+        m_prefs->setValue(K::serverAddress, QStringLiteral("smtp.example.org"));
+        m_prefs->setValue(K::serverPort, 25);
+        m_prefs->setValue(K::wholeGroup, true);
+        m_controller = std::make_unique<VemkoController>(m_prefs, FakeDelivery::factory());
+        m_controller->setUpFields();
+        m_controller->mainWindow()->show();
+        m_controller->mainWindow()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_controller->mainWindow()));
+    }
+
+    void cleanup()
+    {
+        FakeDelivery::clear();
+        m_controller.reset();
+    }
+
+    // The preview of each recipient and the message the run hands over for them are the same
+    // bytes, apart from Date, Message-ID and the boundaries.
+    void previewIsTheMessageSent_data()
+    {
+        QTest::addColumn<int>("contentType");
+        QTest::addColumn<bool>("alternative");
+        QTest::addColumn<bool>("attachment");
+        QTest::newRow("HTML with a plain version") << 0 << true << false;
+        QTest::newRow("HTML only, an attachment") << 0 << false << true;
+        QTest::newRow("plain text, an attachment") << 1 << false << true;
+    }
+    void previewIsTheMessageSent()
+    {
+        QFETCH(int, contentType);
+        QFETCH(bool, alternative);
+        QFETCH(bool, attachment);
+        m_prefs->setValue(K::selectedContentType, contentType);
+        m_prefs->setValue(K::plainTextAlternative, alternative);
+        ui().subject->setText(QStringLiteral("Hello {toName}"));
+        ui().message->setHtml(QStringLiteral("<p>Dear <b>{firstName}</b>, from {Company}.</p>"));
+        if (attachment)
+            m_controller->attachmentsController().addFiles({fixtureFile(QStringLiteral("price list.pdf"), 5000)});
+        queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org"),
+                      {{QStringLiteral("Company"), QStringLiteral("Acme")}}),
+               person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"),
+                      {{QStringLiteral("Company"), QStringLiteral("Bakery")}})});
+
+        const QList<Recipient> recipients = m_controller->run().previewRecipients();
+        QCOMPARE(recipients.size(), 2);
+        PreviewWindow* preview = m_controller->previewWindow();
+        m_controller->showPreview();
+        QList<QByteArray> previews;
+        for (int i = 0; i < recipients.size(); ++i) {
+            preview->showRecipient(i);
+            previews << preview->composed();
+            QCOMPARE(normalised(previews.last()),
+                     normalised(composeMessage(m_controller->run().previewRequest(recipients.at(i)))));
+        }
+        QVERIFY(previews.at(0) != previews.at(1)); // each with their own tags
+        QCOMPARE(readMessageParts(previews.at(1)).subject, QStringLiteral("Hello Bob Baker"));
+
+        m_controller->send(); // the scripted path: no question
+        for (int i = 0; i < recipients.size(); ++i) {
+            QTRY_COMPARE(FakeDelivery::requests.size(), i + 1);
+            QCOMPARE(normalised(composeMessage(FakeDelivery::requests.at(i))), normalised(previews.at(i)));
+            FakeDelivery::first().finish();
+        }
+    }
+
+    // The window shows what the recipient's mail reader would: the replaced header fields, the body
+    // as the format sends it, the page, the files and the size; it steps through the queue and
+    // follows edits.
+    void previewWindowShowsTheRecipientsMessage_data()
+    {
+        QTest::addColumn<int>("contentType");
+        QTest::addColumn<bool>("alternative");
+        QTest::addColumn<QStringList>("tabs");
+        QTest::newRow("HTML and plain") << 0 << true << QStringList{"Message", "Plain-Text Version"};
+        QTest::newRow("HTML") << 0 << false << QStringList{"Message"};
+        QTest::newRow("plain") << 1 << false << QStringList{"Message"};
+    }
+    void previewWindowShowsTheRecipientsMessage()
+    {
+        QFETCH(int, contentType);
+        QFETCH(bool, alternative);
+        QFETCH(QStringList, tabs);
+        m_prefs->setValue(K::selectedContentType, contentType);
+        m_prefs->setValue(K::plainTextAlternative, alternative);
+        ui().subject->setText(QStringLiteral("News for {firstName}"));
+        ui().message->setHtml(QStringLiteral("<p>Dear <b>{toName}</b></p>"));
+        ui().webPageOrFile->setText(QStringLiteral("https://example.org/news.html"));
+        m_controller->attachmentsController().addFiles({fixtureFile(QStringLiteral("map.png"), 2048)});
+        queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org")),
+               person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"))});
+
+        QTest::keyClick(m_controller->mainWindow(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        PreviewWindow* preview = m_controller->previewWindow();
+        QVERIFY(preview->isVisible());
+        QCOMPARE(preview->fromLabel()->text(), QStringLiteral("Me Myself <me@example.org>"));
+        QCOMPARE(preview->toLabel()->text(), QStringLiteral("Ann Archer <ann@example.org>"));
+        QCOMPARE(preview->subjectLabel()->text(), QStringLiteral("News for Ann"));
+        QStringList shownTabs;
+        for (int i = 0; i < preview->tabs()->count(); ++i)
+            shownTabs << preview->tabs()->tabText(i);
+        QCOMPARE(shownTabs, tabs);
+        QCOMPARE(preview->body()->toPlainText().trimmed(), QStringLiteral("Dear Ann Archer"));
+        QCOMPARE(!preview->body()->document()->toHtml().contains(QLatin1String("font-weight:700")), contentType == 1);
+        QVERIFY(preview->pageLabel()->isVisibleTo(preview));
+        QVERIFY(preview->pageLabel()->text().contains(QLatin1String("href=\"https://example.org/news.html\"")));
+        QCOMPARE(preview->attachmentList()->count(), 1);
+        QCOMPARE(preview->attachmentList()->item(0)->text(), QStringLiteral("map.png (2.0 kB)"));
+        QCOMPARE(preview->sizeLabel()->text(),
+                 QStringLiteral("Message size: %1").arg(AttachmentsController::sizeText(preview->composed().size())));
+        QVERIFY(!preview->previousButton()->isEnabled());
+
+        QTest::mouseClick(preview->nextButton(), Qt::LeftButton);
+        QCOMPARE(preview->toLabel()->text(), QStringLiteral("Bob Baker <bob@example.org>"));
+        QVERIFY(!preview->nextButton()->isEnabled());
+        ui().subject->setText(QStringLiteral("Changed for {firstName}"));
+        QTRY_COMPARE(preview->subjectLabel()->text(), QStringLiteral("Changed for Bob"));
+        grabTo(preview, QStringLiteral("preview-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+        // Send a Test to Me goes to the sender, with the recipient shown.
+        QTest::mouseClick(preview->testButton(), Qt::LeftButton);
+        QTRY_COMPARE(FakeDelivery::requests.size(), 1);
+        QCOMPARE(FakeDelivery::requests.first().to, QStringLiteral("me@example.org"));
+        QCOMPARE(FakeDelivery::requests.first().subject, QStringLiteral("[Test] Changed for Bob"));
+    }
+
+    void sendATestToMeTakesTheFirstOfTheQueueWithoutPreview()
+    {
+        ui().subject->setText(QStringLiteral("For {firstName}"));
+        queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org")),
+               person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"))});
+        ui().actionTestToMe->trigger();
+        QTRY_COMPARE(FakeDelivery::requests.size(), 1);
+        QCOMPARE(FakeDelivery::requests.first().to, QStringLiteral("me@example.org"));
+        QCOMPARE(FakeDelivery::requests.first().subject, QStringLiteral("[Test] For Ann"));
+        QVERIFY(!m_controller->isRunning());
+    }
+
+    // Send from the window asks once before a run over more than one person.
+    void groupRunIsConfirmed_data()
+    {
+        QTest::addColumn<int>("members");
+        QTest::addColumn<int>("alreadyMailed");
+        QTest::addColumn<bool>("ask");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("sends");
+        const QString three = QStringLiteral("Send \"Spring newsletter\" to 3 people in Customers?");
+        QTest::newRow("Send") << 3 << 0 << true << "Send" << three << true;
+        QTest::newRow("Cancel") << 3 << 0 << true << "Cancel" << three << false;
+        QTest::newRow("Preview") << 3 << 0 << true << "Preview" << three << false;
+        QTest::newRow("skipped counted") << 5 << 2 << true << "Send"
+                                         << QStringLiteral("Send \"Spring newsletter\" to 3 people in Customers? "
+                                                           "(2 already mailed are skipped.)")
+                                         << true;
+        QTest::newRow("turned off") << 3 << 0 << false << ""
+                                    << "" << true;
+        QTest::newRow("one person") << 1 << 0 << true << ""
+                                    << "" << true;
+    }
+    void groupRunIsConfirmed()
+    {
+        QFETCH(int, members);
+        QFETCH(int, alreadyMailed);
+        QFETCH(bool, ask);
+        QFETCH(QString, answer);
+        QFETCH(QString, question);
+        QFETCH(bool, sends);
+        m_prefs->setValue(K::confirmGroupSend, ask);
+        ui().subject->setText(QStringLiteral("Spring newsletter"));
+        Group group{QStringLiteral("Customers"), {}};
+        for (int n = 1; n <= members; ++n)
+            group.members << person(QStringLiteral("P%1").arg(n), QStringLiteral("Q"),
+                                    QStringLiteral("p%1@example.org").arg(n));
+        for (int n = 1; n <= alreadyMailed; ++n)
+            m_controller->addRecipient(QStringLiteral("p%1@example.org").arg(n));
+        m_controller->onGroupChosen(group);
+
+        const QStringList asked = answering({answer}, [&] { QTest::mouseClick(ui().sendButton, Qt::LeftButton); });
+        QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(FakeDelivery::requests.size(), sends ? 1 : 0);
+        QCOMPARE(m_controller->previewWindow()->isVisible(), answer == QLatin1String("Preview"));
+    }
+
+    void scriptedSendNeverAsks()
+    {
+        ui().subject->setText(QStringLiteral("Hello {toname}"));
+        m_controller->onGroupChosen(
+            {QStringLiteral("Customers"),
+             {person(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("a@example.org")),
+              person(QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("c@example.org"))}});
+        ApplicationService service(*m_controller);
+        const QStringList asked = answering({}, [&] { QVERIFY(service.activateAction(QStringLiteral("send"), {})); });
+        QCOMPARE(asked, QStringList());
+        QCOMPARE(FakeDelivery::requests.size(), 1);
+    }
+
+    // A tag written wrong is named before sending, with the nearest tag when there is one.
+    void tagTypoIsReported_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("sends");
+        QTest::newRow("subject, send anyway")
+            << "Hi {toname}"
+            << "<p>Text</p>"
+            << "Send Anyway"
+            << "The message uses {toname}, which is not a tag; did you mean {toName}?" << true;
+        QTest::newRow("body, cancel") << "Hi"
+                                      << "<p>Dear {first name},</p>"
+                                      << "Cancel"
+                                      << "The message uses {first name}, which is not a tag; did you mean {firstName}?"
+                                      << false;
+        QTest::newRow("no suggestion") << "Hi"
+                                       << "<p>It is {weather} today</p>"
+                                       << "Send Anyway"
+                                       << "The message uses {weather}, which is not a tag." << true;
+        QTest::newRow("in a link") << "Hi"
+                                   << "<p><a href=\"https://example.org/?u={tooo}\">here</a></p>"
+                                   << "Cancel"
+                                   << "The message uses {tooo}, which is not a tag; did you mean {to}?" << false;
+        QTest::newRow("list column is a tag") << "For {Company}"
+                                              << "<p>{toName} at {company}</p>"
+                                              << ""
+                                              << "" << true;
+    }
+    void tagTypoIsReported()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, html);
+        QFETCH(QString, answer);
+        QFETCH(QString, question);
+        QFETCH(bool, sends);
+        ui().subject->setText(subject);
+        ui().message->setHtml(html);
+        queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org"),
+                      {{QStringLiteral("Company"), QStringLiteral("Acme")}})});
+        const QStringList asked = answering({answer}, [&] { ui().actionSend->trigger(); });
+        QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(FakeDelivery::requests.size(), sends ? 1 : 0);
+    }
+
+    // The Attachments window adds files in the order chosen, shows the total and warns before the
+    // message grows past what servers take.
+    void attachmentSizes_data()
+    {
+        QTest::addColumn<QList<qint64>>("sizes");
+        QTest::addColumn<QString>("total");
+        QTest::addColumn<QString>("warning");
+        QTest::newRow("small") << QList<qint64>{1024, 2048} << "(3.0 kB)"
+                               << "";
+        QTest::newRow("14 MB fits") << QList<qint64>{14LL << 20} << "(14 MB)"
+                                    << "";
+        QTest::newRow("16 MB warns") << QList<qint64>{8LL << 20, 8LL << 20} << "(16 MB)"
+                                     << "Many mail servers refuse messages over 25 MB; this message is 22 MB.";
+        QTest::newRow("24 MB warns") << QList<qint64>{24LL << 20} << "(24 MB)"
+                                     << "Many mail servers refuse messages over 25 MB; this message is 33 MB.";
+    }
+    void attachmentSizes()
+    {
+        QFETCH(QList<qint64>, sizes);
+        QFETCH(QString, total);
+        QFETCH(QString, warning);
+        QStringList files;
+        for (qsizetype i = 0; i < sizes.size(); ++i)
+            files << fixtureFile(QStringLiteral("file%1.bin").arg(i), sizes.at(i));
+        AttachmentsWindow* window = m_controller->attachmentsWindow();
+        window->setFileChooser([files](QWidget*) { return files; });
+        QTest::keyClick(m_controller->mainWindow(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_controller->attachments(), files);
+        const Ui::AttachmentsWindow& form = window->ui();
+        QCOMPARE(form.sizeLabel->text(), total);
+        QCOMPARE(form.sizeWarning->text(), warning);
+        QCOMPARE(form.sizeWarning->isVisibleTo(window), !warning.isEmpty());
+        const QModelIndex first = m_controller->attachmentsController().index(0);
+        QCOMPARE(first.data(Qt::ToolTipRole).toString(), QFileInfo(files.first()).absolutePath());
+        QVERIFY(first.data().toString().startsWith(QStringLiteral("file0.bin (")));
+        if (!warning.isEmpty())
+            grabTo(window, QStringLiteral("attachments-warning.png"));
+    }
+
+    void deleteAllCanBeUndone()
+    {
+        const QStringList files{fixtureFile(QStringLiteral("a.txt"), 10), fixtureFile(QStringLiteral("b.txt"), 10)};
+        m_controller->attachmentsController().addFiles(files);
+        const Ui::AttachmentsWindow& form = m_controller->attachmentsWindow()->ui();
+        m_controller->attachmentsWindow()->show();
+        QVERIFY(!form.undoButton->isVisible());
+        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
+        QCOMPARE(m_controller->attachments(), QStringList());
+        QVERIFY(form.undoButton->isVisible());
+        QTest::mouseClick(form.undoButton, Qt::LeftButton);
+        QCOMPARE(m_controller->attachments(), files);
+        QVERIFY(!form.undoButton->isVisible());
+    }
+
+    // New Message asks before it throws anything away, and takes the draft with it.
+    void newMessage_data()
+    {
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("discard") << "Draft"
+                                 << "Discard" << true << true;
+        QTest::newRow("cancel") << "Draft"
+                                << "Cancel" << true << false;
+        QTest::newRow("empty: no question") << ""
+                                            << "" << false << true;
+    }
+    void newMessage()
+    {
+        QFETCH(QString, subject);
+        QFETCH(QString, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, cleared);
+        const QString draftFile =
+            m_dir.filePath(QStringLiteral("draft-%1.json").arg(QString::fromLatin1(QTest::currentDataTag())));
+        m_controller->setDraftStore(std::make_unique<DraftStore>(draftFile));
+        ui().subject->setText(subject);
+        if (!subject.isEmpty()) {
+            ui().message->setPlainText(QStringLiteral("Text"));
+            ui().webPageOrFile->setText(QStringLiteral("https://example.org/"));
+            m_controller->attachmentsController().addFiles({fixtureFile(QStringLiteral("n.txt"), 1)});
+            QTRY_VERIFY(QFile::exists(draftFile)); // written while typing, after a pause
+        }
+        const QStringList questions = answering({answer}, [&] { ui().actionNewMessage->trigger(); });
+        QCOMPARE(questions.size(), asked ? 1 : 0);
+        QCOMPARE(ui().subject->text().isEmpty(), cleared);
+        QCOMPARE(ui().message->document()->isEmpty(), cleared);
+        QCOMPARE(ui().webPageOrFile->text().isEmpty(), cleared);
+        QCOMPARE(m_controller->attachments().isEmpty(), cleared);
+        QCOMPARE(QFile::exists(draftFile), !cleared);
+    }
+
+private:
+    Ui::MainWindow& ui() { return m_controller->mainWindow()->ui(); }
+
+    void queue(const QList<Person>& people)
+    {
+        m_controller->onGroupChosen({QStringLiteral("Customers"), people});
+        m_prefs->setValue(K::confirmGroupSend, false);
+    }
+
+    /// A file of this many bytes (sparse, so that big ones cost nothing).
+    QString fixtureFile(const QString& name, qint64 size)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+            qFatal("cannot make %s", qPrintable(path));
+        return path;
+    }
+
+    static void grabTo(QWidget* widget, const QString& name)
+    {
+        const QString dir =
+            qEnvironmentVariable("VEMKO_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        widget->grab().save(dir + QLatin1Char('/') + name);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_prefsFile;
+    std::shared_ptr<Preferences> m_prefs;
+    std::unique_ptr<VemkoController> m_controller;
+};
+
+QTEST_MAIN(TestCompose)
+#include "tst_compose.moc"

@@ -1,0 +1,275 @@
+#include "AboutDialog.h"
+#include "AttachmentsWindow.h"
+#include "ContactsWindow.h"
+#include "LogViewer.h"
+#include "MainWindow.h"
+#include "Preferences.h"
+#include "PreferencesWindow.h"
+#include "PreviewWindow.h"
+#include "RecipientsWindow.h"
+#include "RunHistoryWindow.h"
+#include "UserGuideWindow.h"
+#include "VemkoApplication.h"
+#include "VemkoController.h"
+#include "ui_MainWindow.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBrowser>
+
+namespace {
+
+/// The letter after a single '&', lower case; none when the text has no mnemonic.
+QChar mnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&'))
+            continue;
+        if (text.at(i + 1) == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text.at(i + 1).toLower();
+    }
+    return {};
+}
+
+} // namespace
+
+// The desktop's conventions: menus and their keys, mnemonics, window titles, closing keys.
+class TestDesktop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QApplication::setApplicationDisplayName(QStringLiteral("Vemko"));
+        VemkoApplication::installIconTheme();
+        m_prefs = std::make_shared<Preferences>(m_dir.filePath(QStringLiteral("prefs.conf")), nullptr);
+        m_controller = std::make_unique<VemkoController>(m_prefs, DeliveryFactory());
+        m_controller->setUpFields();
+        m_controller->mainWindow()->show();
+        m_controller->showUserGuide();
+        m_controller->showAbout();
+        m_controller->showRunHistory(QString());
+        m_controller->setLogOpener([](const QString&) { return false; });
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                               QStringLiteral("/Corvane Software/Vemko");
+        QVERIFY(QDir().mkpath(folder));
+        QFile log(folder + QStringLiteral("/Vemko.log"));
+        QVERIFY(log.open(QIODevice::Append));
+        log.close();
+        m_controller->showLog();
+    }
+
+    void cleanupTestCase() { m_controller.reset(); }
+
+    // Each menu holds its commands, each with a mnemonic of its own; no two commands share keys,
+    // and the keys work from every window.
+    void menus_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QStringList>("actions");
+        QTest::newRow("File")
+            << "&File"
+            << QStringList{"&New Message", "&Send", "Send Test &Email", "Send a Test to &Me", "Take &Browser Page",
+                           "&Add Files…",  "&Quit"};
+        QTest::newRow("Edit") << "&Edit" << QStringList{"&Undo",  "&Redo",       "Cu&t",         "&Copy",
+                                                        "&Paste", "Select &All", "Pr&eferences…"};
+        QTest::newRow("View") << "&View"
+                              << QStringList{"&Contacts", "&Attachments", "Sent &Recipients", "&Preview", "Show &Log"};
+        QTest::newRow("Help") << "&Help"
+                              << QStringList{"User &Guide", "Vemko &Website", "Vemko in the &Software Centre",
+                                             "&About Vemko"};
+    }
+    void menus()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QStringList, actions);
+        QMenuBar* bar = m_controller->mainWindow()->menuBar();
+        QMenu* found = nullptr;
+        for (QAction* action : bar->actions())
+            if (action->text() == menu)
+                found = action->menu();
+        QVERIFY(found);
+        QStringList texts;
+        QSet<QChar> letters;
+        for (QAction* action : found->actions()) {
+            if (action->isSeparator())
+                continue;
+            texts << action->text();
+            const QChar letter = mnemonic(action->text());
+            QVERIFY2(!letter.isNull() && !letters.contains(letter), qPrintable(action->text()));
+            letters.insert(letter);
+            if (!action->shortcut().isEmpty())
+                QCOMPARE(action->shortcutContext(), Qt::ApplicationShortcut);
+        }
+        QCOMPARE(texts, actions);
+    }
+
+    void shortcutsAreUnique()
+    {
+        QHash<QKeySequence, QString> seen;
+        for (QAction* action : m_controller->mainWindow()->findChildren<QAction*>()) {
+            if (action->shortcut().isEmpty())
+                continue;
+            QVERIFY2(!seen.contains(action->shortcut()),
+                     qPrintable(action->text() + QStringLiteral(" and ") + seen.value(action->shortcut())));
+            seen.insert(action->shortcut(), action->text());
+        }
+        QVERIFY(seen.contains(QKeySequence(QStringLiteral("Ctrl+,"))));
+        QVERIFY(seen.contains(QKeySequence(QStringLiteral("F1"))));
+    }
+
+    void shortcutsWorkFromEveryWindow()
+    {
+        QWidget* attachments = m_controller->attachmentsWindow();
+        attachments->show();
+        attachments->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(attachments));
+        m_controller->previewWindow()->close();
+        QTest::keyClick(attachments, Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(m_controller->previewWindow()->isVisible());
+    }
+
+    // Every window's title, and mnemonics used once in it.
+    void windows_data()
+    {
+        QTest::addColumn<QWidget*>("window");
+        QTest::addColumn<QString>("title");
+        VemkoController& c = *m_controller;
+        QTest::newRow("main") << static_cast<QWidget*>(c.mainWindow()) << "Vemko";
+        QTest::newRow("preferences") << static_cast<QWidget*>(c.preferencesWindow()) << "Preferences";
+        QTest::newRow("contacts") << static_cast<QWidget*>(c.contactsWindow()) << "Contacts";
+        QTest::newRow("attachments") << static_cast<QWidget*>(c.attachmentsWindow()) << "Attachments";
+        QTest::newRow("recipients") << static_cast<QWidget*>(c.recipientsWindow()) << "Sent Recipients";
+        QTest::newRow("preview") << static_cast<QWidget*>(c.previewWindow()) << "Preview";
+        QTest::newRow("log") << static_cast<QWidget*>(c.logViewer()) << "Log";
+        QTest::newRow("guide") << static_cast<QWidget*>(c.userGuideWindow()) << "User Guide";
+        QTest::newRow("about") << static_cast<QWidget*>(c.aboutDialog()) << "About Vemko";
+        QTest::newRow("history") << static_cast<QWidget*>(c.runHistoryWindow()) << "Run History";
+    }
+    void windows()
+    {
+        QFETCH(QWidget*, window);
+        QFETCH(QString, title);
+        QVERIFY(window);
+        // The desktop shows "Title — Vemko": the title itself names the window only.
+        QCOMPARE(window->windowTitle(), title);
+        QHash<QChar, QString> letters;
+        const auto take = [&](const QString& text) {
+            const QChar letter = mnemonic(text);
+            if (letter.isNull())
+                return;
+            QVERIFY2(!letters.contains(letter), qPrintable(text + QStringLiteral(" and ") + letters.value(letter)));
+            letters.insert(letter, text);
+        };
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->buddy())
+                take(label->text());
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            take(button->text());
+        for (QGroupBox* box : window->findChildren<QGroupBox*>())
+            take(box->title());
+        if (auto* main = qobject_cast<QMainWindow*>(window))
+            for (QAction* menu : main->menuBar()->actions())
+                take(menu->text());
+        window->show();
+        const QString dir =
+            qEnvironmentVariable("VEMKO_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        QVERIFY(window->grab().save(
+            dir + QStringLiteral("/window-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+    }
+
+    void secondaryWindowsClose_data()
+    {
+        QTest::addColumn<QWidget*>("window");
+        QTest::addColumn<QKeySequence>("keys");
+        VemkoController& c = *m_controller;
+        const QList<std::pair<const char*, QWidget*>> windows{
+            {"preferences", c.preferencesWindow()}, {"contacts", c.contactsWindow()},
+            {"attachments", c.attachmentsWindow()}, {"recipients", c.recipientsWindow()},
+            {"preview", c.previewWindow()},         {"log", c.logViewer()},
+            {"guide", c.userGuideWindow()},         {"about", c.aboutDialog()},
+            {"history", c.runHistoryWindow()}};
+        for (const auto& [name, window] : windows) {
+            QTest::addRow("%s Esc", name) << window << QKeySequence(Qt::Key_Escape);
+            QTest::addRow("%s Ctrl+W", name) << window << QKeySequence(Qt::CTRL | Qt::Key_W);
+        }
+    }
+    void secondaryWindowsClose()
+    {
+        QFETCH(QWidget*, window);
+        QFETCH(QKeySequence, keys);
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keySequence(window, keys);
+        QVERIFY(!window->isVisible());
+        QVERIFY(m_controller->mainWindow()->isVisible());
+    }
+
+    void showLogFallsBackToTheViewer()
+    {
+        const QString log = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                            QStringLiteral("/Corvane Software/Vemko/Vemko.log");
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[Logging starting at 2030-01-01 10:00:00 +0000]\rReady to go.\r");
+        file.close();
+        QStringList opened;
+        m_controller->setLogOpener([&opened](const QString& path) {
+            opened << path;
+            return true;
+        });
+        m_controller->logViewer()->close();
+        m_controller->showLog();
+        QCOMPARE(opened, QStringList{log});
+        QVERIFY(!m_controller->logViewer()->isVisible());
+        m_controller->setLogOpener([](const QString&) { return false; });
+        m_controller->showLog();
+        QVERIFY(m_controller->logViewer()->isVisible());
+        QCOMPARE(m_controller->logViewer()->text()->toPlainText(),
+                 QStringLiteral("[Logging starting at 2030-01-01 10:00:00 +0000]\nReady to go.\n"));
+        QVERIFY(m_controller->logViewer()->text()->isReadOnly());
+    }
+
+    void userGuideIsTheReadmesUsingItSection()
+    {
+        const QString text = m_controller->userGuideWindow()->browser()->toPlainText();
+        QVERIFY2(text.startsWith(QStringLiteral("Using it")), qPrintable(text.left(80)));
+        QVERIFY(text.contains(QStringLiteral("Write the subject and the message")));
+        QVERIFY(!text.contains(QStringLiteral("What the SMTP client guarantees"))); // the next section
+    }
+
+    void idleProgressBarIsHidden()
+    {
+        QProgressBar* bar = m_controller->mainWindow()->ui().spinner;
+        QVERIFY(!bar->isVisible());
+        m_controller->progress().startAnimation();
+        QVERIFY(bar->isVisible());
+        m_controller->progress().stopAnimation();
+        QVERIFY(!bar->isVisible());
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<Preferences> m_prefs;
+    std::unique_ptr<VemkoController> m_controller;
+};
+
+QTEST_MAIN(TestDesktop)
+#include "tst_desktop.moc"

@@ -1,0 +1,133 @@
+#include "ApplicationService.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+// The message outlives a restart of the application: written while the user types and on quit,
+// restored at the next start, and sent as restored.
+class TestDrafts : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (!QDBusConnection::sessionBus().isConnected())
+            QSKIP("no session bus");
+        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
+        QCOMPARE(
+            QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_dir.path() + QStringLiteral("/certs")}),
+            0);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(scripts + QStringLiteral("smtp-test-server"),
+                       {QStringLiteral("--certs"), m_dir.path() + QStringLiteral("/certs"), QStringLiteral("--out"),
+                        m_dir.path() + QStringLiteral("/out")});
+        QVERIFY(m_server.waitForStarted());
+        QVERIFY(m_server.waitForReadyRead(30000));
+        const int port = QJsonDocument::fromJson(m_server.readLine())
+                             .object()[QStringLiteral("ports")]
+                             .toObject()[QStringLiteral("plain")]
+                             .toInt();
+        QVERIFY(port > 0);
+        QSettings prefs(QDir::homePath() + QStringLiteral("/.config/Corvane Software/Vemko.conf"),
+                        QSettings::IniFormat);
+        prefs.setValue(QStringLiteral("senderEmail"), QStringLiteral("me@example.org"));
+        prefs.setValue(QStringLiteral("senderName"), QStringLiteral("Me"));
+        prefs.setValue(QStringLiteral("serverAddress"), QStringLiteral("localhost"));
+        prefs.setValue(QStringLiteral("serverPort"), port);
+        prefs.setValue(QStringLiteral("selectedContentType"), 1);
+        prefs.sync();
+        const QString contacts = QDir::homePath() + QStringLiteral("/.local/share/contacts");
+        QVERIFY(QDir().mkpath(contacts));
+        QFile book(contacts + QStringLiteral("/book.vcf"));
+        QVERIFY(book.open(QIODevice::WriteOnly));
+        book.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Archer;Ann;;;\r\nFN:Ann Archer\r\nEMAIL:ann@example.org\r\n"
+                   "END:VCARD\r\n");
+    }
+
+    void cleanupTestCase()
+    {
+        m_server.closeWriteChannel();
+        m_server.terminate();
+        m_server.waitForFinished(5000);
+    }
+
+    void draftOutlivesARestart()
+    {
+        const QString draftFile = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                                  QStringLiteral("/Corvane Software/Vemko/draft.json");
+        QFile::remove(draftFile);
+        // The first launch gets its message from a link and is ended at once: quitting keeps it.
+        QProcess first;
+        start(first, {QStringLiteral("mailto:?subject=Spring%20news&body=Dear%20%7BtoName%7D%2C%20hello.")});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId), 30000);
+        ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+        QVERIFY(first.waitForFinished(30000));
+        QCOMPARE(first.exitCode(), 0);
+        QFile file(draftFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject draft = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(draft[QStringLiteral("subject")].toString(), QStringLiteral("Spring news"));
+        QVERIFY(draft[QStringLiteral("html")].toString().contains(QStringLiteral("Dear {toName}, hello.")));
+
+        // The second launch starts with it: a run sends it as it was written.
+        QProcess second;
+        start(second, {});
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId), 30000);
+        action(QStringLiteral("select-person"), QStringLiteral("ann@example.org"));
+        action(QStringLiteral("send"));
+        const QString message = m_dir.path() + QStringLiteral("/out/messages/0001.eml");
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(message), 60000);
+        ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
+        QVERIFY(second.waitForFinished(30000));
+        QFile sent(message);
+        QVERIFY(sent.open(QIODevice::ReadOnly));
+        const QByteArray bytes = sent.readAll();
+        QVERIFY2(bytes.contains("\r\nSubject: Spring news\r\n"), bytes.constData());
+        QVERIFY2(bytes.contains("Dear Ann Archer, hello."), bytes.constData());
+    }
+
+private:
+    void start(QProcess& process, const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(VEMKO_BINARY), arguments);
+        QVERIFY(process.waitForStarted());
+    }
+
+    void action(const QString& name, const QString& parameter = {})
+    {
+        QDBusInterface app(ApplicationService::applicationId, ApplicationService::objectPath,
+                           QStringLiteral("org.freedesktop.Application"));
+        QVariantList parameters;
+        if (!parameter.isEmpty())
+            parameters << QVariant::fromValue(QDBusVariant(parameter));
+        const QDBusMessage reply = app.call(QStringLiteral("ActivateAction"), name, parameters, QVariantMap());
+        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_server;
+};
+
+QTEST_GUILESS_MAIN(TestDrafts)
+#include "tst_drafts.moc"
