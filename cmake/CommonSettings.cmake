@@ -12,6 +12,8 @@ endif()
 
 target_compile_definitions(vemko_common INTERFACE
   QT_NO_KEYWORDS                      # GMime and Qt share the word "signals"
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
   QT_NO_CAST_FROM_BYTEARRAY
   QT_NO_URL_CAST_FROM_STRING
   QT_NO_NARROWING_CONVERSIONS_IN_CONNECT
