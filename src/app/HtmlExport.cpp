@@ -122,9 +122,9 @@ QString withCharacterReferences(const QString& html, const char* encoding)
     return out;
 }
 
-std::optional<QString> exportHtml(const QTextDocument& document, int characterSetIndex)
+std::optional<QString> exportHtml(const QTextDocument& document, CharacterSet characterSet)
 {
-    const CharacterSet set = characterSetForIndex(characterSetIndex).value_or(*characterSetForIndex(0));
+    const CharacterSetCodec set = codecFor(characterSet).value_or(*codecFor(CharacterSet::Utf8));
     QString html = readerHtml(document);
     html.replace(QStringLiteral("<meta charset=\"utf-8\" />"),
                  QStringLiteral("<meta charset=\"%1\" />").arg(QLatin1String(set.label)));

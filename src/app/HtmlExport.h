@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MailSettings.h"
+
 #include <QString>
 #include <optional>
 
@@ -10,7 +12,7 @@ class QTextDocument;
 /// numeric character references. The markup is what a mail reader understands: indents are
 /// margins and no property private to the editor is left. The document is encoded and decoded
 /// back, so the answer holds only what the set can carry; none when that fails.
-std::optional<QString> exportHtml(const QTextDocument& document, int characterSetIndex);
+std::optional<QString> exportHtml(const QTextDocument& document, CharacterSet characterSet);
 
 /// The rich text as plain text for the text/plain part beside the HTML: one line per paragraph,
 /// list items as "- " or "1. " (two blanks more per nested level), a link as "text <address>"

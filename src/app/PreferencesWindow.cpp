@@ -138,10 +138,12 @@ void PreferencesWindow::load()
     ui.loginUsername->setText(m_preferences->textValue(K::loginUsername));
     ui.trustedCertificatesFile->setText(m_preferences->textValue(K::trustedCertificatesFile));
     ui.addressBookPath->setText(m_preferences->addressBookPath());
-    ui.selectedContentType->setCurrentIndex(qBound(0, m_preferences->getSelectedContentType(), 1));
-    ui.selectedCharacterSet->setCurrentIndex(qBound(0, m_preferences->getSelectedCharacterSet(), 3));
-    ui.selectedAuthentication->setCurrentIndex(qBound(0, m_preferences->getSelectedLoginMechanism(), 3));
-    const int action = m_preferences->completionAction();
+    // The lists show the choices in the order of their stored values; a value no choice names shows
+    // the first.
+    ui.selectedContentType->setCurrentIndex(qBound(0, int(m_preferences->getSelectedContentType()), 1));
+    ui.selectedCharacterSet->setCurrentIndex(qBound(0, int(m_preferences->getSelectedCharacterSet()), 3));
+    ui.selectedAuthentication->setCurrentIndex(qBound(0, int(m_preferences->getSelectedLoginMechanism()), 3));
+    const int action = int(m_preferences->completionAction());
     ui.completionAction->setCurrentIndex(action == 1 || action == 2 ? action : 0);
     ui.useSSL->setChecked(m_preferences->useSSL());
     ui.wholeGroup->setChecked(m_preferences->wholeGroup());

@@ -200,7 +200,7 @@ void SetupPanel::load()
     m_port->setValue(fresh ? 587 : qBound(0, port, 65365));
     m_useSSL->setChecked(fresh || m_preferences->useSSL());
     m_password->clear();
-    m_passwordHint = m_preferences->getSelectedLoginMechanism() != 0 ? tr("unchanged when left empty") : QString();
+    m_passwordHint = m_preferences->getSelectedLoginMechanism() != LoginMechanism::None ? tr("unchanged when left empty") : QString();
     m_password->setPlaceholderText(m_passwordHint);
 }
 
@@ -286,9 +286,9 @@ bool SetupPanel::save()
     p.setValue(K::useSSL, m_useSSL->isChecked());
     // A mechanism the user chose in Preferences stays; a first password means PLAIN, which every
     // submission server offers over TLS.
-    if (!password.isEmpty() && p.getSelectedLoginMechanism() == 0)
-        p.setValue(K::selectedAuthentication, 1);
-    if (p.getSelectedLoginMechanism() != 0) {
+    if (!password.isEmpty() && p.getSelectedLoginMechanism() == LoginMechanism::None)
+        p.setValue(K::selectedAuthentication, int(LoginMechanism::Plain));
+    if (p.getSelectedLoginMechanism() != LoginMechanism::None) {
         const bool localPart = m_found && m_found->loginForm == QLatin1String("localpart");
         p.setValue(K::loginUsername, localPart ? localPartOf(address) : address);
     }

@@ -631,13 +631,13 @@ QString VemkoController::plainText() const
     return *m_plainCache;
 }
 
-std::optional<QString> VemkoController::html(int characterSetIndex) const
+std::optional<QString> VemkoController::html(CharacterSet characterSet) const
 {
-    const auto cached = m_htmlCache.constFind(characterSetIndex);
+    const auto cached = m_htmlCache.constFind(characterSet);
     if (cached != m_htmlCache.constEnd())
         return *cached;
-    const std::optional<QString> html = exportHtml(*m_message->document(), characterSetIndex);
-    m_htmlCache.insert(characterSetIndex, html);
+    const std::optional<QString> html = exportHtml(*m_message->document(), characterSet);
+    m_htmlCache.insert(characterSet, html);
     return html;
 }
 

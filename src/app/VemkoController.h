@@ -94,7 +94,7 @@ public:
     void setRecipient(const QString& address, const QString& name) override;
     QString subject() const override;
     QString plainText() const override;
-    std::optional<QString> html(int characterSetIndex) const override;
+    std::optional<QString> html(CharacterSet characterSet) const override;
     QString webPageAddress() const override;
     QStringList attachments() const override;
     void showStatus(const QString& line) override;
@@ -219,7 +219,7 @@ private:
     std::unique_ptr<AboutDialog> m_about;
     std::function<CapturedPage()> m_pageCapture;
     QPointer<QMessageBox> m_resumeOffer;
-    mutable QHash<int, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
+    mutable QHash<CharacterSet, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
     mutable std::optional<QString> m_plainCache;
     QString m_statusLine;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MailSettings.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -16,8 +18,8 @@ struct DeliveryRequest
     QString toName;
     QString subject;
 
-    int contentType = 0; ///< 0 HTML, 1 plain text, any other value no body part
-    int characterSet = 0;
+    ContentType contentType = ContentType::Html; ///< a value no choice names: no body part
+    CharacterSet characterSet = CharacterSet::Utf8;
     QString plainBody; ///< the plain format's body, or the HTML format's plain-text version
     /// With the HTML format: send plainBody beside the HTML as multipart/alternative.
     bool plainAlternative = false;
@@ -28,7 +30,7 @@ struct DeliveryRequest
     QString server;
     int port = 0;
     bool useSSL = false;
-    int loginMechanism = 0; ///< 0 none, 1 PLAIN, 2 LOGIN, 3 CRAM-MD5
+    LoginMechanism loginMechanism = LoginMechanism::None;
     QString username;
     /// Asked only when the server is to be authenticated with; may raise SettingException.
     std::function<QString()> password;

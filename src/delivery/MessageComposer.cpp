@@ -242,9 +242,9 @@ std::optional<QString> mimeTypeForPath(const QString& path)
     return types.first().name();
 }
 
-std::optional<QByteArray> charsetLabel(int characterSetIndex)
+std::optional<QByteArray> charsetLabel(CharacterSet characterSet)
 {
-    if (const std::optional<CharacterSet> set = characterSetForIndex(characterSetIndex))
+    if (const std::optional<CharacterSetCodec> set = codecFor(characterSet))
         return QByteArray(set->label);
     return std::nullopt;
 }
@@ -322,14 +322,14 @@ void MimeMessage::addTo(const QString& name, const QString& address)
                                headerAddress(address).constData());
 }
 
-void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mimeType, int characterSetIndex)
+void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mimeType, CharacterSet characterSet)
 {
     const QByteArray type(mimeType);
     const qsizetype slash = type.indexOf('/');
     GObjectPtr<GMimePart> part(
         g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData()));
-    const std::optional<CharacterSet> set = characterSetForIndex(characterSetIndex);
-    std::optional<QByteArray> label = charsetLabel(characterSetIndex);
+    const std::optional<CharacterSetCodec> set = codecFor(characterSet);
+    std::optional<QByteArray> label = charsetLabel(characterSet);
     std::optional<QByteArray> bytes;
     if (text) {
         bytes = set ? encodeExactly(*text, set->encoding) : std::nullopt;
@@ -451,12 +451,12 @@ void gatherLastPartsAsAlternative(GMimeMultipart* multipart, int count)
 } // namespace
 
 void MimeMessage::addAlternativeBody(const std::optional<QString>& plain, const std::optional<QString>& html,
-                                     int characterSetIndex)
+                                     CharacterSet characterSet)
 {
     // Built by addBodyPart and then moved, so both parts follow exactly the same charset and
     // transfer-encoding rules as a single body does.
-    addBodyPart(plain, "text/plain", characterSetIndex);
-    addBodyPart(html, "text/html", characterSetIndex);
+    addBodyPart(plain, "text/plain", characterSet);
+    addBodyPart(html, "text/html", characterSet);
     gatherLastPartsAsAlternative(d->multipart.get(), 2);
 }
 
@@ -466,11 +466,11 @@ std::shared_ptr<MimeMessage> composeOutgoing(const DeliveryRequest& request)
     message->setSubject(request.subject);
     message->setFrom(request.fromName, request.from);
     message->addTo(request.toName, request.to);
-    if (request.contentType == 1)
+    if (request.contentType == ContentType::PlainText)
         message->addBodyPart(request.plainBody, "text/plain", request.characterSet);
-    else if (request.contentType == 0 && request.plainAlternative)
+    else if (request.contentType == ContentType::Html && request.plainAlternative)
         message->addAlternativeBody(request.plainBody, request.htmlBody, request.characterSet);
-    else if (request.contentType == 0)
+    else if (request.contentType == ContentType::Html)
         message->addBodyPart(request.htmlBody, "text/html", request.characterSet);
     if (request.pageHtml)
         message->addBodyPart(*request.pageHtml, "text/html", request.characterSet);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MailSettings.h"
+
 #include "OutgoingMessage.h"
 
 #include <QByteArray>
@@ -12,7 +14,7 @@ std::optional<QString> mimeTypeForPath(const QString& path);
 
 /// The label a body part carries for a character-set index (0 "utf-8", 1 "us-ascii",
 /// 2 "iso-8859-1", 3 "Shift_JIS"); none for any other index.
-std::optional<QByteArray> charsetLabel(int characterSetIndex);
+std::optional<QByteArray> charsetLabel(CharacterSet characterSet);
 
 /// The right side of a Message-ID for mail from the sender: the sender's domain in its A-label form; else
 /// the host name when it is a valid, fully qualified one; else "localhost.localdomain".
@@ -44,11 +46,11 @@ public:
 
     /// A text part: its bytes in the character set when the text fits it, else UTF-8 (labelled so),
     /// 8bit unless a line is too long for 8bit. An absent text gives a part without content.
-    void addBodyPart(const std::optional<QString>& text, const char* mimeType, int characterSetIndex);
+    void addBodyPart(const std::optional<QString>& text, const char* mimeType, CharacterSet characterSet);
     /// The body twice, as multipart/alternative: text/plain first, then text/html, each part written
     /// as addBodyPart writes it, so a reader that cannot show HTML shows the plain text.
     void addAlternativeBody(const std::optional<QString>& plain, const std::optional<QString>& html,
-                            int characterSetIndex);
+                            CharacterSet characterSet);
     /// A base64 attachment named by the path's last component; false (nothing added) when the
     /// file cannot be read. A small file's encoding is kept for the next message while the file
     /// stays unchanged; a larger file is read again each time the message is written.

@@ -246,17 +246,30 @@ void SmtpDelivery::serviceInitialized()
         return;
     }
     m_upgrading = false;
-    const int selection = m_request.loginMechanism;
-    if (selection == 0) {
+    const LoginMechanism selection = m_request.loginMechanism;
+    if (selection == LoginMechanism::None) {
         m_context->statusMsg(localizedString("Sending the message."));
         sendTheMessage();
         return;
     }
     m_context->statusMsg(fillPlaceholders(localizedString("Available authentication mechanisms: %@"),
                                           {m_client->supportedMechanisms().join(QStringLiteral(", "))}));
-    static const char* const mechanisms[] = {nullptr, "PLAIN", "LOGIN", "CRAM-MD5"};
-    if (selection < 1 || selection > 3) {
-        decide(Kind::Failed, QStringLiteral("The authentication choice %1 is unknown.").arg(selection));
+    const char* mechanism = nullptr;
+    switch (selection) {
+    case LoginMechanism::Plain:
+        mechanism = "PLAIN";
+        break;
+    case LoginMechanism::Login:
+        mechanism = "LOGIN";
+        break;
+    case LoginMechanism::CramMd5:
+        mechanism = "CRAM-MD5";
+        break;
+    case LoginMechanism::None:
+        break;
+    }
+    if (!mechanism) {
+        decide(Kind::Failed, QStringLiteral("The authentication choice %1 is unknown.").arg(int(selection)));
         closeConnection();
         return;
     }
@@ -279,7 +292,7 @@ void SmtpDelivery::serviceInitialized()
         return;
     if (!m_client->isSSL())
         warnOfPlaintextCredentials(m_request.server);
-    m_client->authenticate(m_request.username, password, QString::fromLatin1(mechanisms[selection]));
+    m_client->authenticate(m_request.username, password, QString::fromLatin1(mechanism));
 }
 
 void SmtpDelivery::authenticationCompleted()

@@ -174,19 +174,19 @@ std::optional<QString> Preferences::getDefaultToName() const
     return readText(K::defaultRecipientName);
 }
 
-int Preferences::getSelectedContentType() const
+ContentType Preferences::getSelectedContentType() const
 {
-    return readInteger(K::selectedContentType);
+    return static_cast<ContentType>(readInteger(K::selectedContentType));
 }
 
-int Preferences::getSelectedCharacterSet() const
+CharacterSet Preferences::getSelectedCharacterSet() const
 {
-    return readInteger(K::selectedCharacterSet);
+    return static_cast<CharacterSet>(readInteger(K::selectedCharacterSet));
 }
 
-int Preferences::getSelectedLoginMechanism() const
+LoginMechanism Preferences::getSelectedLoginMechanism() const
 {
-    return readInteger(K::selectedAuthentication);
+    return static_cast<LoginMechanism>(readInteger(K::selectedAuthentication));
 }
 
 bool Preferences::useSSL() const
@@ -209,9 +209,9 @@ int Preferences::getPort() const
     return port;
 }
 
-int Preferences::completionAction() const
+CompletionAction Preferences::completionAction() const
 {
-    return readInteger(K::completionAction);
+    return static_cast<CompletionAction>(readInteger(K::completionAction));
 }
 
 QString Preferences::getUsername() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CredentialStore.h"
+#include "MailSettings.h"
 
 #include <QString>
 #include <QVariant>
@@ -51,13 +52,13 @@ public:
     QString getFromName() const;
     std::optional<QString> getDefaultTo() const;
     std::optional<QString> getDefaultToName() const;
-    int getSelectedContentType() const;
-    int getSelectedCharacterSet() const;
-    int getSelectedLoginMechanism() const;
+    ContentType getSelectedContentType() const;
+    CharacterSet getSelectedCharacterSet() const;
+    LoginMechanism getSelectedLoginMechanism() const;
     bool useSSL() const;
     QString getServer() const;
     int getPort() const;
-    int completionAction() const;
+    CompletionAction completionAction() const;
     QString getUsername() const;
     /// From the credential store, else from the legacy plain preference, which is then moved into
     /// the store. Never writes a password into the preferences file.

@@ -32,7 +32,7 @@ QList<SettingProblem> settingProblems(const Preferences& preferences)
     check(K::senderName, [&] { preferences.getFromName(); });
     check(K::serverAddress, [&] { preferences.getServer(); });
     check(K::serverPort, [&] { preferences.getPort(); });
-    if (preferences.getSelectedLoginMechanism() != 0)
+    if (preferences.getSelectedLoginMechanism() != LoginMechanism::None)
         check(K::loginUsername, [&] { preferences.getUsername(); });
     return problems;
 }

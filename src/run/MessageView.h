@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MailSettings.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -43,7 +45,7 @@ public:
     virtual QString plainText() const = 0;
     /// The message as HTML in the character set of the index, tags not yet replaced; none when the
     /// message cannot be written in it.
-    virtual std::optional<QString> html(int characterSetIndex) const = 0;
+    virtual std::optional<QString> html(CharacterSet characterSet) const = 0;
     virtual QString webPageAddress() const = 0;
     /// The attachments' file paths, in the order they are attached.
     virtual QStringList attachments() const = 0;

@@ -370,10 +370,10 @@ void RunController::completed()
     endRun(localizedString("[Mailing completed at ") + standardDateDescription() + QStringLiteral("]"));
     m_inRun = false;
     if (m_lastAccepted) {
-        const int action = m_preferences->completionAction();
-        if (action == 1)
+        const CompletionAction action = m_preferences->completionAction();
+        if (action == CompletionAction::Quit)
             Q_EMIT quitRequested();
-        else if (action == 2)
+        else if (action == CompletionAction::ClearMessage)
             m_view.clearComposition();
     }
 }
@@ -456,7 +456,7 @@ QByteArray RunController::messageDigest() const
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(m_view.subject().toUtf8());
     hash.addData(m_view.plainText().toUtf8());
-    hash.addData(m_view.html(0).value_or(QString()).toUtf8());
+    hash.addData(m_view.html(CharacterSet::Utf8).value_or(QString()).toUtf8());
     for (const QString& path : m_view.attachments()) {
         const QFileInfo file(path);
         hash.addData(path.toUtf8());
@@ -575,7 +575,7 @@ DeliveryRequest RunController::serverRequest() const
     request.port = m_preferences->getPort();
     request.useSSL = m_preferences->useSSL();
     request.loginMechanism = m_preferences->getSelectedLoginMechanism();
-    if (request.loginMechanism != 0)
+    if (request.loginMechanism != LoginMechanism::None)
         request.username = m_preferences->getUsername();
     request.trustedCertificatesFile = m_preferences->trustedCertificatesFile();
     QPointer<const RunController> self(this);
@@ -601,9 +601,9 @@ DeliveryRequest RunController::messageRequest(const Recipient& recipient) const
     request.contentType = m_preferences->getSelectedContentType();
     request.characterSet = m_preferences->getSelectedCharacterSet();
     const TagGetters getters = tagGetters(recipient, request.subject);
-    if (request.contentType == 1) {
+    if (request.contentType == ContentType::PlainText) {
         request.plainBody = ::replaceTags(m_view.plainText(), getters);
-    } else if (request.contentType == 0) {
+    } else if (request.contentType == ContentType::Html) {
         request.htmlBody = htmlWithTags(m_view.html(request.characterSet), getters);
         request.plainAlternative = m_preferences->plainTextAlternative();
         if (request.plainAlternative)

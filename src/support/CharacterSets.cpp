@@ -3,20 +3,19 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
-std::optional<CharacterSet> characterSetForIndex(int index)
+std::optional<CharacterSetCodec> codecFor(CharacterSet set)
 {
-    switch (index) {
-    case 0:
-        return CharacterSet{"UTF-8", "utf-8"};
-    case 1:
-        return CharacterSet{"US-ASCII", "us-ascii"};
-    case 2:
-        return CharacterSet{"ISO-8859-1", "iso-8859-1"};
-    case 3:
-        return CharacterSet{"Shift_JIS", "Shift_JIS"};
-    default:
-        return std::nullopt;
+    switch (set) {
+    case CharacterSet::Utf8:
+        return CharacterSetCodec{"UTF-8", "utf-8"};
+    case CharacterSet::UsAscii:
+        return CharacterSetCodec{"US-ASCII", "us-ascii"};
+    case CharacterSet::Latin1:
+        return CharacterSetCodec{"ISO-8859-1", "iso-8859-1"};
+    case CharacterSet::ShiftJis:
+        return CharacterSetCodec{"Shift_JIS", "Shift_JIS"};
     }
+    return std::nullopt; // a stored value no choice names
 }
 
 std::optional<QByteArray> encodeExactly(const QString& text, const char* encoding)

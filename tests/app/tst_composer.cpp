@@ -210,7 +210,7 @@ private Q_SLOTS:
         QFETCH(QStringList, runs);
         QTextDocument document;
         document.setHtml(html);
-        const QString exported = exportHtml(document, 0).value_or(QString());
+        const QString exported = exportHtml(document, CharacterSet::Utf8).value_or(QString());
         for (const char* name : {"-qt-", "qrichtext"})
             QVERIFY2(!exported.contains(QLatin1String(name)), qPrintable(exported));
         QCOMPARE(readAsMailReader(exported), runs);
@@ -236,7 +236,7 @@ private Q_SLOTS:
 
         QCOMPARE(composer.editor->font().pointSizeF(), points);
         QTest::keyClicks(composer.editor, QStringLiteral("Hello"));
-        const QString html = exportHtml(*composer.editor->document(), 0).value_or(QString());
+        const QString html = exportHtml(*composer.editor->document(), CharacterSet::Utf8).value_or(QString());
         // Generic families unquoted: a quoted 'sans-serif' would name a font, not the reader's face.
         const QRegularExpression body(QStringLiteral("<body style=\"[^\"]*font-family:'Arial','Helvetica',sans-serif; "
                                                      "font-size:%1pt;")

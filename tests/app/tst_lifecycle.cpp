@@ -264,9 +264,9 @@ private Q_SLOTS:
         QCOMPARE(m_prefs->getFromName(), QStringLiteral("Ann Sender"));
         QCOMPARE(m_prefs->getPort(), 587);
         QVERIFY(m_prefs->useSSL());
-        QCOMPARE(m_prefs->getSelectedLoginMechanism(), 3);
-        QCOMPARE(m_prefs->getSelectedCharacterSet(), 3);
-        QCOMPARE(m_prefs->completionAction(), 2);
+        QCOMPARE(m_prefs->getSelectedLoginMechanism(), LoginMechanism::CramMd5);
+        QCOMPARE(m_prefs->getSelectedCharacterSet(), CharacterSet::ShiftJis);
+        QCOMPARE(m_prefs->completionAction(), CompletionAction::ClearMessage);
         QCOMPARE(m_store->entries.value(QStringLiteral("ann@smtp.example.org")), QStringLiteral("pw-123"));
         QCOMPARE(m_prefs->textValue(K::loginPassword), QString()); // never in the clear
         QVERIFY(window->grab().save(screenshotFolder() + QStringLiteral("/preferences-window.png")));

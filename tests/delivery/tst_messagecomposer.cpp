@@ -197,8 +197,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, label);
         MimeMessage message;
-        message.addBodyPart(text + QStringLiteral("\n.leading dot\n"), "text/plain", charset);
-        message.addBodyPart(QStringLiteral("<p>page</p>"), "text/html", charset);
+        message.addBodyPart(text + QStringLiteral("\n.leading dot\n"), "text/plain", CharacterSet(charset));
+        message.addBodyPart(QStringLiteral("<p>page</p>"), "text/html", CharacterSet(charset));
         const QJsonArray parts = parse(message.toBytes())["parts"].toArray();
         QCOMPARE(parts.size(), 2);
         const QJsonObject plain = parts.at(0).toObject();
@@ -214,7 +214,7 @@ private Q_SLOTS:
     {
         MimeMessage message;
         const QString line(5000, QLatin1Char('x'));
-        message.addBodyPart(line, "text/html", 0);
+        message.addBodyPart(line, "text/html", CharacterSet::Utf8);
         const QJsonObject m = parse(message.toBytes());
         QVERIFY(m["longest"].toInt() <= 998);
         QCOMPARE(m["parts"].toArray().at(0).toObject()["text"].toString(), line);
@@ -401,7 +401,7 @@ private Q_SLOTS:
         const QString html = QStringLiteral("<p>Gr\u00fc\u00dfe aus K\u00f6ln</p>");
         MimeMessage message;
         message.setSubject(QStringLiteral("Caf\u00e9"));
-        message.addAlternativeBody(QStringLiteral("Gr\u00fc\u00dfe"), html, 0);
+        message.addAlternativeBody(QStringLiteral("Gr\u00fc\u00dfe"), html, CharacterSet::Utf8);
         message.makeSevenBit();
         const QByteArray bytes = message.toBytes();
         QVERIFY(std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; }));

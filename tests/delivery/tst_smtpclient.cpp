@@ -515,7 +515,7 @@ private Q_SLOTS:
         message->setSubject(QString::fromLatin1(QTest::currentDataTag()));
         message->setFrom(QString(), QStringLiteral("sender@vemko.test"));
         message->addTo(QString(), QStringLiteral("someone@vemko.test"));
-        message->addBodyPart(html, "text/html", 0);
+        message->addBodyPart(html, "text/html", CharacterSet::Utf8);
         QVERIFY(message->addAttachment(path));
         const QByteArray preview = message->toBytes();
 

@@ -106,10 +106,10 @@ private Q_SLOTS:
 
     void optionalValuesReadAsEmpty()
     {
-        QCOMPARE(m_prefs->getSelectedContentType(), 0);
-        QCOMPARE(m_prefs->getSelectedCharacterSet(), 0);
-        QCOMPARE(m_prefs->getSelectedLoginMechanism(), 0);
-        QCOMPARE(m_prefs->completionAction(), 0);
+        QCOMPARE(m_prefs->getSelectedContentType(), ContentType::Html);
+        QCOMPARE(m_prefs->getSelectedCharacterSet(), CharacterSet::Utf8);
+        QCOMPARE(m_prefs->getSelectedLoginMechanism(), LoginMechanism::None);
+        QCOMPARE(m_prefs->completionAction(), CompletionAction::Nothing);
         QVERIFY(!m_prefs->useSSL());
         QVERIFY(!m_prefs->wholeGroup());
         QVERIFY(!m_prefs->getDefaultTo());
@@ -121,7 +121,7 @@ private Q_SLOTS:
         m_prefs->setValue(K::selectedCharacterSet, 3);
         m_prefs->setValue(K::defaultRecipientName, QStringLiteral("Smith, John"));
         QVERIFY(m_prefs->useSSL());
-        QCOMPARE(m_prefs->getSelectedCharacterSet(), 3);
+        QCOMPARE(m_prefs->getSelectedCharacterSet(), CharacterSet::ShiftJis);
         QCOMPARE(*m_prefs->getDefaultToName(), QStringLiteral("Smith, John"));
     }
 
@@ -137,8 +137,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(SettingException, prefs.getFrom());
         QVERIFY(!prefs.useSSL());
         QVERIFY(!prefs.wholeGroup());
-        QCOMPARE(prefs.getSelectedContentType(), 0);
-        QCOMPARE(prefs.completionAction(), 0);
+        QCOMPARE(prefs.getSelectedContentType(), ContentType::Html);
+        QCOMPARE(prefs.completionAction(), CompletionAction::Nothing);
     }
 
     void valuesAreReadAfresh()
