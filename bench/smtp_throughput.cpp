@@ -6,7 +6,7 @@
 // usage: smtp_throughput --server HOST --port PORT --count N --html LETTER --attachment FILE
 //                        [--export-html FILE] [--tls --ca PEM]
 #include "AddressBook.h"
-#include "AttachmentsController.h"
+#include "AttachmentListModel.h"
 #include "ContactsWindow.h"
 #include "HtmlExport.h"
 #include "LogFile.h"
@@ -122,7 +122,7 @@ int main(int argc, char* argv[])
 
     QMimeData drop;
     drop.setUrls({QUrl::fromLocalFile(parser.value(attachment))});
-    controller.attachmentsController().dropMimeData(&drop, Qt::CopyAction, -1, 0, {});
+    controller.attachmentList().dropMimeData(&drop, Qt::CopyAction, -1, 0, {});
     if (controller.getAttachments().size() != 1)
         return fail(QStringLiteral("the attachment was not taken"));
 

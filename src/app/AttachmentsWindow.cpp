@@ -1,6 +1,6 @@
 #include "AttachmentsWindow.h"
 
-#include "AttachmentsController.h"
+#include "AttachmentListModel.h"
 #include "ui_AttachmentsWindow.h"
 
 #include <QFileDialog>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <utility>
 
-AttachmentsWindow::AttachmentsWindow(AttachmentsController* controller, QWidget* parent)
+AttachmentsWindow::AttachmentsWindow(AttachmentListModel* controller, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_ui(new Ui::AttachmentsWindow)
     , m_controller(controller)
@@ -103,11 +103,11 @@ void AttachmentsWindow::updateState()
         m_deleted.clear(); // the list changed since: there is nothing to put back
     m_ui->undoButton->setVisible(!m_deleted.isEmpty());
     const qint64 bytes = m_controller->totalFileSize();
-    m_ui->sizeLabel->setText(rows > 0 ? tr("(%1)").arg(AttachmentsController::sizeText(bytes)) : QString());
+    m_ui->sizeLabel->setText(rows > 0 ? tr("(%1)").arg(AttachmentListModel::sizeText(bytes)) : QString());
     qint64 encoded = 0;
     for (const QString& path : m_controller->getAttachments())
-        encoded += AttachmentsController::encodedSize(QFileInfo(path).size());
-    const QString warning = AttachmentsController::sizeWarning(encoded);
+        encoded += AttachmentListModel::encodedSize(QFileInfo(path).size());
+    const QString warning = AttachmentListModel::sizeWarning(encoded);
     m_ui->sizeWarning->setText(warning);
     m_ui->sizeWarning->setVisible(!warning.isEmpty());
     const bool selected = m_ui->attachmentsTable->selectionModel()->hasSelection();

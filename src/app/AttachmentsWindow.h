@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-class AttachmentsController;
+class AttachmentListModel;
 
 namespace Ui {
 class AttachmentsWindow;
@@ -19,7 +19,7 @@ class AttachmentsWindow : public QWidget
     Q_OBJECT
 
 public:
-    explicit AttachmentsWindow(AttachmentsController* controller, QWidget* parent = nullptr);
+    explicit AttachmentsWindow(AttachmentListModel* controller, QWidget* parent = nullptr);
     ~AttachmentsWindow() override;
 
     Ui::AttachmentsWindow& ui() { return *m_ui; }
@@ -36,7 +36,7 @@ private:
     void updateState();
 
     QScopedPointer<Ui::AttachmentsWindow> m_ui;
-    AttachmentsController* m_controller;
+    AttachmentListModel* m_controller;
     std::function<QStringList(QWidget* parent)> m_chooser;
     QStringList m_deleted; ///< what Delete All took, until the list changes otherwise
     bool m_deletingAll = false;

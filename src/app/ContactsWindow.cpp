@@ -527,7 +527,3 @@ void ContactsWindow::selectValue(int row)
     m_ui->emailList->setCurrentRow(row);
 }
 
-bool ContactsWindow::isKeyWindow() const
-{
-    return isActiveWindow();
-}

@@ -48,9 +48,6 @@ public:
     bool selectPerson(const QString& address);
     void selectValue(int row);
 
-    /// Whether the user is working in this window.
-    bool isKeyWindow() const;
-
     Ui::ContactsWindow& ui() { return *m_ui; }
 
 Q_SIGNALS:

@@ -1,6 +1,6 @@
 #include "PreviewWindow.h"
 
-#include "AttachmentsController.h"
+#include "AttachmentListModel.h"
 #include "MessageComposer.h"
 #include "MessageParts.h"
 #include "MessageView.h"
@@ -181,7 +181,7 @@ void PreviewWindow::refresh()
     QList<MessageParts::Part> texts;
     for (const MessageParts::Part& part : message.parts) {
         if (!part.fileName.isEmpty())
-            m_attachments->addItem(tr("%1 (%2)").arg(part.fileName, AttachmentsController::sizeText(part.size)));
+            m_attachments->addItem(tr("%1 (%2)").arg(part.fileName, AttachmentListModel::sizeText(part.size)));
         else
             texts.append(part);
     }
@@ -223,7 +223,7 @@ void PreviewWindow::refresh()
     }
     m_tabs->setCurrentIndex(0);
     m_attachments->setVisible(m_attachments->count() > 0);
-    const QString warning = AttachmentsController::sizeWarning(m_composed.size());
-    m_size->setText(warning.isEmpty() ? tr("Message size: %1").arg(AttachmentsController::sizeText(m_composed.size()))
+    const QString warning = AttachmentListModel::sizeWarning(m_composed.size());
+    m_size->setText(warning.isEmpty() ? tr("Message size: %1").arg(AttachmentListModel::sizeText(m_composed.size()))
                                       : warning);
 }

@@ -1,7 +1,7 @@
 #include "VemkoController.h"
 
 #include "AboutDialog.h"
-#include "AttachmentsController.h"
+#include "AttachmentListModel.h"
 #include "AttachmentsWindow.h"
 #include "BrowserCapture.h"
 #include "ContactsWindow.h"
@@ -48,7 +48,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     , m_defaults(std::move(defaults))
     , m_mainWindow(std::make_unique<MainWindow>())
     , m_contactsWindow(std::make_unique<ContactsWindow>())
-    , m_attachments(std::make_unique<AttachmentsController>())
+    , m_attachments(std::make_unique<AttachmentListModel>())
     , m_attachmentsWindow(std::make_unique<AttachmentsWindow>(m_attachments.get()))
 {
     m_preferencesWindow = std::make_unique<PreferencesWindow>(m_defaults);

@@ -14,7 +14,7 @@
 #include <optional>
 
 class AboutDialog;
-class AttachmentsController;
+class AttachmentListModel;
 class AttachmentsWindow;
 class ContactsWindow;
 class DraftStore;
@@ -175,7 +175,7 @@ public:
     LogViewer* logViewer() const { return m_logViewer.get(); }
     UserGuideWindow* userGuideWindow() const { return m_userGuide.get(); }
     AboutDialog* aboutDialog() const { return m_about.get(); }
-    AttachmentsController& attachmentsController() const { return *m_attachments; }
+    AttachmentListModel& attachmentList() const { return *m_attachments; }
 
 Q_SIGNALS:
     /// Every status message, as it is shown.
@@ -198,7 +198,7 @@ private:
     // The windows come before the run, which the main window's fields serve.
     std::unique_ptr<MainWindow> m_mainWindow;
     std::unique_ptr<ContactsWindow> m_contactsWindow;
-    std::unique_ptr<AttachmentsController> m_attachments;
+    std::unique_ptr<AttachmentListModel> m_attachments;
     std::unique_ptr<AttachmentsWindow> m_attachmentsWindow;
     std::unique_ptr<PreferencesWindow> m_preferencesWindow;
 

@@ -1,5 +1,5 @@
 #include "ApplicationService.h"
-#include "AttachmentsController.h"
+#include "AttachmentListModel.h"
 #include "AttachmentsWindow.h"
 #include "DraftStore.h"
 #include "FakeDelivery.h"
@@ -142,7 +142,7 @@ private Q_SLOTS:
         ui().subject->setText(QStringLiteral("Hello {toName}"));
         ui().message->setHtml(QStringLiteral("<p>Dear <b>{firstName}</b>, from {Company}.</p>"));
         if (attachment)
-            m_controller->attachmentsController().addFiles({fixtureFile(QStringLiteral("price list.pdf"), 5000)});
+            m_controller->attachmentList().addFiles({fixtureFile(QStringLiteral("price list.pdf"), 5000)});
         queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org"),
                       {{QStringLiteral("Company"), QStringLiteral("Acme")}}),
                person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"),
@@ -192,7 +192,7 @@ private Q_SLOTS:
         ui().subject->setText(QStringLiteral("News for {firstName}"));
         ui().message->setHtml(QStringLiteral("<p>Dear <b>{toName}</b></p>"));
         ui().webPageOrFile->setText(QStringLiteral("https://example.org/news.html"));
-        m_controller->attachmentsController().addFiles({fixtureFile(QStringLiteral("map.png"), 2048)});
+        m_controller->attachmentList().addFiles({fixtureFile(QStringLiteral("map.png"), 2048)});
         queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org")),
                person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"))});
 
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QCOMPARE(preview->attachmentList()->count(), 1);
         QCOMPARE(preview->attachmentList()->item(0)->text(), QStringLiteral("map.png (2.0 kB)"));
         QCOMPARE(preview->sizeLabel()->text(),
-                 QStringLiteral("Message size: %1").arg(AttachmentsController::sizeText(preview->composed().size())));
+                 QStringLiteral("Message size: %1").arg(AttachmentListModel::sizeText(preview->composed().size())));
         QVERIFY(!preview->previousButton()->isEnabled());
 
         QTest::mouseClick(preview->nextButton(), Qt::LeftButton);
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QCOMPARE(form.sizeLabel->text(), total);
         QCOMPARE(form.sizeWarning->text(), warning);
         QCOMPARE(form.sizeWarning->isVisibleTo(window), !warning.isEmpty());
-        const QModelIndex first = m_controller->attachmentsController().index(0);
+        const QModelIndex first = m_controller->attachmentList().index(0);
         QCOMPARE(first.data(Qt::ToolTipRole).toString(), QFileInfo(files.first()).absolutePath());
         QVERIFY(first.data().toString().startsWith(QStringLiteral("file0.bin (")));
         if (!warning.isEmpty())
@@ -391,7 +391,7 @@ private Q_SLOTS:
     void deleteAllCanBeUndone()
     {
         const QStringList files{fixtureFile(QStringLiteral("a.txt"), 10), fixtureFile(QStringLiteral("b.txt"), 10)};
-        m_controller->attachmentsController().addFiles(files);
+        m_controller->attachmentList().addFiles(files);
         const Ui::AttachmentsWindow& form = m_controller->attachmentsWindow()->ui();
         m_controller->attachmentsWindow()->show();
         QVERIFY(!form.undoButton->isVisible());
@@ -430,7 +430,7 @@ private Q_SLOTS:
         if (!subject.isEmpty()) {
             ui().message->setPlainText(QStringLiteral("Text"));
             ui().webPageOrFile->setText(QStringLiteral("https://example.org/"));
-            m_controller->attachmentsController().addFiles({fixtureFile(QStringLiteral("n.txt"), 1)});
+            m_controller->attachmentList().addFiles({fixtureFile(QStringLiteral("n.txt"), 1)});
             QTRY_VERIFY(QFile::exists(draftFile)); // written while typing, after a pause
         }
         const QStringList questions = answering({answer}, [&] { ui().actionNewMessage->trigger(); });

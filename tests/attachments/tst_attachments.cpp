@@ -1,4 +1,4 @@
-#include "AttachmentsController.h"
+#include "AttachmentListModel.h"
 #include "AttachmentsWindow.h"
 #include "ui_AttachmentsWindow.h"
 
@@ -53,7 +53,7 @@ public:
     }
 
     // A list model filled with the given files by dropping them one at a time at the end.
-    void fill(AttachmentsController& model, const QStringList& names) const
+    void fill(AttachmentListModel& model, const QStringList& names) const
     {
         for (const QString& name : names)
             model.dropMimeData(fileDrag({name}).get(), Qt::CopyAction, model.rowCount(), 0, {});
@@ -104,7 +104,7 @@ private Q_SLOTS:
         QFETCH(int, to);
         QFETCH(QStringList, expected);
         QStringList list{"a", "b", "c", "d"};
-        AttachmentsController::moveEntry(list, from, to);
+        AttachmentListModel::moveEntry(list, from, to);
         QCOMPARE(list, expected);
     }
 
@@ -144,7 +144,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QFETCH(QStringList, expected);
 
-        AttachmentsController model;
+        AttachmentListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_files.fill(model, initial);
         const QModelIndex parent = ontoRow ? model.index(0) : QModelIndex();
@@ -157,7 +157,7 @@ private Q_SLOTS:
 
     void dropsWithoutFiles()
     {
-        AttachmentsController model;
+        AttachmentListModel model;
         m_files.fill(model, {"a"});
         QMimeData web;
         web.setUrls({QUrl(QStringLiteral("https://example.org/a.pdf"))});
@@ -192,14 +192,14 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(QStringList, expected);
 
-        AttachmentsController model;
+        AttachmentListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_files.fill(model, {"a", "b", "c", "d"});
         QModelIndexList indexes;
         for (const int r : dragged)
             indexes.append(model.index(r));
         const std::unique_ptr<QMimeData> data(model.mimeData(indexes));
-        QCOMPARE(data->formats(), QStringList{QString::fromLatin1(AttachmentsController::kRowsMimeType)});
+        QCOMPARE(data->formats(), QStringList{QString::fromLatin1(AttachmentListModel::kRowsMimeType)});
 
         QVERIFY(model.canDropMimeData(data.get(), Qt::MoveAction, row, 0, {}));
         QVERIFY(model.dropMimeData(data.get(), Qt::MoveAction, row, 0, {}));
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, selected);
         QFETCH(QStringList, expected);
 
-        AttachmentsController model;
+        AttachmentListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         m_files.fill(model, {"a", "b", "c"});
         QModelIndexList selection;
@@ -238,7 +238,7 @@ private Q_SLOTS:
 
     void doubleActionOpensThatRowsFile()
     {
-        AttachmentsController model;
+        AttachmentListModel model;
         QStringList opened;
         model.setFileOpener([&opened](const QString& path) {
             opened.append(path);
@@ -261,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(home.isValid());
         const QStringList files{QStringLiteral("Spring catalogue 2024.pdf"), QStringLiteral("Price list.ods"),
                                 QStringLiteral("Order form.odt"), QStringLiteral("Showroom map.png")};
-        AttachmentsController model;
+        AttachmentListModel model;
         QStringList opened;
         model.setFileOpener([&opened](const QString& path) {
             opened.append(path);

@@ -1,4 +1,4 @@
-#include "AttachmentsController.h"
+#include "AttachmentListModel.h"
 #include "E2eSupport.h"
 #include "MainWindow.h"
 #include "Preferences.h"
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(writeFile(path, "%PDF-1.4"));
         auto* drop = new QMimeData;
         drop->setUrls({QUrl::fromLocalFile(path)});
-        QVERIFY(m_run->controller().attachmentsController().dropMimeData(drop, Qt::CopyAction, -1, 0, {}));
+        QVERIFY(m_run->controller().attachmentList().dropMimeData(drop, Qt::CopyAction, -1, 0, {}));
         delete drop;
         m_run->setMessage(QStringLiteral("The report."));
         m_run->setRecipient(QStringLiteral("report@example.org"), QStringLiteral("Report"));
@@ -211,7 +211,7 @@ private Q_SLOTS:
         auto* drop = new QMimeData;
         // One drop lists its files in the reverse of their drag order.
         drop->setUrls({QUrl::fromLocalFile(notesPath), QUrl::fromLocalFile(folder), QUrl::fromLocalFile(picturePath)});
-        QVERIFY(m_run->controller().attachmentsController().dropMimeData(drop, Qt::CopyAction, -1, 0, {}));
+        QVERIFY(m_run->controller().attachmentList().dropMimeData(drop, Qt::CopyAction, -1, 0, {}));
         delete drop;
         QCOMPARE(m_run->controller().attachments(), QStringList({picturePath, folder, notesPath}));
 

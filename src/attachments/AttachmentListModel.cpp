@@ -1,4 +1,4 @@
-#include "AttachmentsController.h"
+#include "AttachmentListModel.h"
 
 #include "Desktop.h"
 
@@ -17,12 +17,12 @@ namespace {
 
 QString rowsMimeType()
 {
-    return QString::fromLatin1(AttachmentsController::kRowsMimeType);
+    return QString::fromLatin1(AttachmentListModel::kRowsMimeType);
 }
 
 QString filesMimeType()
 {
-    return QString::fromLatin1(AttachmentsController::kFilesMimeType);
+    return QString::fromLatin1(AttachmentListModel::kFilesMimeType);
 }
 
 // The local file paths of a drag, in drag order; addresses that are not local files are no
@@ -66,20 +66,20 @@ bool movable(qsizetype count, int from, int to)
 
 } // namespace
 
-AttachmentsController::AttachmentsController(QObject* parent)
+AttachmentListModel::AttachmentListModel(QObject* parent)
     : QAbstractListModel(parent)
     , m_opener(&Desktop::openFile)
 {
     paths.reserve(50);
 }
 
-void AttachmentsController::moveEntry(QStringList& list, int from, int to)
+void AttachmentListModel::moveEntry(QStringList& list, int from, int to)
 {
     if (movable(list.size(), from, to))
         list.move(from, to);
 }
 
-void AttachmentsController::addFiles(const QStringList& files)
+void AttachmentListModel::addFiles(const QStringList& files)
 {
     if (files.isEmpty())
         return;
@@ -89,14 +89,14 @@ void AttachmentsController::addFiles(const QStringList& files)
     endInsertRows();
 }
 
-void AttachmentsController::setAttachments(const QStringList& files)
+void AttachmentListModel::setAttachments(const QStringList& files)
 {
     beginResetModel();
     paths = files;
     endResetModel();
 }
 
-qint64 AttachmentsController::totalFileSize() const
+qint64 AttachmentListModel::totalFileSize() const
 {
     qint64 total = 0;
     for (const QString& path : paths)
@@ -104,13 +104,13 @@ qint64 AttachmentsController::totalFileSize() const
     return total;
 }
 
-qint64 AttachmentsController::encodedSize(qint64 fileBytes)
+qint64 AttachmentListModel::encodedSize(qint64 fileBytes)
 {
     const qint64 characters = (fileBytes + 2) / 3 * 4;
     return characters + (characters + 75) / 76 * 2; // CRLF after each line
 }
 
-QString AttachmentsController::sizeWarning(qint64 messageBytes)
+QString AttachmentListModel::sizeWarning(qint64 messageBytes)
 {
     constexpr qint64 kWarnAbove = 20LL * 1024 * 1024;
     if (messageBytes <= kWarnAbove)
@@ -118,14 +118,14 @@ QString AttachmentsController::sizeWarning(qint64 messageBytes)
     return tr("Many mail servers refuse messages over 25 MB; this message is %1.").arg(sizeText(messageBytes));
 }
 
-QString AttachmentsController::sizeText(qint64 bytes)
+QString AttachmentListModel::sizeText(qint64 bytes)
 {
     // 1024-based with the units people know ("MB"): what mail servers' limits are written in.
     const int decimals = bytes < 10LL * 1024 * 1024 ? 1 : 0;
     return QLocale().formattedDataSize(bytes, decimals, QLocale::DataSizeTraditionalFormat);
 }
 
-void AttachmentsController::deleteButtonClicked(const QModelIndexList& selection)
+void AttachmentListModel::deleteButtonClicked(const QModelIndexList& selection)
 {
     if (selection.isEmpty()) {
         if (paths.isEmpty())
@@ -157,7 +157,7 @@ void AttachmentsController::deleteButtonClicked(const QModelIndexList& selection
     }
 }
 
-void AttachmentsController::doubleAction(int row)
+void AttachmentListModel::doubleAction(int row)
 {
     if (row < 0 || row >= paths.size())
         return;
@@ -165,17 +165,17 @@ void AttachmentsController::doubleAction(int row)
         m_opener(paths.at(row)); // a file nothing can open is simply not opened
 }
 
-void AttachmentsController::setFileOpener(FileOpener opener)
+void AttachmentListModel::setFileOpener(FileOpener opener)
 {
     m_opener = std::move(opener);
 }
 
-int AttachmentsController::rowCount(const QModelIndex& parent) const
+int AttachmentListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(paths.size());
 }
 
-QVariant AttachmentsController::data(const QModelIndex& index, int role) const
+QVariant AttachmentListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
@@ -201,14 +201,14 @@ QVariant AttachmentsController::data(const QModelIndex& index, int role) const
     }
 }
 
-QVariant AttachmentsController::headerData(int section, Qt::Orientation orientation, int role) const
+QVariant AttachmentListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
         return tr("File");
     return QAbstractListModel::headerData(section, orientation, role);
 }
 
-Qt::ItemFlags AttachmentsController::flags(const QModelIndex& index) const
+Qt::ItemFlags AttachmentListModel::flags(const QModelIndex& index) const
 {
     // Rows take no drops of their own, so a view turns a drop onto a row into a drop between rows.
     if (!index.isValid())
@@ -216,22 +216,22 @@ Qt::ItemFlags AttachmentsController::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
 }
 
-Qt::DropActions AttachmentsController::supportedDragActions() const
+Qt::DropActions AttachmentListModel::supportedDragActions() const
 {
     return Qt::MoveAction;
 }
 
-Qt::DropActions AttachmentsController::supportedDropActions() const
+Qt::DropActions AttachmentListModel::supportedDropActions() const
 {
     return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
-QStringList AttachmentsController::mimeTypes() const
+QStringList AttachmentListModel::mimeTypes() const
 {
     return {rowsMimeType(), filesMimeType()};
 }
 
-QMimeData* AttachmentsController::mimeData(const QModelIndexList& indexes) const
+QMimeData* AttachmentListModel::mimeData(const QModelIndexList& indexes) const
 {
     QList<int> rows;
     for (const QModelIndex& index : indexes) {
@@ -244,7 +244,7 @@ QMimeData* AttachmentsController::mimeData(const QModelIndexList& indexes) const
     return data;
 }
 
-bool AttachmentsController::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+bool AttachmentListModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                                             const QModelIndex& parent) const
 {
     Q_UNUSED(action);
@@ -260,7 +260,7 @@ bool AttachmentsController::canDropMimeData(const QMimeData* data, Qt::DropActio
     return first.exists() && !first.isDir();
 }
 
-bool AttachmentsController::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+bool AttachmentListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                                          const QModelIndex& parent)
 {
     if (!canDropMimeData(data, action, row, column, parent))
@@ -283,7 +283,7 @@ bool AttachmentsController::dropMimeData(const QMimeData* data, Qt::DropAction a
     return true;
 }
 
-void AttachmentsController::moveWithinList(int from, int to)
+void AttachmentListModel::moveWithinList(int from, int to)
 {
     if (!movable(paths.size(), from, to))
         return;
@@ -293,7 +293,7 @@ void AttachmentsController::moveWithinList(int from, int to)
     endMoveRows();
 }
 
-void AttachmentsController::insertPaths(int row, const QStringList& dropped)
+void AttachmentListModel::insertPaths(int row, const QStringList& dropped)
 {
     // Each path lands at the same row, so the files end up in the reverse of their drag order.
     const int count = static_cast<int>(dropped.size());

@@ -11,20 +11,20 @@
 /// The model takes no part in a view's own move handling: a view that finishes a move drag asks
 /// its model to remove the dragged rows, and removeRows() is left unimplemented so that this
 /// request changes nothing, since dropMimeData() has already moved the entry.
-class AttachmentsController : public QAbstractListModel
+class AttachmentListModel : public QAbstractListModel
 {
     Q_OBJECT
 
 public:
     /// The drag type of rows dragged within the list; it never leaves the application.
-    static constexpr auto kRowsMimeType = "MyPrivateTableViewDataType";
+    static constexpr auto kRowsMimeType = "application/x-vemko-attachment-rows";
     /// The drag type of files dropped from a file manager or the desktop.
     static constexpr auto kFilesMimeType = "text/uri-list";
 
     /// Opens a file with its default application; the result is only a hint and is ignored.
     using FileOpener = std::function<bool(const QString& path)>;
 
-    explicit AttachmentsController(QObject* parent = nullptr);
+    explicit AttachmentListModel(QObject* parent = nullptr);
 
     /// The attachments in the order in which they are attached: the list itself, not a copy.
     const QStringList& getAttachments() const { return paths; }
