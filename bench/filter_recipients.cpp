@@ -3,7 +3,7 @@
 // letter case), for N = 10,000 and 100,000. Linear work gives a ratio of about 10.
 #include "AddressBook.h"
 #include "ContactsWindow.h"
-#include "DeliveryController.h"
+#include "Delivery.h"
 #include "Preferences.h"
 #include "VemkoController.h"
 
@@ -25,8 +25,8 @@ double queueSeconds(int n)
     auto prefs = std::make_shared<Preferences>(dir.path() + QStringLiteral("/prefs.conf"), nullptr);
     prefs->setValue(PreferenceKeys::wholeGroup, true);
     VemkoController controller(prefs, DeliveryFactory());
-    controller.awakeFromNib();
-    controller.peoplePickerWindow()->setAddressBook(AddressBook::fromData(cards, QStringLiteral("bench")),
+    controller.setUpFields();
+    controller.contactsWindow()->setAddressBook(AddressBook::fromData(cards, QStringLiteral("bench")),
                                                     QStringLiteral("bench"));
     for (int i = 0; i < n; ++i) {
         // Half of the sent list matches members; the other half are strangers.
@@ -35,7 +35,7 @@ double queueSeconds(int n)
     }
     QElapsedTimer timer;
     timer.start();
-    controller.peoplePickerWindow()->selectGroup(QStringLiteral("Everyone"));
+    controller.contactsWindow()->selectGroup(QStringLiteral("Everyone"));
     const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
     if (!controller.peopleQueue() || controller.peopleQueue()->size() != n / 2)
         std::fprintf(stderr, "unexpected queue size\n");

@@ -12,7 +12,7 @@
 #include "LogFile.h"
 #include "MainWindow.h"
 #include "Preferences.h"
-#include "SMTP.h"
+#include "SmtpDelivery.h"
 #include "VemkoController.h"
 #include "ui_MainWindow.h"
 
@@ -107,15 +107,15 @@ int main(int argc, char* argv[])
     prefs->setValue(K::wholeGroup, true);
 
     startLogging();
-    VemkoController controller(prefs, SMTP::factory());
-    controller.awakeFromNib();
+    VemkoController controller(prefs, SmtpDelivery::factory());
+    controller.setUpFields();
     Ui::MainWindow& ui = controller.mainWindow()->ui();
     ui.subject->setText(QStringLiteral("Your March statement, {toName}"));
     ui.message->setHtml(QString::fromUtf8(readFile(parser.value(html))));
     if (parser.isSet(exported)) {
         // The peer sends the very letter the editor exports, tags still in it.
         QFile out(parser.value(exported));
-        const std::optional<QString> page = exportHtml(*ui.message->document(), 0);
+        const std::optional<QString> page = exportHtml(*ui.message->document(), CharacterSet::Utf8);
         if (!page || !out.open(QIODevice::WriteOnly) || out.write(page->toUtf8()) < 0)
             return fail(QStringLiteral("cannot export the letter"));
     }
@@ -123,10 +123,10 @@ int main(int argc, char* argv[])
     QMimeData drop;
     drop.setUrls({QUrl::fromLocalFile(parser.value(attachment))});
     controller.attachmentList().dropMimeData(&drop, Qt::CopyAction, -1, 0, {});
-    if (controller.getAttachments().size() != 1)
+    if (controller.attachments().size() != 1)
         return fail(QStringLiteral("the attachment was not taken"));
 
-    ContactsWindow* picker = controller.peoplePickerWindow();
+    ContactsWindow* picker = controller.contactsWindow();
     picker->setAddressBook(AddressBook::fromData(groupCards(n), QStringLiteral("bench")), QStringLiteral("bench"));
     if (!picker->selectGroup(QStringLiteral("Customers")) || !controller.peopleQueue() ||
         controller.peopleQueue()->size() != n)
