@@ -43,6 +43,10 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
         });
     };
     choice(ui.selectedContentType, K::selectedContentType);
+    connect(ui.selectedContentType, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading)
+            Q_EMIT contentTypeChanged();
+    });
     choice(ui.selectedCharacterSet, K::selectedCharacterSet);
     choice(ui.selectedAuthentication, K::selectedAuthentication);
     // The list shows "nothing, quit, clear" in the order of the stored values 0, 1, 2.

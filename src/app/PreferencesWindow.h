@@ -30,6 +30,8 @@ public:
 Q_SIGNALS:
     /// The address book's source was changed here.
     void addressBookChanged(const QString& path);
+    /// The message format was changed here.
+    void contentTypeChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -199,6 +199,15 @@ void VemkoController::setUpFields()
 
     installFormatBar(m_mainWindow->ui().formatBar, m_message);
     m_mainWindow->ui().formatBar->setVisible(true);
+    // Plain-text messages carry no formatting: the bar that makes it rests.
+    const auto followFormat = [this] {
+        const bool html = m_defaults->getSelectedContentType() == ContentType::Html;
+        m_mainWindow->ui().formatBar->setEnabled(html);
+        m_mainWindow->ui().formatBar->setToolTip(
+            html ? QString() : tr("The message is sent as plain text (Preferences ▸ Message ▸ Format)."));
+    };
+    followFormat();
+    connect(m_preferencesWindow.get(), &PreferencesWindow::contentTypeChanged, this, followFormat);
 
     installSetupPanel(m_mainWindow.get(), m_defaults, m_run.get());
     followRunState();

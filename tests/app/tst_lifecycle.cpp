@@ -319,6 +319,17 @@ private Q_SLOTS:
         QCOMPARE(m_controller->contactsWindow()->addressBook().groups().first().name, QStringLiteral("Customers"));
     }
 
+    void plainFormatRestsTheFormatBar()
+    {
+        QVERIFY(ui().formatBar->isEnabled());
+        PreferencesWindow* window = m_controller->preferencesWindow();
+        window->show();
+        window->ui().selectedContentType->setCurrentIndex(1);
+        QVERIFY(!ui().formatBar->isEnabled());
+        window->ui().selectedContentType->setCurrentIndex(0);
+        QVERIFY(ui().formatBar->isEnabled());
+    }
+
     // Without TLS the password and the messages cross the network in the clear: the window says so,
     // except for a relay on this machine.
     void preferencesWindowWarnsOfPlaintext_data()
