@@ -16,6 +16,7 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -729,7 +730,25 @@ private Q_SLOTS:
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
         }
-        QVERIFY(m_controller->mainWindow()->grab().save(folder + QStringLiteral("/main-window.png")));
+        // Every widget inside its window and none hidden behind another: a layout fault shows here.
+        for (QWidget* window : {static_cast<QWidget*>(m_controller->mainWindow()), static_cast<QWidget*>(picker())}) {
+            for (QWidget* child : window->findChildren<QWidget*>()) {
+                if (!child->isVisible() || child->isWindow() || child->inherits("QMenu"))
+                    continue;
+                const QRect inWindow(child->mapTo(window, QPoint(0, 0)), child->size());
+                QVERIFY2(window->rect().contains(inWindow), qPrintable(child->objectName()));
+            }
+        }
+        const QImage main = m_controller->mainWindow()->grab().toImage();
+        QCOMPARE(main.size(), m_controller->mainWindow()->size() * m_controller->mainWindow()->devicePixelRatio());
+        // The status line is painted: its pixels are not all of one colour.
+        const QRect status(ui().status->mapTo(m_controller->mainWindow(), QPoint(0, 0)), ui().status->size());
+        QSet<QRgb> colours;
+        for (int y = status.top(); y <= status.bottom(); ++y)
+            for (int x = status.left(); x <= status.right(); ++x)
+                colours.insert(main.pixel(x, y));
+        QVERIFY(colours.size() > 1);
+        QVERIFY(main.save(folder + QStringLiteral("/main-window.png")));
         QVERIFY(picker()->grab().save(folder + QStringLiteral("/contacts-window.png")));
     }
 
