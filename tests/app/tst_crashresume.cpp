@@ -112,6 +112,36 @@ private Q_SLOTS:
         QCOMPARE(timesMailed(QStringLiteral("u1@example.org")), 1);
         QCOMPARE(timesMailed(QStringLiteral("u3@example.org")), 1);
         QCOMPARE(connectionsFor(QStringLiteral("stall-data@example.org")), 1); // never tried again
+        stop();
+    }
+
+    // SIGTERM during a run (a logout, say): the run stops after the message under way, its journal
+    // says so before the log's stop line, and the next start resumes it.
+    void terminatedDuringARunStopsAndResumes()
+    {
+        writePreferences(3);
+        QVERIFY(launch());
+        const qsizetype logStart = log().size();
+        action(QStringLiteral("select-group"), QStringLiteral("Team Five"));
+        action(QStringLiteral("send-again")); // the earlier run mailed them all: this one sends again
+        QTRY_VERIFY_WITH_TIMEOUT(log().mid(logStart).contains("Waiting 3 s before the next message."), 30000);
+        ::kill(static_cast<pid_t>(m_vemko.processId()), SIGTERM);
+        QVERIFY(m_vemko.waitForFinished(20000));
+        QCOMPARE(m_vemko.exitStatus(), QProcess::NormalExit);
+        const QByteArray tail = log().mid(logStart);
+        const qsizetype stopped = tail.indexOf("[Mailing stopped at ");
+        QVERIFY(stopped > 0);
+        QVERIFY(tail.indexOf("[Logging stopping at ") > stopped);
+        QCOMPARE(unfinishedJournals().size(), 1);
+
+        writePreferences(0);
+        QVERIFY(launch());
+        action(QStringLiteral("resume"));
+        QTRY_VERIFY_WITH_TIMEOUT(log().mid(logStart).contains("5 sent, 0 refused, 0 uncertain.\r"), 60000);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(timesMailed(QStringLiteral("five%1@example.org").arg(n)), 2); // once in each run
+        stop();
+        QVERIFY(unfinishedJournals().isEmpty());
     }
 
     // With nothing to resume the action is refused, with a warning line in the log.
@@ -141,6 +171,8 @@ private:
 
     bool launch()
     {
+        if (m_vemko.state() != QProcess::NotRunning)
+            return false; // one instance at a time: the last test left its own running
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         m_vemko.setProcessEnvironment(env);
