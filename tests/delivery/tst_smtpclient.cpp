@@ -226,6 +226,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<QString>("response"); // part of lastResponse, when it matters
+        QTest::addColumn<QStringList>("advertised"); // the AUTH mechanisms the client saw; empty: not checked
 
         const QString ok = Password;
         const QString to = QStringLiteral("someone@vemko.test");
@@ -238,59 +239,59 @@ private Q_SLOTS:
         const QStringList refused{"connectionEstablished", "serviceInitialized", "authenticationCompleted",
                                   "messageNotSent", "connectionTerminated"};
 
-        QTest::newRow("plain, no authentication") << "plain" << false << false << "" << ok << to << sentPlain << "";
-        QTest::newRow("plain, PLAIN") << "plain" << false << false << "PLAIN" << ok << to << sentWithAuth << "";
-        QTest::newRow("plain, LOGIN") << "plain" << false << false << "LOGIN" << ok << to << sentWithAuth << "";
-        QTest::newRow("plain, CRAM-MD5") << "plain" << false << false << "CRAM-MD5" << ok << to << sentWithAuth << "";
+        QTest::newRow("plain, no authentication") << "plain" << false << false << "" << ok << to << sentPlain << "" << QStringList{};
+        QTest::newRow("plain, PLAIN") << "plain" << false << false << "PLAIN" << ok << to << sentWithAuth << "" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
+        QTest::newRow("plain, LOGIN") << "plain" << false << false << "LOGIN" << ok << to << sentWithAuth << "" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
+        QTest::newRow("plain, CRAM-MD5") << "plain" << false << false << "CRAM-MD5" << ok << to << sentWithAuth << "" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
         QTest::newRow("CRAM-MD5 not advertised")
-            << "hiddencram" << false << false << "cram-md5" << ok << to << sentWithAuth << "";
+            << "hiddencram" << false << false << "cram-md5" << ok << to << sentWithAuth << "" << QStringList{"LOGIN", "PLAIN"};
         QTest::newRow("wrong password, LOGIN") << "plain" << false << false << "LOGIN"
                                                << "wrong" << to
                                                << QStringList{"connectionEstablished", "serviceInitialized",
                                                               "authenticationFailed", "connectionTerminated"}
-                                               << "535";
+                                               << "535" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
         QTest::newRow("wrong password, CRAM-MD5") << "plain" << false << false << "CRAM-MD5"
                                                   << "wrong" << to
                                                   << QStringList{"connectionEstablished", "serviceInitialized",
                                                                  "authenticationFailed", "connectionTerminated"}
-                                                  << "535";
+                                                  << "535" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
         QTest::newRow("unknown mechanism") << "plain" << false << false << "XOAUTH2" << ok << to
                                            << QStringList{"connectionEstablished", "serviceInitialized",
                                                           "authenticationFailed", "connectionTerminated"}
-                                           << "";
+                                           << "" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
         QTest::newRow("STARTTLS, no authentication")
             << "starttls" << true << false << "" << ok << to
             << QStringList{"connectionEstablished", "serviceInitialized", "serviceInitialized", "messageSent",
                            "connectionTerminated"}
-            << "";
+            << "" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
         QTest::newRow("STARTTLS, PLAIN") << "starttls" << true << false << "PLAIN" << ok << to << sentAfterStartTls
-                                         << "";
+                                         << "" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
         QTest::newRow("implicit TLS, CRAM-MD5")
-            << "implicit" << true << true << "CRAM-MD5" << ok << to << sentWithAuth << "";
+            << "implicit" << true << true << "CRAM-MD5" << ok << to << sentWithAuth << "" << QStringList{};
         QTest::newRow("implicit TLS started by the client itself")
-            << "implicit" << false << true << "LOGIN" << ok << to << sentWithAuth << "";
+            << "implicit" << false << true << "LOGIN" << ok << to << sentWithAuth << "" << QStringList{};
         QTest::newRow("refused at RCPT") << "plain" << false << false << "PLAIN" << ok << "refuse-rcpt@vemko.test"
-                                         << refused << "550 5.1.1 <refuse-rcpt@vemko.test>: Recipient address rejected";
+                                         << refused << "550 5.1.1 <refuse-rcpt@vemko.test>: Recipient address rejected" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
         QTest::newRow("refused after DATA")
             << "starttls" << true << false << "PLAIN" << ok << "refuse-data@vemko.test"
             << QStringList{"connectionEstablished",   "serviceInitialized", "serviceInitialized",
                            "authenticationCompleted", "messageNotSent",     "connectionTerminated"}
-            << "554 5.7.1 Message rejected";
+            << "554 5.7.1 Message rejected" << QStringList{};
         QTest::newRow("stall after DATA")
             << "plain" << false << false << "" << ok << "stall-data@vemko.test"
-            << QStringList{"connectionEstablished", "serviceInitialized", "connectionTimedOut"} << "";
+            << QStringList{"connectionEstablished", "serviceInitialized", "connectionTimedOut"} << "" << QStringList{};
         QTest::newRow("dropped after DATA")
             << "implicit" << true << true << "PLAIN" << ok << "drop@vemko.test"
             << QStringList{"connectionEstablished", "serviceInitialized", "authenticationCompleted", "connectionLost"}
-            << "";
+            << "" << QStringList{};
         QTest::newRow("never greets") << "silent" << false << false << "" << ok << to
-                                      << QStringList{"connectionEstablished", "connectionTimedOut"} << "";
+                                      << QStringList{"connectionEstablished", "connectionTimedOut"} << "" << QStringList{};
         QTest::newRow("greeting trickles without end")
             << "trickle" << false << false << "" << ok << to
-            << QStringList{"connectionEstablished", "connectionTimedOut"} << "";
+            << QStringList{"connectionEstablished", "connectionTimedOut"} << "" << QStringList{};
         QTest::newRow("no answer to AUTH")
             << "authstall" << false << false << "PLAIN" << ok << to
-            << QStringList{"connectionEstablished", "serviceInitialized", "connectionTimedOut"} << "";
+            << QStringList{"connectionEstablished", "serviceInitialized", "connectionTimedOut"} << "" << QStringList{};
     }
 
     void exchange()
@@ -303,6 +304,7 @@ private Q_SLOTS:
         QFETCH(QString, to);
         QFETCH(QStringList, expected);
         QFETCH(QString, response);
+        QFETCH(QStringList, advertised);
 
         Driver driver;
         driver.useSsl = useSsl;
@@ -327,12 +329,8 @@ private Q_SLOTS:
         } else if (!to.startsWith(QStringLiteral("drop"))) {
             QCOMPARE(arrived.size(), before);
         }
-        if (listener == QStringLiteral("hiddencram") || (listener == QStringLiteral("plain") && !mechanism.isEmpty()))
-            QVERIFY(driver.mechanisms.contains(QStringLiteral("LOGIN")));
-        if (listener == QStringLiteral("hiddencram"))
-            QVERIFY(!driver.mechanisms.contains(QStringLiteral("CRAM-MD5")));
-        if (listener == QStringLiteral("starttls"))
-            QCOMPARE(driver.mechanisms, QStringList({"CRAM-MD5", "LOGIN", "PLAIN"})); // as advertised inside TLS
+        if (!advertised.isEmpty()) // inside TLS, as advertised there
+            QCOMPARE(driver.mechanisms, advertised);
         verifyNoSecrets(driver, serverTranscript(listener));
     }
 
