@@ -1,4 +1,5 @@
 #include "ContactsWindow.h"
+#include "ControllerFixture.h"
 #include "FakeDelivery.h"
 #include "MainWindow.h"
 #include "Preferences.h"
@@ -68,37 +69,16 @@ QByteArray teamCards(const QStringList& addresses)
 
 } // namespace
 
-class TestController : public QObject
+class TestController : public ControllerFixture
 {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { VemkoApplication::installIconTheme(); }
 
-    void init()
-    {
-        FakeDelivery::clear();
-        m_prefsFile = m_dir.path() + QStringLiteral("/prefs-") + QTest::currentTestFunction() +
-                      QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
-                      QStringLiteral(".conf");
-        QFile::remove(m_prefsFile);
-        m_prefs = std::make_shared<Preferences>(m_prefsFile, nullptr);
-        m_prefs->setValue(K::senderEmail, QStringLiteral("me@example.org"));
-        m_prefs->setValue(K::senderName, QStringLiteral("Me Myself"));
-        m_prefs->setValue(K::serverAddress, QStringLiteral("smtp.example.org"));
-        m_prefs->setValue(K::serverPort, 25);
-        m_controller = std::make_unique<VemkoController>(m_prefs, FakeDelivery::factory());
-        m_controller->setUpFields();
-        m_statuses.clear();
-        connect(m_controller.get(), &VemkoController::statusShown, this,
-                [this](const QString& text) { m_statuses << text; });
-    }
+    void init() { setUpController(QStringLiteral("Me Myself")); }
 
-    void cleanup()
-    {
-        FakeDelivery::clear();
-        m_controller.reset();
-    }
+    void cleanup() { tearDownController(); }
 
     // The loop over a group, driven by a script: 's' presses Send/Stop, 'f' ends the open exchange
     // with the message accepted.
@@ -776,11 +756,6 @@ private:
         m_statuses.clear();
     }
 
-    QTemporaryDir m_dir;
-    QString m_prefsFile;
-    std::shared_ptr<Preferences> m_prefs;
-    std::unique_ptr<VemkoController> m_controller;
-    QStringList m_statuses;
 };
 
 QTEST_MAIN(TestController)

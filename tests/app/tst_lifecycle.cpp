@@ -1,5 +1,6 @@
 #include "ApplicationService.h"
 #include "ContactsWindow.h"
+#include "ControllerFixture.h"
 #include "FakeCredentialStore.h"
 #include "FakeDelivery.h"
 #include "LogFile.h"
@@ -42,7 +43,7 @@ QString screenshotFolder()
 
 } // namespace
 
-class TestLifecycle : public QObject
+class TestLifecycle : public ControllerFixture
 {
     Q_OBJECT
 
@@ -51,29 +52,11 @@ private Q_SLOTS:
 
     void init()
     {
-        FakeDelivery::clear();
-        const QString file = m_dir.path() + QLatin1Char('/') + QTest::currentTestFunction() +
-                             QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
-                             QStringLiteral(".conf");
-        QFile::remove(file);
         m_store = std::make_shared<FakeCredentialStore>();
-        m_prefs = std::make_shared<Preferences>(file, m_store);
-        m_prefs->setValue(K::senderEmail, QStringLiteral("me@example.org"));
-        m_prefs->setValue(K::senderName, QStringLiteral("Me"));
-        m_prefs->setValue(K::serverAddress, QStringLiteral("smtp.example.org"));
-        m_prefs->setValue(K::serverPort, 25);
-        m_controller = std::make_unique<VemkoController>(m_prefs, FakeDelivery::factory());
-        m_controller->setUpFields();
-        m_statuses.clear();
-        connect(m_controller.get(), &VemkoController::statusShown, this,
-                [this](const QString& text) { m_statuses << text; });
+        setUpController(QStringLiteral("Me"), m_store);
     }
 
-    void cleanup()
-    {
-        FakeDelivery::clear();
-        m_controller.reset();
-    }
+    void cleanup() { tearDownController(); }
 
     void mailtoUrls_data()
     {
@@ -382,11 +365,7 @@ private:
         QVERIFY(m_controller->contactsWindow()->selectGroup(QStringLiteral("Team")));
     }
 
-    QTemporaryDir m_dir;
     std::shared_ptr<FakeCredentialStore> m_store;
-    std::shared_ptr<Preferences> m_prefs;
-    std::unique_ptr<VemkoController> m_controller;
-    QStringList m_statuses;
 };
 
 QTEST_MAIN(TestLifecycle)
