@@ -1,4 +1,5 @@
 #include "ApplicationService.h"
+#include "OutsideServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -37,22 +38,7 @@ private Q_SLOTS:
     {
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no session bus");
-        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
-        QCOMPARE(
-            QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_dir.path() + QStringLiteral("/certs")}),
-            0);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(scripts + QStringLiteral("smtp-test-server"),
-                       {QStringLiteral("--certs"), m_dir.path() + QStringLiteral("/certs"), QStringLiteral("--out"),
-                        m_dir.path() + QStringLiteral("/out")});
-        QVERIFY(m_server.waitForStarted());
-        QVERIFY(m_server.waitForReadyRead(30000));
-        m_port = QJsonDocument::fromJson(m_server.readLine())
-                     .object()[QStringLiteral("ports")]
-                     .toObject()[QStringLiteral("plain")]
-                     .toInt();
-        QVERIFY(m_port > 0);
-
+        QVERIFY(m_server.start());
         const QString contacts = QDir::homePath() + QStringLiteral("/.local/share/contacts");
         QVERIFY(QDir().mkpath(contacts));
         QFile book(contacts + QStringLiteral("/book.vcf"));
@@ -67,9 +53,7 @@ private Q_SLOTS:
     void cleanupTestCase()
     {
         stop();
-        m_server.closeWriteChannel();
-        m_server.terminate();
-        m_server.waitForFinished(5000);
+        m_server.stop();
     }
 
     // Killed after the second of five accepted messages: resumed, each member has one message.
@@ -157,16 +141,7 @@ private Q_SLOTS:
 private:
     void writePreferences(int pause)
     {
-        QSettings prefs(QDir::homePath() + QStringLiteral("/.config/Corvane Software/Vemko.conf"),
-                        QSettings::IniFormat);
-        prefs.setValue(QStringLiteral("senderEmail"), QStringLiteral("me@example.org"));
-        prefs.setValue(QStringLiteral("senderName"), QStringLiteral("Me"));
-        prefs.setValue(QStringLiteral("serverAddress"), QStringLiteral("localhost"));
-        prefs.setValue(QStringLiteral("serverPort"), m_port);
-        prefs.setValue(QStringLiteral("selectedContentType"), 1);
-        prefs.setValue(QStringLiteral("wholeGroup"), true);
-        prefs.setValue(QStringLiteral("pauseSeconds"), pause);
-        prefs.sync();
+        m_server.writePreferences({{"wholeGroup", true}, {"pauseSeconds", pause}});
     }
 
     bool launch()
@@ -256,39 +231,11 @@ private:
         return open;
     }
 
-    int timesMailed(const QString& address) const
-    {
-        int times = 0;
-        QDir messages(m_dir.path() + QStringLiteral("/out/messages"));
-        for (const QString& name : messages.entryList({QStringLiteral("*.json")})) {
-            QFile file(messages.filePath(name));
-            if (file.open(QIODevice::ReadOnly) && QJsonDocument::fromJson(file.readAll())
-                                                      .object()[QStringLiteral("rcpt_tos")]
-                                                      .toArray()
-                                                      .contains(address))
-                ++times;
-        }
-        return times;
-    }
+    int timesMailed(const QString& address) const { return m_server.timesMailed(address); }
+    int connectionsFor(const QString& address) const { return m_server.connectionsFor(address); }
 
-    /// How many dialogues named the address in RCPT, accepted or not.
-    int connectionsFor(const QString& address) const
-    {
-        int times = 0;
-        QDir nested(m_dir.path() + QStringLiteral("/out/transcripts"));
-        for (const QString& name : nested.entryList(QDir::Files)) {
-            QFile file(nested.filePath(name));
-            const QByteArray rcpt = QByteArray("RCPT TO:<") + address.toUtf8() + QByteArray(">");
-            if (file.open(QIODevice::ReadOnly) && file.readAll().contains(rcpt))
-                ++times;
-        }
-        return times;
-    }
-
-    QTemporaryDir m_dir;
-    QProcess m_server;
+    OutsideServer m_server;
     QProcess m_vemko;
-    int m_port = 0;
 };
 
 QTEST_GUILESS_MAIN(TestCrashResume)

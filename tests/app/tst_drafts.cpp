@@ -1,4 +1,5 @@
 #include "ApplicationService.h"
+#include "OutsideServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -28,29 +29,8 @@ private Q_SLOTS:
     {
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no session bus");
-        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
-        QCOMPARE(
-            QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_dir.path() + QStringLiteral("/certs")}),
-            0);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(scripts + QStringLiteral("smtp-test-server"),
-                       {QStringLiteral("--certs"), m_dir.path() + QStringLiteral("/certs"), QStringLiteral("--out"),
-                        m_dir.path() + QStringLiteral("/out")});
-        QVERIFY(m_server.waitForStarted());
-        QVERIFY(m_server.waitForReadyRead(30000));
-        const int port = QJsonDocument::fromJson(m_server.readLine())
-                             .object()[QStringLiteral("ports")]
-                             .toObject()[QStringLiteral("plain")]
-                             .toInt();
-        QVERIFY(port > 0);
-        QSettings prefs(QDir::homePath() + QStringLiteral("/.config/Corvane Software/Vemko.conf"),
-                        QSettings::IniFormat);
-        prefs.setValue(QStringLiteral("senderEmail"), QStringLiteral("me@example.org"));
-        prefs.setValue(QStringLiteral("senderName"), QStringLiteral("Me"));
-        prefs.setValue(QStringLiteral("serverAddress"), QStringLiteral("localhost"));
-        prefs.setValue(QStringLiteral("serverPort"), port);
-        prefs.setValue(QStringLiteral("selectedContentType"), 1);
-        prefs.sync();
+        QVERIFY(m_server.start());
+        m_server.writePreferences();
         const QString contacts = QDir::homePath() + QStringLiteral("/.local/share/contacts");
         QVERIFY(QDir().mkpath(contacts));
         QFile book(contacts + QStringLiteral("/book.vcf"));
@@ -61,9 +41,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
-        m_server.closeWriteChannel();
-        m_server.terminate();
-        m_server.waitForFinished(5000);
+        m_server.stop();
     }
 
     void draftOutlivesARestart()
@@ -92,7 +70,7 @@ private Q_SLOTS:
             QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId), 30000);
         action(QStringLiteral("select-person"), QStringLiteral("ann@example.org"));
         action(QStringLiteral("send"));
-        const QString message = m_dir.path() + QStringLiteral("/out/messages/0001.eml");
+        const QString message = m_server.folder() + QStringLiteral("/out/messages/0001.eml");
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(message), 60000);
         ::kill(static_cast<pid_t>(second.processId()), SIGTERM);
         QVERIFY(second.waitForFinished(30000));
@@ -125,8 +103,7 @@ private:
         QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
     }
 
-    QTemporaryDir m_dir;
-    QProcess m_server;
+    OutsideServer m_server;
 };
 
 QTEST_GUILESS_MAIN(TestDrafts)

@@ -1,4 +1,5 @@
 #include "ApplicationService.h"
+#include "OutsideServer.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -42,30 +43,8 @@ private Q_SLOTS:
     {
         if (!QDBusConnection::sessionBus().isConnected())
             QSKIP("no session bus");
-        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
-        QCOMPARE(
-            QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_dir.path() + QStringLiteral("/certs")}),
-            0);
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start(scripts + QStringLiteral("smtp-test-server"),
-                       {QStringLiteral("--certs"), m_dir.path() + QStringLiteral("/certs"), QStringLiteral("--out"),
-                        m_dir.path() + QStringLiteral("/out")});
-        QVERIFY(m_server.waitForStarted());
-        QVERIFY(m_server.waitForReadyRead(30000));
-        const int port = QJsonDocument::fromJson(m_server.readLine())
-                             .object()[QStringLiteral("ports")]
-                             .toObject()[QStringLiteral("plain")]
-                             .toInt();
-        QVERIFY(port > 0);
-
-        QSettings prefs(QDir::homePath() + QStringLiteral("/.config/Corvane Software/Vemko.conf"),
-                        QSettings::IniFormat);
-        prefs.setValue(QStringLiteral("senderEmail"), QStringLiteral("me@example.org"));
-        prefs.setValue(QStringLiteral("senderName"), QStringLiteral("Me"));
-        prefs.setValue(QStringLiteral("serverAddress"), QStringLiteral("localhost"));
-        prefs.setValue(QStringLiteral("serverPort"), port);
-        prefs.setValue(QStringLiteral("selectedContentType"), 1);
-        prefs.sync();
+        QVERIFY(m_server.start());
+        m_server.writePreferences();
         const QString contacts = QDir::homePath() + QStringLiteral("/.local/share/contacts");
         QVERIFY(QDir().mkpath(contacts));
         QFile book(contacts + QStringLiteral("/book.vcf"));
@@ -91,9 +70,7 @@ private Q_SLOTS:
             ::kill(static_cast<pid_t>(m_vemko.processId()), SIGTERM);
             m_vemko.waitForFinished(30000);
         }
-        m_server.closeWriteChannel();
-        m_server.terminate();
-        m_server.waitForFinished(5000);
+        m_server.stop();
     }
 
     void wholeGroupRun()
@@ -163,23 +140,9 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    int timesMailed(const QString& address) const
-    {
-        int times = 0;
-        QDir messages(m_dir.path() + QStringLiteral("/out/messages"));
-        for (const QString& name : messages.entryList({QStringLiteral("*.json")})) {
-            QFile file(messages.filePath(name));
-            if (file.open(QIODevice::ReadOnly) && QJsonDocument::fromJson(file.readAll())
-                                                      .object()[QStringLiteral("rcpt_tos")]
-                                                      .toArray()
-                                                      .contains(address))
-                ++times;
-        }
-        return times;
-    }
+    int timesMailed(const QString& address) const { return m_server.timesMailed(address); }
 
-    QTemporaryDir m_dir;
-    QProcess m_server;
+    OutsideServer m_server;
     QProcess m_vemko;
 };
 
