@@ -41,8 +41,8 @@ constexpr int kMax = std::numeric_limits<int>::max();
 // the same range being accepted and refused.
 const Setting kSettings[] = {
     {K::senderEmail, T::Text, {}, kMin, kMax, "NoSenderEmailAddress",
-     "The sender 'Email Address:' preference value has not been specified."},
-    {K::senderName, T::Text, {}, kMin, kMax, "NoSenderName", "The sender 'Name:' preference value has not been specified."},
+     QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Email Address:' preference value has not been specified.")},
+    {K::senderName, T::Text, {}, kMin, kMax, "NoSenderName", QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Name:' preference value has not been specified.")},
     {K::defaultRecipientEmail, T::Text, {}},
     {K::defaultRecipientName, T::Text, {}},
     {K::selectedContentType, T::Integer, 0},
@@ -50,12 +50,12 @@ const Setting kSettings[] = {
     {K::selectedAuthentication, T::Integer, 0},
     {K::useSSL, T::Boolean, false},
     {K::serverAddress, T::Text, {}, kMin, kMax, "NoServer",
-     "The outgoing SMTP server 'Address:' preference value has not been specified."},
+     QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Address:' preference value has not been specified.")},
     {K::serverPort, T::Integer, 0, 1, 65365, "BadPort",
-     "The outgoing SMTP server 'Port:' preference value is out of range."},
+     QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Port:' preference value is out of range.")},
     {K::completionAction, T::Integer, 0},
     {K::loginUsername, T::Text, {}, kMin, kMax, "NoUsername",
-     "The outgoing SMTP server 'Username:' preference value has not been specified."},
+     QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Username:' preference value has not been specified.")},
     {K::loginPassword, T::Text, {}},
     {K::wholeGroup, T::Boolean, false},
     {K::addressBookPath, T::Text, {}},
@@ -205,7 +205,7 @@ int Preferences::getPort() const
     const int port = readInteger(K::serverPort);
     if (port == 0)
         throw SettingException(QStringLiteral("BadPort"),
-                               localizedString("The outgoing SMTP server 'Port:' preference value is out of range."));
+                               localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Port:' preference value is out of range.")));
     return port;
 }
 
@@ -284,13 +284,13 @@ QString Preferences::getPassword() const
     if (password.isEmpty() && stored.status == CredentialStore::Status::Unavailable)
         throw SettingException(
             QStringLiteral("NoCredentialStore"),
-            localizedString("No credential store is running, so the password cannot be read: start the desktop's "
+            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "No credential store is running, so the password cannot be read: start the desktop's "
                             "keyring (GNOME Keyring, KWallet or another Secret Service), or choose no "
-                            "authentication in Preferences."));
+                            "authentication in Preferences.")));
     if (password.isEmpty())
         throw SettingException(
             QStringLiteral("NoPassword"),
-            localizedString("The outgoing SMTP server 'Password:' preference value has not been specified."));
+            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Password:' preference value has not been specified.")));
     return password;
 }
 
