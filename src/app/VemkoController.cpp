@@ -381,7 +381,8 @@ void VemkoController::followRunState()
 {
     // The button's title, its state and the indicator follow the run state, and only it.
     const RunState state = m_run->state();
-    const QString title = state == RunState::Idle ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Send")) : localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Stop"));
+    const QString title = state == RunState::Idle ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Send"))
+                                                  : localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Stop"));
     m_sendButton->setText(title);
     m_sendButton->setAccessibleName(title);
     const bool enabled = state != RunState::FetchingPage && state != RunState::Stopping;

@@ -95,7 +95,8 @@ Poco::Net::Context::Ptr clientContext(const QString& caFile)
     auto& entry = contexts[caFile];
     if (entry.second.isNull() || entry.first != modified) {
         if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
-            lost(QCoreApplication::translate("SmtpClient", "The trusted certificates file %1 cannot be read.").arg(caFile));
+            lost(QCoreApplication::translate("SmtpClient", "The trusted certificates file %1 cannot be read.")
+                     .arg(caFile));
         Poco::Net::Context::Params params;
         params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
         params.loadDefaultCAs = true;
@@ -376,7 +377,8 @@ private:
             else
                 addresses = Poco::Net::DNS::hostByName(m_host, 0).addresses();
         } catch (const Poco::Exception& e) {
-            lost(QCoreApplication::translate("SmtpClient", "The server %1 cannot be found: %2").arg(fromStd(m_host), fromStd(e.displayText())));
+            lost(QCoreApplication::translate("SmtpClient", "The server %1 cannot be found: %2")
+                     .arg(fromStd(m_host), fromStd(e.displayText())));
         }
         QString lastError = QCoreApplication::translate("SmtpClient", "no address");
         bool anyTimedOut = false;
@@ -455,10 +457,12 @@ private:
                 if (rc == 1)
                     break;
                 if (rc == 0)
-                    lost(QCoreApplication::translate("SmtpClient", "%1 closed the connection during the TLS handshake.").arg(host));
+                    lost(QCoreApplication::translate("SmtpClient", "%1 closed the connection during the TLS handshake.")
+                             .arg(host));
                 const auto left = deadline - Clock::now();
                 if (left <= 0s)
-                    timedOut(QCoreApplication::translate("SmtpClient", "The TLS handshake with %1 took too long.").arg(host));
+                    timedOut(QCoreApplication::translate("SmtpClient", "The TLS handshake with %1 took too long.")
+                                 .arg(host));
                 pollfd fd{
                     secure.impl()->sockfd(),
                     static_cast<short>(rc == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_WRITE ? POLLOUT : POLLIN), 0};
@@ -469,9 +473,10 @@ private:
         } catch (const SmtpFailure&) {
             throw;
         } catch (const Poco::Exception& e) {
-            const QString reason = t_verificationError.empty()
-                                       ? fromStd(e.displayText())
-                                       : QCoreApplication::translate("SmtpClient", "certificate: %1").arg(fromStd(t_verificationError));
+            const QString reason =
+                t_verificationError.empty()
+                    ? fromStd(e.displayText())
+                    : QCoreApplication::translate("SmtpClient", "certificate: %1").arg(fromStd(t_verificationError));
             lost(QCoreApplication::translate("SmtpClient", "The TLS handshake with %1 failed: %2").arg(host, reason));
         }
         m_socket = secure;
@@ -499,7 +504,8 @@ private:
             }
             const auto left = deadline - Clock::now();
             if (left <= 0s)
-                timedOut(QCoreApplication::translate("SmtpClient", "The server did not answer within %1 seconds.").arg(timeout.count() / 1000.0));
+                timedOut(QCoreApplication::translate("SmtpClient", "The server did not answer within %1 seconds.")
+                             .arg(timeout.count() / 1000.0));
             m_socket.setReceiveTimeout(Poco::Timespan(
                 std::max<qint64>(1, std::chrono::duration_cast<std::chrono::microseconds>(left).count())));
             char buffer[16384];
@@ -509,7 +515,8 @@ private:
             } catch (const Poco::TimeoutException&) {
                 continue; // the loop checks the deadline
             } catch (const Poco::Exception& e) {
-                lost(QCoreApplication::translate("SmtpClient", "The connection broke: %1").arg(fromStd(e.displayText())));
+                lost(QCoreApplication::translate("SmtpClient", "The connection broke: %1")
+                         .arg(fromStd(e.displayText())));
             }
             if (n <= 0)
                 lost(QCoreApplication::translate("SmtpClient", "The server closed the connection."));
@@ -529,7 +536,8 @@ private:
             } catch (const Poco::TimeoutException&) {
                 timedOut(QCoreApplication::translate("SmtpClient", "The server stopped taking data."));
             } catch (const Poco::Exception& e) {
-                lost(QCoreApplication::translate("SmtpClient", "The connection broke: %1").arg(fromStd(e.displayText())));
+                lost(QCoreApplication::translate("SmtpClient", "The connection broke: %1")
+                         .arg(fromStd(e.displayText())));
             }
             if (n <= 0)
                 lost(QCoreApplication::translate("SmtpClient", "The connection broke while sending."));

@@ -38,8 +38,9 @@ void warnOfPlaintextCredentials(const QString& server)
     if (warned || isThisMachine(server))
         return;
     warned = true;
-    logStatusLine(QCoreApplication::translate("SmtpDelivery", "Warning: SSL/TLS is off, so the password for %1 and every message travel "
-                                 "unencrypted.")
+    logStatusLine(QCoreApplication::translate(
+                      "SmtpDelivery", "Warning: SSL/TLS is off, so the password for %1 and every message travel "
+                                      "unencrypted.")
                       .arg(singleLine(server)));
 }
 
@@ -83,29 +84,34 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     m_request = request;
     m_context = &context;
     m_done = std::move(done);
-    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing started at ")) + standardDateDescription() + localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "]")));
+    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing started at ")) +
+                         standardDateDescription() + localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "]")));
     if (holdsLineBreak(m_request.from)) {
         failBeforeConnecting(
             Kind::Failed,
             settingError(QStringLiteral("BadSenderEmailAddress"),
-                         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Email Address:' preference value holds a line break."))));
+                         localizedString(QT_TRANSLATE_NOOP(
+                             "LocalizedStrings", "The sender 'Email Address:' preference value holds a line break."))));
         return;
     }
     if (holdsLineBreak(m_request.to)) {
-        failBeforeConnecting(Kind::Refused,
-                             settingError(QStringLiteral("BadRecipientsEmail"),
-                                          localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipient Address:' value holds a line break."))));
+        failBeforeConnecting(
+            Kind::Refused,
+            settingError(QStringLiteral("BadRecipientsEmail"),
+                         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                           "The 'Recipient Address:' value holds a line break."))));
         return;
     }
     if (!refuseInvalidAddresses())
         return;
     m_context->statusMsg(QStringLiteral("[") + standardDateDescription() + QStringLiteral("]") +
-                         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", " Mail to: ")) + m_request.toName + QStringLiteral(" <") + m_request.to +
-                         QStringLiteral(">"));
+                         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", " Mail to: ")) + m_request.toName +
+                         QStringLiteral(" <") + m_request.to + QStringLiteral(">"));
 
     m_message = composeOutgoing(m_request);
     start();
-    m_context->statusMsg(fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connecting to the %@ server.")), {m_request.server}));
+    m_context->statusMsg(fillPlaceholders(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connecting to the %@ server.")), {m_request.server}));
 }
 
 void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QString& text, DeliveryContext& context,
@@ -120,7 +126,8 @@ void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QStrin
         failBeforeConnecting(
             Kind::Failed,
             settingError(QStringLiteral("BadSenderEmailAddress"),
-                         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Email Address:' preference value holds a line break."))));
+                         localizedString(QT_TRANSLATE_NOOP(
+                             "LocalizedStrings", "The sender 'Email Address:' preference value holds a line break."))));
         return;
     }
     if (!refuseInvalidAddresses())
@@ -136,20 +143,19 @@ bool SmtpDelivery::refuseInvalidAddresses()
     // Checked before any connection: a bad sender fails every message, a bad recipient only theirs.
     const std::optional<QString> from = asciiDomainForm(m_request.from);
     if (!from) {
-        failBeforeConnecting(Kind::Failed,
-                             settingError(QStringLiteral("BadSenderEmailAddress"),
-                                          tr("The sender address '%1' is not a valid e-mail address.")
-                                              .arg(singleLine(m_request.from))));
+        failBeforeConnecting(
+            Kind::Failed,
+            settingError(QStringLiteral("BadSenderEmailAddress"),
+                         tr("The sender address '%1' is not a valid e-mail address.").arg(singleLine(m_request.from))));
         return false;
     }
     const std::optional<QString> to = asciiDomainForm(m_request.to);
     if (!to) {
         const QString address = singleLine(m_request.to);
-        failBeforeConnecting(Kind::Refused,
-                             m_request.toName.isEmpty()
-                                 ? tr("The address '%1' is not a valid e-mail address.").arg(address)
-                                 : tr("The address '%1' of %2 is not a valid e-mail address.")
-                                       .arg(address, singleLine(m_request.toName)));
+        failBeforeConnecting(Kind::Refused, m_request.toName.isEmpty()
+                                                ? tr("The address '%1' is not a valid e-mail address.").arg(address)
+                                                : tr("The address '%1' of %2 is not a valid e-mail address.")
+                                                      .arg(address, singleLine(m_request.toName)));
         return false;
     }
     // The envelope carries the form the header carries: the domain in A-labels.
@@ -234,7 +240,8 @@ void SmtpDelivery::sendTheMessage()
 
 void SmtpDelivery::connectionEstablished()
 {
-    m_context->statusMsg(fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connected to the %@ server.")), {m_request.server}));
+    m_context->statusMsg(fillPlaceholders(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connected to the %@ server.")), {m_request.server}));
     if (m_request.useSSL && m_client->isSSL()) {
         m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Starting SSL.")));
         m_client->startSSL();
@@ -256,8 +263,9 @@ void SmtpDelivery::serviceInitialized()
         sendTheMessage();
         return;
     }
-    m_context->statusMsg(fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Available authentication mechanisms: %@")),
-                                          {m_client->supportedMechanisms().join(QStringLiteral(", "))}));
+    m_context->statusMsg(fillPlaceholders(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Available authentication mechanisms: %@")),
+        {m_client->supportedMechanisms().join(QStringLiteral(", "))}));
     const char* mechanism = nullptr;
     switch (selection) {
     case LoginMechanism::Plain:
@@ -301,13 +309,15 @@ void SmtpDelivery::serviceInitialized()
 
 void SmtpDelivery::authenticationCompleted()
 {
-    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Authentication completed. Sending the message.")));
+    m_context->statusMsg(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Authentication completed. Sending the message.")));
     sendTheMessage();
 }
 
 void SmtpDelivery::authenticationFailed()
 {
-    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Authentication failed. Closing the connection.")));
+    m_context->statusMsg(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Authentication failed. Closing the connection.")));
     const std::optional<int> code = lastReplyCode();
     const QString reply = lastReplyText();
     if (isTransient(code))
@@ -319,7 +329,8 @@ void SmtpDelivery::authenticationFailed()
 
 void SmtpDelivery::messageSent()
 {
-    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Message sent. Closing the connection.")));
+    m_context->statusMsg(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Message sent. Closing the connection.")));
     decide(Kind::Accepted, lastReplyText(), lastReplyCode());
     closeConnection();
 }

@@ -165,8 +165,9 @@ SmtpReply SmtpDialogue::read(std::chrono::milliseconds timeout, bool keep)
     record(reply, keep);
     // RFC 5321 3.8: the server is about to close the connection, whatever was asked of it.
     if (reply.code == 421 && keep)
-        throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server is closing the connection (%1).")
-                                     .arg(QString::fromUtf8(reply.toBytes().replace("\r\n", " / ")))};
+        throw SmtpFailure{false,
+                          QCoreApplication::translate("SmtpDialogue", "The server is closing the connection (%1).")
+                              .arg(QString::fromUtf8(reply.toBytes().replace("\r\n", " / ")))};
     return reply;
 }
 
@@ -292,7 +293,8 @@ bool SmtpDialogue::authenticate(const QByteArray& user, const QByteArray& passwo
             reply = command(QByteArray(user + ' ' + digest).toBase64(), m_timeouts.command, Hidden);
         }
     } else {
-        m_error = QCoreApplication::translate("SmtpDialogue", "The authentication mechanism %1 is not supported.").arg(QString::fromLatin1(name));
+        m_error = QCoreApplication::translate("SmtpDialogue", "The authentication mechanism %1 is not supported.")
+                      .arg(QString::fromLatin1(name));
         return false;
     }
     if (reply.code == 334)
@@ -334,11 +336,13 @@ bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const
 bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to)
 {
     if (to.isEmpty() || !isSafeAddress(from) || !isSafeAddress(to))
-        return refuse(QCoreApplication::translate("SmtpDialogue", "An address of the message cannot be used in an SMTP command."));
+        return refuse(QCoreApplication::translate("SmtpDialogue",
+                                                  "An address of the message cannot be used in an SMTP command."));
     const bool utf8 = offers("SMTPUTF8");
     for (const QByteArray& address : {from, to}) {
         if (!isAscii(address) && !utf8)
-            return refuse(QCoreApplication::translate("SmtpDialogue", "The server does not accept the non-ASCII address '%1' (no SMTPUTF8).")
+            return refuse(QCoreApplication::translate(
+                              "SmtpDialogue", "The server does not accept the non-ASCII address '%1' (no SMTPUTF8).")
                               .arg(QString::fromUtf8(address)));
     }
     // A first pass gives the size for SIZE and whether BODY=8BITMIME is due; a small message is

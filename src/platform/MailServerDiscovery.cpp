@@ -34,8 +34,9 @@ const Provider providers[] = {
      "smtp.gmail.com",
      465,
      Tls::Implicit,
-     QT_TRANSLATE_NOOP("MailServerDiscovery", "Google publishes daily limits only (500 messages a day for Gmail, 2,000 for Workspace): "
-     "https://support.google.com/a/answer/166852"),
+     QT_TRANSLATE_NOOP("MailServerDiscovery",
+                       "Google publishes daily limits only (500 messages a day for Gmail, 2,000 for Workspace): "
+                       "https://support.google.com/a/answer/166852"),
      "https://myaccount.google.com/apppasswords",
      500},
     {{"outlook.com", "hotmail.com", "live.com", "msn.com", "outlook.de", "outlook.fr", "hotmail.co.uk", "hotmail.de",
@@ -94,7 +95,8 @@ const QHash<QString, MailServerSettings>& providerTable()
             s.loginForm = QStringLiteral("address");
             s.messagesPerDay = p.messagesPerDay;
             s.messagesPerHour = p.messagesPerDay / 24;
-            s.limitSource = *p.limitSource ? QCoreApplication::translate("MailServerDiscovery", p.limitSource) : QString();
+            s.limitSource =
+                *p.limitSource ? QCoreApplication::translate("MailServerDiscovery", p.limitSource) : QString();
             s.appPasswordUrl = QString::fromLatin1(p.appPasswordUrl);
             s.provider = QString::fromUtf8(p.name);
             for (const char* domain : p.domains)

@@ -18,7 +18,8 @@ namespace {
 
 QString settingError(const SettingException& e)
 {
-    return fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")), {e.name(), e.reason()});
+    return fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")),
+                            {e.name(), e.reason()});
 }
 
 QString clockTime(const QDateTime& time)
@@ -104,11 +105,15 @@ void RunController::begin()
         const QString name = m_view.recipientName();
         try {
             if (address.isEmpty())
-                throw SettingException(QStringLiteral("NoRecipientsEmail"),
-                                       localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipient Address:' value has not been specified.")));
+                throw SettingException(
+                    QStringLiteral("NoRecipientsEmail"),
+                    localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                      "The 'Recipient Address:' value has not been specified.")));
             if (name.isEmpty())
-                throw SettingException(QStringLiteral("NoRecipientsName"),
-                                       localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipients Name:' value has not been specified.")));
+                throw SettingException(
+                    QStringLiteral("NoRecipientsName"),
+                    localizedString(
+                        QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipients Name:' value has not been specified.")));
         } catch (const SettingException& e) {
             statusMsg(settingError(e));
             setState(RunState::Idle);
@@ -245,7 +250,10 @@ void RunController::deliverHead()
             statusMsg(reason);
             // As a delivery would: the outcome arrives from the event loop, not from inside this step.
             QMetaObject::invokeMethod(
-                this, [this, reason] { onOutcome(DeliveryOutcome{Kind::Refused, reason, {}, {}}); },
+                this,
+                [this, reason] {
+                    onOutcome(DeliveryOutcome{Kind::Refused, reason, {}, {}});
+                },
                 Qt::QueuedConnection);
             return;
         }
@@ -330,7 +338,7 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
         queue.removeFirst();
         m_attempt = 0;
         statusMsg(tr("The connection was lost after the message was sent; the server may have it. "
-                                 "%1 is marked uncertain.")
+                     "%1 is marked uncertain.")
                       .arg(singleLine(nameAndAddress(person.fullName(), address))));
         stopped();
         return;
@@ -367,7 +375,8 @@ void RunController::completed()
         m_queue.reset();
     m_single.clear();
     closeJournal(QStringLiteral("completed"));
-    endRun(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing completed at ")) + standardDateDescription() + QStringLiteral("]"));
+    endRun(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing completed at ")) +
+           standardDateDescription() + QStringLiteral("]"));
     m_inRun = false;
     if (m_lastAccepted) {
         const CompletionAction action = m_preferences->completionAction();
@@ -388,7 +397,8 @@ void RunController::stopped()
         closeJournal(QStringLiteral("stopped"));
     else if (m_journal)
         m_journal->stopped();
-    endRun(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing stopped at ")) + standardDateDescription() + QStringLiteral("]"));
+    endRun(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing stopped at ")) + standardDateDescription() +
+           QStringLiteral("]"));
     if (!m_groupRun)
         m_inRun = false;
 }
@@ -396,10 +406,7 @@ void RunController::stopped()
 void RunController::endRun(const QString& line)
 {
     statusMsg(line);
-    statusMsg(tr("%1 sent, %2 refused, %3 uncertain.")
-                  .arg(m_countSent)
-                  .arg(m_countRefused)
-                  .arg(m_countUncertain));
+    statusMsg(tr("%1 sent, %2 refused, %3 uncertain.").arg(m_countSent).arg(m_countRefused).arg(m_countUncertain));
     m_password.reset();
     m_clock->cancel();
     setState(RunState::Idle);
@@ -498,7 +505,8 @@ void RunController::restore(const SendJournal::Run& run)
         const QString address = person.primaryAddress().value_or(QString());
         const std::optional<SendJournal::Entry> last = run.lastOutcome(address);
         if (run.unanswered.contains(address, Qt::CaseInsensitive))
-            m_sent.addUncertain(person, address, tr("The message may have gone: the run ended before the server answered."));
+            m_sent.addUncertain(person, address,
+                                tr("The message may have gone: the run ended before the server answered."));
         else if (last && last->outcome == SendJournal::Outcome::Refused)
             m_sent.addRefused(person, address, last->reply);
         else if (last && last->outcome == SendJournal::Outcome::Uncertain)
@@ -632,14 +640,15 @@ TagGetters RunController::tagGetters(const Recipient& recipient, const QString& 
     };
     TagGetters getters{[address = recipient.address, required] {
                            return required(address, "NoRecipientsEmail",
-                                           QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipient Address:' value has not been specified."));
+                                           QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                             "The 'Recipient Address:' value has not been specified."));
                        },
                        [name = recipient.name, required] {
                            return required(name, "NoRecipientsName",
-                                           QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipients Name:' value has not been specified."));
+                                           QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                             "The 'Recipients Name:' value has not been specified."));
                        },
-                       [this] { return m_preferences->getFrom(); },
-                       [this] { return m_preferences->getFromName(); },
+                       [this] { return m_preferences->getFrom(); }, [this] { return m_preferences->getFromName(); },
                        [subject] { return subject; }};
     getters.firstName = recipient.person.firstName;
     getters.lastName = recipient.person.lastName;

@@ -118,9 +118,9 @@ private Q_SLOTS:
         const QString fresh = scratch.filePath(QStringLiteral("fresh.ts"));
         QProcess lupdate;
         lupdate.setProcessChannelMode(QProcess::MergedChannels);
-        lupdate.start(QStringLiteral(VEMKO_LUPDATE), {QStringLiteral("-silent"), QStringLiteral("-locations"),
-                                                       QStringLiteral("none"), sourceDir() + QStringLiteral("/src"),
-                                                       QStringLiteral("-ts"), fresh});
+        lupdate.start(QStringLiteral(VEMKO_LUPDATE),
+                      {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
+                       sourceDir() + QStringLiteral("/src"), QStringLiteral("-ts"), fresh});
         QVERIFY(lupdate.waitForFinished(120000));
         const QString output = QString::fromUtf8(lupdate.readAll());
         QVERIFY2(lupdate.exitCode() == 0, qPrintable(output));
@@ -137,9 +137,10 @@ private Q_SLOTS:
         for (const Message& m : found)
             if (!finished.contains(keyOf(m)))
                 untranslated << QStringLiteral("%1: \"%2\"").arg(m.context, m.source);
-        QVERIFY2(untranslated.isEmpty(), qPrintable(QStringLiteral("%1 texts without a finished German translation:\n")
-                                                        .arg(untranslated.size()) +
-                                                    untranslated.join(QLatin1Char('\n'))));
+        QVERIFY2(
+            untranslated.isEmpty(),
+            qPrintable(QStringLiteral("%1 texts without a finished German translation:\n").arg(untranslated.size()) +
+                       untranslated.join(QLatin1Char('\n'))));
     }
 
     // A translation that drops or doubles a placeholder loses a value or prints "%2" on screen.
@@ -162,17 +163,17 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("label");
         const QByteArray prefs("PreferencesWindow");
         const QByteArray main("MainWindow");
-        QTest::newRow("sender address")
-            << QByteArray("The sender 'Email Address:' preference value has not been specified.") << prefs
-            << QByteArray("&Email Address:");
+        QTest::newRow("sender address") << QByteArray(
+                                               "The sender 'Email Address:' preference value has not been specified.")
+                                        << prefs << QByteArray("&Email Address:");
         QTest::newRow("sender address line break")
             << QByteArray("The sender 'Email Address:' preference value holds a line break.") << prefs
             << QByteArray("&Email Address:");
         QTest::newRow("sender name") << QByteArray("The sender 'Name:' preference value has not been specified.")
                                      << prefs << QByteArray("&Name:");
-        QTest::newRow("server")
-            << QByteArray("The outgoing SMTP server 'Address:' preference value has not been specified.") << prefs
-            << QByteArray("Add&ress:");
+        QTest::newRow("server") << QByteArray(
+                                       "The outgoing SMTP server 'Address:' preference value has not been specified.")
+                                << prefs << QByteArray("Add&ress:");
         QTest::newRow("port") << QByteArray("The outgoing SMTP server 'Port:' preference value is out of range.")
                               << prefs << QByteArray("&Port:");
         QTest::newRow("username")
@@ -181,9 +182,8 @@ private Q_SLOTS:
         QTest::newRow("password")
             << QByteArray("The outgoing SMTP server 'Password:' preference value has not been specified.") << prefs
             << QByteArray("Pass&word:");
-        QTest::newRow("recipient address")
-            << QByteArray("The 'Recipient Address:' value has not been specified.") << main
-            << QByteArray("Recipient &Address:");
+        QTest::newRow("recipient address") << QByteArray("The 'Recipient Address:' value has not been specified.")
+                                           << main << QByteArray("Recipient &Address:");
         QTest::newRow("recipient address line break")
             << QByteArray("The 'Recipient Address:' value holds a line break.") << main
             << QByteArray("Recipient &Address:");
