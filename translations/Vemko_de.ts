@@ -28,7 +28,7 @@
         </message>
     </context>
     <context>
-        <name>AttachmentsController</name>
+        <name>AttachmentListModel</name>
         <message>
             <source>Many mail servers refuse messages over 25 MB; this message is %1.</source>
             <translation>Viele Mailserver lehnen Nachrichten über 25 MB ab; diese Nachricht ist %1 groß.</translation>
