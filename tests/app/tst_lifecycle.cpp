@@ -2,6 +2,7 @@
 #include "ContactsWindow.h"
 #include "FakeCredentialStore.h"
 #include "FakeDelivery.h"
+#include "LocalizedStrings.h"
 #include "LogFile.h"
 #include "MainWindow.h"
 #include "Preferences.h"
@@ -47,7 +48,14 @@ class TestLifecycle : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { VemkoApplication::installIconTheme(); }
+    void initTestCase()
+    {
+        VemkoApplication::installIconTheme();
+        // The tables compare English texts; VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the
+        // screenshots in German instead, to check that the German texts fit.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
+    }
 
     void init()
     {
