@@ -1789,6 +1789,10 @@
     <context>
         <name>VemkoController</name>
         <message>
+            <source>The message is sent as plain text (Preferences ▸ Message ▸ Format).</source>
+            <translation>Die Nachricht wird als reiner Text gesendet (Einstellungen ▸ Nachricht ▸ Format).</translation>
+        </message>
+        <message>
             <source>%1 was mailed at %2 (%3). Send again?</source>
             <translation>An %1 wurde um %2 (%3) gesendet. Erneut senden?</translation>
         </message>
