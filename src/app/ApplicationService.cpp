@@ -81,7 +81,7 @@ bool ApplicationService::activateAction(const QString& name, const QVariantList&
         return m_controller.sendFromScript(true);
     } else if (name == QLatin1String("resume")) {
         if (!m_controller.resumeUnfinishedRun(true)) {
-            logStatusLine(QStringLiteral("Warning: resume: there is no unfinished mailing to take up."));
+            logStatusLine(tr("Warning: resume: there is no unfinished mailing to take up."));
             qWarning("Vemko: resume: there is no unfinished mailing to take up");
             return true; // said once, not again as an unknown action
         }

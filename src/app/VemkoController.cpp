@@ -211,7 +211,7 @@ void VemkoController::setUpFields()
 
     installSetupPanel(m_mainWindow.get(), m_defaults, m_run.get());
     followRunState();
-    statusMsg(localizedString("Ready."));
+    statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Ready.")));
 }
 
 // ---- The run ----------------------------------------------------------------------------------
@@ -273,7 +273,7 @@ bool VemkoController::sendFromScript(bool again)
         return true;
     if (!again && !m_run->hasPeopleQueue()) {
         if (const std::optional<SentList::Mailed> mailed = m_run->sentList().mailed(m_to->text())) {
-            const QString warning = QStringLiteral("Warning: not sent: %1 was mailed at %2 (%3); send-again sends "
+            const QString warning = tr("Warning: not sent: %1 was mailed at %2 (%3); send-again sends "
                                                    "it anyway.")
                                         .arg(singleLine(m_to->text()), mailed->time.toString(QStringLiteral("HH:mm")),
                                              singleLine(mailed->subject));
@@ -381,7 +381,8 @@ void VemkoController::followRunState()
 {
     // The button's title, its state and the indicator follow the run state, and only it.
     const RunState state = m_run->state();
-    const QString title = state == RunState::Idle ? localizedString("Send") : localizedString("Stop");
+    const QString title = state == RunState::Idle ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Send"))
+                                                  : localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Stop"));
     m_sendButton->setText(title);
     m_sendButton->setAccessibleName(title);
     const bool enabled = state != RunState::FetchingPage && state != RunState::Stopping;
@@ -398,7 +399,7 @@ void VemkoController::reset()
     QTextCursor cursor(m_message->document());
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText(); // one edit, one undo step
-    statusMsg(localizedString("Ready."));
+    statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Ready.")));
     m_subject->clear();
     m_to->setText(m_defaults->getDefaultTo().value_or(QString()));
     m_name->setText(m_defaults->getDefaultToName().value_or(QString()));
@@ -709,8 +710,8 @@ bool VemkoController::queueSelectedGroup()
     const QList<Group> groups = m_contactsWindow->selectedGroups();
     if (groups.size() != 1) {
         showWindow(m_contactsWindow.get());
-        doAlert(QStringLiteral("Select the group in the Contacts window."),
-                QStringLiteral("When the \"Whole Group\" checkbox is selected in the Contacts window, select a group "
+        doAlert(tr("Select the group in the Contacts window."),
+                tr("When the \"Whole Group\" checkbox is selected in the Contacts window, select a group "
                                "and then command-click at least one group recipient."));
         return false;
     }
@@ -792,7 +793,8 @@ void VemkoController::webPage()
 {
     const CapturedPage page = m_pageCapture ? m_pageCapture() : captureFrontBrowserPage();
     if (!page.url) {
-        doAlert(QString::fromUtf8(kCaptureFailedMessage), QString::fromUtf8(kCaptureFailedInformative));
+        doAlert(QCoreApplication::translate("BrowserCapture", kCaptureFailedMessage),
+                QCoreApplication::translate("BrowserCapture", kCaptureFailedInformative));
         return;
     }
     m_webPageOrFile->setText(*page.url);

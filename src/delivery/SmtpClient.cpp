@@ -14,6 +14,7 @@
 #include <Poco/Net/X509Certificate.h>
 #include <openssl/x509v3.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -94,7 +95,8 @@ Poco::Net::Context::Ptr clientContext(const QString& caFile)
     auto& entry = contexts[caFile];
     if (entry.second.isNull() || entry.first != modified) {
         if (!caFile.isEmpty() && !QFileInfo(caFile).isReadable())
-            lost(QStringLiteral("The trusted certificates file %1 cannot be read.").arg(caFile));
+            lost(QCoreApplication::translate("SmtpClient", "The trusted certificates file %1 cannot be read.")
+                     .arg(caFile));
         Poco::Net::Context::Params params;
         params.verificationMode = Poco::Net::Context::VERIFY_STRICT;
         params.loadDefaultCAs = true;
@@ -246,7 +248,7 @@ private:
                 fail(failure.timedOut ? Kind::TimedOut : Kind::Lost, failure.reason);
                 break;
             } catch (const Poco::TimeoutException&) {
-                fail(Kind::TimedOut, QStringLiteral("The server did not answer in time."));
+                fail(Kind::TimedOut, QCoreApplication::translate("SmtpClient", "The server did not answer in time."));
                 break;
             } catch (const Poco::Exception& e) {
                 fail(Kind::Lost, QStringLiteral("%1: %2").arg(fromStd(e.name()), fromStd(e.displayText())));
@@ -307,7 +309,7 @@ private:
         SmtpReply reply;
         if (m_reader.take(reply) == SmtpReplyReader::Status::Reply)
             m_dialogue.unsolicited(reply);
-        lost(QStringLiteral("The server ended the connection."));
+        lost(QCoreApplication::translate("SmtpClient", "The server ended the connection."));
     }
 
     bool handle(const Request& request)
@@ -333,7 +335,7 @@ private:
             // Anything after the 220 was written before the handshake and would be read as if it
             // had come through TLS (CVE-2011-0411 and its kin): end the connection instead.
             if (m_reader.bufferedBytes() > 0 || m_socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
-                lost(QStringLiteral("The server sent data before the TLS handshake."));
+                lost(QCoreApplication::translate("SmtpClient", "The server sent data before the TLS handshake."));
             handshake();
             m_dialogue.hello(helloDomain());
             report(Kind::ServiceReady);
@@ -364,9 +366,9 @@ private:
     void connectSocket()
     {
         const auto deadline = Clock::now() + m_timeouts.connect;
-        const QString where = QStringLiteral("%1 port %2").arg(fromStd(m_host)).arg(m_port);
+        const QString where = QCoreApplication::translate("SmtpClient", "%1 port %2").arg(fromStd(m_host)).arg(m_port);
         if (m_port <= 0 || m_port > 65535)
-            lost(QStringLiteral("%1 is not a port number.").arg(m_port));
+            lost(QCoreApplication::translate("SmtpClient", "%1 is not a port number.").arg(m_port));
         std::vector<Poco::Net::IPAddress> addresses;
         Poco::Net::IPAddress literal;
         try {
@@ -375,9 +377,10 @@ private:
             else
                 addresses = Poco::Net::DNS::hostByName(m_host, 0).addresses();
         } catch (const Poco::Exception& e) {
-            lost(QStringLiteral("The server %1 cannot be found: %2").arg(fromStd(m_host), fromStd(e.displayText())));
+            lost(QCoreApplication::translate("SmtpClient", "The server %1 cannot be found: %2")
+                     .arg(fromStd(m_host), fromStd(e.displayText())));
         }
-        QString lastError = QStringLiteral("no address");
+        QString lastError = QCoreApplication::translate("SmtpClient", "no address");
         bool anyTimedOut = false;
         for (const auto& address : addresses) {
             const auto left = deadline - Clock::now();
@@ -396,15 +399,15 @@ private:
                 return;
             } catch (const Poco::TimeoutException&) {
                 anyTimedOut = true;
-                lastError = QStringLiteral("no answer");
+                lastError = QCoreApplication::translate("SmtpClient", "no answer");
             } catch (const Poco::Exception& e) {
                 lastError = fromStd(e.displayText());
             }
             publish(-1);
         }
         if (anyTimedOut)
-            timedOut(QStringLiteral("Connecting to %1 took too long.").arg(where));
-        lost(QStringLiteral("Could not connect to %1: %2").arg(where, lastError));
+            timedOut(QCoreApplication::translate("SmtpClient", "Connecting to %1 took too long.").arg(where));
+        lost(QCoreApplication::translate("SmtpClient", "Could not connect to %1: %2").arg(where, lastError));
     }
 
     void publish(int fd)
@@ -454,10 +457,12 @@ private:
                 if (rc == 1)
                     break;
                 if (rc == 0)
-                    lost(QStringLiteral("%1 closed the connection during the TLS handshake.").arg(host));
+                    lost(QCoreApplication::translate("SmtpClient", "%1 closed the connection during the TLS handshake.")
+                             .arg(host));
                 const auto left = deadline - Clock::now();
                 if (left <= 0s)
-                    timedOut(QStringLiteral("The TLS handshake with %1 took too long.").arg(host));
+                    timedOut(QCoreApplication::translate("SmtpClient", "The TLS handshake with %1 took too long.")
+                                 .arg(host));
                 pollfd fd{
                     secure.impl()->sockfd(),
                     static_cast<short>(rc == Poco::Net::SecureStreamSocket::ERR_SSL_WANT_WRITE ? POLLOUT : POLLIN), 0};
@@ -468,16 +473,17 @@ private:
         } catch (const SmtpFailure&) {
             throw;
         } catch (const Poco::Exception& e) {
-            const QString reason = t_verificationError.empty()
-                                       ? fromStd(e.displayText())
-                                       : QStringLiteral("certificate: %1").arg(fromStd(t_verificationError));
-            lost(QStringLiteral("The TLS handshake with %1 failed: %2").arg(host, reason));
+            const QString reason =
+                t_verificationError.empty()
+                    ? fromStd(e.displayText())
+                    : QCoreApplication::translate("SmtpClient", "certificate: %1").arg(fromStd(t_verificationError));
+            lost(QCoreApplication::translate("SmtpClient", "The TLS handshake with %1 failed: %2").arg(host, reason));
         }
         m_socket = secure;
         if (!secure.havePeerCertificate())
-            lost(QStringLiteral("%1 presented no certificate.").arg(host));
+            lost(QCoreApplication::translate("SmtpClient", "%1 presented no certificate.").arg(host));
         if (!certificateNamesHost(secure.peerCertificate(), m_host))
-            lost(QStringLiteral("The certificate of %1 does not name that host.").arg(host));
+            lost(QCoreApplication::translate("SmtpClient", "The certificate of %1 does not name that host.").arg(host));
         m_secure = true;
     }
 
@@ -492,13 +498,14 @@ private:
             case SmtpReplyReader::Status::Reply:
                 return reply;
             case SmtpReplyReader::Status::Malformed:
-                lost(QStringLiteral("The server's reply could not be understood."));
+                lost(QCoreApplication::translate("SmtpClient", "The server's reply could not be understood."));
             case SmtpReplyReader::Status::Incomplete:
                 break;
             }
             const auto left = deadline - Clock::now();
             if (left <= 0s)
-                timedOut(QStringLiteral("The server did not answer within %1 seconds.").arg(timeout.count() / 1000.0));
+                timedOut(QCoreApplication::translate("SmtpClient", "The server did not answer within %1 seconds.")
+                             .arg(timeout.count() / 1000.0));
             m_socket.setReceiveTimeout(Poco::Timespan(
                 std::max<qint64>(1, std::chrono::duration_cast<std::chrono::microseconds>(left).count())));
             char buffer[16384];
@@ -508,10 +515,11 @@ private:
             } catch (const Poco::TimeoutException&) {
                 continue; // the loop checks the deadline
             } catch (const Poco::Exception& e) {
-                lost(QStringLiteral("The connection broke: %1").arg(fromStd(e.displayText())));
+                lost(QCoreApplication::translate("SmtpClient", "The connection broke: %1")
+                         .arg(fromStd(e.displayText())));
             }
             if (n <= 0)
-                lost(QStringLiteral("The server closed the connection."));
+                lost(QCoreApplication::translate("SmtpClient", "The server closed the connection."));
             m_reader.append(buffer, n);
         }
     }
@@ -526,12 +534,13 @@ private:
             try {
                 n = m_socket.sendBytes(p, static_cast<int>(std::min(left, WriteChunk)));
             } catch (const Poco::TimeoutException&) {
-                timedOut(QStringLiteral("The server stopped taking data."));
+                timedOut(QCoreApplication::translate("SmtpClient", "The server stopped taking data."));
             } catch (const Poco::Exception& e) {
-                lost(QStringLiteral("The connection broke: %1").arg(fromStd(e.displayText())));
+                lost(QCoreApplication::translate("SmtpClient", "The connection broke: %1")
+                         .arg(fromStd(e.displayText())));
             }
             if (n <= 0)
-                lost(QStringLiteral("The connection broke while sending."));
+                lost(QCoreApplication::translate("SmtpClient", "The connection broke while sending."));
             p += n;
             left -= n;
         }
@@ -816,7 +825,7 @@ void SmtpClient::deadlinePassed()
 {
     if (m_state == State::Ended)
         return;
-    m_errorString = QStringLiteral("The exchange with %1 took longer than allowed.").arg(m_host);
+    m_errorString = tr("The exchange with %1 took longer than allowed.").arg(m_host);
     end();
     Q_EMIT connectionTimedOut();
 }

@@ -10,6 +10,7 @@
 #include "EmailAddress.h"
 #include "LogFile.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -18,7 +19,7 @@ using Kind = DeliveryOutcome::Kind;
 
 QString settingError(const QString& name, const QString& reason)
 {
-    return fillPlaceholders(localizedString("Error (%@): %@"), {name, reason});
+    return fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")), {name, reason});
 }
 
 /// The queue id a server names in its acceptance ("250 2.0.0 Ok: queued as 4F2A1", "250 OK id=1x2y").
@@ -37,8 +38,9 @@ void warnOfPlaintextCredentials(const QString& server)
     if (warned || isThisMachine(server))
         return;
     warned = true;
-    logStatusLine(QStringLiteral("Warning: SSL/TLS is off, so the password for %1 and every message travel "
-                                 "unencrypted.")
+    logStatusLine(QCoreApplication::translate(
+                      "SmtpDelivery", "Warning: SSL/TLS is off, so the password for %1 and every message travel "
+                                      "unencrypted.")
                       .arg(singleLine(server)));
 }
 
@@ -82,29 +84,34 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     m_request = request;
     m_context = &context;
     m_done = std::move(done);
-    m_context->statusMsg(localizedString("[Mailing started at ") + standardDateDescription() + localizedString("]"));
+    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing started at ")) +
+                         standardDateDescription() + localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "]")));
     if (holdsLineBreak(m_request.from)) {
         failBeforeConnecting(
             Kind::Failed,
             settingError(QStringLiteral("BadSenderEmailAddress"),
-                         localizedString("The sender 'Email Address:' preference value holds a line break.")));
+                         localizedString(QT_TRANSLATE_NOOP(
+                             "LocalizedStrings", "The sender 'Email Address:' preference value holds a line break."))));
         return;
     }
     if (holdsLineBreak(m_request.to)) {
-        failBeforeConnecting(Kind::Refused,
-                             settingError(QStringLiteral("BadRecipientsEmail"),
-                                          localizedString("The 'Recipient Address:' value holds a line break.")));
+        failBeforeConnecting(
+            Kind::Refused,
+            settingError(QStringLiteral("BadRecipientsEmail"),
+                         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                           "The 'Recipient Address:' value holds a line break."))));
         return;
     }
     if (!refuseInvalidAddresses())
         return;
     m_context->statusMsg(QStringLiteral("[") + standardDateDescription() + QStringLiteral("]") +
-                         localizedString(" Mail to: ") + m_request.toName + QStringLiteral(" <") + m_request.to +
-                         QStringLiteral(">"));
+                         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", " Mail to: ")) + m_request.toName +
+                         QStringLiteral(" <") + m_request.to + QStringLiteral(">"));
 
     m_message = composeOutgoing(m_request);
     start();
-    m_context->statusMsg(fillPlaceholders(localizedString("Connecting to the %@ server."), {m_request.server}));
+    m_context->statusMsg(fillPlaceholders(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connecting to the %@ server.")), {m_request.server}));
 }
 
 void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QString& text, DeliveryContext& context,
@@ -119,15 +126,16 @@ void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QStrin
         failBeforeConnecting(
             Kind::Failed,
             settingError(QStringLiteral("BadSenderEmailAddress"),
-                         localizedString("The sender 'Email Address:' preference value holds a line break.")));
+                         localizedString(QT_TRANSLATE_NOOP(
+                             "LocalizedStrings", "The sender 'Email Address:' preference value holds a line break."))));
         return;
     }
     if (!refuseInvalidAddresses())
         return;
-    m_context->statusMsg(QStringLiteral("Composing message to %1.").arg(m_request.from));
+    m_context->statusMsg(tr("Composing message to %1.").arg(m_request.from));
     m_message = messageFromBytes(plainTextMessage(m_request.subject, m_request.from, text));
     start();
-    m_context->statusMsg(QStringLiteral("Connecting to the %1 server...").arg(m_request.server));
+    m_context->statusMsg(tr("Connecting to the %1 server...").arg(m_request.server));
 }
 
 bool SmtpDelivery::refuseInvalidAddresses()
@@ -135,17 +143,19 @@ bool SmtpDelivery::refuseInvalidAddresses()
     // Checked before any connection: a bad sender fails every message, a bad recipient only theirs.
     const std::optional<QString> from = asciiDomainForm(m_request.from);
     if (!from) {
-        failBeforeConnecting(Kind::Failed,
-                             settingError(QStringLiteral("BadSenderEmailAddress"),
-                                          QStringLiteral("The sender address '%1' is not a valid e-mail address.")
-                                              .arg(singleLine(m_request.from))));
+        failBeforeConnecting(
+            Kind::Failed,
+            settingError(QStringLiteral("BadSenderEmailAddress"),
+                         tr("The sender address '%1' is not a valid e-mail address.").arg(singleLine(m_request.from))));
         return false;
     }
     const std::optional<QString> to = asciiDomainForm(m_request.to);
     if (!to) {
-        const QString who = m_request.toName.isEmpty() ? QString() : QStringLiteral(" of ") + m_request.toName;
-        failBeforeConnecting(Kind::Refused, QStringLiteral("The address '%1'%2 is not a valid e-mail address.")
-                                                .arg(singleLine(m_request.to), singleLine(who)));
+        const QString address = singleLine(m_request.to);
+        failBeforeConnecting(Kind::Refused, m_request.toName.isEmpty()
+                                                ? tr("The address '%1' is not a valid e-mail address.").arg(address)
+                                                : tr("The address '%1' of %2 is not a valid e-mail address.")
+                                                      .arg(address, singleLine(m_request.toName)));
         return false;
     }
     // The envelope carries the form the header carries: the domain in A-labels.
@@ -199,7 +209,7 @@ void SmtpDelivery::finish()
         m_client = nullptr;
     }
     const DeliveryOutcome outcome = m_outcome.value_or(
-        DeliveryOutcome{Kind::Failed, QStringLiteral("The connection ended before the message was sent."), {}, {}});
+        DeliveryOutcome{Kind::Failed, tr("The connection ended before the message was sent."), {}, {}});
     const Done done = std::move(m_done);
     deleteLater();
     if (done)
@@ -230,9 +240,10 @@ void SmtpDelivery::sendTheMessage()
 
 void SmtpDelivery::connectionEstablished()
 {
-    m_context->statusMsg(fillPlaceholders(localizedString("Connected to the %@ server."), {m_request.server}));
+    m_context->statusMsg(fillPlaceholders(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connected to the %@ server.")), {m_request.server}));
     if (m_request.useSSL && m_client->isSSL()) {
-        m_context->statusMsg(localizedString("Starting SSL."));
+        m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Starting SSL.")));
         m_client->startSSL();
     }
 }
@@ -240,7 +251,7 @@ void SmtpDelivery::connectionEstablished()
 void SmtpDelivery::serviceInitialized()
 {
     if (m_request.useSSL && !m_client->isSSL()) {
-        m_context->statusMsg(localizedString("SSL handshaking..."));
+        m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "SSL handshaking...")));
         m_upgrading = true;
         m_client->startTLS();
         return;
@@ -248,12 +259,13 @@ void SmtpDelivery::serviceInitialized()
     m_upgrading = false;
     const LoginMechanism selection = m_request.loginMechanism;
     if (selection == LoginMechanism::None) {
-        m_context->statusMsg(localizedString("Sending the message."));
+        m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending the message.")));
         sendTheMessage();
         return;
     }
-    m_context->statusMsg(fillPlaceholders(localizedString("Available authentication mechanisms: %@"),
-                                          {m_client->supportedMechanisms().join(QStringLiteral(", "))}));
+    m_context->statusMsg(fillPlaceholders(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Available authentication mechanisms: %@")),
+        {m_client->supportedMechanisms().join(QStringLiteral(", "))}));
     const char* mechanism = nullptr;
     switch (selection) {
     case LoginMechanism::Plain:
@@ -269,7 +281,7 @@ void SmtpDelivery::serviceInitialized()
         break;
     }
     if (!mechanism) {
-        decide(Kind::Failed, QStringLiteral("The authentication choice %1 is unknown.").arg(int(selection)));
+        decide(Kind::Failed, tr("The authentication choice %1 is unknown.").arg(int(selection)));
         closeConnection();
         return;
     }
@@ -297,25 +309,28 @@ void SmtpDelivery::serviceInitialized()
 
 void SmtpDelivery::authenticationCompleted()
 {
-    m_context->statusMsg(localizedString("Authentication completed. Sending the message."));
+    m_context->statusMsg(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Authentication completed. Sending the message.")));
     sendTheMessage();
 }
 
 void SmtpDelivery::authenticationFailed()
 {
-    m_context->statusMsg(localizedString("Authentication failed. Closing the connection."));
+    m_context->statusMsg(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Authentication failed. Closing the connection.")));
     const std::optional<int> code = lastReplyCode();
     const QString reply = lastReplyText();
     if (isTransient(code))
         decide(Kind::Deferred, reply, code);
     else
-        decide(Kind::Failed, QStringLiteral("Authentication failed: %1").arg(reply), code);
+        decide(Kind::Failed, tr("Authentication failed: %1").arg(reply), code);
     closeConnection();
 }
 
 void SmtpDelivery::messageSent()
 {
-    m_context->statusMsg(localizedString("Message sent. Closing the connection."));
+    m_context->statusMsg(
+        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Message sent. Closing the connection.")));
     decide(Kind::Accepted, lastReplyText(), lastReplyCode());
     closeConnection();
 }
@@ -328,7 +343,7 @@ void SmtpDelivery::messageNotSent()
     if (!code && !m_client->errorString().isEmpty())
         reply = singleLine(m_client->errorString());
     if (!reply.isEmpty())
-        m_context->statusMsg(QStringLiteral("Message not sent: %1").arg(reply));
+        m_context->statusMsg(tr("Message not sent: %1").arg(reply));
     decide(isTransient(code) ? Kind::Deferred : Kind::Refused, reply, code);
     // Nothing more will go over this connection: end it rather than leave the server waiting.
     closeConnection();
@@ -355,21 +370,21 @@ void SmtpDelivery::connectionLost()
     const QString why = m_client ? singleLine(m_client->errorString()) : QString();
     if (!why.isEmpty())
         m_context->statusMsg(why);
-    m_context->statusMsg(localizedString("Connection closed. Done."));
-    decideOnLoss(why.isEmpty() ? QStringLiteral("The server closed the connection.") : why);
+    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connection closed. Done.")));
+    decideOnLoss(why.isEmpty() ? tr("The server closed the connection.") : why);
     finish();
 }
 
 void SmtpDelivery::connectionTimedOut()
 {
-    m_context->statusMsg(localizedString("Connection lost."));
+    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connection lost.")));
     const QString why = m_client ? singleLine(m_client->errorString()) : QString();
-    decideOnLoss(why.isEmpty() ? QStringLiteral("The server did not answer in time.") : why);
+    decideOnLoss(why.isEmpty() ? tr("The server did not answer in time.") : why);
     finish();
 }
 
 void SmtpDelivery::connectionTerminated()
 {
-    m_context->statusMsg(localizedString("Connection closed. Done."));
+    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connection closed. Done.")));
     finish();
 }

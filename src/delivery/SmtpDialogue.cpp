@@ -1,6 +1,7 @@
 #include "SmtpDialogue.h"
 #include "TransferEncoding.h"
 
+#include <QCoreApplication>
 #include <QMessageAuthenticationCode>
 
 #include <algorithm>
@@ -164,8 +165,9 @@ SmtpReply SmtpDialogue::read(std::chrono::milliseconds timeout, bool keep)
     record(reply, keep);
     // RFC 5321 3.8: the server is about to close the connection, whatever was asked of it.
     if (reply.code == 421 && keep)
-        throw SmtpFailure{false, QStringLiteral("The server is closing the connection (%1).")
-                                     .arg(QString::fromUtf8(reply.toBytes().replace("\r\n", " / ")))};
+        throw SmtpFailure{false,
+                          QCoreApplication::translate("SmtpDialogue", "The server is closing the connection (%1).")
+                              .arg(QString::fromUtf8(reply.toBytes().replace("\r\n", " / ")))};
     return reply;
 }
 
@@ -195,7 +197,7 @@ void SmtpDialogue::greet(const QByteArray& domain)
     if (greeting.code != 220) {
         // A 554 greeting still takes a QUIT (RFC 5321 3.1); its reply must not hide the refusal.
         quit();
-        throw SmtpFailure{false, QStringLiteral("The server refused the session.")};
+        throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server refused the session.")};
     }
     hello(domain);
 }
@@ -209,11 +211,11 @@ void SmtpDialogue::hello(const QByteArray& domain)
         // RFC 5321 3.2: a server that does not know EHLO still knows HELO, without extensions.
         reply = command("HELO " + domain, m_timeouts.command);
         if (!reply.isPositive())
-            throw SmtpFailure{false, QStringLiteral("The server refused the greeting.")};
+            throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server refused the greeting.")};
         return;
     }
     if (!reply.isPositive())
-        throw SmtpFailure{false, QStringLiteral("The server refused the greeting.")};
+        throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server refused the greeting.")};
     for (qsizetype i = 1; i < reply.lines.size(); ++i) {
         QByteArray line = reply.lines[i].trimmed();
         // "AUTH=LOGIN PLAIN" is the form some old servers use.
@@ -236,9 +238,9 @@ void SmtpDialogue::hello(const QByteArray& domain)
 void SmtpDialogue::startTls()
 {
     if (!offers("STARTTLS"))
-        throw SmtpFailure{false, QStringLiteral("The server does not offer STARTTLS.")};
+        throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server does not offer STARTTLS.")};
     if (command("STARTTLS", m_timeouts.command).code != 220)
-        throw SmtpFailure{false, QStringLiteral("The server refused STARTTLS.")};
+        throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server refused STARTTLS.")};
 }
 
 void SmtpDialogue::quit()
@@ -291,7 +293,8 @@ bool SmtpDialogue::authenticate(const QByteArray& user, const QByteArray& passwo
             reply = command(QByteArray(user + ' ' + digest).toBase64(), m_timeouts.command, Hidden);
         }
     } else {
-        m_error = QStringLiteral("The authentication mechanism %1 is not supported.").arg(QString::fromLatin1(name));
+        m_error = QCoreApplication::translate("SmtpDialogue", "The authentication mechanism %1 is not supported.")
+                      .arg(QString::fromLatin1(name));
         return false;
     }
     if (reply.code == 334)
@@ -333,11 +336,13 @@ bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const
 bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to)
 {
     if (to.isEmpty() || !isSafeAddress(from) || !isSafeAddress(to))
-        return refuse(QStringLiteral("An address of the message cannot be used in an SMTP command."));
+        return refuse(QCoreApplication::translate("SmtpDialogue",
+                                                  "An address of the message cannot be used in an SMTP command."));
     const bool utf8 = offers("SMTPUTF8");
     for (const QByteArray& address : {from, to}) {
         if (!isAscii(address) && !utf8)
-            return refuse(QStringLiteral("The server does not accept the non-ASCII address '%1' (no SMTPUTF8).")
+            return refuse(QCoreApplication::translate(
+                              "SmtpDialogue", "The server does not accept the non-ASCII address '%1' (no SMTPUTF8).")
                               .arg(QString::fromUtf8(address)));
     }
     // A first pass gives the size for SIZE and whether BODY=8BITMIME is due; a small message is

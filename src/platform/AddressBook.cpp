@@ -160,20 +160,30 @@ QString issueText(const VCardIssue& issue, const QString& source)
     switch (issue.kind) {
     case VCardIssue::Kind::BadLine:
         return issue.card.isEmpty()
-                   ? localizedString("Skipped line %1 of %2: it is no vCard property").arg(line, source)
-                   : localizedString("Skipped line %1 of %2 in the card \"%3\": it is no vCard property")
+                   ? localizedString(
+                         QT_TRANSLATE_NOOP("LocalizedStrings", "Skipped line %1 of %2: it is no vCard property"))
+                         .arg(line, source)
+                   : localizedString(
+                         QT_TRANSLATE_NOOP("LocalizedStrings",
+                                           "Skipped line %1 of %2 in the card \"%3\": it is no vCard property"))
                          .arg(line, source, issue.card);
     case VCardIssue::Kind::Unterminated:
         return issue.card.isEmpty()
-                   ? localizedString("Left out the card at line %1 of %2: it has no END:VCARD and may be cut off")
+                   ? localizedString(QT_TRANSLATE_NOOP(
+                                         "LocalizedStrings",
+                                         "Left out the card at line %1 of %2: it has no END:VCARD and may be cut off"))
                          .arg(line, source)
-                   : localizedString("Left out the card \"%3\" at line %1 of %2: it has no END:VCARD and may be "
-                                     "cut off")
+                   : localizedString(
+                         QT_TRANSLATE_NOOP("LocalizedStrings",
+                                           "Left out the card \"%3\" at line %1 of %2: it has no END:VCARD and may be "
+                                           "cut off"))
                          .arg(line, source, issue.card);
     case VCardIssue::Kind::TooLong:
         break;
     }
-    return localizedString("Left out the card at line %1 of %2: it has too many lines").arg(line, source);
+    return localizedString(
+               QT_TRANSLATE_NOOP("LocalizedStrings", "Left out the card at line %1 of %2: it has too many lines"))
+        .arg(line, source);
 }
 
 } // namespace
@@ -225,9 +235,11 @@ public:
             typedPath.startsWith(QStringLiteral("~/")) ? QDir::homePath() + typedPath.sliced(1) : typedPath;
         const QFileInfo info(path);
         if (!info.exists()) {
-            problem(localizedString("Could not find the address book %1").arg(displayPath(path)));
+            problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Could not find the address book %1"))
+                        .arg(displayPath(path)));
         } else if (info.isDir() && !(info.isReadable() && info.isExecutable())) {
-            problem(localizedString("Could not read the address book folder %1").arg(displayPath(path)));
+            problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Could not read the address book folder %1"))
+                        .arg(displayPath(path)));
         } else if (info.isDir()) {
             QList<std::pair<QString, qint64>> files;
             QDirIterator it(path, {QStringLiteral("*.vcf"), QStringLiteral("*.vcard")}, QDir::Files | QDir::System,
@@ -278,12 +290,14 @@ public:
         for (const VCardIssue& issue : result.issues)
             fileProblem(issueText(issue, source));
         if (m_fileProblems > kMaxProblemsPerFile)
-            problem(localizedString("%1 more problems in %2 were not listed")
+            problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "%1 more problems in %2 were not listed"))
                         .arg(QString::number(m_fileProblems - kMaxProblemsPerFile), source));
         if (tooManyCards) {
             m_stopped = true;
-            problem(localizedString("The address book holds more than %1 cards; the rest were not read")
-                        .arg(QString::number(kMaxCards)));
+            problem(
+                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                  "The address book holds more than %1 cards; the rest were not read"))
+                    .arg(QString::number(kMaxCards)));
         }
     }
 
@@ -328,7 +342,8 @@ private:
         const QFileInfo info(file.fileName());
         // Not a plain file (a FIFO would block, a broken link has nothing) is unreadable for us.
         if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-            problem(localizedString("Could not read the address book file %1").arg(displayPath(file.fileName())));
+            problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Could not read the address book file %1"))
+                        .arg(displayPath(file.fileName())));
             return std::nullopt;
         }
         if (file.size() == 0)
@@ -337,7 +352,8 @@ private:
             return QByteArrayView(mapped, file.size());
         copy = file.readAll();
         if (file.error() != QFileDevice::NoError) {
-            problem(localizedString("Could not read the address book file %1").arg(displayPath(file.fileName())));
+            problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Could not read the address book file %1"))
+                        .arg(displayPath(file.fileName())));
             return std::nullopt;
         }
         return QByteArrayView(copy);
@@ -392,8 +408,12 @@ private:
         for (const QString& invalid : std::as_const(read.invalidEmails)) {
             const QString name = read.person.fullName();
             fileProblem(name.isEmpty()
-                            ? localizedString("Left out \"%1\" of %2: it is no e-mail address").arg(invalid, m_source)
-                            : localizedString("Left out \"%1\" of the card \"%2\" in %3: it is no e-mail address")
+                            ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                                "Left out \"%1\" of %2: it is no e-mail address"))
+                                  .arg(invalid, m_source)
+                            : localizedString(QT_TRANSLATE_NOOP(
+                                                  "LocalizedStrings",
+                                                  "Left out \"%1\" of the card \"%2\" in %3: it is no e-mail address"))
                                   .arg(invalid, name, m_source));
         }
         Person& person = read.person;
@@ -443,8 +463,11 @@ private:
                 const std::optional<MailboxValue> mailbox = mailboxIn(written);
                 if (!mailbox) {
                     if (!written.isEmpty())
-                        fileProblem(localizedString("Left out \"%1\" of the list \"%2\" in %3: it is no e-mail address")
-                                        .arg(written, name, m_source));
+                        fileProblem(
+                            localizedString(
+                                QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                  "Left out \"%1\" of the list \"%2\" in %3: it is no e-mail address"))
+                                .arg(written, name, m_source));
                     continue;
                 }
                 const QStringList uids = property.parameterValues(u"X-EVOLUTION-DEST-CONTACT-UID");
@@ -561,6 +584,7 @@ QString AddressBook::summary() const
         return m_listInfo->summary();
     const QString people = QLocale().toString(m_people.size());
     if (m_files == 1)
-        return localizedString("vCard file, %1 people").arg(people);
-    return localizedString("%1 vCard files, %2 people").arg(QLocale().toString(m_files), people);
+        return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "vCard file, %1 people")).arg(people);
+    return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "%1 vCard files, %2 people"))
+        .arg(QLocale().toString(m_files), people);
 }

@@ -306,13 +306,14 @@ QString separatorName(char separator)
 {
     switch (separator) {
     case '\t':
-        return localizedString("Tab-separated");
+        return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Tab-separated"));
     case ';':
-        return localizedString("Semicolon-separated");
+        return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Semicolon-separated"));
     case ',':
-        return localizedString("Comma-separated");
+        return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Comma-separated"));
     default:
-        return localizedString("Separated by \"%1\"").arg(QChar::fromLatin1(separator));
+        return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Separated by \"%1\""))
+            .arg(QChar::fromLatin1(separator));
     }
 }
 
@@ -358,16 +359,21 @@ public:
         const QString cell = row.value(columns.address);
         const std::optional<QString> address = addressIn(cell);
         if (!address) {
-            problem(cell.isEmpty() ? localizedString("Line %1 of %2 has no e-mail address and was left out")
-                                         .arg(QString::number(line), QDir::toNativeSeparators(m_path))
-                                   : localizedString("Line %1 of %2: \"%3\" is no e-mail address; the row was left out")
-                                         .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell));
+            problem(cell.isEmpty()
+                        ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                            "Line %1 of %2 has no e-mail address and was left out"))
+                              .arg(QString::number(line), QDir::toNativeSeparators(m_path))
+                        : localizedString(
+                              QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                "Line %1 of %2: \"%3\" is no e-mail address; the row was left out"))
+                              .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell));
             return;
         }
         const QString key = address->toLower();
         if (const auto seen = m_lines.constFind(key); seen != m_lines.cend()) {
             problem(
-                localizedString("Line %1 of %2: %3 is already on line %4; the row was left out")
+                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                  "Line %1 of %2: %3 is already on line %4; the row was left out"))
                     .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address, QString::number(*seen)));
             return;
         }
@@ -417,7 +423,7 @@ public:
     {
         if (m_problems > kMaxProblems)
             m_list.problems.append(
-                localizedString("%1 more rows of %2 were left out")
+                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "%1 more rows of %2 were left out"))
                     .arg(QString::number(m_problems - kMaxProblems), QDir::toNativeSeparators(m_path)));
     }
 
@@ -442,7 +448,8 @@ private:
 
 QString CsvListInfo::summary() const
 {
-    return localizedString("%1, %2, %3 rows").arg(separatorName(separator), encoding, QLocale().toString(rows));
+    return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "%1, %2, %3 rows"))
+        .arg(separatorName(separator), encoding, QLocale().toString(rows));
 }
 
 CsvList readCsvList(QByteArrayView data, const QString& path, const std::optional<CsvColumns>& columns,
@@ -492,7 +499,8 @@ CsvList readCsvList(QByteArrayView data, const QString& path, const CsvColumnCho
             held.prepend({*headers, headerLine});
             ++list.info.rows;
             for (int i = 0; i < names.size(); ++i)
-                names[i] = localizedString("Column %1").arg(QString::number(i + 1));
+                names[i] =
+                    localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Column %1")).arg(QString::number(i + 1));
         }
         QList<QStringList> sample;
         for (const auto& [row, line] : std::as_const(held))
@@ -532,14 +540,16 @@ CsvList readCsvList(QByteArrayView data, const QString& path, const CsvColumnCho
     if (!builder && read)
         start();
     if (reader.failed())
-        list.problems.append(localizedString("Could not read all of the list %1").arg(QDir::toNativeSeparators(path)));
+        list.problems.append(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Could not read all of the list %1"))
+                                 .arg(QDir::toNativeSeparators(path)));
     if (builder)
         builder->finish();
     else
         list.groups.append(Group{QFileInfo(path).completeBaseName(), {}});
     if (headers && list.info.columns.address < 0)
         list.problems.prepend(
-            localizedString("No column of %1 holds e-mail addresses").arg(QDir::toNativeSeparators(path)));
+            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "No column of %1 holds e-mail addresses"))
+                .arg(QDir::toNativeSeparators(path)));
     return list;
 }
 

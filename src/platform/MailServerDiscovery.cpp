@@ -1,5 +1,6 @@
 #include "MailServerDiscovery.h"
 
+#include <QCoreApplication>
 #include <QDnsLookup>
 #include <QHash>
 #include <QUrl>
@@ -33,8 +34,9 @@ const Provider providers[] = {
      "smtp.gmail.com",
      465,
      Tls::Implicit,
-     "Google publishes daily limits only (500 messages a day for Gmail, 2,000 for Workspace): "
-     "https://support.google.com/a/answer/166852",
+     QT_TRANSLATE_NOOP("MailServerDiscovery",
+                       "Google publishes daily limits only (500 messages a day for Gmail, 2,000 for Workspace): "
+                       "https://support.google.com/a/answer/166852"),
      "https://myaccount.google.com/apppasswords",
      500},
     {{"outlook.com", "hotmail.com", "live.com", "msn.com", "outlook.de", "outlook.fr", "hotmail.co.uk", "hotmail.de",
@@ -56,7 +58,7 @@ const Provider providers[] = {
      "smtp.mail.me.com",
      587,
      Tls::StartTls,
-     "Apple publishes a daily limit only (1,000 messages a day)",
+     QT_TRANSLATE_NOOP("MailServerDiscovery", "Apple publishes a daily limit only (1,000 messages a day)"),
      "https://appleid.apple.com/account/manage",
      1000},
     {{"gmx.de", "gmx.net", "gmx.at", "gmx.ch"}, "GMX", "mail.gmx.net", 587, Tls::StartTls},
@@ -93,7 +95,8 @@ const QHash<QString, MailServerSettings>& providerTable()
             s.loginForm = QStringLiteral("address");
             s.messagesPerDay = p.messagesPerDay;
             s.messagesPerHour = p.messagesPerDay / 24;
-            s.limitSource = QString::fromUtf8(p.limitSource);
+            s.limitSource =
+                *p.limitSource ? QCoreApplication::translate("MailServerDiscovery", p.limitSource) : QString();
             s.appPasswordUrl = QString::fromLatin1(p.appPasswordUrl);
             s.provider = QString::fromUtf8(p.name);
             for (const char* domain : p.domains)
@@ -203,7 +206,7 @@ void MailServerDiscovery::lookupFinished()
     s.port = best->port();
     s.tls = m_tls;
     s.loginForm = QStringLiteral("address");
-    s.limitSource = QStringLiteral("DNS SRV records of ") + m_domain;
+    s.limitSource = tr("DNS SRV records of ") + m_domain;
     finish(std::move(s));
 }
 

@@ -26,7 +26,7 @@ struct Setting
     };
     const char* key;
     Type type;
-    QVariant fallback;            ///< unset or unreadable; an invalid variant is "none"
+    QVariant fallback; ///< unset or unreadable; an invalid variant is "none"
     int minimum = std::numeric_limits<int>::min();
     int maximum = std::numeric_limits<int>::max();
     const char* missingName = nullptr; ///< the setting error when the value is empty or out of bounds
@@ -40,22 +40,45 @@ constexpr int kMax = std::numeric_limits<int>::max();
 // The port bound is 65365, not 65535: preference files written for the earlier program rely on
 // the same range being accepted and refused.
 const Setting kSettings[] = {
-    {K::senderEmail, T::Text, {}, kMin, kMax, "NoSenderEmailAddress",
-     "The sender 'Email Address:' preference value has not been specified."},
-    {K::senderName, T::Text, {}, kMin, kMax, "NoSenderName", "The sender 'Name:' preference value has not been specified."},
+    {K::senderEmail,
+     T::Text,
+     {},
+     kMin,
+     kMax,
+     "NoSenderEmailAddress",
+     QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Email Address:' preference value has not been specified.")},
+    {K::senderName,
+     T::Text,
+     {},
+     kMin,
+     kMax,
+     "NoSenderName",
+     QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Name:' preference value has not been specified.")},
     {K::defaultRecipientEmail, T::Text, {}},
     {K::defaultRecipientName, T::Text, {}},
     {K::selectedContentType, T::Integer, 0},
     {K::selectedCharacterSet, T::Integer, 0},
     {K::selectedAuthentication, T::Integer, 0},
     {K::useSSL, T::Boolean, false},
-    {K::serverAddress, T::Text, {}, kMin, kMax, "NoServer",
-     "The outgoing SMTP server 'Address:' preference value has not been specified."},
+    {K::serverAddress,
+     T::Text,
+     {},
+     kMin,
+     kMax,
+     "NoServer",
+     QT_TRANSLATE_NOOP("LocalizedStrings",
+                       "The outgoing SMTP server 'Address:' preference value has not been specified.")},
     {K::serverPort, T::Integer, 0, 1, 65365, "BadPort",
-     "The outgoing SMTP server 'Port:' preference value is out of range."},
+     QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Port:' preference value is out of range.")},
     {K::completionAction, T::Integer, 0},
-    {K::loginUsername, T::Text, {}, kMin, kMax, "NoUsername",
-     "The outgoing SMTP server 'Username:' preference value has not been specified."},
+    {K::loginUsername,
+     T::Text,
+     {},
+     kMin,
+     kMax,
+     "NoUsername",
+     QT_TRANSLATE_NOOP("LocalizedStrings",
+                       "The outgoing SMTP server 'Username:' preference value has not been specified.")},
     {K::loginPassword, T::Text, {}},
     {K::wholeGroup, T::Boolean, false},
     {K::addressBookPath, T::Text, {}},
@@ -153,7 +176,6 @@ QString Preferences::requiredText(const char* key) const
     return *text;
 }
 
-
 QString Preferences::getFrom() const
 {
     return requiredText(K::senderEmail);
@@ -204,8 +226,10 @@ int Preferences::getPort() const
     // Bounded by the table: unset or out of range is a setting error.
     const int port = readInteger(K::serverPort);
     if (port == 0)
-        throw SettingException(QStringLiteral("BadPort"),
-                               localizedString("The outgoing SMTP server 'Port:' preference value is out of range."));
+        throw SettingException(
+            QStringLiteral("BadPort"),
+            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                              "The outgoing SMTP server 'Port:' preference value is out of range.")));
     return port;
 }
 
@@ -284,13 +308,16 @@ QString Preferences::getPassword() const
     if (password.isEmpty() && stored.status == CredentialStore::Status::Unavailable)
         throw SettingException(
             QStringLiteral("NoCredentialStore"),
-            localizedString("No credential store is running, so the password cannot be read: start the desktop's "
-                            "keyring (GNOME Keyring, KWallet or another Secret Service), or choose no "
-                            "authentication in Preferences."));
+            localizedString(
+                QT_TRANSLATE_NOOP("LocalizedStrings",
+                                  "No credential store is running, so the password cannot be read: start the desktop's "
+                                  "keyring (GNOME Keyring, KWallet or another Secret Service), or choose no "
+                                  "authentication in Preferences.")));
     if (password.isEmpty())
         throw SettingException(
             QStringLiteral("NoPassword"),
-            localizedString("The outgoing SMTP server 'Password:' preference value has not been specified."));
+            localizedString(QT_TRANSLATE_NOOP(
+                "LocalizedStrings", "The outgoing SMTP server 'Password:' preference value has not been specified.")));
     return password;
 }
 

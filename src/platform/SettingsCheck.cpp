@@ -7,6 +7,8 @@
 
 #include <functional>
 
+#include <QCoreApplication>
+
 namespace K = PreferenceKeys;
 
 QList<SettingProblem> settingProblems(const Preferences& preferences)
@@ -27,7 +29,8 @@ QList<SettingProblem> settingProblems(const Preferences& preferences)
         if (!asciiDomainForm(from))
             problems.append(
                 {K::senderEmail,
-                 QStringLiteral("The sender address '%1' is not a valid e-mail address.").arg(singleLine(from))});
+                 QCoreApplication::translate("SettingsCheck", "The sender address '%1' is not a valid e-mail address.")
+                     .arg(singleLine(from))});
     });
     check(K::senderName, [&] { preferences.getFromName(); });
     check(K::serverAddress, [&] { preferences.getServer(); });

@@ -18,7 +18,8 @@ namespace {
 
 QString settingError(const SettingException& e)
 {
-    return fillPlaceholders(localizedString("Error (%@): %@"), {e.name(), e.reason()});
+    return fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")),
+                            {e.name(), e.reason()});
 }
 
 QString clockTime(const QDateTime& time)
@@ -104,11 +105,15 @@ void RunController::begin()
         const QString name = m_view.recipientName();
         try {
             if (address.isEmpty())
-                throw SettingException(QStringLiteral("NoRecipientsEmail"),
-                                       localizedString("The 'Recipient Address:' value has not been specified."));
+                throw SettingException(
+                    QStringLiteral("NoRecipientsEmail"),
+                    localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                      "The 'Recipient Address:' value has not been specified.")));
             if (name.isEmpty())
-                throw SettingException(QStringLiteral("NoRecipientsName"),
-                                       localizedString("The 'Recipients Name:' value has not been specified."));
+                throw SettingException(
+                    QStringLiteral("NoRecipientsName"),
+                    localizedString(
+                        QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipients Name:' value has not been specified.")));
         } catch (const SettingException& e) {
             statusMsg(settingError(e));
             setState(RunState::Idle);
@@ -128,7 +133,7 @@ void RunController::begin()
     m_password.reset();
     m_attempt = 0;
     setState(RunState::Sending);
-    statusMsg(localizedString("Sending mail."));
+    statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending mail.")));
     m_preferences->synchronize();
     ProgressIndicator& progress = m_view.progress();
     if (m_groupRun) {
@@ -167,7 +172,7 @@ void RunController::next()
             continue;
         }
         if (m_groupRun && m_sent.skips(*address)) {
-            statusMsg(QStringLiteral("Skipping %1").arg(singleLine(*address)));
+            statusMsg(tr("Skipping %1").arg(singleLine(*address)));
             queue.removeFirst();
             continue;
         }
@@ -205,7 +210,7 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
             const QDateTime& oldest = m_recentSends.at(m_recentSends.size() - recent);
             const QDateTime at = oldest.addSecs(3600);
             delay = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(at)));
-            why = QStringLiteral("Hourly limit reached; the next message goes at %1.").arg(clockTime(at));
+            why = tr("Hourly limit reached; the next message goes at %1.").arg(clockTime(at));
         }
     }
     const int pause = m_preferences->pauseSeconds();
@@ -213,7 +218,7 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
         const qint64 left = now.msecsTo(m_lastSendEnd.addSecs(pause));
         if (left > 0) {
             delay = std::chrono::milliseconds(left);
-            why = QStringLiteral("Waiting %1 s before the next message.").arg((left + 999) / 1000);
+            why = tr("Waiting %1 s before the next message.").arg((left + 999) / 1000);
         }
     }
     return delay;
@@ -240,12 +245,15 @@ void RunController::deliverHead()
         if (!file.isFile() || !file.isReadable()) {
             m_current = person;
             m_currentAddress = address;
-            const QString reason = QStringLiteral("The attachment %1 of %2 cannot be read.")
+            const QString reason = tr("The attachment %1 of %2 cannot be read.")
                                        .arg(singleLine(path), singleLine(nameAndAddress(person.fullName(), address)));
             statusMsg(reason);
             // As a delivery would: the outcome arrives from the event loop, not from inside this step.
             QMetaObject::invokeMethod(
-                this, [this, reason] { onOutcome(DeliveryOutcome{Kind::Refused, reason, {}, {}}); },
+                this,
+                [this, reason] {
+                    onOutcome(DeliveryOutcome{Kind::Refused, reason, {}, {}});
+                },
                 Qt::QueuedConnection);
             return;
         }
@@ -329,8 +337,8 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
         ++m_countUncertain;
         queue.removeFirst();
         m_attempt = 0;
-        statusMsg(QStringLiteral("The connection was lost after the message was sent; the server may have it. "
-                                 "%1 is marked uncertain.")
+        statusMsg(tr("The connection was lost after the message was sent; the server may have it. "
+                     "%1 is marked uncertain.")
                       .arg(singleLine(nameAndAddress(person.fullName(), address))));
         stopped();
         return;
@@ -342,14 +350,14 @@ void RunController::retryLater(const DeliveryOutcome& outcome)
     const QList<int> delays = m_preferences->retryDelays();
     if (m_state == RunState::Stopping || m_attempt >= delays.size()) {
         m_attempt = 0;
-        statusMsg(QStringLiteral("Message not sent: %1").arg(outcome.reason));
+        statusMsg(tr("Message not sent: %1").arg(outcome.reason));
         stopped();
         return;
     }
     const int seconds = delays.at(m_attempt++);
     const QDateTime at = m_clock->now().addSecs(seconds);
     setState(RunState::Waiting);
-    statusMsg(QStringLiteral("Server busy (%1); trying again at %2.").arg(outcome.reason, clockTime(at)));
+    statusMsg(tr("Server busy (%1); trying again at %2.").arg(outcome.reason, clockTime(at)));
     m_clock->wait(std::chrono::seconds(seconds), [this] {
         setState(RunState::Sending);
         deliverHead();
@@ -367,7 +375,8 @@ void RunController::completed()
         m_queue.reset();
     m_single.clear();
     closeJournal(QStringLiteral("completed"));
-    endRun(localizedString("[Mailing completed at ") + standardDateDescription() + QStringLiteral("]"));
+    endRun(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing completed at ")) +
+           standardDateDescription() + QStringLiteral("]"));
     m_inRun = false;
     if (m_lastAccepted) {
         const CompletionAction action = m_preferences->completionAction();
@@ -388,7 +397,8 @@ void RunController::stopped()
         closeJournal(QStringLiteral("stopped"));
     else if (m_journal)
         m_journal->stopped();
-    endRun(QStringLiteral("[Mailing stopped at ") + standardDateDescription() + QStringLiteral("]"));
+    endRun(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing stopped at ")) + standardDateDescription() +
+           QStringLiteral("]"));
     if (!m_groupRun)
         m_inRun = false;
 }
@@ -396,10 +406,7 @@ void RunController::stopped()
 void RunController::endRun(const QString& line)
 {
     statusMsg(line);
-    statusMsg(QStringLiteral("%1 sent, %2 refused, %3 uncertain.")
-                  .arg(m_countSent)
-                  .arg(m_countRefused)
-                  .arg(m_countUncertain));
+    statusMsg(tr("%1 sent, %2 refused, %3 uncertain.").arg(m_countSent).arg(m_countRefused).arg(m_countUncertain));
     m_password.reset();
     m_clock->cancel();
     setState(RunState::Idle);
@@ -475,7 +482,7 @@ void RunController::startJournal()
     m_journal = SendJournal::begin(m_journalFolder, m_view.subject(), m_groupRun ? m_groupName : QString(),
                                    messageDigest(), runQueue());
     if (!m_journal)
-        statusMsg(QStringLiteral("The run's journal cannot be written in %1; a crash could lose what was sent.")
+        statusMsg(tr("The run's journal cannot be written in %1; a crash could lose what was sent.")
                       .arg(singleLine(m_journalFolder)));
     SendJournal::prune(m_journalFolder);
 }
@@ -498,7 +505,8 @@ void RunController::restore(const SendJournal::Run& run)
         const QString address = person.primaryAddress().value_or(QString());
         const std::optional<SendJournal::Entry> last = run.lastOutcome(address);
         if (run.unanswered.contains(address, Qt::CaseInsensitive))
-            m_sent.addUncertain(person, address, tr("The message may have gone: the run ended before the server answered."));
+            m_sent.addUncertain(person, address,
+                                tr("The message may have gone: the run ended before the server answered."));
         else if (last && last->outcome == SendJournal::Outcome::Refused)
             m_sent.addRefused(person, address, last->reply);
         else if (last && last->outcome == SendJournal::Outcome::Uncertain)
@@ -531,13 +539,13 @@ void RunController::filterPeopleByRecipients()
 {
     if (!m_queue || m_sent.rows() == 0)
         return;
-    statusMsg(QStringLiteral("Filtering people by sent recipients..."));
+    statusMsg(tr("Filtering people by sent recipients..."));
     QList<Person> kept;
     kept.reserve(m_queue->size());
     for (Person& person : *m_queue) {
         const std::optional<QString> address = person.primaryAddress();
         if (address && m_sent.skips(*address)) {
-            statusMsg(QStringLiteral("Skipping %1").arg(singleLine(*address)));
+            statusMsg(tr("Skipping %1").arg(singleLine(*address)));
             continue;
         }
         kept.append(std::move(person));
@@ -632,14 +640,15 @@ TagGetters RunController::tagGetters(const Recipient& recipient, const QString& 
     };
     TagGetters getters{[address = recipient.address, required] {
                            return required(address, "NoRecipientsEmail",
-                                           "The 'Recipient Address:' value has not been specified.");
+                                           QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                             "The 'Recipient Address:' value has not been specified."));
                        },
                        [name = recipient.name, required] {
                            return required(name, "NoRecipientsName",
-                                           "The 'Recipients Name:' value has not been specified.");
+                                           QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                             "The 'Recipients Name:' value has not been specified."));
                        },
-                       [this] { return m_preferences->getFrom(); },
-                       [this] { return m_preferences->getFromName(); },
+                       [this] { return m_preferences->getFrom(); }, [this] { return m_preferences->getFromName(); },
                        [subject] { return subject; }};
     getters.firstName = recipient.person.firstName;
     getters.lastName = recipient.person.lastName;
@@ -716,7 +725,7 @@ void RunController::testEmail()
         statusMsg(tr("No mail transport is available."));
         return;
     }
-    request.subject = QStringLiteral("Vemko Test Email");
+    request.subject = tr("Vemko Test Email");
     // Outside a run the password is not kept.
     std::shared_ptr<std::optional<QString>> password = std::make_shared<std::optional<QString>>();
     const std::shared_ptr<Preferences> preferences = m_preferences;
@@ -727,22 +736,22 @@ void RunController::testEmail()
     };
     const QString from = request.from;
     const QString server = request.server;
-    statusMsg(QStringLiteral("Sending a test email to %1…").arg(singleLine(from)));
+    statusMsg(tr("Sending a test email to %1…").arg(singleLine(from)));
     QPointer<RunController> self(this);
     ++m_openDeliveries;
     delivery->sendNotification(
-        request, QStringLiteral("If you received this message, email functionality is working."), *this,
+        request, tr("If you received this message, email functionality is working."), *this,
         [self, from, server](const DeliveryOutcome& outcome) {
             if (!self)
                 return;
             --self->m_openDeliveries;
             if (outcome.kind == Kind::Accepted) {
-                self->statusMsg(QStringLiteral("The test email was accepted by %1.").arg(singleLine(server)));
+                self->statusMsg(tr("The test email was accepted by %1.").arg(singleLine(server)));
                 self->m_view.alert(
-                    QStringLiteral("The test email was accepted by %1.").arg(singleLine(server)),
-                    QStringLiteral("Check the email account for %1 to see if it was delivered.").arg(singleLine(from)));
+                    tr("The test email was accepted by %1.").arg(singleLine(server)),
+                    tr("Check the email account for %1 to see if it was delivered.").arg(singleLine(from)));
             } else {
-                self->statusMsg(QStringLiteral("The test email was not sent: %1").arg(outcome.reason));
+                self->statusMsg(tr("The test email was not sent: %1").arg(outcome.reason));
             }
             Q_EMIT self->testEmailFinished(outcome);
         });
@@ -762,11 +771,11 @@ void RunController::sendTestMessage(const Recipient& recipient)
         statusMsg(tr("No mail transport is available."));
         return;
     }
-    request.subject = QStringLiteral("[Test] ") + request.subject;
+    request.subject = tr("[Test] ") + request.subject;
     request.to = request.from;
     request.toName = request.fromName;
     const QString server = request.server;
-    statusMsg(QStringLiteral("Sending the message for %1 to %2 as a test…")
+    statusMsg(tr("Sending the message for %1 to %2 as a test…")
                   .arg(singleLine(nameAndAddress(recipient.name, recipient.address)), singleLine(request.from)));
     QPointer<RunController> self(this);
     ++m_openDeliveries;
@@ -775,9 +784,9 @@ void RunController::sendTestMessage(const Recipient& recipient)
             return;
         --self->m_openDeliveries;
         if (outcome.kind == Kind::Accepted)
-            self->statusMsg(QStringLiteral("The test message was accepted by %1.").arg(singleLine(server)));
+            self->statusMsg(tr("The test message was accepted by %1.").arg(singleLine(server)));
         else
-            self->statusMsg(QStringLiteral("The test message was not sent: %1").arg(outcome.reason));
+            self->statusMsg(tr("The test message was not sent: %1").arg(outcome.reason));
         Q_EMIT self->testMessageFinished(outcome);
     });
 }

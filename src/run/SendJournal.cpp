@@ -1,5 +1,6 @@
 #include "SendJournal.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -51,7 +52,8 @@ std::optional<Person> personFrom(const QJsonValue& value)
             person.emails.append(email.toString());
     if (person.emails.isEmpty())
         return std::nullopt;
-    person.primaryEmail = std::clamp<qsizetype>(o.value(QStringLiteral("primary")).toInt(), 0, person.emails.size() - 1);
+    person.primaryEmail =
+        std::clamp<qsizetype>(o.value(QStringLiteral("primary")).toInt(), 0, person.emails.size() - 1);
     person.formattedName = o.value(QStringLiteral("formattedName")).toString();
     person.firstName = o.value(QStringLiteral("firstName")).toString();
     person.lastName = o.value(QStringLiteral("lastName")).toString();
@@ -209,7 +211,7 @@ SendJournal::Run SendJournal::read(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         Run run;
         run.path = path;
-        run.damage = QStringLiteral("The file cannot be read.");
+        run.damage = QCoreApplication::translate("SendJournal", "The file cannot be read.");
         return run;
     }
     return parse(file.readAll(), path);
@@ -235,13 +237,15 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         }
         const QJsonObject record = document.object();
         const QString type = record.value(QStringLiteral("type")).toString();
-        const QDateTime time = QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
+        const QDateTime time =
+            QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
         const QString address = record.value(QStringLiteral("address")).toString();
         if (type == QLatin1String("start") && !started) {
             started = true;
             const int version = record.value(QStringLiteral("version")).toInt();
             if (version > kVersion)
-                problems << QStringLiteral("It was written by a newer version (%1).").arg(version);
+                problems << QCoreApplication::translate("SendJournal", "It was written by a newer version (%1).")
+                                .arg(version);
             run.started = time;
             run.subject = record.value(QStringLiteral("subject")).toString();
             run.group = record.value(QStringLiteral("group")).toString();
@@ -271,10 +275,11 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         }
     }
     if (!started)
-        problems.prepend(QStringLiteral("It has no start record."));
+        problems.prepend(QCoreApplication::translate("SendJournal", "It has no start record."));
     if (unreadable > 0)
-        problems << (unreadable == 1 ? QStringLiteral("1 record could not be read.")
-                                     : QStringLiteral("%1 records could not be read.").arg(unreadable));
+        problems << (unreadable == 1
+                         ? QCoreApplication::translate("SendJournal", "1 record could not be read.")
+                         : QCoreApplication::translate("SendJournal", "%1 records could not be read.").arg(unreadable));
     run.damage = problems.join(QLatin1Char(' '));
     return run;
 }

@@ -1,6 +1,7 @@
 #include "LocalizedStrings.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 #include <QTranslator>
 #include <unordered_map>
@@ -51,16 +52,27 @@ QString fillPlaceholders(QString format, const QStringList& arguments)
 
 bool installLocalizedStrings(const QLocale& locale)
 {
-    // The translator lives as long as the process, like the answers cached from it.
-    static QTranslator* translator = nullptr;
-    if (translator)
+    // The translators live as long as the process, like the answers cached from them.
+    static bool installed = false;
+    if (installed)
         return true;
-    auto* candidate = new QTranslator(QCoreApplication::instance());
-    if (!candidate->load(locale, QStringLiteral("LocalizedStrings"), QStringLiteral("_"), QStringLiteral(":/i18n"))) {
-        delete candidate;
-        return false;
+    // Each catalogue ships as <name>_<language>.qm; every catalogue that has the locale's language
+    // is loaded, so the windows' texts and the localized strings come from the same locale.
+    QStringList catalogues;
+    const QStringList files = QDir(QStringLiteral(":/i18n")).entryList({QStringLiteral("*.qm")}, QDir::Files);
+    for (const QString& file : files) {
+        const QString name = file.left(file.indexOf(QLatin1Char('_')));
+        if (!name.isEmpty() && !catalogues.contains(name))
+            catalogues << name;
     }
-    QCoreApplication::installTranslator(candidate);
-    translator = candidate;
-    return true;
+    for (const QString& name : std::as_const(catalogues)) {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(locale, name, QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+            QCoreApplication::installTranslator(translator);
+            installed = true;
+        } else {
+            delete translator;
+        }
+    }
+    return installed;
 }

@@ -14,6 +14,7 @@ const QString& cachedLocalizedString(const QString& key);
 /// The format with each "%@" replaced, in order, by the next argument.
 QString fillPlaceholders(QString format, const QStringList& arguments);
 
-/// Installs the "LocalizedStrings" translation for the locale, when one ships. Call it once before
-/// the first lookup; answers whether a translation was installed.
+/// Installs every shipped translation catalogue for the locale (the "LocalizedStrings" table and
+/// the windows' and status lines' texts). Call it once before the first lookup; answers whether a
+/// translation was installed.
 bool installLocalizedStrings(const QLocale& locale);

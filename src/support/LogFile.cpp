@@ -49,7 +49,7 @@ std::int16_t LogFile::open(const QString& path)
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return kIoError;
     m_file = std::move(file);
-    return writeMarker("[Logging starting at ");
+    return writeMarker(QT_TRANSLATE_NOOP("LocalizedStrings", "[Logging starting at "));
 }
 
 std::int16_t LogFile::write(const char* text)
@@ -64,7 +64,7 @@ std::int16_t LogFile::close()
 {
     if (!m_file)
         return 0;
-    writeMarker("[Logging stopping at ");
+    writeMarker(QT_TRANSLATE_NOOP("LocalizedStrings", "[Logging stopping at "));
     m_file->close();
     const bool failed = m_file->error() != QFileDevice::NoError;
     m_file.reset();

@@ -31,9 +31,11 @@ inline constexpr std::array<BrowserSlot, 5> kTitleSearchOrder = {BrowserSlot::Sa
                                                                  BrowserSlot::Camino};
 
 /// The alert shown when no address could be taken, word for word.
-inline constexpr char kCaptureFailedMessage[] = "The front browser web page could not be retreived";
+/// The texts are keys of the "BrowserCapture" translation context.
+inline constexpr char kCaptureFailedMessage[] =
+    QT_TRANSLATE_NOOP("BrowserCapture", "The front browser web page could not be retreived");
 inline constexpr char kCaptureFailedInformative[] =
-    "Please make sure your browser is running and displaying a web page.";
+    QT_TRANSLATE_NOOP("BrowserCapture", "Please make sure your browser is running and displaying a web page.");
 
 /// The reader of the browser that fills a slot. Adding a browser means adding a reader here.
 const BrowserReader& readerForSlot(BrowserSlot slot);

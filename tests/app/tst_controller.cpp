@@ -1,6 +1,7 @@
 #include "ContactsWindow.h"
 #include "ControllerFixture.h"
 #include "FakeDelivery.h"
+#include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "RecipientsWindow.h"
@@ -74,7 +75,14 @@ class TestController : public ControllerFixture
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { VemkoApplication::installIconTheme(); }
+    void initTestCase()
+    {
+        VemkoApplication::installIconTheme();
+        // The tables compare English texts; VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the
+        // screenshots in German instead, to check that the German texts fit.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
+    }
 
     void init() { setUpController(QStringLiteral("Me Myself")); }
 

@@ -3,6 +3,7 @@
 #include "ControllerFixture.h"
 #include "FakeCredentialStore.h"
 #include "FakeDelivery.h"
+#include "LocalizedStrings.h"
 #include "LogFile.h"
 #include "MainWindow.h"
 #include "Preferences.h"
@@ -48,7 +49,14 @@ class TestLifecycle : public ControllerFixture
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { VemkoApplication::installIconTheme(); }
+    void initTestCase()
+    {
+        VemkoApplication::installIconTheme();
+        // The tables compare English texts; VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the
+        // screenshots in German instead, to check that the German texts fit.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
+    }
 
     void init()
     {

@@ -1,0 +1,1945 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+    <context>
+        <name>AboutDialog</name>
+        <message>
+            <source>About Vemko</source>
+            <translation>Über Vemko</translation>
+        </message>
+        <message>
+            <source>&lt;h2&gt;Vemko %1&lt;/h2&gt;</source>
+            <translation>&lt;h2&gt;Vemko %1&lt;/h2&gt;</translation>
+        </message>
+        <message>
+            <source>Personalised e-mail to each member of a group, over your own SMTP server.</source>
+            <translation>Persönliche E-Mails an jedes Mitglied einer Gruppe, über Ihren eigenen SMTP-Server.</translation>
+        </message>
+        <message>
+            <source>© Corvane Software. Licence: %1.</source>
+            <translation>© Corvane Software. Lizenz: %1.</translation>
+        </message>
+    </context>
+    <context>
+        <name>ApplicationService</name>
+        <message>
+            <source>Warning: resume: there is no unfinished mailing to take up.</source>
+            <translation>Warnung: Fortsetzen: Es gibt keinen unterbrochenen Versand, der fortgesetzt werden kann.</translation>
+        </message>
+    </context>
+    <context>
+        <name>AttachmentListModel</name>
+        <message>
+            <source>Many mail servers refuse messages over 25 MB; this message is %1.</source>
+            <translation>Viele Mailserver lehnen Nachrichten über 25 MB ab; diese Nachricht ist %1 groß.</translation>
+        </message>
+        <message>
+            <source>%1 (%2)</source>
+            <translation>%1 (%2)</translation>
+        </message>
+        <message>
+            <source>File</source>
+            <translation>Datei</translation>
+        </message>
+    </context>
+    <context>
+        <name>AttachmentsWindow</name>
+        <message>
+            <source>Attachments</source>
+            <translation>Anhänge</translation>
+        </message>
+        <message>
+            <source>Files listed here are attached to every message. Add them with Add Files… or drag them in from a file manager, drag rows to reorder them, double-click a row to open its file.</source>
+            <translation>Die hier aufgeführten Dateien werden an jede Nachricht angehängt. Fügen Sie sie mit „Dateien hinzufügen…“ hinzu oder ziehen Sie sie aus einem Dateimanager hierher; ziehen Sie Zeilen, um die Reihenfolge zu ändern, und doppelklicken Sie auf eine Zeile, um ihre Datei zu öffnen.</translation>
+        </message>
+        <message>
+            <source>Files attached to every message, in the order in which they are attached</source>
+            <translation>Dateien, die an jede Nachricht angehängt werden, in der Reihenfolge, in der sie angehängt werden</translation>
+        </message>
+        <message>
+            <source>Message size warning</source>
+            <translation>Warnung zur Nachrichtengröße</translation>
+        </message>
+        <message>
+            <source>Total size of the attachments</source>
+            <translation>Gesamtgröße der Anhänge</translation>
+        </message>
+        <message>
+            <source>&amp;Undo Delete All</source>
+            <translation>„Alle entfernen“ &amp;rückgängig machen</translation>
+        </message>
+        <message>
+            <source>Put back the files Delete All removed</source>
+            <translation>Die mit „Alle entfernen“ entfernten Dateien wiederherstellen</translation>
+        </message>
+        <message>
+            <source>Add &amp;Files…</source>
+            <translation>&amp;Dateien hinzufügen…</translation>
+        </message>
+        <message>
+            <source>Choose files to attach (Ctrl+Shift+O)</source>
+            <translation>Dateien zum Anhängen auswählen (Strg+Umschalt+O)</translation>
+        </message>
+        <message>
+            <source>&amp;Delete</source>
+            <translation>&amp;Entfernen</translation>
+        </message>
+        <message>
+            <source>Remove the selected files from the list, or every file when none is selected</source>
+            <translation>Die ausgewählten Dateien aus der Liste entfernen, oder alle Dateien, wenn keine ausgewählt ist</translation>
+        </message>
+        <message>
+            <source>Delete attachments</source>
+            <translation>Anhänge entfernen</translation>
+        </message>
+        <message>
+            <source>Add Files</source>
+            <translation>Dateien hinzufügen</translation>
+        </message>
+        <message>
+            <source>All files (*)</source>
+            <translation>Alle Dateien (*)</translation>
+        </message>
+        <message>
+            <source>No files attached</source>
+            <translation>Keine Dateien angehängt</translation>
+        </message>
+        <message>
+            <source>1 file attached</source>
+            <translation>1 Datei angehängt</translation>
+        </message>
+        <message>
+            <source>%1 files attached</source>
+            <translation>%1 Dateien angehängt</translation>
+        </message>
+        <message>
+            <source>(%1)</source>
+            <translation>(%1)</translation>
+        </message>
+        <message>
+            <source>Delete &amp;All</source>
+            <translation>&amp;Alle entfernen</translation>
+        </message>
+    </context>
+    <context>
+        <name>BrowserCapture</name>
+        <message>
+            <source>The front browser web page could not be retreived</source>
+            <translation>Die Webseite des vorderen Browsers konnte nicht abgerufen werden</translation>
+        </message>
+        <message>
+            <source>Please make sure your browser is running and displaying a web page.</source>
+            <translation>Bitte stellen Sie sicher, dass Ihr Browser läuft und eine Webseite anzeigt.</translation>
+        </message>
+    </context>
+    <context>
+        <name>ContactsWindow</name>
+        <message>
+            <source>Contacts</source>
+            <translation>Kontakte</translation>
+        </message>
+        <message>
+            <source>Search names and addresses</source>
+            <translation>Namen und Adressen durchsuchen</translation>
+        </message>
+        <message>
+            <source>Search</source>
+            <translation>Suchen</translation>
+        </message>
+        <message>
+            <source>&amp;Open List…</source>
+            <translation>Liste ö&amp;ffnen…</translation>
+        </message>
+        <message>
+            <source>Read recipients from a CSV or TSV list, or from vCards</source>
+            <translation>Empfänger aus einer CSV- oder TSV-Liste oder aus vCards lesen</translation>
+        </message>
+        <message>
+            <source>Open a recipient list</source>
+            <translation>Eine Empfängerliste öffnen</translation>
+        </message>
+        <message>
+            <source>&amp;Address column:</source>
+            <translation>&amp;Adressspalte:</translation>
+        </message>
+        <message>
+            <source>Address column</source>
+            <translation>Adressspalte</translation>
+        </message>
+        <message>
+            <source>&amp;Name:</source>
+            <translation>&amp;Name:</translation>
+        </message>
+        <message>
+            <source>Name column</source>
+            <translation>Namensspalte</translation>
+        </message>
+        <message>
+            <source>+</source>
+            <translation>+</translation>
+        </message>
+        <message>
+            <source>Second name column</source>
+            <translation>Zweite Namensspalte</translation>
+        </message>
+        <message>
+            <source>&amp;Groups</source>
+            <translation>&amp;Gruppen</translation>
+        </message>
+        <message>
+            <source>Groups</source>
+            <translation>Gruppen</translation>
+        </message>
+        <message>
+            <source>&amp;People</source>
+            <translation>&amp;Personen</translation>
+        </message>
+        <message>
+            <source>People</source>
+            <translation>Personen</translation>
+        </message>
+        <message>
+            <source>Recipients in this run</source>
+            <translation>Empfänger dieses Versands</translation>
+        </message>
+        <message>
+            <source>&amp;Email</source>
+            <translation>&amp;E-Mail</translation>
+        </message>
+        <message>
+            <source>Email addresses of the selected person</source>
+            <translation>E-Mail-Adressen der ausgewählten Person</translation>
+        </message>
+        <message>
+            <source>&amp;Whole Group</source>
+            <translation>Ganze &amp;Gruppe</translation>
+        </message>
+        <message>
+            <source>Queue every member of the selected group for one message each</source>
+            <translation>Jedes Mitglied der ausgewählten Gruppe für je eine Nachricht einreihen</translation>
+        </message>
+        <message>
+            <source>Whole Group</source>
+            <translation>Ganze Gruppe</translation>
+        </message>
+        <message>
+            <source>Re&amp;load</source>
+            <translation>&amp;Neu laden</translation>
+        </message>
+        <message>
+            <source>Reload the address book</source>
+            <translation>Das Adressbuch neu laden</translation>
+        </message>
+        <message>
+            <source>(no name)</source>
+            <translation>(kein Name)</translation>
+        </message>
+        <message>
+            <source>%1 — %2</source>
+            <translation>%1 — %2</translation>
+        </message>
+        <message>
+            <source>All Contacts</source>
+            <translation>Alle Kontakte</translation>
+        </message>
+        <message>
+            <source>%1 (%2)</source>
+            <translation>%1 (%2)</translation>
+        </message>
+        <message>
+            <source>Reading %1 contacts…</source>
+            <translation>%1 Kontakte werden gelesen…</translation>
+        </message>
+        <message>
+            <source>%1 from %2</source>
+            <translation>%1 aus %2</translation>
+        </message>
+        <message>
+            <source>…and %1 more</source>
+            <translation>…und %1 weitere</translation>
+        </message>
+        <message>
+            <source> · %1 problems</source>
+            <translation> · %1 Probleme</translation>
+        </message>
+        <message>
+            <source>Reading contacts…</source>
+            <translation>Kontakte werden gelesen…</translation>
+        </message>
+        <message>
+            <source>%1 people</source>
+            <translation>%1 Personen</translation>
+        </message>
+        <message>
+            <source>%1 of %2</source>
+            <translation>%1 von %2</translation>
+        </message>
+        <message>
+            <source>Column %1</source>
+            <translation>Spalte %1</translation>
+        </message>
+        <message>
+            <source>(none)</source>
+            <translation>(keine)</translation>
+        </message>
+        <message>
+            <source>Open List</source>
+            <translation>Liste öffnen</translation>
+        </message>
+        <message>
+            <source>Recipient lists (*.csv *.tsv);;vCards (*.vcf *.vcard);;All files (*)</source>
+            <translation>Empfängerlisten (*.csv *.tsv);;vCards (*.vcf *.vcard);;Alle Dateien (*)</translation>
+        </message>
+    </context>
+    <context>
+        <name>LogViewer</name>
+        <message>
+            <source>Log</source>
+            <translation>Protokoll</translation>
+        </message>
+    </context>
+    <context>
+        <name>MailServerDiscovery</name>
+        <message>
+            <source>Google publishes daily limits only (500 messages a day for Gmail, 2,000 for Workspace): https://support.google.com/a/answer/166852</source>
+            <translation>Google veröffentlicht nur Tageslimits (500 Nachrichten am Tag für Gmail, 2.000 für Workspace): https://support.google.com/a/answer/166852</translation>
+        </message>
+        <message>
+            <source>Apple publishes a daily limit only (1,000 messages a day)</source>
+            <translation>Apple veröffentlicht nur ein Tageslimit (1.000 Nachrichten am Tag)</translation>
+        </message>
+        <message>
+            <source>DNS SRV records of </source>
+            <translation>DNS-SRV-Einträge von </translation>
+        </message>
+    </context>
+    <context>
+        <name>MainWindow</name>
+        <message>
+            <source>Vemko</source>
+            <translation>Vemko</translation>
+        </message>
+        <message>
+            <source>Recipient &amp;Address:</source>
+            <translation>Empfänger&amp;adresse:</translation>
+        </message>
+        <message>
+            <source>Recipient address</source>
+            <translation>Empfängeradresse</translation>
+        </message>
+        <message>
+            <source>name@example.org</source>
+            <translation>name@example.org</translation>
+        </message>
+        <message>
+            <source>Contacts (Ctrl+Shift+C)</source>
+            <translation>Kontakte (Strg+Umschalt+C)</translation>
+        </message>
+        <message>
+            <source>Contacts</source>
+            <translation>Kontakte</translation>
+        </message>
+        <message>
+            <source>Contacts…</source>
+            <translation>Kontakte…</translation>
+        </message>
+        <message>
+            <source>Recipient's &amp;Name:</source>
+            <translation>Empfänger&amp;name:</translation>
+        </message>
+        <message>
+            <source>Recipient name</source>
+            <translation>Empfängername</translation>
+        </message>
+        <message>
+            <source>&amp;Subject:</source>
+            <translation>&amp;Betreff:</translation>
+        </message>
+        <message>
+            <source>Subject</source>
+            <translation>Betreff</translation>
+        </message>
+        <message>
+            <source>&amp;Web Page:</source>
+            <translation>&amp;Webseite:</translation>
+        </message>
+        <message>
+            <source>Web page address</source>
+            <translation>Adresse der Webseite</translation>
+        </message>
+        <message>
+            <source>https://example.org/page.html (sent as an extra HTML part)</source>
+            <translation>https://example.org/seite.html (als zusätzlicher HTML-Teil gesendet)</translation>
+        </message>
+        <message>
+            <source>Take the page a running browser shows (Ctrl+Shift+B)</source>
+            <translation>Die Seite übernehmen, die ein laufender Browser zeigt (Strg+Umschalt+B)</translation>
+        </message>
+        <message>
+            <source>Take browser page</source>
+            <translation>Browserseite übernehmen</translation>
+        </message>
+        <message>
+            <source>From Browser</source>
+            <translation>Aus dem Browser</translation>
+        </message>
+        <message>
+            <source>Formatting</source>
+            <translation>Formatierung</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>Nachricht</translation>
+        </message>
+        <message>
+            <source>Write the message. {toName}, {to}, {fromName}, {from} and {subject} are replaced for each recipient.</source>
+            <translation>Schreiben Sie die Nachricht. {toName}, {to}, {fromName}, {from} und {subject} werden für jeden Empfänger ersetzt.</translation>
+        </message>
+        <message>
+            <source>Status</source>
+            <translation>Status</translation>
+        </message>
+        <message>
+            <source>Progress</source>
+            <translation>Fortschritt</translation>
+        </message>
+        <message>
+            <source>The message as the recipient will get it (Ctrl+Shift+P)</source>
+            <translation>Die Nachricht so, wie der Empfänger sie erhält (Strg+Umschalt+P)</translation>
+        </message>
+        <message>
+            <source>Prev&amp;iew</source>
+            <translation>&amp;Vorschau</translation>
+        </message>
+        <message>
+            <source>Send or stop (Ctrl+Return)</source>
+            <translation>Senden oder anhalten (Strg+Eingabe)</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>Senden</translation>
+        </message>
+        <message>
+            <source>&amp;File</source>
+            <translation>&amp;Datei</translation>
+        </message>
+        <message>
+            <source>&amp;Edit</source>
+            <translation>&amp;Bearbeiten</translation>
+        </message>
+        <message>
+            <source>&amp;View</source>
+            <translation>&amp;Ansicht</translation>
+        </message>
+        <message>
+            <source>&amp;Help</source>
+            <translation>&amp;Hilfe</translation>
+        </message>
+        <message>
+            <source>&amp;New Message</source>
+            <translation>&amp;Neue Nachricht</translation>
+        </message>
+        <message>
+            <source>Start a new, empty message</source>
+            <translation>Eine neue, leere Nachricht beginnen</translation>
+        </message>
+        <message>
+            <source>Ctrl+N</source>
+            <translation>Ctrl+N</translation>
+        </message>
+        <message>
+            <source>&amp;Send</source>
+            <translation>&amp;Senden</translation>
+        </message>
+        <message>
+            <source>Ctrl+Return</source>
+            <translation>Ctrl+Return</translation>
+        </message>
+        <message>
+            <source>Send Test &amp;Email</source>
+            <translation>Test-&amp;E-Mail senden</translation>
+        </message>
+        <message>
+            <source>Send a test message to your own address with the current settings</source>
+            <translation>Eine Testnachricht mit den aktuellen Einstellungen an Ihre eigene Adresse senden</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+T</source>
+            <translation>Ctrl+Shift+T</translation>
+        </message>
+        <message>
+            <source>Send a Test to &amp;Me</source>
+            <translation>&amp;Test an mich senden</translation>
+        </message>
+        <message>
+            <source>Send the message of the recipient in the preview (or the first of the queue) to your own address</source>
+            <translation>Die Nachricht des Empfängers in der Vorschau (oder des ersten in der Warteschlange) an Ihre eigene Adresse senden</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+M</source>
+            <translation>Ctrl+Shift+M</translation>
+        </message>
+        <message>
+            <source>Take &amp;Browser Page</source>
+            <translation>&amp;Browserseite übernehmen</translation>
+        </message>
+        <message>
+            <source>Fill the web page and the subject from the page a running browser shows</source>
+            <translation>Webseite und Betreff aus der Seite füllen, die ein laufender Browser zeigt</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+B</source>
+            <translation>Ctrl+Shift+B</translation>
+        </message>
+        <message>
+            <source>&amp;Add Files…</source>
+            <translation>Dateien &amp;anhängen…</translation>
+        </message>
+        <message>
+            <source>Choose files to attach to every message</source>
+            <translation>Dateien auswählen, die an jede Nachricht angehängt werden</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+O</source>
+            <translation>Ctrl+Shift+O</translation>
+        </message>
+        <message>
+            <source>&amp;Quit</source>
+            <translation>&amp;Beenden</translation>
+        </message>
+        <message>
+            <source>Ctrl+Q</source>
+            <translation>Ctrl+Q</translation>
+        </message>
+        <message>
+            <source>&amp;Undo</source>
+            <translation>&amp;Rückgängig</translation>
+        </message>
+        <message>
+            <source>Ctrl+Z</source>
+            <translation>Ctrl+Z</translation>
+        </message>
+        <message>
+            <source>&amp;Redo</source>
+            <translation>&amp;Wiederholen</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+Z</source>
+            <translation>Ctrl+Shift+Z</translation>
+        </message>
+        <message>
+            <source>Cu&amp;t</source>
+            <translation>&amp;Ausschneiden</translation>
+        </message>
+        <message>
+            <source>Ctrl+X</source>
+            <translation>Ctrl+X</translation>
+        </message>
+        <message>
+            <source>&amp;Copy</source>
+            <translation>&amp;Kopieren</translation>
+        </message>
+        <message>
+            <source>Ctrl+C</source>
+            <translation>Ctrl+C</translation>
+        </message>
+        <message>
+            <source>&amp;Paste</source>
+            <translation>&amp;Einfügen</translation>
+        </message>
+        <message>
+            <source>Ctrl+V</source>
+            <translation>Ctrl+V</translation>
+        </message>
+        <message>
+            <source>Select &amp;All</source>
+            <translation>Alles aus&amp;wählen</translation>
+        </message>
+        <message>
+            <source>Ctrl+A</source>
+            <translation>Ctrl+A</translation>
+        </message>
+        <message>
+            <source>Pr&amp;eferences…</source>
+            <translation>&amp;Einstellungen…</translation>
+        </message>
+        <message>
+            <source>Ctrl+,</source>
+            <translation>Ctrl+,</translation>
+        </message>
+        <message>
+            <source>&amp;Contacts</source>
+            <translation>&amp;Kontakte</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+C</source>
+            <translation>Ctrl+Shift+C</translation>
+        </message>
+        <message>
+            <source>&amp;Attachments</source>
+            <translation>&amp;Anhänge</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+A</source>
+            <translation>Ctrl+Shift+A</translation>
+        </message>
+        <message>
+            <source>Sent &amp;Recipients</source>
+            <translation>&amp;Gesendete Empfänger</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+R</source>
+            <translation>Ctrl+Shift+R</translation>
+        </message>
+        <message>
+            <source>&amp;Preview</source>
+            <translation>&amp;Vorschau</translation>
+        </message>
+        <message>
+            <source>The message as the recipient will get it</source>
+            <translation>Die Nachricht so, wie der Empfänger sie erhält</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+P</source>
+            <translation>Ctrl+Shift+P</translation>
+        </message>
+        <message>
+            <source>Show &amp;Log</source>
+            <translation>&amp;Protokoll anzeigen</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+L</source>
+            <translation>Ctrl+Shift+L</translation>
+        </message>
+        <message>
+            <source>User &amp;Guide</source>
+            <translation>&amp;Benutzerhandbuch</translation>
+        </message>
+        <message>
+            <source>F1</source>
+            <translation>F1</translation>
+        </message>
+        <message>
+            <source>Vemko &amp;Website</source>
+            <translation>Vemko-&amp;Website</translation>
+        </message>
+        <message>
+            <source>Vemko in the &amp;Software Centre</source>
+            <translation>Vemko in der &amp;Softwareverwaltung</translation>
+        </message>
+        <message>
+            <source>&amp;About Vemko</source>
+            <translation>&amp;Über Vemko</translation>
+        </message>
+    </context>
+    <context>
+        <name>PreferencesWindow</name>
+        <message>
+            <source>Preferences</source>
+            <translation>Einstellungen</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>Nachricht</translation>
+        </message>
+        <message>
+            <source>Sender</source>
+            <translation>Absender</translation>
+        </message>
+        <message>
+            <source>&amp;Email Address:</source>
+            <translation>&amp;E-Mail-Adresse:</translation>
+        </message>
+        <message>
+            <source>Sender email address</source>
+            <translation>E-Mail-Adresse des Absenders</translation>
+        </message>
+        <message>
+            <source>you@example.org</source>
+            <translation>sie@example.org</translation>
+        </message>
+        <message>
+            <source>&amp;Name:</source>
+            <translation>&amp;Name:</translation>
+        </message>
+        <message>
+            <source>Sender name</source>
+            <translation>Name des Absenders</translation>
+        </message>
+        <message>
+            <source>Default Recipient</source>
+            <translation>Standardempfänger</translation>
+        </message>
+        <message>
+            <source>Email A&amp;ddress:</source>
+            <translation>E-Mail-A&amp;dresse:</translation>
+        </message>
+        <message>
+            <source>Default recipient address</source>
+            <translation>Adresse des Standardempfängers</translation>
+        </message>
+        <message>
+            <source>Na&amp;me:</source>
+            <translation>Na&amp;me:</translation>
+        </message>
+        <message>
+            <source>Default recipient name</source>
+            <translation>Name des Standardempfängers</translation>
+        </message>
+        <message>
+            <source>&amp;Format:</source>
+            <translation>&amp;Format:</translation>
+        </message>
+        <message>
+            <source>Message format</source>
+            <translation>Nachrichtenformat</translation>
+        </message>
+        <message>
+            <source>HTML</source>
+            <translation>HTML</translation>
+        </message>
+        <message>
+            <source>Plain text</source>
+            <translation>Nur Text</translation>
+        </message>
+        <message>
+            <source>&amp;Character Set:</source>
+            <translation>&amp;Zeichensatz:</translation>
+        </message>
+        <message>
+            <source>Character set</source>
+            <translation>Zeichensatz</translation>
+        </message>
+        <message>
+            <source>UTF-8</source>
+            <translation>UTF-8</translation>
+        </message>
+        <message>
+            <source>US-ASCII</source>
+            <translation>US-ASCII</translation>
+        </message>
+        <message>
+            <source>ISO-8859-1 (Latin-1)</source>
+            <translation>ISO-8859-1 (Latin-1)</translation>
+        </message>
+        <message>
+            <source>Shift-JIS</source>
+            <translation>Shift-JIS</translation>
+        </message>
+        <message>
+            <source>After &amp;a Run:</source>
+            <translation>Nach dem &amp;Versand:</translation>
+        </message>
+        <message>
+            <source>What to do after a run</source>
+            <translation>Was nach einem Versand geschehen soll</translation>
+        </message>
+        <message>
+            <source>Do nothing</source>
+            <translation>Nichts tun</translation>
+        </message>
+        <message>
+            <source>Quit Vemko</source>
+            <translation>Vemko beenden</translation>
+        </message>
+        <message>
+            <source>Clear the message</source>
+            <translation>Die Nachricht leeren</translation>
+        </message>
+        <message>
+            <source>Also send a plain-te&amp;xt version</source>
+            <translation>Auch eine Nur-Te&amp;xt-Fassung senden</translation>
+        </message>
+        <message>
+            <source>HTML messages carry a plain-text rendering of the same text for mail readers that show no HTML</source>
+            <translation>HTML-Nachrichten enthalten denselben Text zusätzlich als reinen Text, für E-Mail-Programme, die kein HTML anzeigen</translation>
+        </message>
+        <message>
+            <source>Whole Gr&amp;oup: picking a group queues all its members</source>
+            <translation>Ganze Gr&amp;uppe: Die Wahl einer Gruppe reiht alle ihre Mitglieder ein</translation>
+        </message>
+        <message>
+            <source>Server</source>
+            <translation>Server</translation>
+        </message>
+        <message>
+            <source>Outgoing SMTP Server</source>
+            <translation>SMTP-Server für ausgehende Post</translation>
+        </message>
+        <message>
+            <source>Add&amp;ress:</source>
+            <translation>Ad&amp;resse:</translation>
+        </message>
+        <message>
+            <source>SMTP server address</source>
+            <translation>Adresse des SMTP-Servers</translation>
+        </message>
+        <message>
+            <source>smtp.example.org</source>
+            <translation>smtp.example.org</translation>
+        </message>
+        <message>
+            <source>&amp;Port:</source>
+            <translation>&amp;Port:</translation>
+        </message>
+        <message>
+            <source>SMTP server port</source>
+            <translation>Port des SMTP-Servers</translation>
+        </message>
+        <message>
+            <source>Not set</source>
+            <translation>Nicht festgelegt</translation>
+        </message>
+        <message>
+            <source>&amp;Use SSL/TLS (STARTTLS, or TLS from the start on port 465)</source>
+            <translation>SSL/TLS ver&amp;wenden (STARTTLS, oder TLS von Anfang an auf Port 465)</translation>
+        </message>
+        <message>
+            <source>Au&amp;thentication:</source>
+            <translation>An&amp;meldung:</translation>
+        </message>
+        <message>
+            <source>Authentication</source>
+            <translation>Anmeldung</translation>
+        </message>
+        <message>
+            <source>None</source>
+            <translation>Keine</translation>
+        </message>
+        <message>
+            <source>PLAIN</source>
+            <translation>PLAIN</translation>
+        </message>
+        <message>
+            <source>LOGIN</source>
+            <translation>LOGIN</translation>
+        </message>
+        <message>
+            <source>CRAM-MD5</source>
+            <translation>CRAM-MD5</translation>
+        </message>
+        <message>
+            <source>U&amp;sername:</source>
+            <translation>Be&amp;nutzername:</translation>
+        </message>
+        <message>
+            <source>SMTP user name</source>
+            <translation>SMTP-Benutzername</translation>
+        </message>
+        <message>
+            <source>Pass&amp;word:</source>
+            <translation>Pass&amp;wort:</translation>
+        </message>
+        <message>
+            <source>SMTP password</source>
+            <translation>SMTP-Passwort</translation>
+        </message>
+        <message>
+            <source>Extra CA F&amp;ile:</source>
+            <translation>Zusätzliche CA-Da&amp;tei:</translation>
+        </message>
+        <message>
+            <source>Extra certificate authorities file</source>
+            <translation>Datei mit zusätzlichen Zertifizierungsstellen</translation>
+        </message>
+        <message>
+            <source>PEM file trusted besides the system's authorities</source>
+            <translation>PEM-Datei, der neben den Zertifizierungsstellen des Systems vertraut wird</translation>
+        </message>
+        <message>
+            <source>Browse…</source>
+            <translation>Durchsuchen…</translation>
+        </message>
+        <message>
+            <source>Sending</source>
+            <translation>Versand</translation>
+        </message>
+        <message>
+            <source>Mailing Runs</source>
+            <translation>Versandläufe</translation>
+        </message>
+        <message>
+            <source>&amp;Go on after a refused recipient</source>
+            <translation>Nach einem abgelehnten Empfänger &amp;weitermachen</translation>
+        </message>
+        <message>
+            <source>A recipient the server refuses for good is listed with its reply, and the run goes on with the next one</source>
+            <translation>Ein Empfänger, den der Server endgültig ablehnt, wird mit der Antwort des Servers aufgeführt, und der Versand geht mit dem nächsten weiter</translation>
+        </message>
+        <message>
+            <source>Retr&amp;y After (s):</source>
+            <translation>Er&amp;neut versuchen nach (s):</translation>
+        </message>
+        <message>
+            <source>Waits before each new try of a deferred message, in seconds</source>
+            <translation>Wartezeiten vor jedem neuen Versuch einer zurückgestellten Nachricht, in Sekunden</translation>
+        </message>
+        <message>
+            <source>60,300,900</source>
+            <translation>60,300,900</translation>
+        </message>
+        <message>
+            <source>When the server is busy (a 4xx reply), the message is tried again after each of these waits</source>
+            <translation>Ist der Server ausgelastet (eine 4xx-Antwort), wird die Nachricht nach jeder dieser Wartezeiten erneut versucht</translation>
+        </message>
+        <message>
+            <source>Wait &amp;Between Messages:</source>
+            <translation>Wartezeit &amp;zwischen Nachrichten:</translation>
+        </message>
+        <message>
+            <source>Seconds to wait between messages</source>
+            <translation>Sekunden, die zwischen Nachrichten gewartet wird</translation>
+        </message>
+        <message>
+            <source> s</source>
+            <translation> s</translation>
+        </message>
+        <message>
+            <source>No wait</source>
+            <translation>Keine Wartezeit</translation>
+        </message>
+        <message>
+            <source>At Most per &amp;Hour:</source>
+            <translation>Höchstens pro &amp;Stunde:</translation>
+        </message>
+        <message>
+            <source>As&amp;k before sending to more than one person</source>
+            <translation>Vor dem Senden an mehr als eine Person &amp;fragen</translation>
+        </message>
+        <message>
+            <source>Send names the message and counts the people before a run over a group starts</source>
+            <translation>Vor dem Versand an eine Gruppe nennt „Senden“ die Nachricht und zählt die Personen</translation>
+        </message>
+        <message>
+            <source>At most this many messages in any hour</source>
+            <translation>Höchstens so viele Nachrichten in jeder Stunde</translation>
+        </message>
+        <message>
+            <source> messages</source>
+            <translation> Nachrichten</translation>
+        </message>
+        <message>
+            <source>No limit</source>
+            <translation>Keine Grenze</translation>
+        </message>
+        <message>
+            <source>Address Book</source>
+            <translation>Adressbuch</translation>
+        </message>
+        <message>
+            <source>&amp;vCards or List:</source>
+            <translation>&amp;vCards oder Liste:</translation>
+        </message>
+        <message>
+            <source>Address book: a vCard folder or file, or a CSV or TSV list</source>
+            <translation>Adressbuch: ein vCard-Ordner oder eine vCard-Datei, oder eine CSV- oder TSV-Liste</translation>
+        </message>
+        <message>
+            <source>~/.local/share/contacts</source>
+            <translation>~/.local/share/contacts</translation>
+        </message>
+        <message>
+            <source>Extra Certificate Authorities</source>
+            <translation>Zusätzliche Zertifizierungsstellen</translation>
+        </message>
+        <message>
+            <source>PEM certificates (*.pem *.crt);;All files (*)</source>
+            <translation>PEM-Zertifikate (*.pem *.crt);;Alle Dateien (*)</translation>
+        </message>
+        <message>
+            <source>Choose a &amp;File…</source>
+            <translation>&amp;Datei wählen…</translation>
+        </message>
+        <message>
+            <source>Address Book or Recipient List</source>
+            <translation>Adressbuch oder Empfängerliste</translation>
+        </message>
+        <message>
+            <source>Contacts and lists (*.vcf *.vcard *.csv *.tsv);;vCards (*.vcf *.vcard);;Recipient lists (*.csv *.tsv);;All files (*)</source>
+            <translation>Kontakte und Listen (*.vcf *.vcard *.csv *.tsv);;vCards (*.vcf *.vcard);;Empfängerlisten (*.csv *.tsv);;Alle Dateien (*)</translation>
+        </message>
+        <message>
+            <source>Choose a F&amp;older…</source>
+            <translation>&amp;Ordner wählen…</translation>
+        </message>
+        <message>
+            <source>Address Book Folder</source>
+            <translation>Adressbuchordner</translation>
+        </message>
+        <message>
+            <source>Without SSL/TLS the password and every message travel unencrypted to %1.</source>
+            <translation>Ohne SSL/TLS gehen das Passwort und jede Nachricht unverschlüsselt an %1.</translation>
+        </message>
+        <message>
+            <source>The password is kept in the desktop's credential store.</source>
+            <translation>Das Passwort wird im Passwortspeicher der Arbeitsumgebung aufbewahrt.</translation>
+        </message>
+        <message>
+            <source>No credential store (Secret Service or KWallet) can be reached, so the password was not saved. Vemko never writes it anywhere in the clear; start your desktop's keyring and enter it again.</source>
+            <translation>Kein Passwortspeicher (Secret Service oder KWallet) ist erreichbar, daher wurde das Passwort nicht gespeichert. Vemko schreibt es niemals unverschlüsselt irgendwohin; starten Sie den Schlüsselbund Ihrer Arbeitsumgebung und geben Sie es erneut ein.</translation>
+        </message>
+    </context>
+    <context>
+        <name>PreviewWindow</name>
+        <message>
+            <source>Preview</source>
+            <translation>Vorschau</translation>
+        </message>
+        <message>
+            <source>&amp;Previous</source>
+            <translation>&amp;Zurück</translation>
+        </message>
+        <message>
+            <source>The message of the previous recipient in the queue</source>
+            <translation>Die Nachricht des vorigen Empfängers in der Warteschlange</translation>
+        </message>
+        <message>
+            <source>&amp;Next</source>
+            <translation>&amp;Weiter</translation>
+        </message>
+        <message>
+            <source>The message of the next recipient in the queue</source>
+            <translation>Die Nachricht des nächsten Empfängers in der Warteschlange</translation>
+        </message>
+        <message>
+            <source>Send a &amp;Test to Me</source>
+            <translation>&amp;Test an mich senden</translation>
+        </message>
+        <message>
+            <source>Send this recipient's message to your own address, with "[Test]" before the subject</source>
+            <translation>Die Nachricht dieses Empfängers an Ihre eigene Adresse senden, mit „[Test]“ vor dem Betreff</translation>
+        </message>
+        <message>
+            <source>From</source>
+            <translation>Von</translation>
+        </message>
+        <message>
+            <source>To</source>
+            <translation>An</translation>
+        </message>
+        <message>
+            <source>Subject</source>
+            <translation>Betreff</translation>
+        </message>
+        <message>
+            <source>From:</source>
+            <translation>Von:</translation>
+        </message>
+        <message>
+            <source>To:</source>
+            <translation>An:</translation>
+        </message>
+        <message>
+            <source>Subject:</source>
+            <translation>Betreff:</translation>
+        </message>
+        <message>
+            <source>Message as the recipient sees it</source>
+            <translation>Die Nachricht so, wie der Empfänger sie sieht</translation>
+        </message>
+        <message>
+            <source>Plain-text version</source>
+            <translation>Nur-Text-Fassung</translation>
+        </message>
+        <message>
+            <source>Web page part</source>
+            <translation>Webseiten-Teil</translation>
+        </message>
+        <message>
+            <source>Attachments</source>
+            <translation>Anhänge</translation>
+        </message>
+        <message>
+            <source>Recipient %1 of %2</source>
+            <translation>Empfänger %1 von %2</translation>
+        </message>
+        <message>
+            <source>Nobody to preview: everyone in the queue has been mailed already.</source>
+            <translation>Keine Vorschau möglich: Alle in der Warteschlange haben die Nachricht schon erhalten.</translation>
+        </message>
+        <message>
+            <source>%1 (%2)</source>
+            <translation>%1 (%2)</translation>
+        </message>
+        <message>
+            <source>Message</source>
+            <translation>Nachricht</translation>
+        </message>
+        <message>
+            <source>Plain-Text Version</source>
+            <translation>Nur-Text-Fassung</translation>
+        </message>
+        <message>
+            <source>Web Page</source>
+            <translation>Webseite</translation>
+        </message>
+        <message>
+            <source>The web page is fetched when the run starts and sent as an extra part: &lt;a href="%1"&gt;%2&lt;/a&gt;</source>
+            <translation>Die Webseite wird zu Beginn des Versands abgerufen und als zusätzlicher Teil gesendet: &lt;a href="%1"&gt;%2&lt;/a&gt;</translation>
+        </message>
+        <message>
+            <source>Message size: %1</source>
+            <translation>Nachrichtengröße: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>QObject</name>
+        <message>
+            <source>Font</source>
+            <translation>Schriftart</translation>
+        </message>
+        <message>
+            <source>Font size</source>
+            <translation>Schriftgröße</translation>
+        </message>
+        <message>
+            <source>Bold</source>
+            <translation>Fett</translation>
+        </message>
+        <message>
+            <source>Italic</source>
+            <translation>Kursiv</translation>
+        </message>
+        <message>
+            <source>Underline</source>
+            <translation>Unterstrichen</translation>
+        </message>
+        <message>
+            <source>Text Colour…</source>
+            <translation>Textfarbe…</translation>
+        </message>
+        <message>
+            <source>Text Colour</source>
+            <translation>Textfarbe</translation>
+        </message>
+        <message>
+            <source>Align Left</source>
+            <translation>Linksbündig</translation>
+        </message>
+        <message>
+            <source>Centre</source>
+            <translation>Zentriert</translation>
+        </message>
+        <message>
+            <source>Align Right</source>
+            <translation>Rechtsbündig</translation>
+        </message>
+        <message>
+            <source>Justify</source>
+            <translation>Blocksatz</translation>
+        </message>
+        <message>
+            <source>Bulleted List</source>
+            <translation>Aufzählung</translation>
+        </message>
+        <message>
+            <source>Numbered List</source>
+            <translation>Nummerierte Liste</translation>
+        </message>
+        <message>
+            <source>Link…</source>
+            <translation>Link…</translation>
+        </message>
+        <message>
+            <source>Insert Link</source>
+            <translation>Link einfügen</translation>
+        </message>
+        <message>
+            <source>Edit Link</source>
+            <translation>Link bearbeiten</translation>
+        </message>
+        <message>
+            <source>Leave the address empty to remove the link</source>
+            <translation>Lassen Sie die Adresse leer, um den Link zu entfernen</translation>
+        </message>
+        <message>
+            <source>&amp;Text:</source>
+            <translation>&amp;Text:</translation>
+        </message>
+        <message>
+            <source>&amp;Address:</source>
+            <translation>&amp;Adresse:</translation>
+        </message>
+        <message>
+            <source>%v of %m</source>
+            <translation>%v von %m</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecipientsWindow</name>
+        <message>
+            <source>Sent Recipients</source>
+            <translation>Gesendete Empfänger</translation>
+        </message>
+        <message>
+            <source>Addresses mailed since the list was last reset. Members listed here are skipped when their group is queued again.</source>
+            <translation>Adressen, an die seit dem letzten Zurücksetzen der Liste gesendet wurde. Hier aufgeführte Mitglieder werden übersprungen, wenn ihre Gruppe erneut eingereiht wird.</translation>
+        </message>
+        <message>
+            <source>Sent recipients</source>
+            <translation>Gesendete Empfänger</translation>
+        </message>
+        <message>
+            <source>&amp;History…</source>
+            <translation>&amp;Verlauf…</translation>
+        </message>
+        <message>
+            <source>Every past run, its recipients and what happened to each</source>
+            <translation>Jeder frühere Versand, seine Empfänger und was mit jedem geschah</translation>
+        </message>
+        <message>
+            <source>Retry Re&amp;fused</source>
+            <translation>Abgelehnte erneut ver&amp;suchen</translation>
+        </message>
+        <message>
+            <source>Put the refused recipients back into the queue and send to them again</source>
+            <translation>Die abgelehnten Empfänger wieder in die Warteschlange stellen und erneut an sie senden</translation>
+        </message>
+        <message>
+            <source>Retry refused recipients</source>
+            <translation>Abgelehnte Empfänger erneut versuchen</translation>
+        </message>
+        <message>
+            <source>&amp;Reset</source>
+            <translation>&amp;Zurücksetzen</translation>
+        </message>
+        <message>
+            <source>Empty the list, so that every member of a group is mailed again</source>
+            <translation>Die Liste leeren, damit jedes Mitglied einer Gruppe erneut angeschrieben wird</translation>
+        </message>
+        <message>
+            <source>Reset sent recipients</source>
+            <translation>Gesendete Empfänger zurücksetzen</translation>
+        </message>
+        <message>
+            <source>1 address</source>
+            <translation>1 Adresse</translation>
+        </message>
+        <message>
+            <source>%1 addresses</source>
+            <translation>%1 Adressen</translation>
+        </message>
+    </context>
+    <context>
+        <name>RunController</name>
+        <message>
+            <source>Skipping %1</source>
+            <translation>%1 wird übersprungen</translation>
+        </message>
+        <message>
+            <source>Hourly limit reached; the next message goes at %1.</source>
+            <translation>Stundenlimit erreicht; die nächste Nachricht geht um %1 hinaus.</translation>
+        </message>
+        <message>
+            <source>Waiting %1 s before the next message.</source>
+            <translation>Vor der nächsten Nachricht wird %1 s gewartet.</translation>
+        </message>
+        <message>
+            <source>The attachment %1 of %2 cannot be read.</source>
+            <translation>Der Anhang %1 von %2 kann nicht gelesen werden.</translation>
+        </message>
+        <message>
+            <source>No mail transport is available.</source>
+            <translation>Kein Mailversand ist verfügbar.</translation>
+        </message>
+        <message>
+            <source>The connection was lost after the message was sent; the server may have it. %1 is marked uncertain.</source>
+            <translation>Die Verbindung brach ab, nachdem die Nachricht gesendet war; der Server hat sie womöglich erhalten. %1 wird als unsicher markiert.</translation>
+        </message>
+        <message>
+            <source>Message not sent: %1</source>
+            <translation>Nachricht nicht gesendet: %1</translation>
+        </message>
+        <message>
+            <source>Server busy (%1); trying again at %2.</source>
+            <translation>Server ausgelastet (%1); neuer Versuch um %2.</translation>
+        </message>
+        <message>
+            <source>%1 sent, %2 refused, %3 uncertain.</source>
+            <translation>%1 gesendet, %2 abgelehnt, %3 unsicher.</translation>
+        </message>
+        <message>
+            <source>The run's journal cannot be written in %1; a crash could lose what was sent.</source>
+            <translation>Das Versandjournal kann in %1 nicht geschrieben werden; bei einem Absturz könnte verloren gehen, was gesendet wurde.</translation>
+        </message>
+        <message>
+            <source>The message may have gone: the run ended before the server answered.</source>
+            <translation>Die Nachricht ist womöglich hinausgegangen: Der Versand endete, bevor der Server antwortete.</translation>
+        </message>
+        <message>
+            <source>Filtering people by sent recipients...</source>
+            <translation>Personen werden nach gesendeten Empfängern gefiltert...</translation>
+        </message>
+        <message>
+            <source>Vemko Test Email</source>
+            <translation>Vemko-Test-E-Mail</translation>
+        </message>
+        <message>
+            <source>Sending a test email to %1…</source>
+            <translation>Eine Test-E-Mail wird an %1 gesendet…</translation>
+        </message>
+        <message>
+            <source>If you received this message, email functionality is working.</source>
+            <translation>Wenn Sie diese Nachricht erhalten haben, funktioniert der E-Mail-Versand.</translation>
+        </message>
+        <message>
+            <source>The test email was accepted by %1.</source>
+            <translation>Die Test-E-Mail wurde von %1 angenommen.</translation>
+        </message>
+        <message>
+            <source>Check the email account for %1 to see if it was delivered.</source>
+            <translation>Sehen Sie im E-Mail-Konto von %1 nach, ob sie zugestellt wurde.</translation>
+        </message>
+        <message>
+            <source>The test email was not sent: %1</source>
+            <translation>Die Test-E-Mail wurde nicht gesendet: %1</translation>
+        </message>
+        <message>
+            <source>[Test] </source>
+            <translation>[Test] </translation>
+        </message>
+        <message>
+            <source>Sending the message for %1 to %2 as a test…</source>
+            <translation>Die Nachricht für %1 wird als Test an %2 gesendet…</translation>
+        </message>
+        <message>
+            <source>The test message was accepted by %1.</source>
+            <translation>Die Testnachricht wurde von %1 angenommen.</translation>
+        </message>
+        <message>
+            <source>The test message was not sent: %1</source>
+            <translation>Die Testnachricht wurde nicht gesendet: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>RunHistoryWindow</name>
+        <message>
+            <source>not mailed</source>
+            <translation>nicht gesendet</translation>
+        </message>
+        <message>
+            <source>Run History</source>
+            <translation>Versandverlauf</translation>
+        </message>
+        <message>
+            <source>Past runs</source>
+            <translation>Frühere Versandläufe</translation>
+        </message>
+        <message>
+            <source>Recipients of the selected run</source>
+            <translation>Empfänger des ausgewählten Versands</translation>
+        </message>
+        <message>
+            <source>Email</source>
+            <translation>E-Mail</translation>
+        </message>
+        <message>
+            <source>Name</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>Outcome</source>
+            <translation>Ergebnis</translation>
+        </message>
+        <message>
+            <source>Time</source>
+            <translation>Zeit</translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation>Antwort</translation>
+        </message>
+        <message>
+            <source>&amp;Export CSV…</source>
+            <translation>Als CSV &amp;exportieren…</translation>
+        </message>
+        <message>
+            <source>Export Run</source>
+            <translation>Versand exportieren</translation>
+        </message>
+        <message>
+            <source>CSV files (*.csv)</source>
+            <translation>CSV-Dateien (*.csv)</translation>
+        </message>
+        <message>
+            <source>%1  %2 — %3: %4 sent, %5 refused, %6 uncertain</source>
+            <translation>%1  %2 — %3: %4 gesendet, %5 abgelehnt, %6 unsicher</translation>
+        </message>
+        <message>
+            <source>one recipient</source>
+            <translation>ein Empfänger</translation>
+        </message>
+        <message>
+            <source>This journal is damaged: %1</source>
+            <translation>Dieses Journal ist beschädigt: %1</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendJournal</name>
+        <message>
+            <source>The file cannot be read.</source>
+            <translation>Die Datei kann nicht gelesen werden.</translation>
+        </message>
+        <message>
+            <source>It was written by a newer version (%1).</source>
+            <translation>Es wurde von einer neueren Version (%1) geschrieben.</translation>
+        </message>
+        <message>
+            <source>It has no start record.</source>
+            <translation>Es hat keinen Starteintrag.</translation>
+        </message>
+        <message>
+            <source>1 record could not be read.</source>
+            <translation>1 Eintrag konnte nicht gelesen werden.</translation>
+        </message>
+        <message>
+            <source>%1 records could not be read.</source>
+            <translation>%1 Einträge konnten nicht gelesen werden.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SentRecipientsModel</name>
+        <message>
+            <source>Refused: %1</source>
+            <translation>Abgelehnt: %1</translation>
+        </message>
+        <message>
+            <source>Uncertain: %1</source>
+            <translation>Unsicher: %1</translation>
+        </message>
+        <message>
+            <source>#</source>
+            <translation>#</translation>
+        </message>
+        <message>
+            <source>Email</source>
+            <translation>E-Mail</translation>
+        </message>
+        <message>
+            <source>Status</source>
+            <translation>Status</translation>
+        </message>
+    </context>
+    <context>
+        <name>SettingsCheck</name>
+        <message>
+            <source>The sender address '%1' is not a valid e-mail address.</source>
+            <translation>Die Absenderadresse '%1' ist keine gültige E-Mail-Adresse.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SetupPanel</name>
+        <message>
+            <source>Set up your sender and mail server</source>
+            <translation>Richten Sie Absender und Mailserver ein</translation>
+        </message>
+        <message>
+            <source>Not now</source>
+            <translation>Nicht jetzt</translation>
+        </message>
+        <message>
+            <source>Close the set-up</source>
+            <translation>Die Einrichtung schließen</translation>
+        </message>
+        <message>
+            <source>Vemko sends from your own mail account; the outgoing server is found from your address.</source>
+            <translation>Vemko sendet über Ihr eigenes E-Mail-Konto; der Server für ausgehende Post wird anhand Ihrer Adresse gefunden.</translation>
+        </message>
+        <message>
+            <source>Your name</source>
+            <translation>Ihr Name</translation>
+        </message>
+        <message>
+            <source>Ann Example</source>
+            <translation>Erika Mustermann</translation>
+        </message>
+        <message>
+            <source>Na&amp;me:</source>
+            <translation>Na&amp;me:</translation>
+        </message>
+        <message>
+            <source>Your email address</source>
+            <translation>Ihre E-Mail-Adresse</translation>
+        </message>
+        <message>
+            <source>you@example.org</source>
+            <translation>sie@example.org</translation>
+        </message>
+        <message>
+            <source>Email A&amp;ddress:</source>
+            <translation>E-Mail-A&amp;dresse:</translation>
+        </message>
+        <message>
+            <source>Password</source>
+            <translation>Passwort</translation>
+        </message>
+        <message>
+            <source>&amp;Password:</source>
+            <translation>&amp;Passwort:</translation>
+        </message>
+        <message>
+            <source>Outgoing SMTP server</source>
+            <translation>SMTP-Server für ausgehende Post</translation>
+        </message>
+        <message>
+            <source>found from your address, or smtp.example.org</source>
+            <translation>anhand Ihrer Adresse gefunden, oder smtp.example.org</translation>
+        </message>
+        <message>
+            <source>P&amp;ort:</source>
+            <translation>P&amp;ort:</translation>
+        </message>
+        <message>
+            <source>SMTP server port</source>
+            <translation>Port des SMTP-Servers</translation>
+        </message>
+        <message>
+            <source>Not set</source>
+            <translation>Nicht festgelegt</translation>
+        </message>
+        <message>
+            <source>SSL/&amp;TLS</source>
+            <translation>SSL/&amp;TLS</translation>
+        </message>
+        <message>
+            <source>STARTTLS, or TLS from the start on port 465</source>
+            <translation>STARTTLS, oder TLS von Anfang an auf Port 465</translation>
+        </message>
+        <message>
+            <source>Outgoing Se&amp;rver:</source>
+            <translation>Postausgangsse&amp;rver:</translation>
+        </message>
+        <message>
+            <source>Save and Send a Test Email</source>
+            <translation>Speichern und Test-E-Mail senden</translation>
+        </message>
+        <message>
+            <source>Not Now</source>
+            <translation>Nicht jetzt</translation>
+        </message>
+        <message>
+            <source>unchanged when left empty</source>
+            <translation>bleibt unverändert, wenn leer</translation>
+        </message>
+        <message>
+            <source>Looking up the mail server of %1…</source>
+            <translation>Der Mailserver von %1 wird gesucht…</translation>
+        </message>
+        <message>
+            <source>No settings are known for %1: type your provider's outgoing (SMTP) server and port.</source>
+            <translation>Für %1 sind keine Einstellungen bekannt: Geben Sie den Postausgangsserver (SMTP) und den Port Ihres Anbieters ein.</translation>
+        </message>
+        <message>
+            <source>TLS from the start</source>
+            <translation>TLS von Anfang an</translation>
+        </message>
+        <message>
+            <source>STARTTLS</source>
+            <translation>STARTTLS</translation>
+        </message>
+        <message>
+            <source>not encrypted</source>
+            <translation>unverschlüsselt</translation>
+        </message>
+        <message>
+            <source>Found in the DNS records of %1</source>
+            <translation>In den DNS-Einträgen von %1 gefunden</translation>
+        </message>
+        <message>
+            <source>%1: %2, port %3, %4.</source>
+            <translation>%1: %2, Port %3, %4.</translation>
+        </message>
+        <message>
+            <source>%1 wants an app password here, not your account password: &lt;a href="%2"&gt;create one&lt;/a&gt;.</source>
+            <translation>%1 verlangt hier ein App-Passwort, nicht Ihr Kontopasswort: &lt;a href="%2"&gt;Erstellen Sie eines&lt;/a&gt;.</translation>
+        </message>
+        <message>
+            <source>app password</source>
+            <translation>App-Passwort</translation>
+        </message>
+        <message>
+            <source>Runs go at most %1 messages an hour. %2</source>
+            <translation>Ein Versand sendet höchstens %1 Nachrichten pro Stunde. %2</translation>
+        </message>
+        <message>
+            <source>No credential store (Secret Service or KWallet) can be reached, so the password was not saved. Vemko never writes it anywhere in the clear; start your desktop's keyring and try again.</source>
+            <translation>Kein Passwortspeicher (Secret Service oder KWallet) ist erreichbar, daher wurde das Passwort nicht gespeichert. Vemko schreibt es niemals unverschlüsselt irgendwohin; starten Sie den Schlüsselbund Ihrer Arbeitsumgebung und versuchen Sie es erneut.</translation>
+        </message>
+        <message>
+            <source>Sending a test email to %1…</source>
+            <translation>Eine Test-E-Mail wird an %1 gesendet…</translation>
+        </message>
+        <message>
+            <source>The test email was accepted by the server.</source>
+            <translation>Die Test-E-Mail wurde vom Server angenommen.</translation>
+        </message>
+        <message>
+            <source>The test email was not sent: %1</source>
+            <translation>Die Test-E-Mail wurde nicht gesendet: %1</translation>
+        </message>
+        <message>
+            <source>Vemko cannot send until this is set:</source>
+            <translation>Vemko kann erst senden, wenn dies festgelegt ist:</translation>
+        </message>
+        <message>
+            <source>Vemko cannot send until these are set:</source>
+            <translation>Vemko kann erst senden, wenn diese Angaben festgelegt sind:</translation>
+        </message>
+        <message>
+            <source>Open Preferences</source>
+            <translation>Einstellungen öffnen</translation>
+        </message>
+    </context>
+    <context>
+        <name>SmtpClient</name>
+        <message>
+            <source>The trusted certificates file %1 cannot be read.</source>
+            <translation>Die Datei mit vertrauenswürdigen Zertifikaten %1 kann nicht gelesen werden.</translation>
+        </message>
+        <message>
+            <source>The server did not answer in time.</source>
+            <translation>Der Server hat nicht rechtzeitig geantwortet.</translation>
+        </message>
+        <message>
+            <source>The server ended the connection.</source>
+            <translation>Der Server hat die Verbindung beendet.</translation>
+        </message>
+        <message>
+            <source>The server sent data before the TLS handshake.</source>
+            <translation>Der Server hat vor der TLS-Aushandlung Daten gesendet.</translation>
+        </message>
+        <message>
+            <source>%1 port %2</source>
+            <translation>%1 Port %2</translation>
+        </message>
+        <message>
+            <source>%1 is not a port number.</source>
+            <translation>%1 ist keine Portnummer.</translation>
+        </message>
+        <message>
+            <source>The server %1 cannot be found: %2</source>
+            <translation>Der Server %1 wurde nicht gefunden: %2</translation>
+        </message>
+        <message>
+            <source>no address</source>
+            <translation>keine Adresse</translation>
+        </message>
+        <message>
+            <source>no answer</source>
+            <translation>keine Antwort</translation>
+        </message>
+        <message>
+            <source>Connecting to %1 took too long.</source>
+            <translation>Der Verbindungsaufbau zu %1 hat zu lange gedauert.</translation>
+        </message>
+        <message>
+            <source>Could not connect to %1: %2</source>
+            <translation>Keine Verbindung zu %1 möglich: %2</translation>
+        </message>
+        <message>
+            <source>%1 closed the connection during the TLS handshake.</source>
+            <translation>%1 hat die Verbindung während der TLS-Aushandlung geschlossen.</translation>
+        </message>
+        <message>
+            <source>The TLS handshake with %1 took too long.</source>
+            <translation>Die TLS-Aushandlung mit %1 hat zu lange gedauert.</translation>
+        </message>
+        <message>
+            <source>certificate: %1</source>
+            <translation>Zertifikat: %1</translation>
+        </message>
+        <message>
+            <source>The TLS handshake with %1 failed: %2</source>
+            <translation>Die TLS-Aushandlung mit %1 ist fehlgeschlagen: %2</translation>
+        </message>
+        <message>
+            <source>%1 presented no certificate.</source>
+            <translation>%1 hat kein Zertifikat vorgelegt.</translation>
+        </message>
+        <message>
+            <source>The certificate of %1 does not name that host.</source>
+            <translation>Das Zertifikat von %1 nennt diesen Host nicht.</translation>
+        </message>
+        <message>
+            <source>The server's reply could not be understood.</source>
+            <translation>Die Antwort des Servers war unverständlich.</translation>
+        </message>
+        <message>
+            <source>The server did not answer within %1 seconds.</source>
+            <translation>Der Server hat nicht innerhalb von %1 Sekunden geantwortet.</translation>
+        </message>
+        <message>
+            <source>The connection broke: %1</source>
+            <translation>Die Verbindung ist abgebrochen: %1</translation>
+        </message>
+        <message>
+            <source>The server closed the connection.</source>
+            <translation>Der Server hat die Verbindung geschlossen.</translation>
+        </message>
+        <message>
+            <source>The server stopped taking data.</source>
+            <translation>Der Server hat aufgehört, Daten anzunehmen.</translation>
+        </message>
+        <message>
+            <source>The connection broke while sending.</source>
+            <translation>Die Verbindung ist beim Senden abgebrochen.</translation>
+        </message>
+        <message>
+            <source>The exchange with %1 took longer than allowed.</source>
+            <translation>Der Austausch mit %1 hat länger als erlaubt gedauert.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SmtpDelivery</name>
+        <message>
+            <source>Warning: SSL/TLS is off, so the password for %1 and every message travel unencrypted.</source>
+            <translation>Warnung: SSL/TLS ist ausgeschaltet, daher gehen das Passwort für %1 und jede Nachricht unverschlüsselt über das Netz.</translation>
+        </message>
+        <message>
+            <source>Composing message to %1.</source>
+            <translation>Nachricht an %1 wird erstellt.</translation>
+        </message>
+        <message>
+            <source>Connecting to the %1 server...</source>
+            <translation>Verbindung zum Server %1 wird hergestellt...</translation>
+        </message>
+        <message>
+            <source>The sender address '%1' is not a valid e-mail address.</source>
+            <translation>Die Absenderadresse '%1' ist keine gültige E-Mail-Adresse.</translation>
+        </message>
+        <message>
+            <source>The address '%1' is not a valid e-mail address.</source>
+            <translation>Die Adresse '%1' ist keine gültige E-Mail-Adresse.</translation>
+        </message>
+        <message>
+            <source>The address '%1' of %2 is not a valid e-mail address.</source>
+            <translation>Die Adresse '%1' von %2 ist keine gültige E-Mail-Adresse.</translation>
+        </message>
+        <message>
+            <source>The connection ended before the message was sent.</source>
+            <translation>Die Verbindung endete, bevor die Nachricht gesendet war.</translation>
+        </message>
+        <message>
+            <source>The authentication choice %1 is unknown.</source>
+            <translation>Die Anmeldeauswahl %1 ist unbekannt.</translation>
+        </message>
+        <message>
+            <source>Authentication failed: %1</source>
+            <translation>Anmeldung fehlgeschlagen: %1</translation>
+        </message>
+        <message>
+            <source>Message not sent: %1</source>
+            <translation>Nachricht nicht gesendet: %1</translation>
+        </message>
+        <message>
+            <source>The server closed the connection.</source>
+            <translation>Der Server hat die Verbindung geschlossen.</translation>
+        </message>
+        <message>
+            <source>The server did not answer in time.</source>
+            <translation>Der Server hat nicht rechtzeitig geantwortet.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SmtpDialogue</name>
+        <message>
+            <source>The server is closing the connection (%1).</source>
+            <translation>Der Server schließt die Verbindung (%1).</translation>
+        </message>
+        <message>
+            <source>The server refused the session.</source>
+            <translation>Der Server hat die Sitzung abgelehnt.</translation>
+        </message>
+        <message>
+            <source>The server refused the greeting.</source>
+            <translation>Der Server hat die Begrüßung abgelehnt.</translation>
+        </message>
+        <message>
+            <source>The server does not offer STARTTLS.</source>
+            <translation>Der Server bietet kein STARTTLS an.</translation>
+        </message>
+        <message>
+            <source>The server refused STARTTLS.</source>
+            <translation>Der Server hat STARTTLS abgelehnt.</translation>
+        </message>
+        <message>
+            <source>The authentication mechanism %1 is not supported.</source>
+            <translation>Das Anmeldeverfahren %1 wird nicht unterstützt.</translation>
+        </message>
+        <message>
+            <source>An address of the message cannot be used in an SMTP command.</source>
+            <translation>Eine Adresse der Nachricht kann nicht in einem SMTP-Befehl verwendet werden.</translation>
+        </message>
+        <message>
+            <source>The server does not accept the non-ASCII address '%1' (no SMTPUTF8).</source>
+            <translation>Der Server nimmt die Nicht-ASCII-Adresse '%1' nicht an (kein SMTPUTF8).</translation>
+        </message>
+    </context>
+    <context>
+        <name>UserGuideWindow</name>
+        <message>
+            <source>User Guide</source>
+            <translation>Benutzerhandbuch</translation>
+        </message>
+        <message>
+            <source>User guide</source>
+            <translation>Benutzerhandbuch</translation>
+        </message>
+    </context>
+    <context>
+        <name>VemkoController</name>
+        <message>
+            <source>The message is sent as plain text (Preferences ▸ Message ▸ Format).</source>
+            <translation>Die Nachricht wird als reiner Text gesendet (Einstellungen ▸ Nachricht ▸ Format).</translation>
+        </message>
+        <message>
+            <source>%1 was mailed at %2 (%3). Send again?</source>
+            <translation>An %1 wurde um %2 (%3) gesendet. Erneut senden?</translation>
+        </message>
+        <message>
+            <source>Send Again</source>
+            <translation>Erneut senden</translation>
+        </message>
+        <message>
+            <source>Warning: not sent: %1 was mailed at %2 (%3); send-again sends it anyway.</source>
+            <translation>Warnung: nicht gesendet: An %1 wurde um %2 (%3) gesendet; send-again sendet trotzdem.</translation>
+        </message>
+        <message>
+            <source>The message uses %1, which is not a tag.</source>
+            <translation>Die Nachricht verwendet %1, das kein Platzhalter ist.</translation>
+        </message>
+        <message>
+            <source>The message uses %1, which is not a tag; did you mean {%2}?</source>
+            <translation>Die Nachricht verwendet %1, das kein Platzhalter ist; meinten Sie {%2}?</translation>
+        </message>
+        <message>
+            <source>Such text is sent as written. Send anyway, or cancel and correct it.</source>
+            <translation>Solcher Text wird so gesendet, wie er geschrieben ist. Senden Sie trotzdem, oder brechen Sie ab und korrigieren Sie ihn.</translation>
+        </message>
+        <message>
+            <source>Send Anyway</source>
+            <translation>Trotzdem senden</translation>
+        </message>
+        <message>
+            <source>Cancel</source>
+            <translation>Abbrechen</translation>
+        </message>
+        <message>
+            <source>this message</source>
+            <translation>diese Nachricht</translation>
+        </message>
+        <message>
+            <source>Send %1 to %2 people in %3?</source>
+            <translation>%1 an %2 Personen in %3 senden?</translation>
+        </message>
+        <message>
+            <source>Send %1 to %2 people?</source>
+            <translation>%1 an %2 Personen senden?</translation>
+        </message>
+        <message>
+            <source>(1 already mailed is skipped.)</source>
+            <translation>(1 bereits angeschriebene Person wird übersprungen.)</translation>
+        </message>
+        <message>
+            <source>(%1 already mailed are skipped.)</source>
+            <translation>(%1 bereits angeschriebene Personen werden übersprungen.)</translation>
+        </message>
+        <message>
+            <source>Each of them gets their own message. Preferences ▸ Sending can turn this question off.</source>
+            <translation>Jede Person erhält ihre eigene Nachricht. Unter Einstellungen ▸ Versand lässt sich diese Frage abschalten.</translation>
+        </message>
+        <message>
+            <source>Send</source>
+            <translation>Senden</translation>
+        </message>
+        <message>
+            <source>Preview</source>
+            <translation>Vorschau</translation>
+        </message>
+        <message>
+            <source>Finishing the message under way…</source>
+            <translation>Die laufende Nachricht wird abgeschlossen…</translation>
+        </message>
+        <message>
+            <source>Send or stop (Ctrl+Return)</source>
+            <translation>Senden oder anhalten (Strg+Eingabe)</translation>
+        </message>
+        <message>
+            <source>A mailing is under way (%1 of %2 sent). Stop after the message under way and quit?</source>
+            <translation>Ein Versand läuft (%1 von %2 gesendet). Nach der laufenden Nachricht anhalten und beenden?</translation>
+        </message>
+        <message>
+            <source>Stop and Quit</source>
+            <translation>Anhalten und beenden</translation>
+        </message>
+        <message>
+            <source>The journal %1 is damaged: %2 What could be read is used.</source>
+            <translation>Das Journal %1 ist beschädigt: %2 Was gelesen werden konnte, wird verwendet.</translation>
+        </message>
+        <message>
+            <source>The mailing "%1" to %2 stopped after %3 of %4</source>
+            <translation>Der Versand „%1“ an %2 wurde nach %3 von %4 angehalten</translation>
+        </message>
+        <message>
+            <source>one recipient</source>
+            <translation>ein Empfänger</translation>
+        </message>
+        <message numerus="yes">
+            <source> (%n uncertain).</source>
+            <translation>
+                <numerusform> (%n unsicher).</numerusform>
+                <numerusform> (%n unsicher).</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Resume takes it up where it stopped; people it may have mailed are marked uncertain and are not mailed again unless you choose to.</source>
+            <translation>„Fortsetzen“ macht dort weiter, wo er angehalten wurde; Personen, an die womöglich schon gesendet wurde, werden als unsicher markiert und nur erneut angeschrieben, wenn Sie das wählen.</translation>
+        </message>
+        <message>
+            <source>Resume</source>
+            <translation>Fortsetzen</translation>
+        </message>
+        <message>
+            <source>Review</source>
+            <translation>Prüfen</translation>
+        </message>
+        <message>
+            <source>Discard</source>
+            <translation>Verwerfen</translation>
+        </message>
+        <message numerus="yes">
+            <source>Resumed the mailing "%1": %n left to mail.</source>
+            <translation>
+                <numerusform>Versand „%1“ fortgesetzt: noch %n Nachricht zu senden.</numerusform>
+                <numerusform>Versand „%1“ fortgesetzt: noch %n Nachrichten zu senden.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Discard this message and start a new one?</source>
+            <translation>Diese Nachricht verwerfen und eine neue beginnen?</translation>
+        </message>
+        <message>
+            <source>The subject, the text, the web page and the attachments are removed.</source>
+            <translation>Betreff, Text, Webseite und Anhänge werden entfernt.</translation>
+        </message>
+        <message>
+            <source>Select the group in the Contacts window.</source>
+            <translation>Wählen Sie die Gruppe im Fenster „Kontakte“ aus.</translation>
+        </message>
+        <message>
+            <source>When the "Whole Group" checkbox is selected in the Contacts window, select a group and then command-click at least one group recipient.</source>
+            <translation>Wenn im Fenster „Kontakte“ das Feld „Ganze Gruppe“ angekreuzt ist, wählen Sie eine Gruppe und klicken Sie dann bei gedrückter Strg-Taste mindestens einen Empfänger der Gruppe an.</translation>
+        </message>
+        <message numerus="yes">
+            <source>The link names %n recipients; only the first is in the address field.</source>
+            <translation>
+                <numerusform>Der Link nennt %n Empfänger; nur der erste steht im Adressfeld.</numerusform>
+                <numerusform>Der Link nennt %n Empfänger; nur der erste steht im Adressfeld.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Nobody is left in the queue to send a test for.</source>
+            <translation>In der Warteschlange ist niemand mehr, für den ein Test gesendet werden könnte.</translation>
+        </message>
+    </context>
+</TS>
