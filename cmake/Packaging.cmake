@@ -35,6 +35,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "qt6-qpa-plugins, libqt6svg6, shared-mime-info, media-types, ca-certificates")
 # The password lives in the desktop's Secret Service or KWallet.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gnome-keyring | libkf5wallet-bin | keepassxc, adwaita-icon-theme")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "gnome-keyring | libkf5wallet-bin | keepassxc, adwaita-icon-theme, qt6-translations-l10n")
 
 include(CPack)

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <unordered_map>
@@ -74,5 +75,13 @@ bool installLocalizedStrings(const QLocale& locale)
             delete translator;
         }
     }
+    // Qt's own texts (standard buttons, file dialogs, context menus) in the same language, when the
+    // system has them (package qt6-translations-l10n).
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (installed && qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    else
+        delete qt;
     return installed;
 }
