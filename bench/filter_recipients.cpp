@@ -27,7 +27,7 @@ double queueSeconds(int n)
     VemkoController controller(prefs, DeliveryFactory());
     controller.setUpFields();
     controller.contactsWindow()->setAddressBook(AddressBook::fromData(cards, QStringLiteral("bench")),
-                                                    QStringLiteral("bench"));
+                                                QStringLiteral("bench"));
     for (int i = 0; i < n; ++i) {
         // Half of the sent list matches members; the other half are strangers.
         const int id = (i % 2 == 0) ? i : n + i;

@@ -526,4 +526,3 @@ void ContactsWindow::selectValue(int row)
 {
     m_ui->emailList->setCurrentRow(row);
 }
-

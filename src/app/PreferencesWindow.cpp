@@ -11,7 +11,6 @@
 
 namespace K = PreferenceKeys;
 
-
 PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_ui(new Ui::PreferencesWindow)

@@ -5,7 +5,6 @@
 
 #include "SentList.h"
 
-
 namespace Ui {
 class RecipientsWindow;
 }

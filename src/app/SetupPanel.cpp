@@ -200,7 +200,9 @@ void SetupPanel::load()
     m_port->setValue(fresh ? 587 : qBound(0, port, 65365));
     m_useSSL->setChecked(fresh || m_preferences->useSSL());
     m_password->clear();
-    m_passwordHint = m_preferences->getSelectedLoginMechanism() != LoginMechanism::None ? tr("unchanged when left empty") : QString();
+    m_passwordHint = m_preferences->getSelectedLoginMechanism() != LoginMechanism::None
+                         ? tr("unchanged when left empty")
+                         : QString();
     m_password->setPlaceholderText(m_passwordHint);
 }
 

@@ -117,8 +117,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(ui.actionAttachments, &QAction::triggered, this, [this] { showWindow(m_attachmentsWindow.get()); });
     connect(ui.actionRecipients, &QAction::triggered, this, [this] { showWindow(m_recipientsWindow.get()); });
     connect(m_recipientsWindow.get(), &RecipientsWindow::resetRequested, this, &VemkoController::resetRecipients);
-    connect(m_recipientsWindow.get(), &RecipientsWindow::retryRefusedRequested, this,
-            &VemkoController::retryRefused);
+    connect(m_recipientsWindow.get(), &RecipientsWindow::retryRefusedRequested, this, &VemkoController::retryRefused);
     connect(m_recipientsWindow.get(), &RecipientsWindow::historyRequested, this, [this] { showRunHistory({}); });
     connect(m_contactsWindow.get(), &ContactsWindow::reloadRequested, this, &VemkoController::reloadAddressBook);
     connect(m_contactsWindow.get(), &ContactsWindow::loaded, this, [this] {
@@ -249,11 +248,11 @@ void VemkoController::sendUnlessAlreadyMailed()
         go();
         return;
     }
-    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"),
-                                tr("%1 was mailed at %2 (%3). Send again?")
-                                    .arg(singleLine(address), mailed->time.toString(QStringLiteral("HH:mm")),
-                                         singleLine(mailed->subject)),
-                                QMessageBox::NoButton, m_mainWindow.get());
+    auto* box = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("Vemko"),
+        tr("%1 was mailed at %2 (%3). Send again?")
+            .arg(singleLine(address), mailed->time.toString(QStringLiteral("HH:mm")), singleLine(mailed->subject)),
+        QMessageBox::NoButton, m_mainWindow.get());
     box->setTextFormat(Qt::PlainText);
     QPushButton* again = box->addButton(tr("Send Again"), QMessageBox::AcceptRole);
     box->addButton(QMessageBox::Cancel);
@@ -274,7 +273,7 @@ bool VemkoController::sendFromScript(bool again)
     if (!again && !m_run->hasPeopleQueue()) {
         if (const std::optional<SentList::Mailed> mailed = m_run->sentList().mailed(m_to->text())) {
             const QString warning = tr("Warning: not sent: %1 was mailed at %2 (%3); send-again sends "
-                                                   "it anyway.")
+                                       "it anyway.")
                                         .arg(singleLine(m_to->text()), mailed->time.toString(QStringLiteral("HH:mm")),
                                              singleLine(mailed->subject));
             logStatusLine(warning);
@@ -483,10 +482,11 @@ void VemkoController::offerUnfinishedRun()
                       .arg(QFileInfo(run->path).fileName(), run->damage));
     const int uncertain = run->count(SendJournal::Outcome::Uncertain) + int(run->unanswered.size());
     const int done = run->count(SendJournal::Outcome::Accepted);
-    QString text = tr("The mailing \"%1\" to %2 stopped after %3 of %4")
-                       .arg(singleLine(run->subject), run->group.isEmpty() ? tr("one recipient") : singleLine(run->group))
-                       .arg(done)
-                       .arg(run->queue.size());
+    QString text =
+        tr("The mailing \"%1\" to %2 stopped after %3 of %4")
+            .arg(singleLine(run->subject), run->group.isEmpty() ? tr("one recipient") : singleLine(run->group))
+            .arg(done)
+            .arg(run->queue.size());
     text += uncertain > 0 ? tr(" (%n uncertain).", nullptr, uncertain) : QStringLiteral(".");
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"), text, QMessageBox::NoButton,
                                 m_mainWindow.get());
@@ -712,7 +712,7 @@ bool VemkoController::queueSelectedGroup()
         showWindow(m_contactsWindow.get());
         doAlert(tr("Select the group in the Contacts window."),
                 tr("When the \"Whole Group\" checkbox is selected in the Contacts window, select a group "
-                               "and then command-click at least one group recipient."));
+                   "and then command-click at least one group recipient."));
         return false;
     }
     onGroupChosen(groups.first());

@@ -245,7 +245,7 @@ QMimeData* AttachmentListModel::mimeData(const QModelIndexList& indexes) const
 }
 
 bool AttachmentListModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-                                            const QModelIndex& parent) const
+                                          const QModelIndex& parent) const
 {
     Q_UNUSED(action);
     Q_UNUSED(row);
@@ -261,7 +261,7 @@ bool AttachmentListModel::canDropMimeData(const QMimeData* data, Qt::DropAction 
 }
 
 bool AttachmentListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
-                                         const QModelIndex& parent)
+                                       const QModelIndex& parent)
 {
     if (!canDropMimeData(data, action, row, column, parent))
         return false;

@@ -107,7 +107,6 @@ public:
     /// subject; it touches neither the run, the queue nor the sent list. Reports testMessageFinished.
     void sendTestMessage(const Recipient& recipient);
 
-
     /// The person the user picked, while the fields name them; none drops it.
     void setChosenPerson(const std::optional<Person>& person) { m_chosenPerson = person; }
     /// Whom a Send would mail: the queue's people in order, or the recipient in the fields.
@@ -173,7 +172,7 @@ private:
 
     RunState m_state = RunState::Idle;
     std::optional<QList<Person>> m_queue; ///< a group's people, when one is queued
-    QList<Person> m_single;              ///< the one recipient of a run from the fields
+    QList<Person> m_single;               ///< the one recipient of a run from the fields
     bool m_groupRun = false;
     std::optional<QString> m_page;
     int m_attempt = 0; ///< retries of the person at the head so far

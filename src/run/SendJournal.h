@@ -47,12 +47,12 @@ public:
         QDateTime started;
         QString subject;
         QString group;
-        QList<Person> queue;     ///< as queued when the run started, in order
-        QList<Entry> outcomes;   ///< in the order they happened
-        QStringList unanswered;  ///< attempted, with no outcome after: the message may have gone
-        bool ended = false;      ///< completed, discarded or abandoned
+        QList<Person> queue;    ///< as queued when the run started, in order
+        QList<Entry> outcomes;  ///< in the order they happened
+        QStringList unanswered; ///< attempted, with no outcome after: the message may have gone
+        bool ended = false;     ///< completed, discarded or abandoned
         QString endedHow;
-        QString damage;          ///< empty when every line could be read
+        QString damage; ///< empty when every line could be read
 
         /// The last outcome recorded for the address (case-insensitive), if any.
         std::optional<Entry> lastOutcome(const QString& address) const;

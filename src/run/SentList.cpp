@@ -91,7 +91,8 @@ QVariant SentRecipientsModel::data(const QModelIndex& index, int role) const
         return index.column() == EmailColumn ? QVariant(m_list.sent().at(row)) : QVariant(QString());
     row -= sent;
     const bool refused = row < m_list.refused().size();
-    const SentList::Entry& entry = refused ? m_list.refused().at(row) : m_list.uncertain().at(row - m_list.refused().size());
+    const SentList::Entry& entry =
+        refused ? m_list.refused().at(row) : m_list.uncertain().at(row - m_list.refused().size());
     if (index.column() == EmailColumn)
         return entry.address;
     return refused ? tr("Refused: %1").arg(entry.reply) : tr("Uncertain: %1").arg(entry.reply);

@@ -56,7 +56,7 @@ private:
     RecipientList m_sent;
     QList<Entry> m_refused;
     QList<Entry> m_uncertain;
-    QSet<QString> m_folded; // refused and uncertain addresses, case-folded
+    QSet<QString> m_folded;          // refused and uncertain addresses, case-folded
     QHash<QString, Mailed> m_mailed; // case-folded
 };
 

@@ -44,8 +44,8 @@ public:
     {
         m_context = &context;
         m_done = std::move(done);
-        sent.append({request.to, request.toName, request.plainBody, request.htmlBody, request.pageHtml,
-                     request.subject, request.attachments});
+        sent.append({request.to, request.toName, request.plainBody, request.htmlBody, request.pageHtml, request.subject,
+                     request.attachments});
         requests.append(request);
         open.append(this);
     }

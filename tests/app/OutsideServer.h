@@ -24,7 +24,8 @@ public:
     bool start()
     {
         const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
-        if (QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_dir.filePath(QStringLiteral("certs"))}) != 0)
+        if (QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_dir.filePath(QStringLiteral("certs"))}) !=
+            0)
             return false;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(scripts + QStringLiteral("smtp-test-server"),
@@ -57,8 +58,10 @@ public:
         const QDir messages(m_dir.filePath(QStringLiteral("out/messages")));
         for (const QString& name : messages.entryList({QStringLiteral("*.json")})) {
             QFile file(messages.filePath(name));
-            if (file.open(QIODevice::ReadOnly) &&
-                QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("rcpt_tos")].toArray().contains(address))
+            if (file.open(QIODevice::ReadOnly) && QJsonDocument::fromJson(file.readAll())
+                                                      .object()[QStringLiteral("rcpt_tos")]
+                                                      .toArray()
+                                                      .contains(address))
                 ++times;
         }
         return times;

@@ -156,7 +156,9 @@ private Q_SLOTS:
             QRegularExpression(QStringLiteral(R"(^\[Mailing completed at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}\]$)"))
                 .match(completion)
                 .hasMatch());
-        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+ sent, 0 refused, 0 uncertain\.$)")).match(m_statuses.last()).hasMatch(),
+        QVERIFY2(QRegularExpression(QStringLiteral(R"(^\d+ sent, 0 refused, 0 uncertain\.$)"))
+                     .match(m_statuses.last())
+                     .hasMatch(),
                  qPrintable(m_statuses.last()));
         QCOMPARE(bar.style(), ProgressIndicator::Style::Spinning);
         QVERIFY(!bar.isAnimating());
@@ -231,11 +233,14 @@ private Q_SLOTS:
         const QString a = QStringLiteral("a@example.org"), b = QStringLiteral("b@example.org"),
                       c = QStringLiteral("c@example.org");
         QTest::newRow("refused stops") << int(K::Refused) << false << QStringList{a, b} << QStringList{a} << 1
-                                       << "[Mailing stopped at" << "1 sent, 1 refused, 0 uncertain.";
+                                       << "[Mailing stopped at"
+                                       << "1 sent, 1 refused, 0 uncertain.";
         QTest::newRow("refused, go on") << int(K::Refused) << true << QStringList{a, b, c} << QStringList{a, c} << -1
-                                        << "[Mailing completed at" << "2 sent, 1 refused, 0 uncertain.";
-        QTest::newRow("failed keeps the person") << int(K::Failed) << false << QStringList{a, b} << QStringList{a} << 2
-                                                 << "[Mailing stopped at" << "1 sent, 0 refused, 0 uncertain.";
+                                        << "[Mailing completed at"
+                                        << "2 sent, 1 refused, 0 uncertain.";
+        QTest::newRow("failed keeps the person")
+            << int(K::Failed) << false << QStringList{a, b} << QStringList{a} << 2 << "[Mailing stopped at"
+            << "1 sent, 0 refused, 0 uncertain.";
         QTest::newRow("uncertain") << int(K::Uncertain) << false << QStringList{a, b} << QStringList{a} << 1
                                    << "The connection was lost after the message was sent; the server may have it. "
                                       "Person Member2 <b@example.org> is marked uncertain."
@@ -263,8 +268,9 @@ private Q_SLOTS:
         QCOMPARE(seen, mailed);
         QCOMPARE(m_controller->sentRecipients().entries(), sentList);
         QCOMPARE(m_controller->hasPeopleQueue() ? int(m_controller->peopleQueue()->size()) : -1, queueLeft);
-        QVERIFY2(std::any_of(m_statuses.begin(), m_statuses.end(), [&](const QString& s) { return s.startsWith(line); }),
-                 qPrintable(m_statuses.join(QLatin1Char('\n'))));
+        QVERIFY2(
+            std::any_of(m_statuses.begin(), m_statuses.end(), [&](const QString& s) { return s.startsWith(line); }),
+            qPrintable(m_statuses.join(QLatin1Char('\n'))));
         QCOMPARE(m_statuses.last(), summary);
         QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
         QVERIFY(!m_controller->progressBar().isAnimating());
@@ -500,10 +506,11 @@ private Q_SLOTS:
         auto* box = m_controller->mainWindow()->findChild<QMessageBox*>();
         QVERIFY(box);
         const QString text = box->text() + box->informativeText() + box->detailedText();
-        QVERIFY2(text.contains(QStringLiteral("'Name:'")) && text.contains(QStringLiteral("'Address:'")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("'Name:'")) && text.contains(QStringLiteral("'Address:'")),
+                 qPrintable(text));
         QVERIFY(FakeDelivery::sent.isEmpty());
-        QVERIFY(m_statuses.contains(QStringLiteral(
-            "Error (NoSenderName): The sender 'Name:' preference value has not been specified.")));
+        QVERIFY(m_statuses.contains(
+            QStringLiteral("Error (NoSenderName): The sender 'Name:' preference value has not been specified.")));
     }
 
     void wholeGroupNeedsOneGroup()
@@ -763,7 +770,6 @@ private:
         QVERIFY(m_controller->hasPeopleQueue());
         m_statuses.clear();
     }
-
 };
 
 QTEST_MAIN(TestController)

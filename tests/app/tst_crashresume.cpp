@@ -21,8 +21,8 @@ namespace {
 
 QByteArray card(const QString& address, const QString& group)
 {
-    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + address.section(u'@', 0, 0).toUtf8() + "\r\nCATEGORIES:" +
-           group.toUtf8() + "\r\nEMAIL:" + address.toUtf8() + "\r\nEND:VCARD\r\n";
+    return "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + address.section(u'@', 0, 0).toUtf8() +
+           "\r\nCATEGORIES:" + group.toUtf8() + "\r\nEMAIL:" + address.toUtf8() + "\r\nEND:VCARD\r\n";
 }
 
 } // namespace
@@ -139,10 +139,7 @@ private Q_SLOTS:
     }
 
 private:
-    void writePreferences(int pause)
-    {
-        m_server.writePreferences({{"wholeGroup", true}, {"pauseSeconds", pause}});
-    }
+    void writePreferences(int pause) { m_server.writePreferences({{"wholeGroup", true}, {"pauseSeconds", pause}}); }
 
     bool launch()
     {
@@ -156,7 +153,10 @@ private:
         if (!m_vemko.waitForStarted())
             return false;
         return QTest::qWaitFor(
-            [] { return QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId); },
+            [] {
+                return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    ApplicationService::applicationId);
+            },
             30000);
     }
 
@@ -165,7 +165,10 @@ private:
         ::kill(static_cast<pid_t>(m_vemko.processId()), SIGKILL);
         m_vemko.waitForFinished(10000);
         const bool gone = QTest::qWaitFor(
-            [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId); },
+            [] {
+                return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    ApplicationService::applicationId);
+            },
             10000);
         if (!gone)
             qWarning("the application's bus name outlived it");
@@ -178,7 +181,10 @@ private:
         ::kill(static_cast<pid_t>(m_vemko.processId()), SIGTERM);
         m_vemko.waitForFinished(30000);
         const bool gone = QTest::qWaitFor(
-            [] { return !QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId); },
+            [] {
+                return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                    ApplicationService::applicationId);
+            },
             10000);
         if (!gone)
             qWarning("the application's bus name outlived it");

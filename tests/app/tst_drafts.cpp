@@ -39,10 +39,7 @@ private Q_SLOTS:
                    "END:VCARD\r\n");
     }
 
-    void cleanupTestCase()
-    {
-        m_server.stop();
-    }
+    void cleanupTestCase() { m_server.stop(); }
 
     void draftOutlivesARestart()
     {

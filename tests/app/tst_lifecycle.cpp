@@ -17,9 +17,9 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace K = PreferenceKeys;
@@ -73,18 +73,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("subject");
         QTest::addColumn<QString>("body");
         QTest::newRow("address") << "mailto:ann@example.org"
-                                 << "ann@example.org" << "" << "";
+                                 << "ann@example.org"
+                                 << ""
+                                 << "";
         QTest::newRow("percent-decoded, with subject and body")
             << "mailto:a%40b.org?subject=Hi%20there&body=Line%201%0D%0ALine%202"
-            << "a@b.org" << "Hi there" << "Line 1\nLine 2";
+            << "a@b.org"
+            << "Hi there"
+            << "Line 1\nLine 2";
         QTest::newRow("to field") << "mailto:?to=ann@example.org&subject=x"
-                                  << "ann@example.org" << "x" << "";
+                                  << "ann@example.org"
+                                  << "x"
+                                  << "";
         QTest::newRow("the first of several") << "mailto:ann@example.org,bob@example.org"
-                                              << "ann@example.org" << "" << "";
+                                              << "ann@example.org"
+                                              << ""
+                                              << "";
         QTest::newRow("mailto: alone empties the field") << "mailto:"
-                                                         << "" << "" << "";
+                                                         << ""
+                                                         << ""
+                                                         << "";
         QTest::newRow("other scheme changes nothing") << "https://example.org"
-                                                      << "typed" << "" << "";
+                                                      << "typed"
+                                                      << ""
+                                                      << "";
     }
     void mailtoUrls()
     {
@@ -369,7 +381,7 @@ private:
     {
         m_prefs->setValue(K::wholeGroup, true);
         m_controller->contactsWindow()->setAddressBook(AddressBook::fromData(teamCards(count), QStringLiteral("t")),
-                                                           QStringLiteral("t"));
+                                                       QStringLiteral("t"));
         QVERIFY(m_controller->contactsWindow()->selectGroup(QStringLiteral("Team")));
     }
 

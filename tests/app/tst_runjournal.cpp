@@ -1,10 +1,10 @@
+#include "ContactsWindow.h"
 #include "FakeDelivery.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "RunHistoryWindow.h"
 #include "SendJournal.h"
 #include "VemkoController.h"
-#include "ContactsWindow.h"
 #include "ui_MainWindow.h"
 
 #include <QAbstractButton>
@@ -24,8 +24,8 @@ QByteArray teamCards(int count)
 {
     QByteArray cards;
     for (int n = 1; n <= count; ++n)
-        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Member " + QByteArray::number(n) +
-                 "\r\nCATEGORIES:Team\r\nEMAIL:m" + QByteArray::number(n) + "@example.org\r\nEND:VCARD\r\n";
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Member " + QByteArray::number(n) + "\r\nCATEGORIES:Team\r\nEMAIL:m" +
+                 QByteArray::number(n) + "@example.org\r\nEND:VCARD\r\n";
     return cards;
 }
 
@@ -102,7 +102,8 @@ private Q_SLOTS:
         m_controller->offerUnfinishedRun();
         QMessageBox* offer = openQuestion(m_controller->mainWindow());
         QVERIFY(offer);
-        QCOMPARE(offer->text(), QStringLiteral("The mailing \"Spring newsletter\" to Team stopped after 2 of 3 (1 uncertain)."));
+        QCOMPARE(offer->text(),
+                 QStringLiteral("The mailing \"Spring newsletter\" to Team stopped after 2 of 3 (1 uncertain)."));
         buttonNamed(offer, QStringLiteral("Resume"))->click();
         QTest::qWait(0);
         QCOMPARE(m_controller->sentRecipients().entries(), QStringList({"m1@example.org", "m2@example.org"}));

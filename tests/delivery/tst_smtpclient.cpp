@@ -225,7 +225,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QStringList>("expected");
-        QTest::addColumn<QString>("response"); // part of lastResponse, when it matters
+        QTest::addColumn<QString>("response");       // part of lastResponse, when it matters
         QTest::addColumn<QStringList>("advertised"); // the AUTH mechanisms the client saw; empty: not checked
 
         const QString ok = Password;
@@ -239,12 +239,16 @@ private Q_SLOTS:
         const QStringList refused{"connectionEstablished", "serviceInitialized", "authenticationCompleted",
                                   "messageNotSent", "connectionTerminated"};
 
-        QTest::newRow("plain, no authentication") << "plain" << false << false << "" << ok << to << sentPlain << "" << QStringList{};
-        QTest::newRow("plain, PLAIN") << "plain" << false << false << "PLAIN" << ok << to << sentWithAuth << "" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
-        QTest::newRow("plain, LOGIN") << "plain" << false << false << "LOGIN" << ok << to << sentWithAuth << "" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
-        QTest::newRow("plain, CRAM-MD5") << "plain" << false << false << "CRAM-MD5" << ok << to << sentWithAuth << "" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
-        QTest::newRow("CRAM-MD5 not advertised")
-            << "hiddencram" << false << false << "cram-md5" << ok << to << sentWithAuth << "" << QStringList{"LOGIN", "PLAIN"};
+        QTest::newRow("plain, no authentication")
+            << "plain" << false << false << "" << ok << to << sentPlain << "" << QStringList{};
+        QTest::newRow("plain, PLAIN") << "plain" << false << false << "PLAIN" << ok << to << sentWithAuth << ""
+                                      << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
+        QTest::newRow("plain, LOGIN") << "plain" << false << false << "LOGIN" << ok << to << sentWithAuth << ""
+                                      << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
+        QTest::newRow("plain, CRAM-MD5") << "plain" << false << false << "CRAM-MD5" << ok << to << sentWithAuth << ""
+                                         << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
+        QTest::newRow("CRAM-MD5 not advertised") << "hiddencram" << false << false << "cram-md5" << ok << to
+                                                 << sentWithAuth << "" << QStringList{"LOGIN", "PLAIN"};
         QTest::newRow("wrong password, LOGIN") << "plain" << false << false << "LOGIN"
                                                << "wrong" << to
                                                << QStringList{"connectionEstablished", "serviceInitialized",
@@ -271,7 +275,8 @@ private Q_SLOTS:
         QTest::newRow("implicit TLS started by the client itself")
             << "implicit" << false << true << "LOGIN" << ok << to << sentWithAuth << "" << QStringList{};
         QTest::newRow("refused at RCPT") << "plain" << false << false << "PLAIN" << ok << "refuse-rcpt@vemko.test"
-                                         << refused << "550 5.1.1 <refuse-rcpt@vemko.test>: Recipient address rejected" << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
+                                         << refused << "550 5.1.1 <refuse-rcpt@vemko.test>: Recipient address rejected"
+                                         << QStringList{"CRAM-MD5", "LOGIN", "PLAIN"};
         QTest::newRow("refused after DATA")
             << "starttls" << true << false << "PLAIN" << ok << "refuse-data@vemko.test"
             << QStringList{"connectionEstablished",   "serviceInitialized", "serviceInitialized",
@@ -285,7 +290,8 @@ private Q_SLOTS:
             << QStringList{"connectionEstablished", "serviceInitialized", "authenticationCompleted", "connectionLost"}
             << "" << QStringList{};
         QTest::newRow("never greets") << "silent" << false << false << "" << ok << to
-                                      << QStringList{"connectionEstablished", "connectionTimedOut"} << "" << QStringList{};
+                                      << QStringList{"connectionEstablished", "connectionTimedOut"} << ""
+                                      << QStringList{};
         QTest::newRow("greeting trickles without end")
             << "trickle" << false << false << "" << ok << to
             << QStringList{"connectionEstablished", "connectionTimedOut"} << "" << QStringList{};

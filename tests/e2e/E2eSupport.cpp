@@ -3,8 +3,8 @@
 #include "ContactsWindow.h"
 #include "MainWindow.h"
 #include "Preferences.h"
-#include "SmtpDelivery.h"
 #include "SmtpClient.h"
+#include "SmtpDelivery.h"
 
 #include <QDir>
 #include <QFile>

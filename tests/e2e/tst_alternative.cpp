@@ -112,7 +112,8 @@ private Q_SLOTS:
         message.setSubject(QStringLiteral("Lists"));
         message.setFrom(QStringLiteral("Me"), QStringLiteral("me@example.org"));
         message.addTo(QStringLiteral("You"), QStringLiteral("you@example.org"));
-        message.addAlternativeBody(plainTextRendering(document), exportHtml(document, CharacterSet(characterSet)), CharacterSet(characterSet));
+        message.addAlternativeBody(plainTextRendering(document), exportHtml(document, CharacterSet(characterSet)),
+                                   CharacterSet(characterSet));
         message.addBodyPart(QStringLiteral("<html><body>page</body></html>"), "text/html", CharacterSet(characterSet));
         QVERIFY(message.addAttachment(path));
 

@@ -70,12 +70,14 @@ private Q_SLOTS:
         QTest::newRow("CR forging a completion line")
             << QByteArray("550 no such user\r[Mailing completed at 2030-01-01 00:00:00 +0000]")
             << "550 no such user [Mailing completed at 2030-01-01 00:00:00 +0000]";
-        QTest::newRow("multi-line reply") << QByteArray("550-first line\r\n550 second line")
-                                          << "550 first line / second line";
+        QTest::newRow("multi-line reply")
+            << QByteArray("550-first line\r\n550 second line") << "550 first line / second line";
         QTest::newRow("LF alone") << QByteArray("550-first\n550 second") << "550 first / second";
         QTest::newRow("NUL") << QByteArray("550 cut\0here", 12) << "550 cut\\x00here";
         QTest::newRow("HTML") << QByteArray("550 <b>bold</b> <img src=x>") << "550 <b>bold</b> <img src=x>";
-        QTest::newRow("Latin-1") << QByteArray("550 Gr\xfc\xdf" "e") << "550 Grüße";
+        QTest::newRow("Latin-1") << QByteArray("550 Gr\xfc\xdf"
+                                               "e")
+                                 << "550 Grüße";
     }
     void refusalIsOneLine()
     {
@@ -103,8 +105,8 @@ private Q_SLOTS:
         QVERIFY(log.open(QIODevice::ReadOnly));
         QList<QByteArray> logged = log.readAll().split('\r');
         QCOMPARE(logged.takeLast(), QByteArray()); // the last line's end
-        logged.removeFirst();                       // the start line
-        logged.removeLast();                        // the stop line
+        logged.removeFirst();                      // the start line
+        logged.removeLast();                       // the stop line
         QStringList expected = run.statuses().mid(before);
         QCOMPARE(logged.size(), expected.size());
         for (qsizetype i = 0; i < logged.size(); ++i) {
@@ -133,7 +135,8 @@ private Q_SLOTS:
         const QByteArray text = log.readAll();
         QVERIFY(!text.contains('\n'));
         QVERIFY(!text.contains("\r[Mailing completed at 2030"));
-        QVERIFY(text.contains("Mail to: Eve / [Mailing completed at 2030-01-01 00:00:00 +0000] <victim@example.org>\r"));
+        QVERIFY(
+            text.contains("Mail to: Eve / [Mailing completed at 2030-01-01 00:00:00 +0000] <victim@example.org>\r"));
     }
 
     // Credentials about to cross a network in the clear: one warning line in the log, once a launch.

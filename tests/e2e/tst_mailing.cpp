@@ -29,8 +29,9 @@ const QString kLost = QStringLiteral("Connection lost.");
 const QString kCompleted = QStringLiteral("[Mailing completed at DATE]");
 const QString kStarted = QStringLiteral("[Mailing started at DATE]");
 const QString kStopped = QStringLiteral("[Mailing stopped at DATE]");
-const QString kUncertain = QStringLiteral("~The connection was lost after the message was sent; the server may have it\\. "
-                                          ".* is marked uncertain\\.");
+const QString kUncertain =
+    QStringLiteral("~The connection was lost after the message was sent; the server may have it\\. "
+                   ".* is marked uncertain\\.");
 const QString kAnyLine = QStringLiteral("~.+");
 const QString kMechanisms = QStringLiteral("~Available authentication mechanisms: .*");
 
@@ -97,8 +98,8 @@ private Q_SLOTS:
         const QString kOneRefused = QStringLiteral("0 sent, 1 refused, 0 uncertain.");
         const QString kNoneSent = QStringLiteral("0 sent, 0 refused, 0 uncertain.");
         QTest::newRow("plain, no authentication")
-            << "plain" << false << 0 << ok << anyone << QStringList{kConnected, kSending, kSent, kClosed, kCompleted, kOneSent}
-            << true;
+            << "plain" << false << 0 << ok << anyone
+            << QStringList{kConnected, kSending, kSent, kClosed, kCompleted, kOneSent} << true;
         QTest::newRow("STARTTLS, no authentication")
             << "starttls" << true << 0 << ok << anyone
             << QStringList{kConnected, kHandshaking, kSending, kSent, kClosed, kCompleted, kOneSent} << true;
@@ -123,28 +124,40 @@ private Q_SLOTS:
             << "hiddencram" << false << 3 << ok << anyone
             << QStringList{kConnected,     QStringLiteral("Available authentication mechanisms: LOGIN, PLAIN"),
                            kAuthenticated, kSent,
-                           kClosed,        kCompleted, kOneSent}
+                           kClosed,        kCompleted,
+                           kOneSent}
             << true;
         QTest::newRow("CRAM-MD5 not advertised, wrong password")
             << "hiddencram" << false << 3 << bad << anyone
             << QStringList{kConnected, kMechanisms, kAuthFailed, kClosed, kStopped, kNoneSent} << false;
         QTest::newRow("refused at RCPT")
             << "plain" << false << 0 << ok << "refuse-rcpt@example.org"
-            << QStringList{kConnected, kSending,
+            << QStringList{kConnected,
+                           kSending,
                            QStringLiteral("Message not sent: 550 5.1.1 <refuse-rcpt@example.org>: Recipient address "
                                           "rejected: User unknown"),
-                           kClosed, kStopped, kOneRefused}
+                           kClosed,
+                           kStopped,
+                           kOneRefused}
             << false;
         QTest::newRow("refused after the data")
             << "plain" << false << 0 << ok << "refuse-data@example.org"
-            << QStringList{kConnected, kSending,
+            << QStringList{kConnected,
+                           kSending,
                            QStringLiteral("Message not sent: 554 5.7.1 Message rejected: content not accepted here"),
-                           kClosed, kStopped, kOneRefused}
+                           kClosed,
+                           kStopped,
+                           kOneRefused}
             << false;
         // The server may hold the message: the person is marked uncertain, the run stops.
         QTest::newRow("connection dropped after the data")
             << "plain" << false << 0 << ok << "drop@example.org"
-            << QStringList{kConnected, kSending, kAnyLine, kClosed, kUncertain, kStopped,
+            << QStringList{kConnected,
+                           kSending,
+                           kAnyLine,
+                           kClosed,
+                           kUncertain,
+                           kStopped,
                            QStringLiteral("0 sent, 0 refused, 1 uncertain.")}
             << false;
     }
@@ -198,7 +211,8 @@ private Q_SLOTS:
         QStringList expected{QStringLiteral("Sending mail.")};
         for (int i = 0; i < 3; ++i)
             expected += personLines(i + 1, team.at(i)) + QStringList{kConnected, kSending, kSent, kClosed};
-        expected += QStringList{kCompleted, QStringLiteral("3 sent, 0 refused, 0 uncertain."), QStringLiteral("Ready.")};
+        expected +=
+            QStringList{kCompleted, QStringLiteral("3 sent, 0 refused, 0 uncertain."), QStringLiteral("Ready.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QCOMPARE(bar, QList<int>({1, 2, 3}));
         QCOMPARE(m_run->controller().sentRecipients().entries(), team);
@@ -220,9 +234,10 @@ private Q_SLOTS:
         QVERIFY(m_run->queueTeam(team));
         QVERIFY(m_run->sendAndWait());
 
-        const QStringList expected = QStringList{QStringLiteral("Sending mail.")} + personLines(1, team.at(0)) +
-                                     QStringList{kConnected, kMechanisms, kAuthFailed, kClosed, kStopped,
-                                                 QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
+        const QStringList expected =
+            QStringList{QStringLiteral("Sending mail.")} + personLines(1, team.at(0)) +
+            QStringList{kConnected, kMechanisms, kAuthFailed,
+                        kClosed,    kStopped,    QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QVERIFY(m_run->controller().sentRecipients().isEmpty());
         QCOMPARE(m_run->controller().peopleQueue()->size(), 3);
@@ -240,10 +255,9 @@ private Q_SLOTS:
         m_run->prefs().setValue(K::serverPort, port);
         QVERIFY(m_run->queueTeam({"w1@example.org", "w2@example.org"}));
         QVERIFY(m_run->sendAndWait());
-        const QStringList expected = QStringList{QStringLiteral("Sending mail.")} +
-                                     personLines(1, QStringLiteral("w1@example.org")) +
-                                     QStringList{kAnyLine, kClosed, kStopped,
-                                                 QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
+        const QStringList expected =
+            QStringList{QStringLiteral("Sending mail.")} + personLines(1, QStringLiteral("w1@example.org")) +
+            QStringList{kAnyLine, kClosed, kStopped, QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QVERIFY(!m_run->statusLog().contains(QStringLiteral("[Mailing completed")));
         QCOMPARE(m_run->controller().peopleQueue()->size(), 2);
@@ -262,10 +276,13 @@ private Q_SLOTS:
                                      personLines(1, QStringLiteral("r1@example.org")) +
                                      QStringList{kConnected, kSending, kSent, kClosed} +
                                      personLines(2, QStringLiteral("refuse-data@example.org")) +
-                                     QStringList{kConnected, kSending,
+                                     QStringList{kConnected,
+                                                 kSending,
                                                  QStringLiteral("Message not sent: 554 5.7.1 Message rejected: "
                                                                 "content not accepted here"),
-                                                 kClosed, kStopped, QStringLiteral("1 sent, 1 refused, 0 uncertain.")};
+                                                 kClosed,
+                                                 kStopped,
+                                                 QStringLiteral("1 sent, 1 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QCOMPARE(m_run->controller().beeps, 1);
         QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"r1@example.org"});
@@ -302,10 +319,10 @@ private Q_SLOTS:
         QVERIFY(m_run->waitForStatus(kClosed));
         QVERIFY(m_run->waitUntilIdle());
 
-        const QStringList expected = QStringList{QStringLiteral("Sending mail.")} +
-                                     personLines(1, QStringLiteral("first@example.org")) +
-                                     QStringList{kConnected, kSending, kSent, kClosed, kStopped,
-                                                 QStringLiteral("1 sent, 0 refused, 0 uncertain.")};
+        const QStringList expected =
+            QStringList{QStringLiteral("Sending mail.")} + personLines(1, QStringLiteral("first@example.org")) +
+            QStringList{kConnected, kSending, kSent,
+                        kClosed,    kStopped, QStringLiteral("1 sent, 0 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"first@example.org"});
         QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QStringLiteral("Cleared")); // not completed
@@ -329,14 +346,13 @@ private Q_SLOTS:
         const QString next = QStringLiteral("next@example.org");
         QTest::newRow("during authentication")
             << "authstall" << 1 << "one@example.org"
-            << QStringList{kConnected, kMechanisms, kLost, kStopped,
-                           QStringLiteral("0 sent, 0 refused, 0 uncertain.")}
+            << QStringList{kConnected, kMechanisms, kLost, kStopped, QStringLiteral("0 sent, 0 refused, 0 uncertain.")}
             << QStringList{QStringLiteral("one@example.org"), next};
-        QTest::newRow("after the data")
-            << "plain" << 0 << "stall-data@example.org"
-            << QStringList{kConnected, kSending, kLost, kUncertain, kStopped,
-                           QStringLiteral("0 sent, 0 refused, 1 uncertain.")}
-            << QStringList{next};
+        QTest::newRow("after the data") << "plain" << 0 << "stall-data@example.org"
+                                        << QStringList{kConnected, kSending,
+                                                       kLost,      kUncertain,
+                                                       kStopped,   QStringLiteral("0 sent, 0 refused, 1 uncertain.")}
+                                        << QStringList{next};
         QTest::newRow("before the greeting")
             << "silent" << 0 << "one@example.org"
             << QStringList{kConnected, kLost, kStopped, QStringLiteral("0 sent, 0 refused, 0 uncertain.")}
@@ -424,7 +440,8 @@ private Q_SLOTS:
         QVERIFY(m_run->waitUntilIdle(20000)); // waiting for the retry counts as running
         QVERIFY2(std::any_of(m_run->statuses().begin(), m_run->statuses().end(),
                              [](const QString& line) {
-                                 return QRegularExpression(QStringLiteral(R"(^Server busy \(421 .*\); trying again at \d\d:\d\d\.$)"))
+                                 return QRegularExpression(
+                                            QStringLiteral(R"(^Server busy \(421 .*\); trying again at \d\d:\d\d\.$)"))
                                      .match(line)
                                      .hasMatch();
                              }),

@@ -1,9 +1,9 @@
 #include "E2eSupport.h"
 #include "MainWindow.h"
 #include "Preferences.h"
-#include "SmtpDelivery.h"
 #include "SettingException.h"
 #include "SmtpClient.h"
+#include "SmtpDelivery.h"
 
 #include <QJsonArray>
 #include <QMessageBox>
@@ -130,7 +130,8 @@ private Q_SLOTS:
         m_run->controller().testEmail();
         QVERIFY(QTest::qWaitFor(
             [this] {
-                return m_run->statusLog().contains(QStringLiteral("The test email was not sent: Authentication failed: 535"));
+                return m_run->statusLog().contains(
+                    QStringLiteral("The test email was not sent: Authentication failed: 535"));
             },
             15000));
         QVERIFY(!m_run->statusLog().contains(QStringLiteral("accepted")));

@@ -19,11 +19,13 @@ const QByteArray kStart =
     R"({"type":"start","version":1,"time":"2030-01-01T10:00:00.000Z","subject":"News","group":"Team","digest":"00",)"
     R"("queue":[{"emails":["a@x.org"],"primary":0},{"emails":["b@x.org"],"primary":0},{"emails":["c@x.org"],"primary":0}]})"
     "\n";
-const QByteArray kAttemptA = R"({"type":"attempt","time":"2030-01-01T10:00:01.000Z","address":"a@x.org"})" "\n";
+const QByteArray kAttemptA = R"({"type":"attempt","time":"2030-01-01T10:00:01.000Z","address":"a@x.org"})"
+                             "\n";
 const QByteArray kAcceptA =
     R"({"type":"outcome","time":"2030-01-01T10:00:02.000Z","address":"a@x.org","outcome":"accepted","reply":"250 ok","queueId":"Q1"})"
     "\n";
-const QByteArray kAttemptB = R"({"type":"attempt","time":"2030-01-01T10:00:03.000Z","address":"b@x.org"})" "\n";
+const QByteArray kAttemptB = R"({"type":"attempt","time":"2030-01-01T10:00:03.000Z","address":"b@x.org"})"
+                             "\n";
 
 } // namespace
 
@@ -79,16 +81,15 @@ private Q_SLOTS:
         QTest::addColumn<int>("remaining");
         QTest::addColumn<QString>("damage");
         QTest::newRow("whole") << kStart + kAttemptA + kAcceptA << 1 << QStringList{} << 2 << "";
-        QTest::newRow("last line cut by a crash")
-            << kStart + kAttemptA + kAcceptA + kAttemptB.left(30) << 1 << QStringList{} << 2
-            << "1 record could not be read.";
-        QTest::newRow("attempt without outcome") << kStart + kAttemptA + kAcceptA + kAttemptB << 1
-                                                 << QStringList{"b@x.org"} << 1 << "";
+        QTest::newRow("last line cut by a crash") << kStart + kAttemptA + kAcceptA + kAttemptB.left(30) << 1
+                                                  << QStringList{} << 2 << "1 record could not be read.";
+        QTest::newRow("attempt without outcome")
+            << kStart + kAttemptA + kAcceptA + kAttemptB << 1 << QStringList{"b@x.org"} << 1 << "";
         QTest::newRow("garbage between") << kStart + "\x01\xff garbage\n" + kAttemptA + "[1,2]\n" + kAcceptA << 1
                                          << QStringList{} << 2 << "2 records could not be read.";
         QTest::newRow("from a newer version")
-            << QByteArray(kStart).replace("\"version\":1", "\"version\":7") + kAttemptA + kAcceptA << 1
-            << QStringList{} << 2 << "It was written by a newer version (7).";
+            << QByteArray(kStart).replace("\"version\":1", "\"version\":7") + kAttemptA + kAcceptA << 1 << QStringList{}
+            << 2 << "It was written by a newer version (7).";
         QTest::newRow("no start") << kAttemptA + kAcceptA << 1 << QStringList{} << 0 << "It has no start record.";
         QTest::newRow("empty") << QByteArray() << 0 << QStringList{} << 0 << "It has no start record.";
         QTest::newRow("an unknown outcome") << kStart + QByteArray(kAcceptA).replace("accepted", "exploded") << 0
@@ -132,8 +133,8 @@ private Q_SLOTS:
             file.write(kStart);
             file.close();
             if (i < 3) // three old ones
-                QVERIFY(file.open(QIODevice::ReadWrite) &&
-                        file.setFileTime(QDateTime::currentDateTime().addDays(-200), QFileDevice::FileModificationTime));
+                QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(QDateTime::currentDateTime().addDays(-200),
+                                                                            QFileDevice::FileModificationTime));
         }
         SendJournal::prune(dir.path(), 3, 90);
         // The newest three stay whatever their age; of the other two, only the young one.

@@ -81,11 +81,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("a name holding a tag") << "{toName} from {fromName}" << "{from} from Me Myself";
-        QTest::newRow("first and last") << "{firstName} {LASTNAME}" << "Ann Lee";
-        QTest::newRow("a column, any case") << "{company} owes {Amount due}" << "ACME owes 12.50";
-        QTest::newRow("a column cannot hide a built-in tag") << "{to}" << "ann@example.org";
-        QTest::newRow("no such tag stays") << "{nothing} {}" << "{nothing} {}";
+        QTest::newRow("a name holding a tag") << "{toName} from {fromName}"
+                                              << "{from} from Me Myself";
+        QTest::newRow("first and last") << "{firstName} {LASTNAME}"
+                                        << "Ann Lee";
+        QTest::newRow("a column, any case") << "{company} owes {Amount due}"
+                                            << "ACME owes 12.50";
+        QTest::newRow("a column cannot hide a built-in tag") << "{to}"
+                                                             << "ann@example.org";
+        QTest::newRow("no such tag stays") << "{nothing} {}"
+                                           << "{nothing} {}";
     }
     void onePassWithTheRecipientsOwnTags()
     {
