@@ -1,4 +1,5 @@
 #include "FakeCredentialStore.h"
+#include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "PreferencesWindow.h"
@@ -67,6 +68,9 @@ class TestSetupPanel : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the screenshots in German, to check the fit.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
         const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
         m_certs = m_dir.filePath(QStringLiteral("certs"));
         QCOMPARE(QProcess::execute(scripts + QStringLiteral("make-test-certs"), {m_certs}), 0);
