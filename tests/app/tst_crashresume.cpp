@@ -87,7 +87,9 @@ private Q_SLOTS:
         action(QStringLiteral("send"));
         QTRY_VERIFY_WITH_TIMEOUT(timesMailed(QStringLiteral("u1@example.org")) == 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(journalText().contains("\"address\":\"stall-data@example.org\""), 30000);
-        QTest::qWait(1500); // the data is on its way; the server holds back its answer
+        // The data is on its way once the server has the recipient; it then holds back its answer.
+        QTRY_VERIFY_WITH_TIMEOUT(connectionsFor(QStringLiteral("stall-data@example.org")) == 1, 30000);
+        QTest::qWait(500);
         kill();
 
         QVERIFY(launch());
