@@ -86,14 +86,8 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     m_done = std::move(done);
     m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing started at ")) +
                          standardDateDescription() + localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "]")));
-    if (holdsLineBreak(m_request.from)) {
-        failBeforeConnecting(
-            Kind::Failed,
-            settingError(QStringLiteral("BadSenderEmailAddress"),
-                         localizedString(QT_TRANSLATE_NOOP(
-                             "LocalizedStrings", "The sender 'Email Address:' preference value holds a line break."))));
+    if (refuseSenderLineBreak())
         return;
-    }
     if (holdsLineBreak(m_request.to)) {
         failBeforeConnecting(
             Kind::Refused,
@@ -122,20 +116,26 @@ void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QStrin
     m_context = &context;
     m_done = std::move(done);
     m_notification = true;
-    if (holdsLineBreak(m_request.from)) {
-        failBeforeConnecting(
-            Kind::Failed,
-            settingError(QStringLiteral("BadSenderEmailAddress"),
-                         localizedString(QT_TRANSLATE_NOOP(
-                             "LocalizedStrings", "The sender 'Email Address:' preference value holds a line break."))));
+    if (refuseSenderLineBreak())
         return;
-    }
     if (!refuseInvalidAddresses())
         return;
     m_context->statusMsg(tr("Composing message to %1.").arg(m_request.from));
     m_message = messageFromBytes(plainTextMessage(m_request.subject, m_request.from, text));
     start();
     m_context->statusMsg(tr("Connecting to the %1 server...").arg(m_request.server));
+}
+
+bool SmtpDelivery::refuseSenderLineBreak()
+{
+    if (!holdsLineBreak(m_request.from))
+        return false;
+    failBeforeConnecting(
+        Kind::Failed,
+        settingError(QStringLiteral("BadSenderEmailAddress"),
+                     localizedString(QT_TRANSLATE_NOOP(
+                         "LocalizedStrings", "The sender 'Email Address:' preference value holds a line break."))));
+    return true;
 }
 
 bool SmtpDelivery::refuseInvalidAddresses()

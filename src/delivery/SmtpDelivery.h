@@ -36,6 +36,8 @@ private:
     /// Records the outcome; the first one recorded is the one reported.
     void decide(DeliveryOutcome::Kind kind, const QString& reason, std::optional<int> code = std::nullopt);
     void failBeforeConnecting(DeliveryOutcome::Kind kind, const QString& reason);
+    /// True, with the outcome decided, when the sender address holds a line break.
+    bool refuseSenderLineBreak();
     /// False, with the outcome decided, when the sender or the recipient is no valid address.
     bool refuseInvalidAddresses();
     void finish();
