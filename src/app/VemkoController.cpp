@@ -80,7 +80,21 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
         m_run->setJournalFolder(*journals);
 
-    // ---- Commands of the menus and the main window ----
+    connectCommands();
+    setUpSecondaryWindows();
+    followTheMessage();
+}
+
+VemkoController::~VemkoController()
+{
+    // The run goes first: it may still tell the windows something as it ends.
+    m_run.reset();
+}
+
+void VemkoController::connectCommands()
+{
+    // The commands of the menus and the main window, and what the other windows ask for.
+    Ui::MainWindow& ui = m_mainWindow->ui();
     connect(ui.sendButton, &QPushButton::clicked, this, [this] { send(SendOrigin::User); });
     connect(ui.actionSend, &QAction::triggered, this, [this] { send(SendOrigin::User); });
     connect(ui.actionNewMessage, &QAction::triggered, this, &VemkoController::newMessage);
@@ -133,16 +147,21 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     });
     connect(m_contactsWindow.get(), &ContactsWindow::wholeGroupToggled, this,
             [this](bool on) { m_defaults->setValue(PreferenceKeys::wholeGroup, on); });
+}
 
-    // ---- The secondary windows ----
+void VemkoController::setUpSecondaryWindows()
+{
     m_previewWindow = std::make_unique<PreviewWindow>(*m_run, *this);
     connect(m_previewWindow.get(), &PreviewWindow::testRequested, this,
             [this](const RunController::Recipient& recipient) { m_run->sendTestMessage(recipient); });
     for (QWidget* window : std::initializer_list<QWidget*>{m_contactsWindow.get(), m_attachmentsWindow.get(),
                                                            m_preferencesWindow.get(), m_recipientsWindow.get()})
         installCloseShortcuts(window);
+}
 
-    // ---- What follows the message as it is written: the preview and the draft ----
+void VemkoController::followTheMessage()
+{
+    // The preview and the draft follow the message as it is written.
     m_draftTimer = new QTimer(this);
     m_draftTimer->setSingleShot(true);
     m_draftTimer->setInterval(1000);
@@ -158,12 +177,6 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_to, &QLineEdit::textChanged, this, followRecipients);
     connect(m_name, &QLineEdit::textChanged, this, followRecipients);
     connect(m_run.get(), &RunController::stateChanged, this, followRecipients);
-}
-
-VemkoController::~VemkoController()
-{
-    // The run goes first: it may still tell the windows something as it ends.
-    m_run.reset();
 }
 
 void VemkoController::setUpFields()

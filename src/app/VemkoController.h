@@ -182,6 +182,9 @@ Q_SIGNALS:
     void statusShown(const QString& message);
 
 private:
+    void connectCommands();
+    void setUpSecondaryWindows();
+    void followTheMessage();
     void followRunState();
     void stopThenQuit();
     /// False, after asking, when the message would go to an address already mailed this session.
