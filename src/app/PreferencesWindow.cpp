@@ -17,8 +17,15 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     , m_preferences(std::move(preferences))
 {
     m_ui->setupUi(this);
-    Ui::PreferencesWindow& ui = *m_ui;
+    bindFields();
+    bindServerAndPassword();
+    bindBrowsing();
+}
 
+void PreferencesWindow::bindFields()
+{
+    // Each field writes its preference as soon as it changes, but not while the window loads them.
+    Ui::PreferencesWindow& ui = *m_ui;
     const auto text = [this](QLineEdit* field, const char* key) {
         connect(field, &QLineEdit::editingFinished, this, [this, field, key] {
             if (!m_loading)
@@ -73,7 +80,11 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     number(ui.messagesPerHour, K::messagesPerHour);
     connect(ui.useSSL, &QCheckBox::toggled, this, &PreferencesWindow::updatePlaintextWarning);
     connect(ui.serverAddress, &QLineEdit::textChanged, this, &PreferencesWindow::updatePlaintextWarning);
+}
 
+void PreferencesWindow::bindServerAndPassword()
+{
+    Ui::PreferencesWindow& ui = *m_ui;
     connect(ui.serverPort, &QSpinBox::valueChanged, this, [this](int port) {
         if (!m_loading)
             m_preferences->setValue(K::serverPort, port);
@@ -86,7 +97,11 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
         m_ui->loginUsername->setEnabled(index != 0);
         m_ui->password->setEnabled(index != 0);
     });
+}
 
+void PreferencesWindow::bindBrowsing()
+{
+    Ui::PreferencesWindow& ui = *m_ui;
     connect(ui.browseCertificates, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getOpenFileName(this, tr("Extra Certificate Authorities"),
                                                           m_ui->trustedCertificatesFile->text(),

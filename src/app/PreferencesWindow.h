@@ -37,6 +37,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void bindFields();
+    void bindServerAndPassword();
+    void bindBrowsing();
     void savePassword();
     void updatePlaintextWarning();
     void chooseAddressBook(const QString& path);
