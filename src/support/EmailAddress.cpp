@@ -142,7 +142,7 @@ qsizetype atSign(const QString& address)
     return address.lastIndexOf(QLatin1Char('@'));
 }
 
-/// The addr-spec part of a mailbox as it was written: inside the angle brackets when there are any (outside
+/// The bare address of a mailbox as it was written: inside the angle brackets when there are any (outside
 /// quotes and comments), else the whole text.
 QString writtenAddress(const QString& text)
 {

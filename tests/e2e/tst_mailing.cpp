@@ -389,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(m_run->controller().terminations, 1);
     }
 
-    // An address typed into the field that is not one valid addr-spec is refused by name before
+    // An address typed into the field that is not one valid bare address is refused by name before
     // any connection (the address book already leaves such values out).
     void invalidAddressIsRefusedBeforeConnecting_data()
     {
