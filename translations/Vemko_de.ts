@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="de_DE">
+<TS version="2.1" language="de">
     <context>
         <name>AboutDialog</name>
         <message>
@@ -745,6 +745,14 @@
         <message>
             <source>Clear the message</source>
             <translation>Die Nachricht leeren</translation>
+        </message>
+        <message>
+            <source>Personalise the sub&amp;ject</source>
+            <translation>Betreff personal&amp;isieren</translation>
+        </message>
+        <message>
+            <source>The tags are replaced in the subject too; off, the subject goes out as typed</source>
+            <translation>Die Platzhalter werden auch im Betreff ersetzt; ausgeschaltet geht der Betreff so hinaus, wie er eingegeben wurde</translation>
         </message>
         <message>
             <source>Also send a plain-te&amp;xt version</source>

@@ -67,6 +67,7 @@ void PreferencesWindow::bindFields()
     flag(ui.useSSL, K::useSSL);
     flag(ui.wholeGroup, K::wholeGroup);
     flag(ui.plainTextAlternative, K::plainTextAlternative);
+    flag(ui.personalizeSubject, K::personalizeSubject);
     flag(ui.continueAfterRefusal, K::continueAfterRefusal);
     flag(ui.confirmGroupSend, K::confirmGroupSend);
 
@@ -166,6 +167,7 @@ void PreferencesWindow::load()
     ui.useSSL->setChecked(m_preferences->useSSL());
     ui.wholeGroup->setChecked(m_preferences->wholeGroup());
     ui.plainTextAlternative->setChecked(m_preferences->plainTextAlternative());
+    ui.personalizeSubject->setChecked(m_preferences->personalizeSubject());
     ui.continueAfterRefusal->setChecked(m_preferences->continueAfterRefusal());
     ui.confirmGroupSend->setChecked(m_preferences->confirmGroupSend());
     ui.retryDelays->setText(m_preferences->textValue(K::retryDelays));

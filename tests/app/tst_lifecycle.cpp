@@ -285,11 +285,13 @@ private Q_SLOTS:
         p.pauseSeconds->setValue(12);
         p.messagesPerHour->setValue(90);
         p.plainTextAlternative->setChecked(false);
+        p.personalizeSubject->setChecked(false);
         QVERIFY(m_prefs->continueAfterRefusal());
         QCOMPARE(m_prefs->retryDelays(), QList<int>({30, 120}));
         QCOMPARE(m_prefs->pauseSeconds(), 12);
         QCOMPARE(m_prefs->messagesPerHour(), 90);
         QVERIFY(!m_prefs->plainTextAlternative());
+        QVERIFY(!m_prefs->personalizeSubject());
     }
 
     // The Contacts window reads its source off the GUI thread, and again when Preferences name
