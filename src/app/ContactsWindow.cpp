@@ -235,10 +235,7 @@ ContactsWindow::ContactsWindow(QWidget* parent)
         Q_EMIT nameSelectionDidChange();
         choosePerson();
     });
-    connect(m_ui->emailList, &QListWidget::itemSelectionChanged, this, [this] {
-        Q_EMIT valueSelectionDidChange();
-        choosePerson();
-    });
+    connect(m_ui->emailList, &QListWidget::itemSelectionChanged, this, &ContactsWindow::choosePerson);
     m_people->ticksChanged = [this] {
         updateCount();
         if (m_ui->wholeGroupButton->isChecked()) {

@@ -52,7 +52,6 @@ public:
 
 Q_SIGNALS:
     void nameSelectionDidChange();
-    void valueSelectionDidChange();
     void reloadRequested();
     void wholeGroupToggled(bool on);
     /// A person was picked, with the chosen e-mail value. Whether a pick queues the whole group or

@@ -518,7 +518,7 @@ void VemkoController::offerUnfinishedRun()
         if (button == resume) {
             resumeUnfinishedRun(false);
         } else if (button == review) {
-            restoreForReview(path);
+            showRunHistory(path); // its people and what happened to each; the offer stays for the next start
         } else if (button == discard) {
             SendJournal::close(path, QStringLiteral("discarded"));
         }
@@ -542,13 +542,6 @@ bool VemkoController::resumeUnfinishedRun(bool sendNow)
     if (sendNow)
         m_run->send();
     return true;
-}
-
-void VemkoController::restoreForReview(const QString& path)
-{
-    // The run's people and what happened to each, in the Sent Recipients window; the offer stays
-    // for the next start.
-    showRunHistory(path);
 }
 
 // ---- The message as it is written: preview and draft --------------------------------------------
@@ -678,7 +671,6 @@ void VemkoController::showStatus(const QString& line)
 {
     // The newest line, cut to the label's width: a long line never makes the window lay itself out
     // again; the whole line is in the tooltip and the log.
-    m_statusLine = line;
     m_status->setText(m_status->fontMetrics().elidedText(line, Qt::ElideRight, std::max(m_status->width(), 200)));
     m_status->setToolTip(line);
 }

@@ -190,7 +190,6 @@ private:
     /// False, after asking, when the message would go to an address already mailed this session.
     void sendUnlessAlreadyMailed();
     std::optional<SendJournal::Run> unfinishedRun() const;
-    void restoreForReview(const QString& path);
     void showWindow(QWidget* window);
     void messageEdited();
     bool messageIsEmpty() const;
@@ -224,7 +223,6 @@ private:
     QPointer<QMessageBox> m_resumeOffer;
     mutable QHash<CharacterSet, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
     mutable std::optional<QString> m_plainCache;
-    QString m_statusLine;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
     std::function<bool(const QString& path)> m_logOpener;
     std::optional<Group> m_queuedGroup; ///< the group the queue came from, for the question before sending

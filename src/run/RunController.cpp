@@ -195,19 +195,18 @@ void RunController::next()
     deliverHead();
 }
 
-std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why) const
+std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why)
 {
     const QDateTime now = m_clock->now();
+    // The hour is the last sixty minutes, not the clock's hour: older starts no longer count.
+    while (!m_recentSends.empty() && m_recentSends.front().msecsTo(now) >= 3'600'000)
+        m_recentSends.pop_front();
     std::optional<std::chrono::milliseconds> delay;
     const int perHour = m_preferences->messagesPerHour();
     if (perHour > 0) {
-        // The hour is the last sixty minutes, not the clock's hour.
-        qsizetype recent = 0;
-        for (const QDateTime& start : m_recentSends)
-            if (start.msecsTo(now) < 3'600'000)
-                ++recent;
+        const qsizetype recent = qsizetype(m_recentSends.size());
         if (recent >= perHour) {
-            const QDateTime& oldest = m_recentSends.at(m_recentSends.size() - recent);
+            const QDateTime& oldest = m_recentSends.at(m_recentSends.size() - perHour);
             const QDateTime at = oldest.addSecs(3600);
             delay = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(at)));
             why = tr("Hourly limit reached; the next message goes at %1.").arg(clockTime(at));
@@ -279,8 +278,6 @@ void RunController::deliverHead()
     if (m_journal)
         m_journal->attempt(address);
     m_recentSends.push_back(m_clock->now());
-    while (m_recentSends.size() > 10'000)
-        m_recentSends.pop_front();
     QPointer<RunController> self(this);
     ++m_openDeliveries;
     delivery->send(request, *this, [self](const DeliveryOutcome& outcome) {
@@ -301,22 +298,23 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     m_lastSendEnd = m_clock->now();
     if (m_journal)
         m_journal->outcome(address, journalOutcome(outcome.kind), outcome.reason, outcome.queueId);
-    QList<Person>& queue = runQueue();
     m_lastAccepted = outcome.kind == Kind::Accepted;
+    // Accepted, refused and uncertain people leave the queue; a failed one stays at its head, and a
+    // deferred one keeps its count of tries.
+    if (outcome.kind == Kind::Accepted || outcome.kind == Kind::Refused || outcome.kind == Kind::Uncertain)
+        runQueue().removeFirst();
+    if (outcome.kind != Kind::Deferred)
+        m_attempt = 0;
     switch (outcome.kind) {
     case Kind::Accepted:
         addRecipient(address);
         ++m_countSent;
-        queue.removeFirst();
-        m_attempt = 0;
         next();
         return;
     case Kind::Refused:
         m_sent.addRefused(person, address, outcome.reason);
         m_model->reload();
         ++m_countRefused;
-        queue.removeFirst();
-        m_attempt = 0;
         if (m_groupRun && m_preferences->continueAfterRefusal())
             next();
         else
@@ -326,17 +324,13 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
         retryLater(outcome);
         return;
     case Kind::Failed:
-        // The next person would meet the same server: the run stops with this one at the head. The
-        // delivery has said why.
-        m_attempt = 0;
+        // The next person would meet the same server: the run stops. The delivery has said why.
         stopped();
         return;
     case Kind::Uncertain:
         m_sent.addUncertain(person, address, outcome.reason);
         m_model->reload();
         ++m_countUncertain;
-        queue.removeFirst();
-        m_attempt = 0;
         statusMsg(tr("The connection was lost after the message was sent; the server may have it. "
                      "%1 is marked uncertain.")
                       .arg(singleLine(nameAndAddress(person.fullName(), address))));

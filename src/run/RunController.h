@@ -147,7 +147,7 @@ private:
     void completed();
     void stopped();
     void endRun(const QString& line);
-    std::optional<std::chrono::milliseconds> pacingDelay(QString& why) const;
+    std::optional<std::chrono::milliseconds> pacingDelay(QString& why);
     DeliveryRequest serverRequest() const;
     Recipient fieldsRecipient() const;
     DeliveryRequest messageRequest(const Recipient& recipient) const;
@@ -181,7 +181,7 @@ private:
     int m_countSent = 0;
     int m_countRefused = 0;
     int m_countUncertain = 0;
-    std::deque<QDateTime> m_recentSends; ///< starts of the messages of the last hour
+    std::deque<QDateTime> m_recentSends; ///< starts of the messages of the last hour, oldest first
     QDateTime m_lastSendEnd;
     mutable std::optional<QString> m_password; ///< read once per run
     std::optional<Person> m_chosenPerson;

@@ -77,6 +77,19 @@ std::optional<SendJournal::Outcome> outcomeFrom(const QString& name)
     return std::nullopt;
 }
 
+/// Whether the file's last line is an end record.
+bool endsWithEndRecord(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 tail = 256;
+    file.seek(std::max<qint64>(0, file.size() - tail));
+    const QByteArray last = file.read(tail).trimmed();
+    const QByteArray line = last.mid(last.lastIndexOf('\n') + 1);
+    return QJsonDocument::fromJson(line).object().value(QStringLiteral("type")).toString() == QLatin1String("end");
+}
+
 bool isFinal(SendJournal::Outcome outcome)
 {
     return outcome == SendJournal::Outcome::Accepted || outcome == SendJournal::Outcome::Refused ||
@@ -336,6 +349,9 @@ std::optional<SendJournal::Run> SendJournal::unfinished(const QString& folder)
 {
     const QStringList names = QDir(folder).entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);
     for (auto it = names.crbegin(); it != names.crend(); ++it) {
+        // At start-up: a run that ended says so in its last line, so its whole queue is not read.
+        if (endsWithEndRecord(folder + QLatin1Char('/') + *it))
+            continue;
         Run run = read(folder + QLatin1Char('/') + *it);
         // A run cut off after its last outcome has nothing left to offer.
         if (!run.ended && (!run.remaining().isEmpty() || !run.unanswered.isEmpty()))

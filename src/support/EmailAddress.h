@@ -15,11 +15,11 @@ struct Mailbox
 /// The address is returned as written (not validated); call isValidAddress on it.
 std::optional<Mailbox> parseMailbox(const QString& text);
 
-/// Whether the text is exactly one bare RFC 5321/5322 address (local@domain): dot-atom or quoted-string local part, '@', a
-/// domain that is a valid host name (after IDNA for non-ASCII) or an address literal; no whitespace, no
-/// control characters, no display name, no comma, no '<' '>', no '?subject=' tail; length limits of RFC 5321.
-/// A quoted local part may hold ',' '<' '>' '@' as RFC 5321 allows, but never a blank. Non-ASCII in the local
-/// part is allowed (RFC 6531); such an address needs SMTPUTF8.
+/// Whether the text is exactly one bare RFC 5321/5322 address (local@domain): dot-atom or quoted-string local part,
+/// '@', a domain that is a valid host name (after IDNA for non-ASCII) or an address literal; no whitespace, no control
+/// characters, no display name, no comma, no '<' '>', no '?subject=' tail; length limits of RFC 5321. A quoted local
+/// part may hold ',' '<' '>' '@' as RFC 5321 allows, but never a blank. Non-ASCII in the local part is allowed (RFC
+/// 6531); such an address needs SMTPUTF8.
 bool isValidAddress(const QString& address);
 
 /// The form for the envelope and the header: the domain as IDNA A-labels (libidn2, idn2_to_ascii_8z with
