@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ApplicationService.h"
+
+#include <QDBusInterface>
+#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -7,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -101,3 +106,44 @@ private:
     QProcess m_process;
     QJsonObject m_ports;
 };
+
+/// The built application as a user's script meets it: started offscreen, driven over D-Bus, read
+/// through its log.
+namespace outside {
+
+/// Starts the binary of the build (VEMKO_BINARY) on the offscreen platform.
+inline bool startApplication(QProcess& process, const QStringList& arguments = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral(VEMKO_BINARY), arguments);
+    return process.waitForStarted();
+}
+
+/// One action of the running application; false when it did not answer.
+inline bool activateAction(const QString& name, const QString& parameter = {})
+{
+    QDBusInterface app(ApplicationService::applicationId, ApplicationService::objectPath,
+                       QStringLiteral("org.freedesktop.Application"));
+    QVariantList parameters;
+    if (!parameter.isEmpty())
+        parameters << QVariant::fromValue(QDBusVariant(parameter));
+    return app.call(QStringLiteral("ActivateAction"), name, parameters, QVariantMap()).type() ==
+           QDBusMessage::ReplyMessage;
+}
+
+inline QString dataFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Corvane Software/Vemko");
+}
+
+inline QByteArray applicationLog()
+{
+    QFile file(dataFolder() + QStringLiteral("/Vemko.log"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace outside

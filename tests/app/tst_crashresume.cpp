@@ -147,12 +147,7 @@ private:
     {
         if (m_vemko.state() != QProcess::NotRunning)
             return false; // one instance at a time: the last test left its own running
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_vemko.setProcessEnvironment(env);
-        m_vemko.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_vemko.start(QStringLiteral(VEMKO_BINARY), {});
-        if (!m_vemko.waitForStarted())
+        if (!outside::startApplication(m_vemko))
             return false;
         return QTest::qWaitFor(
             [] {
@@ -194,26 +189,12 @@ private:
 
     void action(const QString& name, const QString& parameter = {})
     {
-        QDBusInterface app(ApplicationService::applicationId, ApplicationService::objectPath,
-                           QStringLiteral("org.freedesktop.Application"));
-        QVariantList parameters;
-        if (!parameter.isEmpty())
-            parameters << QVariant::fromValue(QDBusVariant(parameter));
-        const QDBusMessage reply = app.call(QStringLiteral("ActivateAction"), name, parameters, QVariantMap());
-        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(outside::activateAction(name, parameter));
     }
 
-    QString dataFolder() const
-    {
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-               QStringLiteral("/Corvane Software/Vemko");
-    }
+    QString dataFolder() const { return outside::dataFolder(); }
 
-    QByteArray log() const
-    {
-        QFile file(dataFolder() + QStringLiteral("/Vemko.log"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray log() const { return outside::applicationLog(); }
 
     QByteArray journalText() const
     {

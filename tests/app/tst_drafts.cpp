@@ -81,23 +81,12 @@ private Q_SLOTS:
 private:
     void start(QProcess& process, const QStringList& arguments)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start(QStringLiteral(VEMKO_BINARY), arguments);
-        QVERIFY(process.waitForStarted());
+        QVERIFY(outside::startApplication(process, arguments));
     }
 
     void action(const QString& name, const QString& parameter = {})
     {
-        QDBusInterface app(ApplicationService::applicationId, ApplicationService::objectPath,
-                           QStringLiteral("org.freedesktop.Application"));
-        QVariantList parameters;
-        if (!parameter.isEmpty())
-            parameters << QVariant::fromValue(QDBusVariant(parameter));
-        const QDBusMessage reply = app.call(QStringLiteral("ActivateAction"), name, parameters, QVariantMap());
-        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(outside::activateAction(name, parameter));
     }
 
     OutsideServer m_server;

@@ -54,12 +54,7 @@ private Q_SLOTS:
                    group(QStringLiteral("Newsletter"), QStringLiteral("news"), 3));
         book.close();
 
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        m_vemko.setProcessEnvironment(env);
-        m_vemko.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_vemko.start(QStringLiteral(VEMKO_BINARY), {});
-        QVERIFY(m_vemko.waitForStarted());
+        QVERIFY(outside::startApplication(m_vemko));
         QTRY_VERIFY_WITH_TIMEOUT(
             QDBusConnection::sessionBus().interface()->isServiceRegistered(ApplicationService::applicationId), 30000);
     }
@@ -124,21 +119,10 @@ private Q_SLOTS:
 private:
     void action(const QString& name, const QString& parameter = {})
     {
-        QDBusInterface app(ApplicationService::applicationId, ApplicationService::objectPath,
-                           QStringLiteral("org.freedesktop.Application"));
-        QVariantList parameters;
-        if (!parameter.isEmpty())
-            parameters << QVariant::fromValue(QDBusVariant(parameter));
-        const QDBusMessage reply = app.call(QStringLiteral("ActivateAction"), name, parameters, QVariantMap());
-        QCOMPARE(reply.type(), QDBusMessage::ReplyMessage);
+        QVERIFY(outside::activateAction(name, parameter));
     }
 
-    QByteArray log() const
-    {
-        QFile file(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                   QStringLiteral("/Corvane Software/Vemko/Vemko.log"));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
+    QByteArray log() const { return outside::applicationLog(); }
 
     int timesMailed(const QString& address) const { return m_server.timesMailed(address); }
 
