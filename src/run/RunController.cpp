@@ -266,9 +266,8 @@ void RunController::deliverHead()
         stopped();
         return;
     }
-    Delivery* delivery = m_factory ? m_factory() : nullptr;
+    Delivery* delivery = newDelivery();
     if (!delivery) {
-        statusMsg(tr("No mail transport is available."));
         stopped();
         return;
     }
@@ -278,14 +277,8 @@ void RunController::deliverHead()
     if (m_journal)
         m_journal->attempt(address);
     m_recentSends.push_back(m_clock->now());
-    QPointer<RunController> self(this);
-    ++m_openDeliveries;
-    delivery->send(request, *this, [self](const DeliveryOutcome& outcome) {
-        if (!self)
-            return;
-        --self->m_openDeliveries;
-        self->onOutcome(outcome);
-    });
+    delivery->send(request, *this,
+                   whenDone([](RunController& run, const DeliveryOutcome& outcome) { run.onOutcome(outcome); }));
 }
 
 void RunController::onOutcome(const DeliveryOutcome& outcome)
@@ -580,8 +573,19 @@ DeliveryRequest RunController::serverRequest() const
     if (request.loginMechanism != LoginMechanism::None)
         request.username = m_preferences->getUsername();
     request.trustedCertificatesFile = m_preferences->trustedCertificatesFile();
-    QPointer<const RunController> self(this);
-    request.password = [self] { return self ? self->password() : QString(); };
+    if (isRunning()) {
+        // Read once per run, and forgotten when it ends.
+        QPointer<const RunController> self(this);
+        request.password = [self] { return self ? self->password() : QString(); };
+    } else {
+        // A test outside any run keeps the password only as long as its own request.
+        auto password = std::make_shared<std::optional<QString>>();
+        request.password = [password, preferences = m_preferences] {
+            if (!*password)
+                *password = preferences->getPassword();
+            return **password;
+        };
+    }
     return request;
 }
 
@@ -702,6 +706,28 @@ DeliveryRequest RunController::previewRequest(const Recipient& recipient) const
     return messageRequest(recipient);
 }
 
+// ---- Deliveries ---------------------------------------------------------------------------------
+
+Delivery* RunController::newDelivery()
+{
+    Delivery* delivery = m_factory ? m_factory() : nullptr;
+    if (!delivery)
+        statusMsg(tr("No mail transport is available."));
+    return delivery;
+}
+
+Delivery::Done RunController::whenDone(std::function<void(RunController&, const DeliveryOutcome&)> then)
+{
+    // Counted while open; an outcome that arrives after this object is gone reaches nobody.
+    ++m_openDeliveries;
+    return [self = QPointer<RunController>(this), then = std::move(then)](const DeliveryOutcome& outcome) {
+        if (!self)
+            return;
+        --self->m_openDeliveries;
+        then(*self, outcome);
+    };
+}
+
 // ---- The test message -------------------------------------------------------------------------
 
 void RunController::testEmail()
@@ -714,41 +740,26 @@ void RunController::testEmail()
         statusMsg(settingError(e));
         return;
     }
-    Delivery* delivery = m_factory ? m_factory() : nullptr;
-    if (!delivery) {
-        statusMsg(tr("No mail transport is available."));
+    Delivery* delivery = newDelivery();
+    if (!delivery)
         return;
-    }
     request.subject = tr("Vemko Test Email");
-    // Outside a run the password is not kept.
-    std::shared_ptr<std::optional<QString>> password = std::make_shared<std::optional<QString>>();
-    const std::shared_ptr<Preferences> preferences = m_preferences;
-    request.password = [password, preferences] {
-        if (!*password)
-            *password = preferences->getPassword();
-        return **password;
-    };
     const QString from = request.from;
     const QString server = request.server;
     statusMsg(tr("Sending a test email to %1…").arg(singleLine(from)));
-    QPointer<RunController> self(this);
-    ++m_openDeliveries;
     delivery->sendNotification(
         request, tr("If you received this message, email functionality is working."), *this,
-        [self, from, server](const DeliveryOutcome& outcome) {
-            if (!self)
-                return;
-            --self->m_openDeliveries;
+        whenDone([from, server](RunController& run, const DeliveryOutcome& outcome) {
             if (outcome.kind == Kind::Accepted) {
-                self->statusMsg(tr("The test email was accepted by %1.").arg(singleLine(server)));
-                self->m_view.alert(
+                run.statusMsg(tr("The test email was accepted by %1.").arg(singleLine(server)));
+                run.m_view.alert(
                     tr("The test email was accepted by %1.").arg(singleLine(server)),
                     tr("Check the email account for %1 to see if it was delivered.").arg(singleLine(from)));
             } else {
-                self->statusMsg(tr("The test email was not sent: %1").arg(outcome.reason));
+                run.statusMsg(tr("The test email was not sent: %1").arg(outcome.reason));
             }
-            Q_EMIT self->testEmailFinished(outcome);
-        });
+            Q_EMIT run.testEmailFinished(outcome);
+        }));
 }
 
 void RunController::sendTestMessage(const Recipient& recipient)
@@ -760,29 +771,22 @@ void RunController::sendTestMessage(const Recipient& recipient)
         statusMsg(settingError(e));
         return;
     }
-    Delivery* delivery = m_factory ? m_factory() : nullptr;
-    if (!delivery) {
-        statusMsg(tr("No mail transport is available."));
+    Delivery* delivery = newDelivery();
+    if (!delivery)
         return;
-    }
     request.subject = tr("[Test] ") + request.subject;
     request.to = request.from;
     request.toName = request.fromName;
     const QString server = request.server;
     statusMsg(tr("Sending the message for %1 to %2 as a test…")
                   .arg(singleLine(nameAndAddress(recipient.name, recipient.address)), singleLine(request.from)));
-    QPointer<RunController> self(this);
-    ++m_openDeliveries;
-    delivery->send(request, *this, [self, server](const DeliveryOutcome& outcome) {
-        if (!self)
-            return;
-        --self->m_openDeliveries;
-        if (outcome.kind == Kind::Accepted)
-            self->statusMsg(tr("The test message was accepted by %1.").arg(singleLine(server)));
-        else
-            self->statusMsg(tr("The test message was not sent: %1").arg(outcome.reason));
-        Q_EMIT self->testMessageFinished(outcome);
-    });
+    delivery->send(request, *this, whenDone([server](RunController& run, const DeliveryOutcome& outcome) {
+                       if (outcome.kind == Kind::Accepted)
+                           run.statusMsg(tr("The test message was accepted by %1.").arg(singleLine(server)));
+                       else
+                           run.statusMsg(tr("The test message was not sent: %1").arg(outcome.reason));
+                       Q_EMIT run.testMessageFinished(outcome);
+                   }));
 }
 
 // ---- The status line --------------------------------------------------------------------------

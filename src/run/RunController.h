@@ -156,6 +156,10 @@ private:
     TagGetters tagGetters(const Recipient& recipient, const QString& subject) const;
     static std::optional<QString> htmlWithTags(const std::optional<QString>& html, const TagGetters& getters);
     QList<Person>& runQueue();
+    /// A new delivery; none, said on the status line, when there is no mail transport.
+    Delivery* newDelivery();
+    /// The callback for a delivery's outcome, counting it as open until then.
+    Delivery::Done whenDone(std::function<void(RunController&, const DeliveryOutcome&)> then);
     void startJournal();
     void closeJournal(const QString& how);
     QByteArray messageDigest() const;
