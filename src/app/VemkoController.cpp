@@ -65,6 +65,14 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     m_status->setTextFormat(Qt::PlainText);
     m_status->setSizePolicy(QSizePolicy::Ignored, m_status->sizePolicy().verticalPolicy());
     m_status->setWordWrap(false);
+    m_statusThrottle = std::make_unique<Throttle>([this] {
+        // Cut to the label's width: a long line never makes the window lay itself out again; the
+        // whole line is in the tooltip and the log.
+        m_status->setText(
+            m_status->fontMetrics().elidedText(m_statusLine, Qt::ElideRight, std::max(m_status->width(), 200)));
+        m_status->setToolTip(m_statusLine);
+    });
+    m_recipientThrottle = std::make_unique<Throttle>([this] { setRecipient(m_shownAddress, m_shownName); });
     connect(m_message->document(), &QTextDocument::contentsChanged, this, [this] {
         m_htmlCache.clear();
         m_plainCache.reset();
@@ -402,8 +410,14 @@ void VemkoController::followRunState()
     m_mainWindow->ui().actionSend->setEnabled(enabled);
     m_sendButton->setToolTip(state == RunState::Stopping ? tr("Finishing the message under way…")
                                                          : tr("Send or stop (Ctrl+Return)"));
-    if (state == RunState::Idle && !m_run->hasPeopleQueue())
-        m_progress->stopAnimation();
+    if (state == RunState::Idle) {
+        // A run's last lines, person and step show at once.
+        m_statusThrottle->flush();
+        m_recipientThrottle->flush();
+        m_progress->flush();
+        if (!m_run->hasPeopleQueue())
+            m_progress->stopAnimation();
+    }
 }
 
 void VemkoController::reset()
@@ -634,6 +648,13 @@ void VemkoController::setRecipient(const QString& address, const QString& name)
     m_to->setText(address);
 }
 
+void VemkoController::showRecipient(const QString& address, const QString& name)
+{
+    m_shownAddress = address;
+    m_shownName = name;
+    m_recipientThrottle->changed();
+}
+
 QString VemkoController::subject() const
 {
     return m_subject->text();
@@ -669,10 +690,9 @@ QStringList VemkoController::attachments() const
 
 void VemkoController::showStatus(const QString& line)
 {
-    // The newest line, cut to the label's width: a long line never makes the window lay itself out
-    // again; the whole line is in the tooltip and the log.
-    m_status->setText(m_status->fontMetrics().elidedText(line, Qt::ElideRight, std::max(m_status->width(), 200)));
-    m_status->setToolTip(line);
+    // The log has every line already; the label shows the newest within the throttle's interval.
+    m_statusLine = line;
+    m_statusThrottle->changed();
 }
 
 ProgressIndicator& VemkoController::progress()

@@ -5,6 +5,7 @@
 #include "Delivery.h"
 #include "MessageView.h"
 #include "RunController.h"
+#include "Throttle.h"
 
 #include <QHash>
 #include <QObject>
@@ -92,6 +93,7 @@ public:
     QString recipientAddress() const override;
     QString recipientName() const override;
     void setRecipient(const QString& address, const QString& name) override;
+    void showRecipient(const QString& address, const QString& name) override;
     QString subject() const override;
     QString plainText() const override;
     std::optional<QString> html(CharacterSet characterSet) const override;
@@ -212,6 +214,11 @@ private:
     QLineEdit* m_webPageOrFile = nullptr;
     QPushButton* m_sendButton = nullptr;
     std::unique_ptr<ProgressBarIndicator> m_progress;
+    QString m_statusLine; ///< the newest status line, shown by m_statusThrottle
+    std::unique_ptr<Throttle> m_statusThrottle;
+    QString m_shownAddress; ///< the newest person of a group run, shown by m_recipientThrottle
+    QString m_shownName;
+    std::unique_ptr<Throttle> m_recipientThrottle;
 
     std::unique_ptr<RunController> m_run;
     std::unique_ptr<RecipientsWindow> m_recipientsWindow;

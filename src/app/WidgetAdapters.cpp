@@ -8,6 +8,7 @@
 
 ProgressBarIndicator::ProgressBarIndicator(QProgressBar* bar)
     : m_bar(bar)
+    , m_throttle([this] { show(); })
 {
     // An idle bar is hidden: empty, it would look like a text field. Its room stays, so that the
     // status line does not jump when a run starts.
@@ -43,8 +44,9 @@ void ProgressBarIndicator::setMaxValue(double value)
 
 void ProgressBarIndicator::setDoubleValue(double value)
 {
+    // One step a message: the bar follows within the throttle's interval.
     m_value = value;
-    show();
+    m_throttle.changed();
 }
 
 void ProgressBarIndicator::startAnimation()

@@ -2,6 +2,8 @@
 
 #include "MessageView.h"
 
+#include "Throttle.h"
+
 class QProgressBar;
 
 /// The progress indicator over a QProgressBar: a determinate bar, or a busy bar while a spinning
@@ -25,10 +27,14 @@ public:
     bool isAnimating() const { return m_animating; }
     double doubleValue() const { return m_value; }
 
+    /// Shows a value still held back, now.
+    void flush() { m_throttle.flush(); }
+
 private:
     void show();
 
     QProgressBar* m_bar;
+    Throttle m_throttle;
     Style m_style = Style::Spinning;
     bool m_indeterminate = true;
     bool m_animating = false;

@@ -119,11 +119,19 @@ Preferences::~Preferences() = default;
 void Preferences::synchronize() const
 {
     m_settings->sync();
+    m_sinceSync.start();
+}
+
+void Preferences::synchronizeIfStale() const
+{
+    constexpr qint64 kFreshMs = 250;
+    if (!m_sinceSync.isValid() || m_sinceSync.elapsed() >= kFreshMs)
+        synchronize();
 }
 
 std::optional<QString> Preferences::readText(const char* key) const
 {
-    synchronize();
+    synchronizeIfStale();
     const QVariant value = m_settings->value(QLatin1String(key));
     if (!value.isValid())
         return std::nullopt;

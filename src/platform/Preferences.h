@@ -3,6 +3,7 @@
 #include "CredentialStore.h"
 #include "MailSettings.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QVariant>
 #include <memory>
@@ -95,7 +96,7 @@ public:
     /// Stores the password for the current user name and server; false when no store took it.
     bool setPassword(const QString& password);
 
-    /// Brings the preferences up to date with their stored copy.
+    /// Brings the preferences up to date with their stored copy, now.
     void synchronize() const;
 
 private:
@@ -106,6 +107,11 @@ private:
     QString requiredText(const char* key) const;
     QString credentialKey() const;
 
+    /// Reads see a change made to the file from outside within this long; a run reads many values
+    /// per message and must not look at the file for each of them.
+    void synchronizeIfStale() const;
+
     std::unique_ptr<QSettings> m_settings;
     std::shared_ptr<CredentialStore> m_store;
+    mutable QElapsedTimer m_sinceSync;
 };

@@ -39,6 +39,9 @@ public:
     virtual QString recipientAddress() const = 0;
     virtual QString recipientName() const = 0;
     virtual void setRecipient(const QString& address, const QString& name) = 0;
+    /// The person whose message is under way in a group run, for the recipient fields; the screen
+    /// may show a burst of them as its last one, a moment later.
+    virtual void showRecipient(const QString& address, const QString& name) = 0;
     virtual QString subject() const = 0;
     /// The message as plain text (lists with their markers, links with their addresses), tags not
     /// yet replaced.

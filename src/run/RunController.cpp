@@ -235,7 +235,7 @@ void RunController::deliverHead()
     if (m_groupRun) {
         ProgressIndicator& progress = m_view.progress();
         progress.setDoubleValue(progress.maxValue() - static_cast<double>(queue.size()) + 1);
-        m_view.setRecipient(address, person.fullName());
+        m_view.showRecipient(address, person.fullName());
     }
     // A recipient's own attachment that cannot be read stops them, before any connection: their
     // message never goes without it.
@@ -396,6 +396,7 @@ void RunController::endRun(const QString& line)
     statusMsg(tr("%1 sent, %2 refused, %3 uncertain.").arg(m_countSent).arg(m_countRefused).arg(m_countUncertain));
     m_password.reset();
     m_clock->cancel();
+    m_model->flush();
     setState(RunState::Idle);
 }
 
@@ -544,6 +545,9 @@ void RunController::addRecipient(const QString& address)
 {
     m_sent.addSent(address, m_clock->now(), m_view.subject());
     m_model->appended();
+    // A run's rows reach the views in bursts, and all of them when it ends; any other at once.
+    if (!isRunning())
+        m_model->flush();
 }
 
 void RunController::resetRecipients()

@@ -176,8 +176,9 @@ bool SendJournal::write(const QJsonObject& record)
     const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
     if (m_file.write(line) != line.size() || !m_file.flush())
         return false;
-    // On the disk before the run goes on: a power loss after this returns cannot take it back.
-    return ::fsync(m_file.handle()) == 0;
+    // On the disk before the run goes on: a power loss after this returns cannot take it back. The
+    // data and the file's new length are all a reader needs, so the rest of the inode may wait.
+    return ::fdatasync(m_file.handle()) == 0;
 }
 
 void SendJournal::attempt(const QString& address)

@@ -65,6 +65,7 @@ bool SentList::skips(const QString& address) const
 SentRecipientsModel::SentRecipientsModel(const SentList& list, QObject* parent)
     : QAbstractTableModel(parent)
     , m_list(list)
+    , m_insertions([this] { insertAppended(); })
 {
     // The list may not be built yet when the model is: reload() reads it once it is.
 }
@@ -116,12 +117,23 @@ QVariant SentRecipientsModel::headerData(int section, Qt::Orientation orientatio
 
 void SentRecipientsModel::appended()
 {
-    const int rows = static_cast<int>(m_list.rows());
     // Rows after the accepted ones move down when a refused or uncertain one exists.
-    if (rows != m_rows + 1 || !m_list.refused().isEmpty() || !m_list.uncertain().isEmpty()) {
+    if (!m_list.refused().isEmpty() || !m_list.uncertain().isEmpty()) {
         reload();
         return;
     }
+    m_insertions.changed();
+}
+
+void SentRecipientsModel::insertAppended()
+{
+    const int rows = static_cast<int>(m_list.rows());
+    if (rows < m_rows) {
+        reload();
+        return;
+    }
+    if (rows == m_rows)
+        return;
     beginInsertRows({}, m_rows, rows - 1);
     m_rows = rows;
     endInsertRows();

@@ -3,6 +3,8 @@
 #include "AddressBook.h"
 #include "RecipientList.h"
 
+#include "Throttle.h"
+
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QHash>
@@ -81,12 +83,18 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    /// Call after the sent list has gained one entry at its end.
+    /// Call after the sent list has gained one entry at its end. A burst of them reaches the views
+    /// as one insertion within Throttle::kInterval.
     void appended();
     /// Call after the list was changed in any other way.
     void reload();
+    /// Shows the rows still held back, now.
+    void flush() { m_insertions.flush(); }
 
 private:
+    void insertAppended();
+
     const SentList& m_list;
-    int m_rows = 0;
+    int m_rows = 0; ///< the rows the views have been told of
+    Throttle m_insertions;
 };

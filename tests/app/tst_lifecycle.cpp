@@ -372,7 +372,7 @@ private Q_SLOTS:
         m_controller->mainWindow()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->mainWindow()));
         QVERIFY(m_controller->mainWindow()->grab().save(screenshotFolder() + QStringLiteral("/main-window-run.png")));
-        QCOMPARE(ui().spinner->value(), 3);
+        QTRY_COMPARE(ui().spinner->value(), 3); // the bar follows a burst of steps within a moment
         QCOMPARE(ui().spinner->maximum(), 5);
     }
 

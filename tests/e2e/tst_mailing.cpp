@@ -204,7 +204,7 @@ private Q_SLOTS:
         QList<int> bar;
         QObject::connect(&m_run->controller(), &VemkoController::statusShown, [&](const QString& text) {
             if (text == kConnecting)
-                bar << m_run->field<QProgressBar>("spinner")->value();
+                bar << int(m_run->controller().progressBar().doubleValue());
         });
         QVERIFY(m_run->sendAndWait());
 
