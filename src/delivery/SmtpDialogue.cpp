@@ -5,7 +5,10 @@
 #include <QMessageAuthenticationCode>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -13,7 +16,7 @@ const QByteArray Hidden = "<credentials>";
 
 /// The message as DATA carries it (RFC 5321 4.5.2), made as the pieces come: every line end CRLF
 /// (a CR or LF alone counts as one), a "." doubled at the start of a line, and a final line end.
-/// The terminating "." is the caller's.
+/// The terminating "." is the caller's. Each piece goes on to the sink as one piece.
 class DataLines
 {
 public:
@@ -24,6 +27,7 @@ public:
 
     void put(const char* p, qsizetype size)
     {
+        m_piece.clear();
         const char* const end = p + size;
         while (p < end) {
             if (m_afterCr) {
@@ -34,19 +38,21 @@ public:
                 }
             }
             if (*p == '\r' || *p == '\n') {
-                m_out("\r\n", 2);
+                m_piece.append("\r\n", 2);
                 m_atLineStart = true;
                 m_afterCr = *p == '\r';
                 ++p;
                 continue;
             }
             if (m_atLineStart && *p == '.')
-                m_out(".", 1);
-            const char* lineEnd = std::find_if(p, end, [](char c) { return c == '\r' || c == '\n'; });
-            m_out(p, lineEnd - p);
+                m_piece.push_back('.');
+            const char* stop = lineEnd(p, end);
+            m_piece.append(p, static_cast<size_t>(stop - p));
             m_atLineStart = false;
-            p = lineEnd;
+            p = stop;
         }
+        if (!m_piece.empty())
+            m_out(m_piece.data(), static_cast<qsizetype>(m_piece.size()));
     }
 
     void endLastLine()
@@ -57,10 +63,38 @@ public:
     }
 
 private:
+    /// The first CR or LF from p on, or where a stretch without one ends: at most Window bytes are
+    /// looked at, so that a piece without line ends costs no more than one with them.
+    static const char* lineEnd(const char* p, const char* end)
+    {
+        constexpr qsizetype Window = 4096;
+        const char* const limit = end - p > Window ? p + Window : end;
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(limit - p)));
+        const char* const stop = lf ? lf : limit;
+        const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<size_t>(stop - p)));
+        return cr ? cr : stop;
+    }
+
     OutgoingMessage::Sink m_out;
+    std::string m_piece; ///< the DATA lines made of the current piece; keeps its room between pieces
     bool m_atLineStart = true;
     bool m_afterCr = false;
 };
+
+bool holdsEightBit(const char* p, qsizetype size)
+{
+    qsizetype at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + at, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return true;
+    }
+    for (; at < size; ++at)
+        if (p[at] & 0x80)
+            return true;
+    return false;
+}
 
 /// Messages up to this size, as DATA carries them, are made once and kept for sending; a larger
 /// one is made twice, measured and then written as it is made.
@@ -80,6 +114,7 @@ Measured measure(const OutgoingMessage& message)
 {
     Measured measured;
     measured.data.emplace();
+    measured.data->reserve(std::min<qsizetype>(message.sizeHint() + message.sizeHint() / 16 + 1024, KeptData));
     DataLines lines([&measured](const char* p, qsizetype n) {
         measured.size += n;
         if (!measured.data)
@@ -91,7 +126,7 @@ Measured measure(const OutgoingMessage& message)
     });
     message.writeTo([&measured, &lines](const char* p, qsizetype n) {
         if (!measured.eightBit)
-            measured.eightBit = std::any_of(p, p + n, [](char c) { return c & 0x80; });
+            measured.eightBit = holdsEightBit(p, n);
         lines.put(p, n);
     });
     lines.endLastLine();
@@ -415,10 +450,15 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
         QByteArray chunk;
         chunk.reserve(DataChunk + DataChunk / 8);
         DataLines lines([this, &chunk](const char* p, qsizetype n) {
-            chunk.append(p, n);
-            if (chunk.size() >= DataChunk) {
-                write(chunk, m_timeouts.dataBlock);
-                chunk.resize(0);
+            while (n > 0) {
+                const qsizetype take = std::min(n, DataChunk - chunk.size());
+                chunk.append(p, take);
+                p += take;
+                n -= take;
+                if (chunk.size() >= DataChunk) {
+                    write(chunk, m_timeouts.dataBlock);
+                    chunk.resize(0);
+                }
             }
         });
         message.writeTo([&lines](const char* p, qsizetype n) { lines.put(p, n); });
