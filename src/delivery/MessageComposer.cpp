@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMimeDatabase>
+#include <QMutex>
 #include <QSysInfo>
 
 #include <exception>
@@ -235,11 +236,20 @@ GType sinkStreamType()
 
 std::optional<QString> mimeTypeForPath(const QString& path)
 {
+    // Every message of a run names the same files: each name is looked up in the database once.
     static const QMimeDatabase database;
-    const QList<QMimeType> types = database.mimeTypesForFileName(QFileInfo(path).fileName());
-    if (types.isEmpty())
-        return std::nullopt;
-    return types.first().name();
+    static QMutex mutex;
+    static QHash<QString, std::optional<QString>> known;
+    const QString name = QFileInfo(path).fileName();
+    const QMutexLocker lock(&mutex);
+    if (const auto it = known.constFind(name); it != known.cend())
+        return *it;
+    const QList<QMimeType> types = database.mimeTypesForFileName(name);
+    const std::optional<QString> type = types.isEmpty() ? std::nullopt : std::optional<QString>(types.first().name());
+    if (known.size() >= 1000)
+        known.clear();
+    known.insert(name, type);
+    return type;
 }
 
 std::optional<QByteArray> charsetLabel(CharacterSet characterSet)
