@@ -26,7 +26,6 @@
 #include "UserGuideWindow.h"
 #include "WidgetAdapters.h"
 #include "WindowConventions.h"
-#include "ui_ContactsWindow.h"
 #include "ui_MainWindow.h"
 
 #include "SingleLine.h"
@@ -200,7 +199,7 @@ void VemkoController::setUpFields()
     });
     {
         const QSignalBlocker blocker(m_contactsWindow.get());
-        m_contactsWindow->ui().wholeGroupButton->setChecked(m_defaults->wholeGroup());
+        m_contactsWindow->setWholeGroup(m_defaults->wholeGroup());
     }
 
     if (const std::optional<QString> address = m_defaults->getDefaultTo())

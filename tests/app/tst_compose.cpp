@@ -10,7 +10,6 @@
 #include "PreviewWindow.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
-#include "ui_AttachmentsWindow.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
@@ -377,10 +376,8 @@ private Q_SLOTS:
         QTest::keyClick(m_controller->mainWindow(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(window->isVisible());
         QCOMPARE(m_controller->attachments(), files);
-        const Ui::AttachmentsWindow& form = window->ui();
-        QCOMPARE(form.sizeLabel->text(), total);
-        QCOMPARE(form.sizeWarning->text(), warning);
-        QCOMPARE(form.sizeWarning->isVisibleTo(window), !warning.isEmpty());
+        QCOMPARE(window->sizeText(), total);
+        QCOMPARE(window->sizeWarning(), warning);
         const QModelIndex first = m_controller->attachmentList().index(0);
         QCOMPARE(first.data(Qt::ToolTipRole).toString(), QFileInfo(files.first()).absolutePath());
         QVERIFY(first.data().toString().startsWith(QStringLiteral("file0.bin (")));
@@ -392,15 +389,15 @@ private Q_SLOTS:
     {
         const QStringList files{fixtureFile(QStringLiteral("a.txt"), 10), fixtureFile(QStringLiteral("b.txt"), 10)};
         m_controller->attachmentList().addFiles(files);
-        const Ui::AttachmentsWindow& form = m_controller->attachmentsWindow()->ui();
-        m_controller->attachmentsWindow()->show();
-        QVERIFY(!form.undoButton->isVisible());
-        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
+        AttachmentsWindow* window = m_controller->attachmentsWindow();
+        window->show();
+        QVERIFY(!window->undoButton()->isVisible());
+        QTest::mouseClick(window->deleteButton(), Qt::LeftButton);
         QCOMPARE(m_controller->attachments(), QStringList());
-        QVERIFY(form.undoButton->isVisible());
-        QTest::mouseClick(form.undoButton, Qt::LeftButton);
+        QVERIFY(window->undoButton()->isVisible());
+        QTest::mouseClick(window->undoButton(), Qt::LeftButton);
         QCOMPARE(m_controller->attachments(), files);
-        QVERIFY(!form.undoButton->isVisible());
+        QVERIFY(!window->undoButton()->isVisible());
     }
 
     // New Message asks before it throws anything away, and takes the draft with it.

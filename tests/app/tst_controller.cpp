@@ -4,14 +4,11 @@
 #include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
-#include "RecipientsWindow.h"
 #include "SettingException.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
 #include "WidgetAdapters.h"
-#include "ui_ContactsWindow.h"
 #include "ui_MainWindow.h"
-#include "ui_RecipientsWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -297,7 +294,7 @@ private Q_SLOTS:
         FakeDelivery::first().finish(DeliveryOutcome::Kind::Refused, QStringLiteral("550 no such user"), 550);
         FakeDelivery::first().finish();
         FakeDelivery::first().finish(DeliveryOutcome::Kind::Refused, QStringLiteral("550 no such user"), 550);
-        const QAbstractItemModel* model = m_controller->recipientsWindow()->ui().recipientsTableView->model();
+        const QAbstractItemModel* model = m_controller->run().sentRecipientsModel();
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("a@example.org"));
         QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("Refused: 550 no such user"));
@@ -518,7 +515,7 @@ private Q_SLOTS:
         loadBook(teamCards({"a@example.org"}));
         m_prefs->setValue(K::wholeGroup, true);
         // "All Contacts" is no group
-        picker()->ui().groupsList->setCurrentIndex(picker()->ui().groupsList->model()->index(0, 0));
+        picker()->selectAllContacts();
         QVERIFY(!m_controller->queueSelectedGroup());
         auto* alert = m_controller->mainWindow()->findChild<QMessageBox*>();
         QVERIFY(alert);
@@ -573,7 +570,7 @@ private Q_SLOTS:
     {
         for (const char* address : {"a@example.org", "b@example.org", "a@example.org"})
             m_controller->addRecipient(QString::fromLatin1(address));
-        const QAbstractItemModel* model = m_controller->recipientsWindow()->ui().recipientsTableView->model();
+        const QAbstractItemModel* model = m_controller->run().sentRecipientsModel();
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::UserRole).toString(), QStringLiteral("index"));
         QCOMPARE(model->headerData(1, Qt::Horizontal, Qt::UserRole).toString(), QStringLiteral("email"));
@@ -759,7 +756,7 @@ private:
     void queueTeamByWholeGroup()
     {
         m_prefs->setValue(K::wholeGroup, true);
-        picker()->ui().groupsList->setCurrentIndex(picker()->ui().groupsList->model()->index(0, 0));
+        picker()->selectAllContacts();
         picker()->selectGroup(QStringLiteral("Team"));
     }
 

@@ -11,13 +11,16 @@
 #include "VemkoApplication.h"
 #include "VemkoController.h"
 #include "ui_MainWindow.h"
-#include "ui_PreferencesWindow.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -250,20 +253,19 @@ private Q_SLOTS:
     {
         PreferencesWindow* window = m_controller->preferencesWindow();
         window->show();
-        Ui::PreferencesWindow& p = window->ui();
         const auto type = [](QLineEdit* field, const QString& text) {
             field->setText(text);
             Q_EMIT field->editingFinished();
         };
-        type(p.senderName, QStringLiteral("Ann Sender"));
-        type(p.serverAddress, QStringLiteral("smtp.example.org"));
-        p.serverPort->setValue(587);
-        p.useSSL->setChecked(true);
-        p.selectedAuthentication->setCurrentIndex(3);
-        p.selectedCharacterSet->setCurrentIndex(3);
-        p.completionAction->setCurrentIndex(2);
-        type(p.loginUsername, QStringLiteral("ann"));
-        type(p.password, QStringLiteral("pw-123"));
+        type(window->field<QLineEdit>(K::senderName), QStringLiteral("Ann Sender"));
+        type(window->field<QLineEdit>(K::serverAddress), QStringLiteral("smtp.example.org"));
+        window->field<QSpinBox>(K::serverPort)->setValue(587);
+        window->field<QCheckBox>(K::useSSL)->setChecked(true);
+        window->field<QComboBox>(K::selectedAuthentication)->setCurrentIndex(3);
+        window->field<QComboBox>(K::selectedCharacterSet)->setCurrentIndex(3);
+        window->field<QComboBox>(K::completionAction)->setCurrentIndex(2);
+        type(window->field<QLineEdit>(K::loginUsername), QStringLiteral("ann"));
+        type(window->passwordField(), QStringLiteral("pw-123"));
         QCOMPARE(m_prefs->getFromName(), QStringLiteral("Ann Sender"));
         QCOMPARE(m_prefs->getPort(), 587);
         QVERIFY(m_prefs->useSSL());
@@ -275,17 +277,17 @@ private Q_SLOTS:
         QVERIFY(window->grab().save(screenshotFolder() + QStringLiteral("/preferences-window.png")));
 
         m_store->reachable = false;
-        type(p.password, QStringLiteral("other"));
-        QVERIFY(p.passwordStatus->text().contains(QStringLiteral("not saved")));
+        type(window->passwordField(), QStringLiteral("other"));
+        QVERIFY(window->passwordStatus().contains(QStringLiteral("not saved")));
         QCOMPARE(m_prefs->textValue(K::loginPassword), QString());
 
         // The settings of a run.
-        p.continueAfterRefusal->setChecked(true);
-        type(p.retryDelays, QStringLiteral("30, 120"));
-        p.pauseSeconds->setValue(12);
-        p.messagesPerHour->setValue(90);
-        p.plainTextAlternative->setChecked(false);
-        p.personalizeSubject->setChecked(false);
+        window->field<QCheckBox>(K::continueAfterRefusal)->setChecked(true);
+        type(window->field<QLineEdit>(K::retryDelays), QStringLiteral("30, 120"));
+        window->field<QSpinBox>(K::pauseSeconds)->setValue(12);
+        window->field<QSpinBox>(K::messagesPerHour)->setValue(90);
+        window->field<QCheckBox>(K::plainTextAlternative)->setChecked(false);
+        window->field<QCheckBox>(K::personalizeSubject)->setChecked(false);
         QVERIFY(m_prefs->continueAfterRefusal());
         QCOMPARE(m_prefs->retryDelays(), QList<int>({30, 120}));
         QCOMPARE(m_prefs->pauseSeconds(), 12);
@@ -317,8 +319,9 @@ private Q_SLOTS:
 
         PreferencesWindow* window = m_controller->preferencesWindow();
         window->show();
-        window->ui().addressBookPath->setText(list);
-        Q_EMIT window->ui().addressBookPath->editingFinished();
+        auto* path = window->field<QLineEdit>(K::addressBookPath);
+        path->setText(list);
+        Q_EMIT path->editingFinished();
         QVERIFY(loaded.wait(10000));
         QCOMPARE(m_prefs->addressBookPath(), list);
         QCOMPARE(m_controller->contactsWindow()->addressBook().groups().first().name, QStringLiteral("Customers"));
@@ -329,9 +332,10 @@ private Q_SLOTS:
         QVERIFY(ui().formatBar->isEnabled());
         PreferencesWindow* window = m_controller->preferencesWindow();
         window->show();
-        window->ui().selectedContentType->setCurrentIndex(1);
+        auto* format = window->field<QComboBox>(K::selectedContentType);
+        format->setCurrentIndex(1);
         QVERIFY(!ui().formatBar->isEnabled());
-        window->ui().selectedContentType->setCurrentIndex(0);
+        format->setCurrentIndex(0);
         QVERIFY(ui().formatBar->isEnabled());
     }
 
@@ -357,8 +361,8 @@ private Q_SLOTS:
         m_prefs->setValue(K::useSSL, ssl);
         PreferencesWindow* window = m_controller->preferencesWindow();
         window->show();
-        QCOMPARE(!window->ui().plaintextWarning->isHidden(), warned);
-        QCOMPARE(window->ui().plaintextWarning->text().contains(QStringLiteral("unencrypted")), warned);
+        QCOMPARE(!window->plaintextWarning().isEmpty(), warned);
+        QCOMPARE(window->plaintextWarning().contains(QStringLiteral("unencrypted")), warned);
     }
 
     void mainWindowDuringAGroupRun()
