@@ -10,7 +10,6 @@
 #include "PreferencesWindow.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
-#include "ui_MainWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,11 +18,13 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 namespace K = PreferenceKeys;
 
@@ -105,27 +106,26 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(QString, field);
-        ui().to->setText(QStringLiteral("typed"));
-        ui().name->setText(QStringLiteral("kept"));
+        mainWindow()->setRecipient(QStringLiteral("typed"), QStringLiteral("kept"));
         QFETCH(QString, subject);
         QFETCH(QString, body);
         m_controller->openMailtoUrl(url);
-        QCOMPARE(ui().to->text(), field);
-        QCOMPARE(ui().name->text(), QStringLiteral("kept"));
-        QCOMPARE(ui().subject->text(), subject);
-        QCOMPARE(ui().message->toPlainText(), body);
+        QCOMPARE(mainWindow()->recipientAddress(), field);
+        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("kept"));
+        QCOMPARE(mainWindow()->subject(), subject);
+        QCOMPARE(mainWindow()->message()->toPlainText(), body);
 
         // Fields already written keep what the user wrote.
-        ui().subject->setText(QStringLiteral("mine"));
+        mainWindow()->setSubject(QStringLiteral("mine"));
         m_controller->openMailtoUrl(url);
-        QCOMPARE(ui().subject->text(), QStringLiteral("mine"));
+        QCOMPARE(mainWindow()->subject(), QStringLiteral("mine"));
     }
 
     void typingDropsTheQueue()
     {
         queueTeam(3);
-        ui().name->setFocus();
-        QTest::keyClick(ui().name, Qt::Key_A);
+        mainWindow()->recipientNameField()->setFocus();
+        QTest::keyClick(mainWindow()->recipientNameField(), Qt::Key_A);
         QVERIFY(!m_controller->hasPeopleQueue());
     }
 
@@ -156,8 +156,8 @@ private Q_SLOTS:
         QFETCH(QString, page);
         QFETCH(QString, subject);
         QFETCH(bool, alert);
-        ui().webPageOrFile->setText(QStringLiteral("old"));
-        ui().subject->setText(QStringLiteral("typed"));
+        mainWindow()->setWebPageAddress(QStringLiteral("old"));
+        mainWindow()->setSubject(QStringLiteral("typed"));
         m_controller->setPageCapture([&] {
             CapturedPage captured;
             if (!url.isEmpty()) {
@@ -168,8 +168,8 @@ private Q_SLOTS:
             return captured;
         });
         m_controller->webPage();
-        QCOMPARE(ui().webPageOrFile->text(), page);
-        QCOMPARE(ui().subject->text(), subject);
+        QCOMPARE(mainWindow()->webPageAddress(), page);
+        QCOMPARE(mainWindow()->subject(), subject);
         auto* box = m_controller->mainWindow()->findChild<QMessageBox*>();
         QCOMPARE(box != nullptr, alert);
         if (box) {
@@ -217,8 +217,8 @@ private Q_SLOTS:
         QCOMPARE(m_controller->peopleQueue()->size(), 3);
         QVERIFY(service.activateAction(QStringLiteral("select-person"), {QStringLiteral("m2@example.org")}));
         QVERIFY(!m_controller->hasPeopleQueue());
-        QCOMPARE(ui().to->text(), QStringLiteral("m2@example.org"));
-        QCOMPARE(ui().name->text(), QStringLiteral("Person Member2"));
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("m2@example.org"));
+        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("Person Member2"));
         QVERIFY(service.activateAction(QStringLiteral("send"), {}));
         QVERIFY(m_controller->isRunning());
         QVERIFY(service.activateAction(QStringLiteral("send"), {})); // already running: no toggle
@@ -242,7 +242,7 @@ private Q_SLOTS:
         second.start(QStringLiteral(VEMKO_BINARY), {QStringLiteral("mailto:someone@example.org")});
         QVERIFY(second.waitForStarted());
         // The second launch waits for our reply, so let the event loop run while it does.
-        QTRY_COMPARE_WITH_TIMEOUT(ui().to->text(), QStringLiteral("someone@example.org"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(mainWindow()->recipientAddress(), QStringLiteral("someone@example.org"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
         QCOMPARE(second.exitCode(), 0);
         QDBusConnection::sessionBus().unregisterObject(ApplicationService::objectPath);
@@ -329,14 +329,14 @@ private Q_SLOTS:
 
     void plainFormatRestsTheFormatBar()
     {
-        QVERIFY(ui().formatBar->isEnabled());
+        QVERIFY(mainWindow()->isFormatBarEnabled());
         PreferencesWindow* window = m_controller->preferencesWindow();
         window->show();
         auto* format = window->field<QComboBox>(K::selectedContentType);
         format->setCurrentIndex(1);
-        QVERIFY(!ui().formatBar->isEnabled());
+        QVERIFY(!mainWindow()->isFormatBarEnabled());
         format->setCurrentIndex(0);
-        QVERIFY(ui().formatBar->isEnabled());
+        QVERIFY(mainWindow()->isFormatBarEnabled());
     }
 
     // Without TLS the password and the messages cross the network in the clear: the window says so,
@@ -368,20 +368,20 @@ private Q_SLOTS:
     void mainWindowDuringAGroupRun()
     {
         queueTeam(5);
-        ui().subject->setText(QStringLiteral("Spring newsletter"));
-        ui().message->setHtml(QStringLiteral("<p>Dear {toName},</p><p>our spring news.</p>"));
+        mainWindow()->setSubject(QStringLiteral("Spring newsletter"));
+        mainWindow()->message()->setHtml(QStringLiteral("<p>Dear {toName},</p><p>our spring news.</p>"));
         m_controller->send();
         FakeDelivery::open.first()->finish();
         FakeDelivery::open.first()->finish();
         m_controller->mainWindow()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->mainWindow()));
         QVERIFY(m_controller->mainWindow()->grab().save(screenshotFolder() + QStringLiteral("/main-window-run.png")));
-        QTRY_COMPARE(ui().spinner->value(), 3); // the bar follows a burst of steps within a moment
-        QCOMPARE(ui().spinner->maximum(), 5);
+        QTRY_COMPARE(mainWindow()->progressBar()->value(), 3); // the bar follows a burst of steps within a moment
+        QCOMPARE(mainWindow()->progressBar()->maximum(), 5);
     }
 
 private:
-    Ui::MainWindow& ui() { return m_controller->mainWindow()->ui(); }
+    MainWindow* mainWindow() { return m_controller->mainWindow(); }
 
     void queueTeam(int count)
     {

@@ -3,12 +3,12 @@
 #include "Preferences.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
-#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -42,7 +42,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/inprocess")));
         VemkoApplication vemko(std::make_shared<Preferences>(), DeliveryFactory());
         MainWindow* window = vemko.controller().mainWindow();
-        QCOMPARE(window->ui().status->text(), QStringLiteral("Ready."));
+        QCOMPARE(window->statusLine()->text(), QStringLiteral("Ready."));
         vemko.applicationWillFinishLaunching();
         QVERIFY(window->isVisible());
         vemko.controller().statusMsg(QStringLiteral("The next one is logged."));
