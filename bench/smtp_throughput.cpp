@@ -14,7 +14,6 @@
 #include "Preferences.h"
 #include "SmtpDelivery.h"
 #include "VemkoController.h"
-#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -22,6 +21,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -109,13 +109,13 @@ int main(int argc, char* argv[])
     startLogging();
     VemkoController controller(prefs, SmtpDelivery::factory());
     controller.setUpFields();
-    Ui::MainWindow& ui = controller.mainWindow()->ui();
-    ui.subject->setText(QStringLiteral("Your March statement, {toName}"));
-    ui.message->setHtml(QString::fromUtf8(readFile(parser.value(html))));
+    MainWindow* window = controller.mainWindow();
+    window->setSubject(QStringLiteral("Your March statement, {toName}"));
+    window->message()->setHtml(QString::fromUtf8(readFile(parser.value(html))));
     if (parser.isSet(exported)) {
         // The peer sends the very letter the editor exports, tags still in it.
         QFile out(parser.value(exported));
-        const std::optional<QString> page = exportHtml(*ui.message->document(), CharacterSet::Utf8);
+        const std::optional<QString> page = exportHtml(*window->message()->document(), CharacterSet::Utf8);
         if (!page || !out.open(QIODevice::WriteOnly) || out.write(page->toUtf8()) < 0)
             return fail(QStringLiteral("cannot export the letter"));
     }

@@ -114,3 +114,33 @@ void AttachmentsWindow::updateState()
     m_ui->deleteButton->setEnabled(rows > 0);
     m_ui->deleteButton->setText(selected || rows == 0 ? tr("&Delete") : tr("Delete &All"));
 }
+
+QString AttachmentsWindow::countText() const
+{
+    return m_ui->countLabel->text();
+}
+
+QString AttachmentsWindow::sizeText() const
+{
+    return m_ui->sizeLabel->text();
+}
+
+QString AttachmentsWindow::sizeWarning() const
+{
+    return m_ui->sizeWarning->isHidden() ? QString() : m_ui->sizeWarning->text();
+}
+
+QTableView* AttachmentsWindow::table() const
+{
+    return m_ui->attachmentsTable;
+}
+
+QPushButton* AttachmentsWindow::deleteButton() const
+{
+    return m_ui->deleteButton;
+}
+
+QPushButton* AttachmentsWindow::undoButton() const
+{
+    return m_ui->undoButton;
+}

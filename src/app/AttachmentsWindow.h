@@ -6,6 +6,8 @@
 #include <functional>
 
 class AttachmentListModel;
+class QPushButton;
+class QTableView;
 
 namespace Ui {
 class AttachmentsWindow;
@@ -22,12 +24,23 @@ public:
     explicit AttachmentsWindow(AttachmentListModel* controller, QWidget* parent = nullptr);
     ~AttachmentsWindow() override;
 
-    Ui::AttachmentsWindow& ui() { return *m_ui; }
-
     /// The Add Files command: a file dialog for several files at once, appended in the order chosen.
     void addFiles();
     /// Where addFiles() gets its files from; a file dialog unless a test says otherwise.
     void setFileChooser(std::function<QStringList(QWidget* parent)> chooser) { m_chooser = std::move(chooser); }
+
+    /// How many files are attached, in words.
+    QString countText() const;
+    /// Their total size, in brackets; empty without files.
+    QString sizeText() const;
+    /// The warning that the message grows past what many servers take; empty while none is shown.
+    QString sizeWarning() const;
+
+    // The widgets a test works as the user does.
+    QTableView* table() const;
+    QPushButton* deleteButton() const;
+    /// Shown while a Delete All can be undone.
+    QPushButton* undoButton() const;
 
 private:
     void deleteButtonClicked();

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <functional>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -505,6 +506,11 @@ bool ContactsWindow::selectGroup(const QString& name)
     return false;
 }
 
+void ContactsWindow::selectAllContacts()
+{
+    m_ui->groupsList->setCurrentIndex(m_groups->index(0, 0));
+}
+
 bool ContactsWindow::selectPerson(const QString& address)
 {
     const QList<Person>& people = shownPeople();
@@ -522,4 +528,55 @@ bool ContactsWindow::selectPerson(const QString& address)
 void ContactsWindow::selectValue(int row)
 {
     m_ui->emailList->setCurrentRow(row);
+}
+
+void ContactsWindow::setWholeGroup(bool on)
+{
+    m_ui->wholeGroupButton->setChecked(on);
+}
+
+void ContactsWindow::searchFor(const QString& text)
+{
+    m_ui->searchField->setText(text);
+}
+
+bool ContactsWindow::selectColumns(const QString& address, const QString& name, const QString& lastName)
+{
+    const std::pair<QComboBox*, const QString&> choices[] = {
+        {m_ui->addressColumn, address}, {m_ui->nameColumn, name}, {m_ui->lastNameColumn, lastName}};
+    for (const auto& [box, title] : choices) {
+        if (box->findText(title) < 0)
+            return false;
+    }
+    for (const auto& [box, title] : choices)
+        box->setCurrentIndex(box->findText(title));
+    chooseColumns();
+    return true;
+}
+
+QStringList ContactsWindow::selectedColumns() const
+{
+    if (m_ui->columnsPane->isHidden())
+        return {};
+    return {m_ui->addressColumn->currentText(), m_ui->nameColumn->currentText(), m_ui->lastNameColumn->currentText()};
+}
+
+QAbstractItemModel* ContactsWindow::groupModel() const
+{
+    return m_groups;
+}
+
+QAbstractItemModel* ContactsWindow::peopleModel() const
+{
+    return m_people;
+}
+
+QString ContactsWindow::sourceText() const
+{
+    return m_ui->sourceLabel->text();
+}
+
+QString ContactsWindow::countText() const
+{
+    return m_ui->countLabel->text();
 }

@@ -12,6 +12,7 @@ class ContactsWindow;
 }
 class AddressBookLoader;
 class GroupListModel;
+class QAbstractItemModel;
 class PeopleListModel;
 
 /// The people picker: the address book's groups, the people of the selected group (or everyone),
@@ -45,10 +46,27 @@ public:
 
     /// Selection by code, as the user would make it.
     bool selectGroup(const QString& name);
+    /// All Contacts, which is no group.
+    void selectAllContacts();
     bool selectPerson(const QString& address);
     void selectValue(int row);
+    /// Ticks or unticks "Whole Group".
+    void setWholeGroup(bool on);
+    /// Filters the groups and people as the search field does while it is typed in.
+    void searchFor(const QString& text);
+    /// For a CSV/TSV list: picks the columns of the address, the name and the last name by their
+    /// titles as the lists show them, and reads the list again; false when one is not there.
+    bool selectColumns(const QString& address, const QString& name, const QString& lastName);
+    /// The titles of those columns as chosen, none while the source is no list.
+    QStringList selectedColumns() const;
 
-    Ui::ContactsWindow& ui() { return *m_ui; }
+    /// The rows of the group and people lists as shown; in a group, the people have ticks.
+    QAbstractItemModel* groupModel() const;
+    QAbstractItemModel* peopleModel() const;
+    /// What the source line says: the book's summary and source, or the reading under way.
+    QString sourceText() const;
+    /// The count under the people: ticked of all in a group, else everyone.
+    QString countText() const;
 
 Q_SIGNALS:
     void nameSelectionDidChange();

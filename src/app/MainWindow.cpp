@@ -1,12 +1,231 @@
 #include "MainWindow.h"
 
+#include "FormatBar.h"
+#include "WidgetAdapters.h"
 #include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMetaMethod>
+#include <QTextCursor>
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using Command = MainWindow::Command;
+
+/// The menu item of each command.
+constexpr std::pair<Command, QAction * Ui::MainWindow::*> kCommandActions[] = {
+    {Command::NewMessage, &Ui::MainWindow::actionNewMessage},
+    {Command::Send, &Ui::MainWindow::actionSend},
+    {Command::TestEmail, &Ui::MainWindow::actionTestEmail},
+    {Command::TestToMe, &Ui::MainWindow::actionTestToMe},
+    {Command::WebPage, &Ui::MainWindow::actionWebPage},
+    {Command::AddFiles, &Ui::MainWindow::actionAddFiles},
+    {Command::Quit, &Ui::MainWindow::actionQuit},
+    {Command::Preferences, &Ui::MainWindow::actionPreferences},
+    {Command::Contacts, &Ui::MainWindow::actionContacts},
+    {Command::Attachments, &Ui::MainWindow::actionAttachments},
+    {Command::Recipients, &Ui::MainWindow::actionRecipients},
+    {Command::Preview, &Ui::MainWindow::actionPreview},
+    {Command::ShowLog, &Ui::MainWindow::actionShowLog},
+    {Command::UserGuide, &Ui::MainWindow::actionUserGuide},
+    {Command::Website, &Ui::MainWindow::actionWebsite},
+    {Command::Store, &Ui::MainWindow::actionStore},
+    {Command::About, &Ui::MainWindow::actionAbout},
+};
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
     , m_ui(new Ui::MainWindow)
 {
     m_ui->setupUi(this);
+    connectCommands();
+    connectEditMenu();
+    setUpFields();
 }
 
 MainWindow::~MainWindow() = default;
+
+void MainWindow::connectCommands()
+{
+    for (const auto& [command, action] : kCommandActions)
+        connect(m_ui.get()->*action, &QAction::triggered, this, [this, command] { Q_EMIT commandTriggered(command); });
+    // The buttons beside the fields and under the message give the commands of their menu items.
+    const std::pair<QAbstractButton*, Command> buttons[] = {{m_ui->sendButton, Command::Send},
+                                                            {m_ui->previewButton, Command::Preview},
+                                                            {m_ui->webPageButton, Command::WebPage},
+                                                            {m_ui->addressesButton, Command::Contacts}};
+    for (const auto& [button, command] : buttons)
+        connect(button, &QAbstractButton::clicked, this, [this, command] { Q_EMIT commandTriggered(command); });
+}
+
+void MainWindow::connectEditMenu()
+{
+    // The Edit menu acts on the field that has the focus, in whichever window it is.
+    const auto onFocusWidget = [this](QAction* action, const char* slot) {
+        connect(action, &QAction::triggered, this, [slot] {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && focus->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot).constData()) >= 0)
+                QMetaObject::invokeMethod(focus, QByteArray(slot).chopped(2).constData());
+        });
+    };
+    onFocusWidget(m_ui->actionUndo, "undo()");
+    onFocusWidget(m_ui->actionRedo, "redo()");
+    onFocusWidget(m_ui->actionCut, "cut()");
+    onFocusWidget(m_ui->actionCopy, "copy()");
+    onFocusWidget(m_ui->actionPaste, "paste()");
+    onFocusWidget(m_ui->actionSelectAll, "selectAll()");
+}
+
+void MainWindow::setUpFields()
+{
+    m_progress = std::make_unique<ProgressBarIndicator>(m_ui->spinner);
+    // Replies, names and addresses are shown as written, never as markup.
+    m_ui->status->setTextFormat(Qt::PlainText);
+    m_ui->status->setSizePolicy(QSizePolicy::Ignored, m_ui->status->sizePolicy().verticalPolicy());
+    m_ui->status->setWordWrap(false);
+
+    const QIcon bookIcon = QIcon::fromTheme(QStringLiteral("x-office-address-book"));
+    if (!bookIcon.isNull())
+        m_ui->addressesButton->setIcon(bookIcon);
+    m_ui->webPageButton->setIcon(QIcon::fromTheme(QStringLiteral("web-browser")));
+    installFormatBar(m_ui->formatBar, m_ui->message);
+    m_ui->formatBar->setVisible(true);
+
+    connect(m_ui->message->document(), &QTextDocument::contentsChanged, this, &MainWindow::messageChanged);
+    connect(m_ui->subject, &QLineEdit::textChanged, this, &MainWindow::messageChanged);
+    connect(m_ui->webPageOrFile, &QLineEdit::textChanged, this, &MainWindow::messageChanged);
+    for (QLineEdit* field : {m_ui->to, m_ui->name}) {
+        connect(field, &QLineEdit::textChanged, this, &MainWindow::recipientChanged);
+        connect(field, &QLineEdit::textEdited, this, &MainWindow::recipientEdited);
+    }
+}
+
+void MainWindow::trigger(Command command)
+{
+    const auto found = std::find_if(std::begin(kCommandActions), std::end(kCommandActions),
+                                    [command](const auto& entry) { return entry.first == command; });
+    if (found != std::end(kCommandActions))
+        (m_ui.get()->*found->second)->trigger();
+}
+
+QString MainWindow::recipientAddress() const
+{
+    return m_ui->to->text();
+}
+
+QString MainWindow::recipientName() const
+{
+    return m_ui->name->text();
+}
+
+void MainWindow::setRecipient(const QString& address, const QString& name)
+{
+    m_ui->name->setText(name);
+    m_ui->to->setText(address);
+}
+
+void MainWindow::setRecipientAddress(const QString& address)
+{
+    m_ui->to->setText(address);
+}
+
+QString MainWindow::subject() const
+{
+    return m_ui->subject->text();
+}
+
+void MainWindow::setSubject(const QString& subject)
+{
+    m_ui->subject->setText(subject);
+}
+
+QString MainWindow::webPageAddress() const
+{
+    return m_ui->webPageOrFile->text();
+}
+
+void MainWindow::setWebPageAddress(const QString& address)
+{
+    m_ui->webPageOrFile->setText(address);
+}
+
+QTextEdit* MainWindow::message() const
+{
+    return m_ui->message;
+}
+
+void MainWindow::clearMessage()
+{
+    QTextCursor cursor(m_ui->message->document());
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText(); // one edit, one undo step
+    m_ui->subject->clear();
+}
+
+void MainWindow::clearWebPage()
+{
+    m_ui->webPageOrFile->clear();
+}
+
+void MainWindow::showStatus(const QString& line)
+{
+    // A long line never makes the window lay itself out again; the whole line is in the tooltip
+    // and the log.
+    QLabel* status = m_ui->status;
+    status->setText(status->fontMetrics().elidedText(line, Qt::ElideRight, std::max(status->width(), 200)));
+    status->setToolTip(line);
+}
+
+void MainWindow::setSendTitle(const QString& title, const QString& toolTip)
+{
+    m_ui->sendButton->setText(title);
+    m_ui->sendButton->setAccessibleName(title);
+    m_ui->sendButton->setToolTip(toolTip);
+}
+
+void MainWindow::setSendEnabled(bool enabled)
+{
+    m_ui->sendButton->setEnabled(enabled);
+    m_ui->actionSend->setEnabled(enabled);
+}
+
+bool MainWindow::isSendEnabled() const
+{
+    return m_ui->sendButton->isEnabled();
+}
+
+void MainWindow::setFormatBarEnabled(bool enabled, const QString& toolTip)
+{
+    m_ui->formatBar->setEnabled(enabled);
+    m_ui->formatBar->setToolTip(toolTip);
+}
+
+bool MainWindow::isFormatBarEnabled() const
+{
+    return m_ui->formatBar->isEnabled();
+}
+
+QLineEdit* MainWindow::recipientNameField() const
+{
+    return m_ui->name;
+}
+
+QPushButton* MainWindow::sendButton() const
+{
+    return m_ui->sendButton;
+}
+
+QLabel* MainWindow::statusLine() const
+{
+    return m_ui->status;
+}
+
+QProgressBar* MainWindow::progressBar() const
+{
+    return m_ui->spinner;
+}

@@ -2,22 +2,105 @@
 
 #include <QMainWindow>
 #include <QScopedPointer>
+#include <memory>
 
 namespace Ui {
 class MainWindow;
 }
+class ProgressBarIndicator;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTextEdit;
 
-/// The main window's form; the controller holds its fields and does the work.
+/// The main window: the recipient, the subject, the web page and the text of the message, the
+/// status line and the run's progress, and the menus. Its commands are handed on with
+/// commandTriggered; the controller carries them out. The Edit menu acts on whichever field has the
+/// focus, in any window.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
+    /// The commands of the menus and of the window's buttons.
+    enum class Command
+    {
+        NewMessage,
+        Send, ///< also Stop, while a run is under way
+        TestEmail,
+        TestToMe,
+        WebPage,
+        AddFiles,
+        Quit,
+        Preferences,
+        Contacts,
+        Attachments,
+        Recipients,
+        Preview,
+        ShowLog,
+        UserGuide,
+        Website,
+        Store,
+        About,
+    };
+    Q_ENUM(Command)
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    Ui::MainWindow& ui() { return *m_ui; }
+    /// Gives the command as its menu item does, if the item is enabled.
+    void trigger(Command command);
+
+    // The message as it is written. Setting a field by code is no edit of the user's.
+    QString recipientAddress() const;
+    QString recipientName() const;
+    void setRecipient(const QString& address, const QString& name);
+    void setRecipientAddress(const QString& address);
+    QString subject() const;
+    void setSubject(const QString& subject);
+    QString webPageAddress() const;
+    void setWebPageAddress(const QString& address);
+    /// The editor of the text; its document is the message.
+    QTextEdit* message() const;
+    /// Empties the subject and the text, each as one step the user can undo.
+    void clearMessage();
+    /// Empties the web page field, as a step the user can undo.
+    void clearWebPage();
+
+    // What the window shows of the run.
+    /// The newest status line, cut to the width of the window; the whole line is its tooltip.
+    void showStatus(const QString& line);
+    ProgressBarIndicator& progress() const { return *m_progress; }
+    /// The Send/Stop button's title and tooltip.
+    void setSendTitle(const QString& title, const QString& toolTip);
+    /// Send and Stop, as a button and as a menu item.
+    void setSendEnabled(bool enabled);
+    bool isSendEnabled() const;
+    /// The formatting bar rests, saying why, while the message goes as plain text.
+    void setFormatBarEnabled(bool enabled, const QString& toolTip);
+    bool isFormatBarEnabled() const;
+
+    // The widgets a test works as the user does.
+    QLineEdit* recipientNameField() const;
+    QPushButton* sendButton() const;
+    QLabel* statusLine() const;
+    QProgressBar* progressBar() const;
+
+Q_SIGNALS:
+    void commandTriggered(MainWindow::Command command);
+    /// The address or the name changed, by code or by the user.
+    void recipientChanged();
+    /// The user edited the address or the name.
+    void recipientEdited();
+    /// The subject, the web page or the text changed.
+    void messageChanged();
 
 private:
+    void connectCommands();
+    void connectEditMenu();
+    void setUpFields();
+
     QScopedPointer<Ui::MainWindow> m_ui;
+    std::unique_ptr<ProgressBarIndicator> m_progress;
 };

@@ -195,8 +195,7 @@ void PreferencesWindow::focusSetting(const char* key)
     show();
     raise();
     activateWindow();
-    // Each field is named after the preference it edits.
-    QWidget* field = findChild<QWidget*>(QLatin1String(key));
+    QWidget* field = this->field(key);
     if (!field)
         return;
     for (QWidget* page = field; page; page = page->parentWidget()) {
@@ -210,6 +209,21 @@ void PreferencesWindow::focusSetting(const char* key)
         line->selectAll();
     else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
         spin->selectAll();
+}
+
+QLineEdit* PreferencesWindow::passwordField() const
+{
+    return m_ui->password;
+}
+
+QString PreferencesWindow::passwordStatus() const
+{
+    return m_ui->passwordStatus->text();
+}
+
+QString PreferencesWindow::plaintextWarning() const
+{
+    return m_ui->plaintextWarning->isHidden() ? QString() : m_ui->plaintextWarning->text();
 }
 
 void PreferencesWindow::chooseAddressBook(const QString& path)

@@ -5,6 +5,7 @@
 #include <memory>
 
 class Preferences;
+class QLineEdit;
 
 namespace Ui {
 class PreferencesWindow;
@@ -22,10 +23,23 @@ public:
 
     /// Shows the stored values.
     void load();
-    Ui::PreferencesWindow& ui() { return *m_ui; }
     /// Shows the window at the tab holding the field of this preference key, with the field
     /// focused; an unknown key just shows the window.
     void focusSetting(const char* key);
+
+    /// The field that edits the preference of this key (each is named after its key), if any.
+    template<class Field = QWidget>
+    Field* field(const char* key) const
+    {
+        return findChild<Field*>(QLatin1String(key));
+    }
+    /// The password, which goes to the credential store rather than to a key.
+    QLineEdit* passwordField() const;
+    /// What became of the password typed last: kept in the store, or not saved.
+    QString passwordStatus() const;
+    /// The warning that the password and the messages would travel unencrypted; empty while
+    /// none is shown.
+    QString plaintextWarning() const;
 
 Q_SIGNALS:
     /// The address book's source was changed here.

@@ -19,8 +19,6 @@ public:
     explicit RecipientsWindow(SentRecipientsModel* model, QWidget* parent = nullptr);
     ~RecipientsWindow() override;
 
-    Ui::RecipientsWindow& ui() { return *m_ui; }
-
 Q_SIGNALS:
     void resetRequested();
     void retryRefusedRequested();

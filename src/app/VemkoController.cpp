@@ -7,7 +7,6 @@
 #include "ContactsWindow.h"
 #include "Desktop.h"
 #include "DraftStore.h"
-#include "FormatBar.h"
 #include "HtmlExport.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
@@ -26,18 +25,13 @@
 #include "UserGuideWindow.h"
 #include "WidgetAdapters.h"
 #include "WindowConventions.h"
-#include "ui_ContactsWindow.h"
-#include "ui_MainWindow.h"
 
 #include "SingleLine.h"
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMessageBox>
-#include <QMetaMethod>
 #include <QPushButton>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -52,28 +46,9 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     , m_attachmentsWindow(std::make_unique<AttachmentsWindow>(m_attachments.get()))
 {
     m_preferencesWindow = std::make_unique<PreferencesWindow>(m_defaults);
-    Ui::MainWindow& ui = m_mainWindow->ui();
-    m_message = ui.message;
-    m_status = ui.status;
-    m_subject = ui.subject;
-    m_to = ui.to;
-    m_name = ui.name;
-    m_webPageOrFile = ui.webPageOrFile;
-    m_sendButton = ui.sendButton;
-    m_progress = std::make_unique<ProgressBarIndicator>(ui.spinner);
-    // Replies, names and addresses are shown as written, never as markup.
-    m_status->setTextFormat(Qt::PlainText);
-    m_status->setSizePolicy(QSizePolicy::Ignored, m_status->sizePolicy().verticalPolicy());
-    m_status->setWordWrap(false);
-    m_statusThrottle = std::make_unique<Throttle>([this] {
-        // Cut to the label's width: a long line never makes the window lay itself out again; the
-        // whole line is in the tooltip and the log.
-        m_status->setText(
-            m_status->fontMetrics().elidedText(m_statusLine, Qt::ElideRight, std::max(m_status->width(), 200)));
-        m_status->setToolTip(m_statusLine);
-    });
+    m_statusThrottle = std::make_unique<Throttle>([this] { m_mainWindow->showStatus(m_statusLine); });
     m_recipientThrottle = std::make_unique<Throttle>([this] { setRecipient(m_shownAddress, m_shownName); });
-    connect(m_message->document(), &QTextDocument::contentsChanged, this, [this] {
+    connect(m_mainWindow->message()->document(), &QTextDocument::contentsChanged, this, [this] {
         m_htmlCache.clear();
         m_plainCache.reset();
     });
@@ -102,42 +77,7 @@ VemkoController::~VemkoController()
 void VemkoController::connectCommands()
 {
     // The commands of the menus and the main window, and what the other windows ask for.
-    Ui::MainWindow& ui = m_mainWindow->ui();
-    connect(ui.sendButton, &QPushButton::clicked, this, [this] { send(SendOrigin::User); });
-    connect(ui.actionSend, &QAction::triggered, this, [this] { send(SendOrigin::User); });
-    connect(ui.actionNewMessage, &QAction::triggered, this, &VemkoController::newMessage);
-    connect(ui.actionTestToMe, &QAction::triggered, this, &VemkoController::sendTestToMe);
-    connect(ui.actionAddFiles, &QAction::triggered, this, &VemkoController::addFiles);
-    connect(ui.actionPreview, &QAction::triggered, this, &VemkoController::showPreview);
-    connect(ui.previewButton, &QPushButton::clicked, this, &VemkoController::showPreview);
-    connect(ui.actionUserGuide, &QAction::triggered, this, &VemkoController::showUserGuide);
-    connect(ui.actionAbout, &QAction::triggered, this, &VemkoController::showAbout);
-    // The Edit menu acts on the field that has the focus, in whichever window it is.
-    const auto onFocusWidget = [this](QAction* action, const char* slot) {
-        connect(action, &QAction::triggered, this, [slot] {
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && focus->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(slot).constData()) >= 0)
-                QMetaObject::invokeMethod(focus, QByteArray(slot).chopped(2).constData());
-        });
-    };
-    onFocusWidget(ui.actionUndo, "undo()");
-    onFocusWidget(ui.actionRedo, "redo()");
-    onFocusWidget(ui.actionCut, "cut()");
-    onFocusWidget(ui.actionCopy, "copy()");
-    onFocusWidget(ui.actionPaste, "paste()");
-    onFocusWidget(ui.actionSelectAll, "selectAll()");
-    connect(ui.actionQuit, &QAction::triggered, this, [this] { requestQuit(true); });
-    connect(ui.actionTestEmail, &QAction::triggered, this, &VemkoController::testEmail);
-    connect(ui.actionWebPage, &QAction::triggered, this, &VemkoController::webPage);
-    connect(ui.webPageButton, &QToolButton::clicked, this, &VemkoController::webPage);
-    connect(ui.actionPreferences, &QAction::triggered, this, &VemkoController::showPreferences);
-    connect(ui.actionShowLog, &QAction::triggered, this, &VemkoController::showLog);
-    connect(ui.actionWebsite, &QAction::triggered, this, &VemkoController::openWebsite);
-    connect(ui.actionStore, &QAction::triggered, this, &VemkoController::openStorePage);
-    connect(ui.addressesButton, &QToolButton::clicked, this, &VemkoController::addressBook);
-    connect(ui.actionContacts, &QAction::triggered, this, &VemkoController::addressBook);
-    connect(ui.actionAttachments, &QAction::triggered, this, [this] { showWindow(m_attachmentsWindow.get()); });
-    connect(ui.actionRecipients, &QAction::triggered, this, [this] { showWindow(m_recipientsWindow.get()); });
+    connect(m_mainWindow.get(), &MainWindow::commandTriggered, this, &VemkoController::carryOut);
     connect(m_recipientsWindow.get(), &RecipientsWindow::resetRequested, this, &VemkoController::resetRecipients);
     connect(m_recipientsWindow.get(), &RecipientsWindow::retryRefusedRequested, this, &VemkoController::retryRefused);
     connect(m_recipientsWindow.get(), &RecipientsWindow::historyRequested, this, [this] { showRunHistory({}); });
@@ -157,6 +97,47 @@ void VemkoController::connectCommands()
             [this](bool on) { m_defaults->setValue(PreferenceKeys::wholeGroup, on); });
 }
 
+void VemkoController::carryOut(MainWindow::Command command)
+{
+    using Command = MainWindow::Command;
+    switch (command) {
+    case Command::NewMessage:
+        return newMessage();
+    case Command::Send:
+        return send(SendOrigin::User);
+    case Command::TestEmail:
+        return testEmail();
+    case Command::TestToMe:
+        return sendTestToMe();
+    case Command::WebPage:
+        return webPage();
+    case Command::AddFiles:
+        return addFiles();
+    case Command::Quit:
+        return requestQuit(true);
+    case Command::Preferences:
+        return showPreferences();
+    case Command::Contacts:
+        return addressBook();
+    case Command::Attachments:
+        return showWindow(m_attachmentsWindow.get());
+    case Command::Recipients:
+        return showWindow(m_recipientsWindow.get());
+    case Command::Preview:
+        return showPreview();
+    case Command::ShowLog:
+        return showLog();
+    case Command::UserGuide:
+        return showUserGuide();
+    case Command::Website:
+        return openWebsite();
+    case Command::Store:
+        return openStorePage();
+    case Command::About:
+        return showAbout();
+    }
+}
+
 void VemkoController::setUpSecondaryWindows()
 {
     m_previewWindow = std::make_unique<PreviewWindow>(*m_run, *this);
@@ -174,16 +155,13 @@ void VemkoController::followTheMessage()
     m_draftTimer->setSingleShot(true);
     m_draftTimer->setInterval(1000);
     connect(m_draftTimer, &QTimer::timeout, this, &VemkoController::saveDraft);
-    connect(m_message->document(), &QTextDocument::contentsChanged, this, &VemkoController::messageEdited);
-    connect(m_subject, &QLineEdit::textChanged, this, &VemkoController::messageEdited);
-    connect(m_webPageOrFile, &QLineEdit::textChanged, this, &VemkoController::messageEdited);
+    connect(m_mainWindow.get(), &MainWindow::messageChanged, this, &VemkoController::messageEdited);
     connect(m_attachments.get(), &QAbstractItemModel::rowsInserted, this, &VemkoController::messageEdited);
     connect(m_attachments.get(), &QAbstractItemModel::rowsRemoved, this, &VemkoController::messageEdited);
     connect(m_attachments.get(), &QAbstractItemModel::rowsMoved, this, &VemkoController::messageEdited);
     connect(m_attachments.get(), &QAbstractItemModel::modelReset, this, &VemkoController::messageEdited);
     const auto followRecipients = [this] { m_previewWindow->scheduleRefresh(); };
-    connect(m_to, &QLineEdit::textChanged, this, followRecipients);
-    connect(m_name, &QLineEdit::textChanged, this, followRecipients);
+    connect(m_mainWindow.get(), &MainWindow::recipientChanged, this, followRecipients);
     connect(m_run.get(), &RunController::stateChanged, this, followRecipients);
 }
 
@@ -200,31 +178,19 @@ void VemkoController::setUpFields()
     });
     {
         const QSignalBlocker blocker(m_contactsWindow.get());
-        m_contactsWindow->ui().wholeGroupButton->setChecked(m_defaults->wholeGroup());
+        m_contactsWindow->setWholeGroup(m_defaults->wholeGroup());
     }
 
-    if (const std::optional<QString> address = m_defaults->getDefaultTo())
-        m_to->setText(*address);
-    if (const std::optional<QString> toName = m_defaults->getDefaultToName())
-        m_name->setText(*toName);
+    m_mainWindow->setRecipient(m_defaults->getDefaultTo().value_or(QString()),
+                               m_defaults->getDefaultToName().value_or(QString()));
+    // Only the user's own edits reach onRecipientEdited; the code's changes do not.
+    connect(m_mainWindow.get(), &MainWindow::recipientEdited, this, &VemkoController::onRecipientEdited);
 
-    const QIcon bookIcon = QIcon::fromTheme(QStringLiteral("x-office-address-book"));
-    if (!bookIcon.isNull())
-        m_mainWindow->ui().addressesButton->setIcon(bookIcon);
-    m_mainWindow->ui().webPageButton->setIcon(QIcon::fromTheme(QStringLiteral("web-browser")));
-
-    // Only the user's own edits reach onRecipientEdited; the code's setText does not.
-    connect(m_to, &QLineEdit::textEdited, this, &VemkoController::onRecipientEdited);
-    connect(m_name, &QLineEdit::textEdited, this, &VemkoController::onRecipientEdited);
-
-    installFormatBar(m_mainWindow->ui().formatBar, m_message);
-    m_mainWindow->ui().formatBar->setVisible(true);
     // Plain-text messages carry no formatting: the bar that makes it rests.
     const auto followFormat = [this] {
         const bool html = m_defaults->getSelectedContentType() == ContentType::Html;
-        m_mainWindow->ui().formatBar->setEnabled(html);
-        m_mainWindow->ui().formatBar->setToolTip(
-            html ? QString() : tr("The message is sent as plain text (Preferences ▸ Message ▸ Format)."));
+        m_mainWindow->setFormatBarEnabled(
+            html, html ? QString() : tr("The message is sent as plain text (Preferences ▸ Message ▸ Format)."));
     };
     followFormat();
     connect(m_preferencesWindow.get(), &PreferencesWindow::contentTypeChanged, this, followFormat);
@@ -238,7 +204,7 @@ void VemkoController::setUpFields()
 
 void VemkoController::send(SendOrigin origin)
 {
-    if (!m_sendButton->isEnabled())
+    if (!m_mainWindow->isSendEnabled())
         return;
     if (m_run->state() != RunState::Idle) {
         m_run->send(); // Stop
@@ -252,7 +218,7 @@ void VemkoController::send(SendOrigin origin)
 void VemkoController::sendUnlessAlreadyMailed()
 {
     // One recipient from the fields who was mailed this session: a second copy only when asked for.
-    const QString address = m_to->text();
+    const QString address = recipientAddress();
     const std::optional<SentList::Mailed> mailed =
         m_run->hasPeopleQueue() ? std::nullopt : m_run->sentList().mailed(address);
     const auto go = [this] {
@@ -292,11 +258,11 @@ bool VemkoController::sendFromScript(bool again)
     if (m_run->isRunning())
         return true;
     if (!again && !m_run->hasPeopleQueue()) {
-        if (const std::optional<SentList::Mailed> mailed = m_run->sentList().mailed(m_to->text())) {
-            const QString warning = tr("Warning: not sent: %1 was mailed at %2 (%3); send-again sends "
-                                       "it anyway.")
-                                        .arg(singleLine(m_to->text()), mailed->time.toString(QStringLiteral("HH:mm")),
-                                             singleLine(mailed->subject));
+        if (const std::optional<SentList::Mailed> mailed = m_run->sentList().mailed(recipientAddress())) {
+            const QString warning =
+                tr("Warning: not sent: %1 was mailed at %2 (%3); send-again sends it anyway.")
+                    .arg(singleLine(recipientAddress()), mailed->time.toString(QStringLiteral("HH:mm")),
+                         singleLine(mailed->subject));
             logStatusLine(warning);
             qWarning("Vemko: %s", qPrintable(warning));
             return false;
@@ -403,32 +369,25 @@ void VemkoController::followRunState()
     const RunState state = m_run->state();
     const QString title = state == RunState::Idle ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Send"))
                                                   : localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Stop"));
-    m_sendButton->setText(title);
-    m_sendButton->setAccessibleName(title);
-    const bool enabled = state != RunState::FetchingPage && state != RunState::Stopping;
-    m_sendButton->setEnabled(enabled);
-    m_mainWindow->ui().actionSend->setEnabled(enabled);
-    m_sendButton->setToolTip(state == RunState::Stopping ? tr("Finishing the message under way…")
-                                                         : tr("Send or stop (Ctrl+Return)"));
+    m_mainWindow->setSendTitle(title, state == RunState::Stopping ? tr("Finishing the message under way…")
+                                                                  : tr("Send or stop (Ctrl+Return)"));
+    m_mainWindow->setSendEnabled(state != RunState::FetchingPage && state != RunState::Stopping);
     if (state == RunState::Idle) {
         // A run's last lines, person and step show at once.
         m_statusThrottle->flush();
         m_recipientThrottle->flush();
-        m_progress->flush();
+        m_mainWindow->progress().flush();
         if (!m_run->hasPeopleQueue())
-            m_progress->stopAnimation();
+            m_mainWindow->progress().stopAnimation();
     }
 }
 
 void VemkoController::reset()
 {
-    QTextCursor cursor(m_message->document());
-    cursor.select(QTextCursor::Document);
-    cursor.removeSelectedText(); // one edit, one undo step
+    m_mainWindow->clearMessage();
     statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Ready.")));
-    m_subject->clear();
-    m_to->setText(m_defaults->getDefaultTo().value_or(QString()));
-    m_name->setText(m_defaults->getDefaultToName().value_or(QString()));
+    m_mainWindow->setRecipient(m_defaults->getDefaultTo().value_or(QString()),
+                               m_defaults->getDefaultToName().value_or(QString()));
 }
 
 void VemkoController::terminate()
@@ -549,8 +508,8 @@ bool VemkoController::resumeUnfinishedRun(bool sendNow)
         m_resumeOffer->close();
     m_run->restore(*run);
     setRecipient(run->group, run->group);
-    if (m_subject->text().isEmpty())
-        m_subject->setText(run->subject);
+    if (m_mainWindow->subject().isEmpty())
+        m_mainWindow->setSubject(run->subject);
     statusMsg(tr("Resumed the mailing \"%1\": %n left to mail.", nullptr, int(m_run->peopleQueue()->size()))
                   .arg(singleLine(run->subject)));
     if (sendNow)
@@ -571,8 +530,8 @@ void VemkoController::messageEdited()
 
 bool VemkoController::messageIsEmpty() const
 {
-    return m_message->document()->isEmpty() && m_subject->text().isEmpty() && m_webPageOrFile->text().isEmpty() &&
-           m_attachments->rowCount() == 0;
+    return m_mainWindow->message()->document()->isEmpty() && m_mainWindow->subject().isEmpty() &&
+           m_mainWindow->webPageAddress().isEmpty() && m_attachments->rowCount() == 0;
 }
 
 void VemkoController::setDraftStore(std::unique_ptr<DraftStore> store)
@@ -584,10 +543,10 @@ void VemkoController::setDraftStore(std::unique_ptr<DraftStore> store)
     if (!draft)
         return;
     m_restoringDraft = true;
-    m_subject->setText(draft->subject);
-    m_message->setHtml(draft->html);
-    m_message->document()->clearUndoRedoStacks();
-    m_webPageOrFile->setText(draft->pageAddress);
+    m_mainWindow->setSubject(draft->subject);
+    m_mainWindow->message()->setHtml(draft->html);
+    m_mainWindow->message()->document()->clearUndoRedoStacks();
+    m_mainWindow->setWebPageAddress(draft->pageAddress);
     m_attachments->setAttachments(draft->attachments);
     m_restoringDraft = false;
 }
@@ -602,8 +561,9 @@ void VemkoController::saveDraft()
         m_drafts->remove();
         return;
     }
-    m_drafts->save({m_subject->text(), m_message->document()->isEmpty() ? QString() : m_message->toHtml(),
-                    m_webPageOrFile->text(), m_attachments->getAttachments()});
+    const QTextEdit* text = m_mainWindow->message();
+    m_drafts->save({m_mainWindow->subject(), text->document()->isEmpty() ? QString() : text->toHtml(),
+                    m_mainWindow->webPageAddress(), m_attachments->getAttachments()});
 }
 
 void VemkoController::newMessage()
@@ -620,9 +580,9 @@ void VemkoController::newMessage()
             return;
     }
     reset();
-    m_webPageOrFile->clear();
+    m_mainWindow->clearWebPage();
     m_attachments->setAttachments({});
-    m_message->setFocus();
+    m_mainWindow->message()->setFocus();
     if (m_drafts) {
         m_draftTimer->stop();
         m_draftChanged = false;
@@ -634,18 +594,17 @@ void VemkoController::newMessage()
 
 QString VemkoController::recipientAddress() const
 {
-    return m_to->text();
+    return m_mainWindow->recipientAddress();
 }
 
 QString VemkoController::recipientName() const
 {
-    return m_name->text();
+    return m_mainWindow->recipientName();
 }
 
 void VemkoController::setRecipient(const QString& address, const QString& name)
 {
-    m_name->setText(name);
-    m_to->setText(address);
+    m_mainWindow->setRecipient(address, name);
 }
 
 void VemkoController::showRecipient(const QString& address, const QString& name)
@@ -657,14 +616,14 @@ void VemkoController::showRecipient(const QString& address, const QString& name)
 
 QString VemkoController::subject() const
 {
-    return m_subject->text();
+    return m_mainWindow->subject();
 }
 
 QString VemkoController::plainText() const
 {
     // Rendered once per change of the message, not once per recipient.
     if (!m_plainCache)
-        m_plainCache = plainTextRendering(*m_message->document());
+        m_plainCache = plainTextRendering(*m_mainWindow->message()->document());
     return *m_plainCache;
 }
 
@@ -673,14 +632,14 @@ std::optional<QString> VemkoController::html(CharacterSet characterSet) const
     const auto cached = m_htmlCache.constFind(characterSet);
     if (cached != m_htmlCache.constEnd())
         return *cached;
-    const std::optional<QString> html = exportHtml(*m_message->document(), characterSet);
+    const std::optional<QString> html = exportHtml(*m_mainWindow->message()->document(), characterSet);
     m_htmlCache.insert(characterSet, html);
     return html;
 }
 
 QString VemkoController::webPageAddress() const
 {
-    return m_webPageOrFile->text();
+    return m_mainWindow->webPageAddress();
 }
 
 QStringList VemkoController::attachments() const
@@ -697,7 +656,7 @@ void VemkoController::showStatus(const QString& line)
 
 ProgressIndicator& VemkoController::progress()
 {
-    return *m_progress;
+    return m_mainWindow->progress();
 }
 
 void VemkoController::beep()
@@ -803,15 +762,15 @@ void VemkoController::openMailtoUrl(const QString& url)
     // What the fields show is what Send does: a queued group goes, as when the fields are edited.
     m_run->dropQueue();
     m_run->setChosenPerson(std::nullopt);
-    m_to->setText(mailto->to.value(0));
+    m_mainWindow->setRecipientAddress(mailto->to.value(0));
     if (mailto->to.size() > 1)
         statusMsg(tr("The link names %n recipients; only the first is in the address field.", nullptr,
                      int(mailto->to.size())));
     // A subject or a text already written is not replaced by a link's.
-    if (m_subject->text().isEmpty() && !mailto->subject.isEmpty())
-        m_subject->setText(mailto->subject);
-    if (m_message->document()->isEmpty() && !mailto->body.isEmpty())
-        m_message->setPlainText(mailto->body);
+    if (m_mainWindow->subject().isEmpty() && !mailto->subject.isEmpty())
+        m_mainWindow->setSubject(mailto->subject);
+    if (m_mainWindow->message()->document()->isEmpty() && !mailto->body.isEmpty())
+        m_mainWindow->message()->setPlainText(mailto->body);
 }
 
 void VemkoController::webPage()
@@ -822,9 +781,9 @@ void VemkoController::webPage()
                 QCoreApplication::translate("BrowserCapture", kCaptureFailedInformative));
         return;
     }
-    m_webPageOrFile->setText(*page.url);
+    m_mainWindow->setWebPageAddress(*page.url);
     if (page.title)
-        m_subject->setText(*page.title);
+        m_mainWindow->setSubject(*page.title);
 }
 
 void VemkoController::showLog()

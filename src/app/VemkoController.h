@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "BrowserCapture.h"
 #include "Delivery.h"
+#include "MainWindow.h"
 #include "MessageView.h"
 #include "RunController.h"
 #include "Throttle.h"
@@ -20,17 +21,12 @@ class AttachmentsWindow;
 class ContactsWindow;
 class DraftStore;
 class LogViewer;
-class MainWindow;
 class Preferences;
 class ProgressBarIndicator;
 class PreferencesWindow;
 class PreviewWindow;
-class QLabel;
 class QMessageBox;
 class QTimer;
-class QLineEdit;
-class QPushButton;
-class QTextEdit;
 class RecipientsWindow;
 class RunHistoryWindow;
 class UserGuideWindow;
@@ -82,8 +78,7 @@ public:
     /// Empties the message and the subject and puts the default recipient back.
     void reset();
 
-    QPushButton* sendButton() const { return m_sendButton; }
-    ProgressBarIndicator& progressBar() const { return *m_progress; }
+    ProgressBarIndicator& progressBar() const { return m_mainWindow->progress(); }
 
     // Message bodies with the tags replaced for the recipient in the fields.
     QString getMessage() const { return m_run->plainBody(); }
@@ -185,6 +180,7 @@ Q_SIGNALS:
 
 private:
     void connectCommands();
+    void carryOut(MainWindow::Command command);
     void setUpSecondaryWindows();
     void followTheMessage();
     void followRunState();
@@ -206,14 +202,6 @@ private:
     std::unique_ptr<AttachmentsWindow> m_attachmentsWindow;
     std::unique_ptr<PreferencesWindow> m_preferencesWindow;
 
-    QTextEdit* m_message = nullptr;
-    QLabel* m_status = nullptr;
-    QLineEdit* m_subject = nullptr;
-    QLineEdit* m_to = nullptr;
-    QLineEdit* m_name = nullptr;
-    QLineEdit* m_webPageOrFile = nullptr;
-    QPushButton* m_sendButton = nullptr;
-    std::unique_ptr<ProgressBarIndicator> m_progress;
     QString m_statusLine; ///< the newest status line, shown by m_statusThrottle
     std::unique_ptr<Throttle> m_statusThrottle;
     QString m_shownAddress; ///< the newest person of a group run, shown by m_recipientThrottle

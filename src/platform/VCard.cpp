@@ -475,133 +475,182 @@ QString VCard::text(QStringView name) const
     return found ? found->text().trimmed() : QString();
 }
 
-VCardReadResult readVCards(QByteArrayView data, const std::function<bool(VCard&&)>& receiver)
+namespace {
+
+/// The text as UTF-8 bytes: a byte order mark dropped, UTF-16 (which some Windows tools write)
+/// converted into `converted`.
+QByteArrayView utf8Text(QByteArrayView data, QByteArray& converted)
 {
-    QByteArray converted;
-    if (data.startsWith("\xEF\xBB\xBF")) {
-        data = data.sliced(3);
-    } else if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
-        // Some Windows tools write UTF-16; everything below reads bytes.
+    if (data.startsWith("\xEF\xBB\xBF"))
+        return data.sliced(3);
+    if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
         QStringDecoder decoder(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
         converted = QString(decoder.decode(data.sliced(2))).toUtf8();
-        data = converted;
+        return converted;
+    }
+    return data;
+}
+
+/// Follows the logical lines of a text through its cards: the card open, how deep inside cards
+/// nested in an AGENT, and what is wrong with it, until its END hands it to the receiver or a
+/// missing END leaves it out.
+class CardReader
+{
+public:
+    explicit CardReader(const std::function<bool(VCard&&)>& receiver)
+        : m_receiver(receiver)
+    {
     }
 
-    VCardReadResult result;
-    LineCursor cursor(data);
-    LogicalLine line;
-    VCardProperty property;
-    VCard card;
-    int depth = 0; // 0 outside a card, 1 in one, more inside a card nested in an AGENT
-    qsizetype cardLine = 0;
-    bool tooLong = false;
-    bool agentPending = false;
-    bool inBinary = false;
-    QList<qsizetype> badLines; // reported once the card's name is known
-    qsizetype badLineCount = 0;
+    bool stopped() const { return m_result.stopped; }
 
-    auto cardName = [&card]() {
-        QString name = card.text(u"FN");
+    void read(const LogicalLine& line)
+    {
+        if (line.overlong)
+            return;
+        if (line.binary) {
+            m_inBinary = true; // 2.1 base64 data may go on over lines that are not indented
+            return;
+        }
+        const LineKind kind = parseProperty(line.text, m_property);
+        const bool begins = kind == LineKind::Property && isMarker(m_property, u"BEGIN");
+        const bool ends = kind == LineKind::Property && isMarker(m_property, u"END");
+        if (m_depth == 0) {
+            if (begins)
+                beginCard(line.number);
+        } else if (begins) {
+            beginInsideCard(line.number);
+        } else if (ends) {
+            if (m_depth > 1)
+                --m_depth;
+            else
+                finishCard(true);
+            m_agentPending = false;
+        } else {
+            addToCard(line, kind);
+        }
+    }
+
+    /// The counts and issues of the whole text, once its last line was read.
+    VCardReadResult finish()
+    {
+        if (m_depth > 0 && !m_result.stopped)
+            finishCard(false);
+        return std::move(m_result);
+    }
+
+private:
+    void beginCard(qsizetype at)
+    {
+        m_depth = 1;
+        m_card = VCard();
+        m_cardLine = at;
+        m_tooLong = false;
+        m_agentPending = false;
+        m_inBinary = false;
+        m_badLines.clear();
+        m_badLineCount = 0;
+    }
+
+    void beginInsideCard(qsizetype at)
+    {
+        // A 2.1 AGENT may hold a whole card; any other BEGIN means this card's END is missing.
+        if (m_agentPending || m_depth > 1) {
+            ++m_depth;
+            m_agentPending = false;
+            return;
+        }
+        finishCard(false);
+        if (!m_result.stopped)
+            beginCard(at);
+    }
+
+    void addToCard(const LogicalLine& line, LineKind kind)
+    {
+        if (m_depth > 1 || kind == LineKind::Blank)
+            return;
+        if (kind == LineKind::NoColon && m_inBinary && isBase64Line(line.text))
+            return;
+        m_inBinary = false;
+        if (kind != LineKind::Property) {
+            // A bare name, a comment, a value continued with a backslash: only the line is lost.
+            if (++m_badLineCount <= VCardReadResult::kMaxIssues)
+                m_badLines.append(line.number);
+            return;
+        }
+        if (m_card.properties.size() >= kMaxPropertiesPerCard) {
+            m_tooLong = true;
+            return;
+        }
+        m_agentPending = m_property.name == u"AGENT" && m_property.value.trimmed().isEmpty();
+        m_inBinary = isEncodedBinary(m_property);
+        m_card.properties.append(std::move(m_property));
+        m_property = VCardProperty();
+    }
+
+    /// Ends the open card: handed on when its END was read, else left out as possibly cut off.
+    void finishCard(bool terminated)
+    {
+        m_depth = 0;
+        const QString name = cardName();
+        if (!terminated || m_tooLong) {
+            ++m_result.malformed;
+            issue(m_tooLong ? VCardIssue::Kind::TooLong : VCardIssue::Kind::Unterminated, m_cardLine, name);
+        } else {
+            for (const qsizetype bad : std::as_const(m_badLines))
+                issue(VCardIssue::Kind::BadLine, bad, name);
+            m_result.badLines += m_badLineCount;
+            ++m_result.cards;
+            if (!m_receiver(std::move(m_card)))
+                m_result.stopped = true;
+        }
+        m_card = VCard();
+        m_badLines.clear();
+        m_badLineCount = 0;
+    }
+
+    QString cardName() const
+    {
+        QString name = m_card.text(u"FN");
         if (name.isEmpty()) {
-            if (const VCardProperty* email = card.property(u"EMAIL"))
+            if (const VCardProperty* email = m_card.property(u"EMAIL"))
                 name = email->text().trimmed();
         }
         return name;
-    };
-    auto issue = [&result](VCardIssue::Kind kind, qsizetype at, const QString& name) {
-        if (result.issues.size() < VCardReadResult::kMaxIssues)
-            result.issues.append({kind, at, name});
-    };
-    // Ends the open card: handed on when its END was read, else left out as possibly cut off.
-    auto finishCard = [&](bool terminated) {
-        depth = 0;
-        const QString name = cardName();
-        if (!terminated || tooLong) {
-            ++result.malformed;
-            issue(tooLong ? VCardIssue::Kind::TooLong : VCardIssue::Kind::Unterminated, cardLine, name);
-        } else {
-            for (const qsizetype bad : std::as_const(badLines))
-                issue(VCardIssue::Kind::BadLine, bad, name);
-            result.badLines += badLineCount;
-            ++result.cards;
-            if (!receiver(std::move(card)))
-                result.stopped = true;
-        }
-        card = VCard();
-        badLines.clear();
-        badLineCount = 0;
-    };
-    auto beginCard = [&](qsizetype at) {
-        depth = 1;
-        card = VCard();
-        cardLine = at;
-        tooLong = false;
-        agentPending = false;
-        inBinary = false;
-        badLines.clear();
-        badLineCount = 0;
-    };
-
-    while (!cursor.atEnd() && !result.stopped) {
-        readLogicalLine(cursor, line);
-        if (line.overlong)
-            continue;
-        if (line.binary) {
-            inBinary = true; // 2.1 base64 data may go on over lines that are not indented
-            continue;
-        }
-        const LineKind kind = parseProperty(line.text, property);
-        const bool begins = kind == LineKind::Property && isMarker(property, u"BEGIN");
-        const bool ends = kind == LineKind::Property && isMarker(property, u"END");
-
-        if (depth == 0) {
-            if (begins)
-                beginCard(line.number);
-            continue;
-        }
-        if (begins) {
-            // A 2.1 AGENT may hold a whole card; any other BEGIN means this card's END is missing.
-            if (agentPending || depth > 1) {
-                ++depth;
-                agentPending = false;
-                continue;
-            }
-            finishCard(false);
-            if (!result.stopped)
-                beginCard(line.number);
-            continue;
-        }
-        if (ends) {
-            if (depth > 1)
-                --depth;
-            else
-                finishCard(true);
-            agentPending = false;
-            continue;
-        }
-        if (depth > 1 || kind == LineKind::Blank)
-            continue;
-        if (kind == LineKind::NoColon && inBinary && isBase64Line(line.text))
-            continue;
-        inBinary = false;
-        if (kind != LineKind::Property) {
-            // A bare name, a comment, a value continued with a backslash: only the line is lost.
-            if (++badLineCount <= VCardReadResult::kMaxIssues)
-                badLines.append(line.number);
-            continue;
-        }
-        if (card.properties.size() >= kMaxPropertiesPerCard) {
-            tooLong = true;
-            continue;
-        }
-        agentPending = property.name == u"AGENT" && property.value.trimmed().isEmpty();
-        inBinary = isEncodedBinary(property);
-        card.properties.append(std::move(property));
-        property = VCardProperty();
     }
-    if (depth > 0 && !result.stopped)
-        finishCard(false);
-    return result;
+
+    void issue(VCardIssue::Kind kind, qsizetype at, const QString& name)
+    {
+        if (m_result.issues.size() < VCardReadResult::kMaxIssues)
+            m_result.issues.append({kind, at, name});
+    }
+
+    const std::function<bool(VCard&&)>& m_receiver;
+    VCardReadResult m_result;
+    VCardProperty m_property; ///< the line being read, until it joins the card
+    VCard m_card;
+    int m_depth = 0; ///< 0 outside a card, 1 in one, more inside a card nested in an AGENT
+    qsizetype m_cardLine = 0;
+    bool m_tooLong = false;
+    bool m_agentPending = false;
+    bool m_inBinary = false;
+    QList<qsizetype> m_badLines; ///< reported once the card's name is known
+    qsizetype m_badLineCount = 0;
+};
+
+} // namespace
+
+VCardReadResult readVCards(QByteArrayView data, const std::function<bool(VCard&&)>& receiver)
+{
+    QByteArray converted;
+    LineCursor cursor(utf8Text(data, converted));
+    CardReader reader(receiver);
+    LogicalLine line;
+    while (!cursor.atEnd() && !reader.stopped()) {
+        readLogicalLine(cursor, line);
+        reader.read(line);
+    }
+    return reader.finish();
 }
 
 QList<VCard> parseVCards(QByteArrayView data, qsizetype* malformed)

@@ -94,11 +94,20 @@ std::optional<QString> findLogFolder()
 
 void startLogging()
 {
+    // Without its log the application goes on; whoever started it from a terminal learns why.
+    const auto notLogged = [](const QString& path) {
+        qWarning("Vemko: the log file %s cannot be written; this session is not logged", qPrintable(path));
+    };
     const std::optional<QString> folder = findLogFolder();
-    if (!folder)
+    if (!folder) {
+        notLogged(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') +
+                  kMakerFolder + QLatin1Char('/') + kProductFolder + QLatin1Char('/') + kLogName);
         return;
+    }
+    const QString path = *folder + QLatin1Char('/') + kLogName;
     auto log = std::make_unique<LogFile>();
-    log->open(*folder + QLatin1Char('/') + kLogName);
+    if (log->open(path) != 0)
+        notLogged(path);
     processLog() = std::move(log);
 }
 

@@ -35,6 +35,8 @@ private:
 /// missing; none when it cannot be made.
 std::optional<QString> findLogFolder();
 
+/// Opens the log and writes its start line; when the log cannot be written, says so once on
+/// standard error, and nothing is logged.
 void startLogging();
 /// Appends one status message, given as UTF-8, when logging is on.
 void logStatusLine(const char* message);

@@ -10,8 +10,6 @@
 #include "PreviewWindow.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
-#include "ui_AttachmentsWindow.h"
-#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace K = PreferenceKeys;
@@ -139,8 +138,8 @@ private Q_SLOTS:
         QFETCH(bool, attachment);
         m_prefs->setValue(K::selectedContentType, contentType);
         m_prefs->setValue(K::plainTextAlternative, alternative);
-        ui().subject->setText(QStringLiteral("Hello {toName}"));
-        ui().message->setHtml(QStringLiteral("<p>Dear <b>{firstName}</b>, from {Company}.</p>"));
+        mainWindow()->setSubject(QStringLiteral("Hello {toName}"));
+        mainWindow()->message()->setHtml(QStringLiteral("<p>Dear <b>{firstName}</b>, from {Company}.</p>"));
         if (attachment)
             m_controller->attachmentList().addFiles({fixtureFile(QStringLiteral("price list.pdf"), 5000)});
         queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org"),
@@ -189,9 +188,9 @@ private Q_SLOTS:
         QFETCH(QStringList, tabs);
         m_prefs->setValue(K::selectedContentType, contentType);
         m_prefs->setValue(K::plainTextAlternative, alternative);
-        ui().subject->setText(QStringLiteral("News for {firstName}"));
-        ui().message->setHtml(QStringLiteral("<p>Dear <b>{toName}</b></p>"));
-        ui().webPageOrFile->setText(QStringLiteral("https://example.org/news.html"));
+        mainWindow()->setSubject(QStringLiteral("News for {firstName}"));
+        mainWindow()->message()->setHtml(QStringLiteral("<p>Dear <b>{toName}</b></p>"));
+        mainWindow()->setWebPageAddress(QStringLiteral("https://example.org/news.html"));
         m_controller->attachmentList().addFiles({fixtureFile(QStringLiteral("map.png"), 2048)});
         queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org")),
                person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"))});
@@ -219,7 +218,7 @@ private Q_SLOTS:
         QTest::mouseClick(preview->nextButton(), Qt::LeftButton);
         QCOMPARE(preview->toLabel()->text(), QStringLiteral("Bob Baker <bob@example.org>"));
         QVERIFY(!preview->nextButton()->isEnabled());
-        ui().subject->setText(QStringLiteral("Changed for {firstName}"));
+        mainWindow()->setSubject(QStringLiteral("Changed for {firstName}"));
         QTRY_COMPARE(preview->subjectLabel()->text(), QStringLiteral("Changed for Bob"));
         grabTo(preview, QStringLiteral("preview-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
 
@@ -232,10 +231,10 @@ private Q_SLOTS:
 
     void sendATestToMeTakesTheFirstOfTheQueueWithoutPreview()
     {
-        ui().subject->setText(QStringLiteral("For {firstName}"));
+        mainWindow()->setSubject(QStringLiteral("For {firstName}"));
         queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org")),
                person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"))});
-        ui().actionTestToMe->trigger();
+        mainWindow()->trigger(MainWindow::Command::TestToMe);
         QTRY_COMPARE(FakeDelivery::requests.size(), 1);
         QCOMPARE(FakeDelivery::requests.first().to, QStringLiteral("me@example.org"));
         QCOMPARE(FakeDelivery::requests.first().subject, QStringLiteral("[Test] For Ann"));
@@ -273,7 +272,7 @@ private Q_SLOTS:
         QFETCH(QString, question);
         QFETCH(bool, sends);
         m_prefs->setValue(K::confirmGroupSend, ask);
-        ui().subject->setText(QStringLiteral("Spring newsletter"));
+        mainWindow()->setSubject(QStringLiteral("Spring newsletter"));
         Group group{QStringLiteral("Customers"), {}};
         for (int n = 1; n <= members; ++n)
             group.members << person(QStringLiteral("P%1").arg(n), QStringLiteral("Q"),
@@ -282,7 +281,8 @@ private Q_SLOTS:
             m_controller->addRecipient(QStringLiteral("p%1@example.org").arg(n));
         m_controller->onGroupChosen(group);
 
-        const QStringList asked = answering({answer}, [&] { QTest::mouseClick(ui().sendButton, Qt::LeftButton); });
+        const QStringList asked =
+            answering({answer}, [&] { QTest::mouseClick(mainWindow()->sendButton(), Qt::LeftButton); });
         QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(FakeDelivery::requests.size(), sends ? 1 : 0);
         QCOMPARE(m_controller->previewWindow()->isVisible(), answer == QLatin1String("Preview"));
@@ -290,7 +290,7 @@ private Q_SLOTS:
 
     void scriptedSendNeverAsks()
     {
-        ui().subject->setText(QStringLiteral("Hello {toname}"));
+        mainWindow()->setSubject(QStringLiteral("Hello {toname}"));
         m_controller->onGroupChosen(
             {QStringLiteral("Customers"),
              {person(QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("a@example.org")),
@@ -339,11 +339,11 @@ private Q_SLOTS:
         QFETCH(QString, answer);
         QFETCH(QString, question);
         QFETCH(bool, sends);
-        ui().subject->setText(subject);
-        ui().message->setHtml(html);
+        mainWindow()->setSubject(subject);
+        mainWindow()->message()->setHtml(html);
         queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org"),
                       {{QStringLiteral("Company"), QStringLiteral("Acme")}})});
-        const QStringList asked = answering({answer}, [&] { ui().actionSend->trigger(); });
+        const QStringList asked = answering({answer}, [&] { mainWindow()->trigger(MainWindow::Command::Send); });
         QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(FakeDelivery::requests.size(), sends ? 1 : 0);
     }
@@ -377,10 +377,8 @@ private Q_SLOTS:
         QTest::keyClick(m_controller->mainWindow(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(window->isVisible());
         QCOMPARE(m_controller->attachments(), files);
-        const Ui::AttachmentsWindow& form = window->ui();
-        QCOMPARE(form.sizeLabel->text(), total);
-        QCOMPARE(form.sizeWarning->text(), warning);
-        QCOMPARE(form.sizeWarning->isVisibleTo(window), !warning.isEmpty());
+        QCOMPARE(window->sizeText(), total);
+        QCOMPARE(window->sizeWarning(), warning);
         const QModelIndex first = m_controller->attachmentList().index(0);
         QCOMPARE(first.data(Qt::ToolTipRole).toString(), QFileInfo(files.first()).absolutePath());
         QVERIFY(first.data().toString().startsWith(QStringLiteral("file0.bin (")));
@@ -392,15 +390,15 @@ private Q_SLOTS:
     {
         const QStringList files{fixtureFile(QStringLiteral("a.txt"), 10), fixtureFile(QStringLiteral("b.txt"), 10)};
         m_controller->attachmentList().addFiles(files);
-        const Ui::AttachmentsWindow& form = m_controller->attachmentsWindow()->ui();
-        m_controller->attachmentsWindow()->show();
-        QVERIFY(!form.undoButton->isVisible());
-        QTest::mouseClick(form.deleteButton, Qt::LeftButton);
+        AttachmentsWindow* window = m_controller->attachmentsWindow();
+        window->show();
+        QVERIFY(!window->undoButton()->isVisible());
+        QTest::mouseClick(window->deleteButton(), Qt::LeftButton);
         QCOMPARE(m_controller->attachments(), QStringList());
-        QVERIFY(form.undoButton->isVisible());
-        QTest::mouseClick(form.undoButton, Qt::LeftButton);
+        QVERIFY(window->undoButton()->isVisible());
+        QTest::mouseClick(window->undoButton(), Qt::LeftButton);
         QCOMPARE(m_controller->attachments(), files);
-        QVERIFY(!form.undoButton->isVisible());
+        QVERIFY(!window->undoButton()->isVisible());
     }
 
     // New Message asks before it throws anything away, and takes the draft with it.
@@ -426,24 +424,25 @@ private Q_SLOTS:
         const QString draftFile =
             m_dir.filePath(QStringLiteral("draft-%1.json").arg(QString::fromLatin1(QTest::currentDataTag())));
         m_controller->setDraftStore(std::make_unique<DraftStore>(draftFile));
-        ui().subject->setText(subject);
+        mainWindow()->setSubject(subject);
         if (!subject.isEmpty()) {
-            ui().message->setPlainText(QStringLiteral("Text"));
-            ui().webPageOrFile->setText(QStringLiteral("https://example.org/"));
+            mainWindow()->message()->setPlainText(QStringLiteral("Text"));
+            mainWindow()->setWebPageAddress(QStringLiteral("https://example.org/"));
             m_controller->attachmentList().addFiles({fixtureFile(QStringLiteral("n.txt"), 1)});
             QTRY_VERIFY(QFile::exists(draftFile)); // written while typing, after a pause
         }
-        const QStringList questions = answering({answer}, [&] { ui().actionNewMessage->trigger(); });
+        const QStringList questions =
+            answering({answer}, [&] { mainWindow()->trigger(MainWindow::Command::NewMessage); });
         QCOMPARE(questions.size(), asked ? 1 : 0);
-        QCOMPARE(ui().subject->text().isEmpty(), cleared);
-        QCOMPARE(ui().message->document()->isEmpty(), cleared);
-        QCOMPARE(ui().webPageOrFile->text().isEmpty(), cleared);
+        QCOMPARE(mainWindow()->subject().isEmpty(), cleared);
+        QCOMPARE(mainWindow()->message()->document()->isEmpty(), cleared);
+        QCOMPARE(mainWindow()->webPageAddress().isEmpty(), cleared);
         QCOMPARE(m_controller->attachments().isEmpty(), cleared);
         QCOMPARE(QFile::exists(draftFile), !cleared);
     }
 
 private:
-    Ui::MainWindow& ui() { return m_controller->mainWindow()->ui(); }
+    MainWindow* mainWindow() { return m_controller->mainWindow(); }
 
     void queue(const QList<Person>& people)
     {

@@ -1,7 +1,5 @@
 #include "ContactsWindow.h"
 
-#include "ui_ContactsWindow.h"
-
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -69,39 +67,39 @@ private Q_SLOTS:
         QFETCH(QStringList, people);
         QFETCH(QStringList, groups);
 
-        QTest::keyClicks(m_window->ui().searchField, typed);
-        QCOMPARE(rows(m_window->ui().peopleList->model()), people);
-        QCOMPARE(rows(m_window->ui().groupsList->model()), groups);
+        m_window->searchFor(typed);
+        QCOMPARE(rows(m_window->peopleModel()), people);
+        QCOMPARE(rows(m_window->groupModel()), groups);
     }
 
     void searchKeepsTheSelection()
     {
         QVERIFY(m_window->selectPerson(QStringLiteral("anna@example.com")));
-        QTest::keyClicks(m_window->ui().searchField, QStringLiteral("anna"));
+        m_window->searchFor(QStringLiteral("anna"));
         QCOMPARE(m_window->selectedRecords().value(0).formattedName, QStringLiteral("Anna Berg"));
         QCOMPARE(m_window->selectedValues(), QStringList{"anna@example.com"});
     }
 
     void untickedMembersAreLeftOut()
     {
-        m_window->ui().wholeGroupButton->setChecked(true);
+        m_window->setWholeGroup(true);
         QSignalSpy chosen(m_window.get(), &ContactsWindow::groupChosen);
         QVERIFY(m_window->selectGroup(QStringLiteral("Team")));
         QCOMPARE(chosen.count(), 1);
         QCOMPARE(addresses(chosen.last().at(0).value<Group>()),
                  (QStringList{"zoe@example.de", "anna@example.com", "bob@example.org"}));
-        QCOMPARE(m_window->ui().countLabel->text(), QStringLiteral("3 of 3"));
+        QCOMPARE(m_window->countText(), QStringLiteral("3 of 3"));
 
-        QAbstractItemModel* people = m_window->ui().peopleList->model();
+        QAbstractItemModel* people = m_window->peopleModel();
         QVERIFY(people->flags(people->index(1, 0)) & Qt::ItemIsUserCheckable);
         QVERIFY(people->setData(people->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
         QCOMPARE(chosen.count(), 2);
         QCOMPARE(addresses(chosen.last().at(0).value<Group>()), (QStringList{"zoe@example.de", "bob@example.org"}));
         QCOMPARE(addresses(m_window->selectedGroups().value(0)), (QStringList{"zoe@example.de", "bob@example.org"}));
-        QCOMPARE(m_window->ui().countLabel->text(), QStringLiteral("2 of 3"));
+        QCOMPARE(m_window->countText(), QStringLiteral("2 of 3"));
 
         // A search hides rows but does not untick them.
-        QTest::keyClicks(m_window->ui().searchField, QStringLiteral("bob"));
+        m_window->searchFor(QStringLiteral("bob"));
         QCOMPARE(addresses(m_window->selectedGroups().value(0)), (QStringList{"zoe@example.de", "bob@example.org"}));
     }
 
@@ -133,18 +131,12 @@ private Q_SLOTS:
         QSignalSpy loaded(m_window.get(), &ContactsWindow::loaded);
         m_window->setSource(path);
         QVERIFY(loaded.wait(30000));
-        QVERIFY(
-            m_window->ui().sourceLabel->text().startsWith(QStringLiteral("Semicolon-separated, Windows-1252, 2 rows")));
-        QVERIFY(!m_window->ui().columnsPane->isHidden());
-        QCOMPARE(m_window->ui().addressColumn->currentText(), QStringLiteral("E-Mail"));
-        QCOMPARE(m_window->ui().nameColumn->currentText(), QStringLiteral("Vorname"));
-        QCOMPARE(m_window->ui().lastNameColumn->currentText(), QStringLiteral("Nachname"));
-        QCOMPARE(rows(m_window->ui().groupsList->model()), (QStringList{"All Contacts", "customers (2)"}));
+        QVERIFY(m_window->sourceText().startsWith(QStringLiteral("Semicolon-separated, Windows-1252, 2 rows")));
+        QCOMPARE(m_window->selectedColumns(), (QStringList{"E-Mail", "Vorname", "Nachname"}));
+        QCOMPARE(rows(m_window->groupModel()), (QStringList{"All Contacts", "customers (2)"}));
 
         // Another name column, chosen by the user, reads the list again and is remembered for it.
-        m_window->ui().lastNameColumn->setCurrentText(QStringLiteral("(none)"));
-        m_window->ui().nameColumn->setCurrentText(QStringLiteral("Firma"));
-        Q_EMIT m_window->ui().nameColumn->activated(m_window->ui().nameColumn->currentIndex());
+        QVERIFY(m_window->selectColumns(QStringLiteral("E-Mail"), QStringLiteral("Firma"), QStringLiteral("(none)")));
         QVERIFY(loaded.wait(30000));
         QCOMPARE(m_window->addressBook().people().value(0).fullName(), QStringLiteral("A"));
         QCOMPARE(AddressBook::load(path).people().value(1).fullName(), QStringLiteral("B"));

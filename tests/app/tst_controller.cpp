@@ -4,24 +4,24 @@
 #include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
-#include "RecipientsWindow.h"
 #include "SettingException.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
 #include "WidgetAdapters.h"
-#include "ui_ContactsWindow.h"
-#include "ui_MainWindow.h"
-#include "ui_RecipientsWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 namespace K = PreferenceKeys;
 
@@ -162,16 +162,15 @@ private Q_SLOTS:
                  qPrintable(m_statuses.last()));
         QCOMPARE(bar.style(), ProgressIndicator::Style::Spinning);
         QVERIFY(!bar.isAnimating());
-        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Send"));
+        QCOMPARE(mainWindow()->sendButton()->text(), QStringLiteral("Send"));
         QVERIFY(!m_controller->hasPeopleQueue());
     }
 
     void singleRun()
     {
-        ui().to->setText(QStringLiteral("solo@example.org"));
-        ui().name->setText(QStringLiteral("Solo"));
+        mainWindow()->setRecipient(QStringLiteral("solo@example.org"), QStringLiteral("Solo"));
         m_controller->send();
-        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Stop"));
+        QCOMPARE(mainWindow()->sendButton()->text(), QStringLiteral("Stop"));
         auto& bar = m_controller->progressBar();
         QCOMPARE(bar.style(), ProgressIndicator::Style::Spinning);
         QVERIFY(bar.isAnimating());
@@ -186,15 +185,14 @@ private Q_SLOTS:
 
     void ctrlReturnSendsFromTheEditor()
     {
-        ui().to->setText(QStringLiteral("solo@example.org"));
-        ui().name->setText(QStringLiteral("Solo"));
+        mainWindow()->setRecipient(QStringLiteral("solo@example.org"), QStringLiteral("Solo"));
         m_controller->mainWindow()->show();
         m_controller->mainWindow()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(m_controller->mainWindow()));
-        ui().message->setFocus();
-        QTest::keyClick(ui().message, Qt::Key_Return, Qt::ControlModifier);
+        mainWindow()->message()->setFocus();
+        QTest::keyClick(mainWindow()->message(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(FakeDelivery::sent.size(), 1);
-        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Stop"));
+        QCOMPARE(mainWindow()->sendButton()->text(), QStringLiteral("Stop"));
     }
 
     void stopLetsTheMessageUnderWayFinish()
@@ -203,10 +201,10 @@ private Q_SLOTS:
         m_controller->send();
         m_controller->send(); // Stop
         QCOMPARE(m_controller->run().state(), RunController::RunState::Stopping);
-        QVERIFY(!ui().sendButton->isEnabled()); // one exchange at a time
+        QVERIFY(!mainWindow()->sendButton()->isEnabled()); // one exchange at a time
         FakeDelivery::first().finish();
         QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
-        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Send"));
+        QCOMPARE(mainWindow()->sendButton()->text(), QStringLiteral("Send"));
         QVERIFY(m_statuses.at(m_statuses.size() - 2).startsWith(QStringLiteral("[Mailing stopped at ")));
         QCOMPARE(m_statuses.last(), QStringLiteral("1 sent, 0 refused, 0 uncertain."));
         QCOMPARE(m_controller->peopleQueue()->size(), 2); // resumable
@@ -297,7 +295,7 @@ private Q_SLOTS:
         FakeDelivery::first().finish(DeliveryOutcome::Kind::Refused, QStringLiteral("550 no such user"), 550);
         FakeDelivery::first().finish();
         FakeDelivery::first().finish(DeliveryOutcome::Kind::Refused, QStringLiteral("550 no such user"), 550);
-        const QAbstractItemModel* model = m_controller->recipientsWindow()->ui().recipientsTableView->model();
+        const QAbstractItemModel* model = m_controller->run().sentRecipientsModel();
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("a@example.org"));
         QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("Refused: 550 no such user"));
@@ -322,7 +320,7 @@ private Q_SLOTS:
         QCOMPARE(m_controller->run().state(), RunController::RunState::Waiting);
         QCOMPARE(clock->pending, std::chrono::milliseconds(60'000));
         QCOMPARE(m_statuses.last(), QStringLiteral("Server busy (451 try later); trying again at 14:01."));
-        QCOMPARE(m_controller->sendButton()->text(), QStringLiteral("Stop"));
+        QCOMPARE(mainWindow()->sendButton()->text(), QStringLiteral("Stop"));
         clock->fire();
         QCOMPARE(FakeDelivery::sent.size(), 2);
         QCOMPARE(FakeDelivery::sent.at(1).to, QStringLiteral("a@example.org"));
@@ -407,8 +405,8 @@ private Q_SLOTS:
     {
         m_prefs->setValue(K::selectedContentType, 1);
         queueTeam({"a@example.org", "b@example.org"});
-        ui().subject->setText(QStringLiteral("News for {toName}"));
-        ui().message->setPlainText(QStringLiteral("Dear {toName}"));
+        mainWindow()->setSubject(QStringLiteral("News for {toName}"));
+        mainWindow()->message()->setPlainText(QStringLiteral("Dear {toName}"));
         const QList<RunController::Recipient> recipients = m_controller->run().previewRecipients();
         QCOMPARE(recipients.size(), 2);
         m_controller->run().sendTestMessage(recipients.at(1));
@@ -431,7 +429,7 @@ private Q_SLOTS:
         m_controller->send();
         FakeDelivery::first().finish();
         FakeDelivery::first().finish();
-        QCOMPARE(ui().to->text(), QStringLiteral("b@example.org"));
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("b@example.org"));
         m_controller->send();
         QVERIFY(FakeDelivery::open.isEmpty());
         auto* question = m_controller->mainWindow()->findChild<QMessageBox*>();
@@ -470,7 +468,7 @@ private Q_SLOTS:
         queueTeam({"a@example.org"});
         m_controller->openMailtoUrl(QStringLiteral("mailto:friend@example.org"));
         QVERIFY(!m_controller->hasPeopleQueue());
-        QCOMPARE(ui().to->text(), QStringLiteral("friend@example.org"));
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("friend@example.org"));
     }
 
     void personMode()
@@ -481,17 +479,17 @@ private Q_SLOTS:
         m_prefs->setValue(K::wholeGroup, false);
 
         // Not the key window: the queue goes, the fields stay.
-        ui().to->setText(QStringLiteral("typed@example.org"));
+        mainWindow()->setRecipientAddress(QStringLiteral("typed@example.org"));
         picker()->selectPerson(QStringLiteral("b@example.org"));
         QVERIFY(!m_controller->hasPeopleQueue());
-        QCOMPARE(ui().to->text(), QStringLiteral("typed@example.org"));
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("typed@example.org"));
 
         picker()->show();
         picker()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(picker()));
         picker()->selectPerson(QStringLiteral("a@example.org"));
-        QCOMPARE(ui().to->text(), QStringLiteral("a@example.org"));
-        QCOMPARE(ui().name->text(), QStringLiteral("Person Member1"));
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("a@example.org"));
+        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("Person Member1"));
     }
 
     // Send with settings missing names all of them at once and leads to Preferences; the run still
@@ -500,8 +498,7 @@ private Q_SLOTS:
     {
         m_prefs->setValue(K::senderName, QString());
         m_prefs->setValue(K::serverAddress, QString());
-        ui().to->setText(QStringLiteral("solo@example.org"));
-        ui().name->setText(QStringLiteral("Solo"));
+        mainWindow()->setRecipient(QStringLiteral("solo@example.org"), QStringLiteral("Solo"));
         m_controller->send();
         auto* box = m_controller->mainWindow()->findChild<QMessageBox*>();
         QVERIFY(box);
@@ -518,7 +515,7 @@ private Q_SLOTS:
         loadBook(teamCards({"a@example.org"}));
         m_prefs->setValue(K::wholeGroup, true);
         // "All Contacts" is no group
-        picker()->ui().groupsList->setCurrentIndex(picker()->ui().groupsList->model()->index(0, 0));
+        picker()->selectAllContacts();
         QVERIFY(!m_controller->queueSelectedGroup());
         auto* alert = m_controller->mainWindow()->findChild<QMessageBox*>();
         QVERIFY(alert);
@@ -533,8 +530,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(picker()));
         QVERIFY(picker()->selectGroup(QStringLiteral("Team")));
         QVERIFY(m_controller->hasPeopleQueue());
-        QCOMPARE(ui().to->text(), QStringLiteral("Team"));
-        QCOMPARE(ui().name->text(), QStringLiteral("Team"));
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("Team"));
+        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("Team"));
     }
 
     void sentListFiltersTheQueue()
@@ -562,10 +559,10 @@ private Q_SLOTS:
     {
         loadBook(teamCards({"a@example.org"}));
         queueTeamByWholeGroup();
-        ui().to->setText(QStringLiteral("by code")); // code changes keep the queue
+        mainWindow()->setRecipientAddress(QStringLiteral("by code")); // code changes keep the queue
         QVERIFY(m_controller->hasPeopleQueue());
-        ui().name->setFocus();
-        QTest::keyClick(ui().name, Qt::Key_X);
+        mainWindow()->recipientNameField()->setFocus();
+        QTest::keyClick(mainWindow()->recipientNameField(), Qt::Key_X);
         QVERIFY(!m_controller->hasPeopleQueue());
     }
 
@@ -573,7 +570,7 @@ private Q_SLOTS:
     {
         for (const char* address : {"a@example.org", "b@example.org", "a@example.org"})
             m_controller->addRecipient(QString::fromLatin1(address));
-        const QAbstractItemModel* model = m_controller->recipientsWindow()->ui().recipientsTableView->model();
+        const QAbstractItemModel* model = m_controller->run().sentRecipientsModel();
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->headerData(0, Qt::Horizontal, Qt::UserRole).toString(), QStringLiteral("index"));
         QCOMPARE(model->headerData(1, Qt::Horizontal, Qt::UserRole).toString(), QStringLiteral("email"));
@@ -587,9 +584,9 @@ private Q_SLOTS:
     {
         loadBook(teamCards({"a@example.org", "b@example.org"}));
         queueTeamByWholeGroup();
-        ui().message->setPlainText(QStringLiteral("Dear {toName},"));
+        mainWindow()->message()->setPlainText(QStringLiteral("Dear {toName},"));
         m_controller->send();
-        ui().message->setPlainText(QStringLiteral("Hello {toName}!")); // an edit during the run
+        mainWindow()->message()->setPlainText(QStringLiteral("Hello {toName}!")); // an edit during the run
         FakeDelivery::open.first()->finish();
         QCOMPARE(FakeDelivery::sent.size(), 2);
         QVERIFY(FakeDelivery::sent.at(0).html->contains(QStringLiteral("Dear Person Member1,")));
@@ -616,9 +613,8 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, japanese);
         m_prefs->setValue(K::selectedCharacterSet, charset);
-        ui().to->setText(QStringLiteral("tj@example.org"));
-        ui().name->setText(QStringLiteral("Tom & Jerry <tj>"));
-        ui().message->setPlainText(QStringLiteral("日本語 {toName} 😀"));
+        mainWindow()->setRecipient(QStringLiteral("tj@example.org"), QStringLiteral("Tom & Jerry <tj>"));
+        mainWindow()->message()->setPlainText(QStringLiteral("日本語 {toName} 😀"));
         const QString html = *m_controller->getHTMLMessage();
         QVERIFY2(html.contains(QStringLiteral("<meta charset=\"%1\" />").arg(label)), qPrintable(html));
         QVERIFY2(html.contains(japanese + QStringLiteral(" Tom &amp; Jerry &lt;tj&gt; ")), qPrintable(html));
@@ -640,8 +636,8 @@ private Q_SLOTS:
         m_prefs->setValue(K::personalizeSubject, personalize);
         m_prefs->setValue(K::selectedContentType, 1);
         queueTeam({"a@example.org"});
-        ui().subject->setText(QStringLiteral("News for {toName}"));
-        ui().message->setPlainText(QStringLiteral("Re: {subject}"));
+        mainWindow()->setSubject(QStringLiteral("News for {toName}"));
+        mainWindow()->message()->setPlainText(QStringLiteral("Re: {subject}"));
         m_controller->send();
         QCOMPARE(FakeDelivery::sent.first().subject, subject);
         QCOMPARE(FakeDelivery::sent.first().plain, QStringLiteral("Re: ") + subject); // as the recipient gets it
@@ -669,7 +665,7 @@ private Q_SLOTS:
         m_prefs->setValue(K::wholeGroup, true);
         QVERIFY(picker()->selectGroup(QStringLiteral("Customers")));
         QVERIFY(m_controller->hasPeopleQueue());
-        ui().message->setPlainText(QStringLiteral("Dear {firstName} {lastName} of {company},"));
+        mainWindow()->message()->setPlainText(QStringLiteral("Dear {firstName} {lastName} of {company},"));
         m_controller->send();
         FakeDelivery::first().finish();
         QTRY_COMPARE(FakeDelivery::sent.size(), 2); // Bob's turn is skipped without a connection
@@ -686,8 +682,8 @@ private Q_SLOTS:
 
     void bodiesNeedTheRecipient()
     {
-        ui().message->setPlainText(QStringLiteral("no tags"));
-        ui().to->setText(QStringLiteral("a@example.org"));
+        mainWindow()->message()->setPlainText(QStringLiteral("no tags"));
+        mainWindow()->setRecipientAddress(QStringLiteral("a@example.org"));
         QVERIFY_THROWS_EXCEPTION(SettingException, m_controller->getMessage());
         QVERIFY(!m_controller->run().pageBody()); // no page: no getter is asked
     }
@@ -695,26 +691,26 @@ private Q_SLOTS:
     void resetClearsTheComposition()
     {
         m_prefs->setValue(K::defaultRecipientEmail, QStringLiteral("default@example.org"));
-        ui().message->setPlainText(QStringLiteral("text"));
-        ui().subject->setText(QStringLiteral("subject"));
-        ui().name->setText(QStringLiteral("someone"));
+        mainWindow()->message()->setPlainText(QStringLiteral("text"));
+        mainWindow()->setSubject(QStringLiteral("subject"));
+        mainWindow()->setRecipient(QStringLiteral("typed@example.org"), QStringLiteral("someone"));
         m_controller->reset();
-        QVERIFY(ui().message->toPlainText().isEmpty());
-        QVERIFY(ui().subject->text().isEmpty());
-        QCOMPARE(ui().to->text(), QStringLiteral("default@example.org"));
-        QVERIFY(ui().name->text().isEmpty());
+        QVERIFY(mainWindow()->message()->toPlainText().isEmpty());
+        QVERIFY(mainWindow()->subject().isEmpty());
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("default@example.org"));
+        QVERIFY(mainWindow()->recipientName().isEmpty());
         QCOMPARE(m_statuses.last(), QStringLiteral("Ready."));
     }
 
     void screenshots()
     {
         loadBook(teamCards({"ann@example.org", "bob@example.org", "carl@example.org"}));
-        ui().to->setText(QStringLiteral("ann@example.org"));
-        ui().name->setText(QStringLiteral("Ann Member"));
-        ui().subject->setText(QStringLiteral("Our spring newsletter, {toName}"));
-        ui().webPageOrFile->setText(QStringLiteral("https://example.org/newsletter.html"));
-        ui().message->setHtml(QStringLiteral("<p>Dear <b>{toName}</b>,</p><p>here is what happened this spring."
-                                             "</p><ul><li>New office</li><li>New people</li></ul><p>{fromName}</p>"));
+        mainWindow()->setRecipient(QStringLiteral("ann@example.org"), QStringLiteral("Ann Member"));
+        mainWindow()->setSubject(QStringLiteral("Our spring newsletter, {toName}"));
+        mainWindow()->setWebPageAddress(QStringLiteral("https://example.org/newsletter.html"));
+        mainWindow()->message()->setHtml(
+            QStringLiteral("<p>Dear <b>{toName}</b>,</p><p>here is what happened this spring."
+                           "</p><ul><li>New office</li><li>New people</li></ul><p>{fromName}</p>"));
         m_controller->statusMsg(QStringLiteral("Ready."));
         picker()->selectGroup(QStringLiteral("Team"));
         picker()->selectPerson(QStringLiteral("bob@example.org"));
@@ -737,7 +733,8 @@ private Q_SLOTS:
         const QImage main = m_controller->mainWindow()->grab().toImage();
         QCOMPARE(main.size(), m_controller->mainWindow()->size() * m_controller->mainWindow()->devicePixelRatio());
         // The status line is painted: its pixels are not all of one colour.
-        const QRect status(ui().status->mapTo(m_controller->mainWindow(), QPoint(0, 0)), ui().status->size());
+        const QLabel* line = mainWindow()->statusLine();
+        const QRect status(line->mapTo(mainWindow(), QPoint(0, 0)), line->size());
         QSet<QRgb> colours;
         for (int y = status.top(); y <= status.bottom(); ++y)
             for (int x = status.left(); x <= status.right(); ++x)
@@ -748,7 +745,7 @@ private Q_SLOTS:
     }
 
 private:
-    Ui::MainWindow& ui() { return m_controller->mainWindow()->ui(); }
+    MainWindow* mainWindow() { return m_controller->mainWindow(); }
     ContactsWindow* picker() { return m_controller->contactsWindow(); }
 
     void loadBook(const QByteArray& cards)
@@ -759,7 +756,7 @@ private:
     void queueTeamByWholeGroup()
     {
         m_prefs->setValue(K::wholeGroup, true);
-        picker()->ui().groupsList->setCurrentIndex(picker()->ui().groupsList->model()->index(0, 0));
+        picker()->selectAllContacts();
         picker()->selectGroup(QStringLiteral("Team"));
     }
 

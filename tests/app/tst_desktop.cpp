@@ -11,7 +11,6 @@
 #include "UserGuideWindow.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
-#include "ui_MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -257,7 +256,7 @@ private Q_SLOTS:
 
     void idleProgressBarIsHidden()
     {
-        QProgressBar* bar = m_controller->mainWindow()->ui().spinner;
+        QProgressBar* bar = m_controller->mainWindow()->progressBar();
         QVERIFY(!bar->isVisible());
         m_controller->progress().startAnimation();
         QVERIFY(bar->isVisible());

@@ -10,17 +10,21 @@
 #include "PreferencesWindow.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
-#include "ui_MainWindow.h"
-#include "ui_PreferencesWindow.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 
 namespace K = PreferenceKeys;
 
@@ -102,27 +106,26 @@ private Q_SLOTS:
     {
         QFETCH(QString, url);
         QFETCH(QString, field);
-        ui().to->setText(QStringLiteral("typed"));
-        ui().name->setText(QStringLiteral("kept"));
+        mainWindow()->setRecipient(QStringLiteral("typed"), QStringLiteral("kept"));
         QFETCH(QString, subject);
         QFETCH(QString, body);
         m_controller->openMailtoUrl(url);
-        QCOMPARE(ui().to->text(), field);
-        QCOMPARE(ui().name->text(), QStringLiteral("kept"));
-        QCOMPARE(ui().subject->text(), subject);
-        QCOMPARE(ui().message->toPlainText(), body);
+        QCOMPARE(mainWindow()->recipientAddress(), field);
+        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("kept"));
+        QCOMPARE(mainWindow()->subject(), subject);
+        QCOMPARE(mainWindow()->message()->toPlainText(), body);
 
         // Fields already written keep what the user wrote.
-        ui().subject->setText(QStringLiteral("mine"));
+        mainWindow()->setSubject(QStringLiteral("mine"));
         m_controller->openMailtoUrl(url);
-        QCOMPARE(ui().subject->text(), QStringLiteral("mine"));
+        QCOMPARE(mainWindow()->subject(), QStringLiteral("mine"));
     }
 
     void typingDropsTheQueue()
     {
         queueTeam(3);
-        ui().name->setFocus();
-        QTest::keyClick(ui().name, Qt::Key_A);
+        mainWindow()->recipientNameField()->setFocus();
+        QTest::keyClick(mainWindow()->recipientNameField(), Qt::Key_A);
         QVERIFY(!m_controller->hasPeopleQueue());
     }
 
@@ -153,8 +156,8 @@ private Q_SLOTS:
         QFETCH(QString, page);
         QFETCH(QString, subject);
         QFETCH(bool, alert);
-        ui().webPageOrFile->setText(QStringLiteral("old"));
-        ui().subject->setText(QStringLiteral("typed"));
+        mainWindow()->setWebPageAddress(QStringLiteral("old"));
+        mainWindow()->setSubject(QStringLiteral("typed"));
         m_controller->setPageCapture([&] {
             CapturedPage captured;
             if (!url.isEmpty()) {
@@ -165,8 +168,8 @@ private Q_SLOTS:
             return captured;
         });
         m_controller->webPage();
-        QCOMPARE(ui().webPageOrFile->text(), page);
-        QCOMPARE(ui().subject->text(), subject);
+        QCOMPARE(mainWindow()->webPageAddress(), page);
+        QCOMPARE(mainWindow()->subject(), subject);
         auto* box = m_controller->mainWindow()->findChild<QMessageBox*>();
         QCOMPARE(box != nullptr, alert);
         if (box) {
@@ -214,8 +217,8 @@ private Q_SLOTS:
         QCOMPARE(m_controller->peopleQueue()->size(), 3);
         QVERIFY(service.activateAction(QStringLiteral("select-person"), {QStringLiteral("m2@example.org")}));
         QVERIFY(!m_controller->hasPeopleQueue());
-        QCOMPARE(ui().to->text(), QStringLiteral("m2@example.org"));
-        QCOMPARE(ui().name->text(), QStringLiteral("Person Member2"));
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("m2@example.org"));
+        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("Person Member2"));
         QVERIFY(service.activateAction(QStringLiteral("send"), {}));
         QVERIFY(m_controller->isRunning());
         QVERIFY(service.activateAction(QStringLiteral("send"), {})); // already running: no toggle
@@ -239,7 +242,7 @@ private Q_SLOTS:
         second.start(QStringLiteral(VEMKO_BINARY), {QStringLiteral("mailto:someone@example.org")});
         QVERIFY(second.waitForStarted());
         // The second launch waits for our reply, so let the event loop run while it does.
-        QTRY_COMPARE_WITH_TIMEOUT(ui().to->text(), QStringLiteral("someone@example.org"), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(mainWindow()->recipientAddress(), QStringLiteral("someone@example.org"), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
         QCOMPARE(second.exitCode(), 0);
         QDBusConnection::sessionBus().unregisterObject(ApplicationService::objectPath);
@@ -250,20 +253,19 @@ private Q_SLOTS:
     {
         PreferencesWindow* window = m_controller->preferencesWindow();
         window->show();
-        Ui::PreferencesWindow& p = window->ui();
         const auto type = [](QLineEdit* field, const QString& text) {
             field->setText(text);
             Q_EMIT field->editingFinished();
         };
-        type(p.senderName, QStringLiteral("Ann Sender"));
-        type(p.serverAddress, QStringLiteral("smtp.example.org"));
-        p.serverPort->setValue(587);
-        p.useSSL->setChecked(true);
-        p.selectedAuthentication->setCurrentIndex(3);
-        p.selectedCharacterSet->setCurrentIndex(3);
-        p.completionAction->setCurrentIndex(2);
-        type(p.loginUsername, QStringLiteral("ann"));
-        type(p.password, QStringLiteral("pw-123"));
+        type(window->field<QLineEdit>(K::senderName), QStringLiteral("Ann Sender"));
+        type(window->field<QLineEdit>(K::serverAddress), QStringLiteral("smtp.example.org"));
+        window->field<QSpinBox>(K::serverPort)->setValue(587);
+        window->field<QCheckBox>(K::useSSL)->setChecked(true);
+        window->field<QComboBox>(K::selectedAuthentication)->setCurrentIndex(3);
+        window->field<QComboBox>(K::selectedCharacterSet)->setCurrentIndex(3);
+        window->field<QComboBox>(K::completionAction)->setCurrentIndex(2);
+        type(window->field<QLineEdit>(K::loginUsername), QStringLiteral("ann"));
+        type(window->passwordField(), QStringLiteral("pw-123"));
         QCOMPARE(m_prefs->getFromName(), QStringLiteral("Ann Sender"));
         QCOMPARE(m_prefs->getPort(), 587);
         QVERIFY(m_prefs->useSSL());
@@ -275,17 +277,17 @@ private Q_SLOTS:
         QVERIFY(window->grab().save(screenshotFolder() + QStringLiteral("/preferences-window.png")));
 
         m_store->reachable = false;
-        type(p.password, QStringLiteral("other"));
-        QVERIFY(p.passwordStatus->text().contains(QStringLiteral("not saved")));
+        type(window->passwordField(), QStringLiteral("other"));
+        QVERIFY(window->passwordStatus().contains(QStringLiteral("not saved")));
         QCOMPARE(m_prefs->textValue(K::loginPassword), QString());
 
         // The settings of a run.
-        p.continueAfterRefusal->setChecked(true);
-        type(p.retryDelays, QStringLiteral("30, 120"));
-        p.pauseSeconds->setValue(12);
-        p.messagesPerHour->setValue(90);
-        p.plainTextAlternative->setChecked(false);
-        p.personalizeSubject->setChecked(false);
+        window->field<QCheckBox>(K::continueAfterRefusal)->setChecked(true);
+        type(window->field<QLineEdit>(K::retryDelays), QStringLiteral("30, 120"));
+        window->field<QSpinBox>(K::pauseSeconds)->setValue(12);
+        window->field<QSpinBox>(K::messagesPerHour)->setValue(90);
+        window->field<QCheckBox>(K::plainTextAlternative)->setChecked(false);
+        window->field<QCheckBox>(K::personalizeSubject)->setChecked(false);
         QVERIFY(m_prefs->continueAfterRefusal());
         QCOMPARE(m_prefs->retryDelays(), QList<int>({30, 120}));
         QCOMPARE(m_prefs->pauseSeconds(), 12);
@@ -317,8 +319,9 @@ private Q_SLOTS:
 
         PreferencesWindow* window = m_controller->preferencesWindow();
         window->show();
-        window->ui().addressBookPath->setText(list);
-        Q_EMIT window->ui().addressBookPath->editingFinished();
+        auto* path = window->field<QLineEdit>(K::addressBookPath);
+        path->setText(list);
+        Q_EMIT path->editingFinished();
         QVERIFY(loaded.wait(10000));
         QCOMPARE(m_prefs->addressBookPath(), list);
         QCOMPARE(m_controller->contactsWindow()->addressBook().groups().first().name, QStringLiteral("Customers"));
@@ -326,13 +329,14 @@ private Q_SLOTS:
 
     void plainFormatRestsTheFormatBar()
     {
-        QVERIFY(ui().formatBar->isEnabled());
+        QVERIFY(mainWindow()->isFormatBarEnabled());
         PreferencesWindow* window = m_controller->preferencesWindow();
         window->show();
-        window->ui().selectedContentType->setCurrentIndex(1);
-        QVERIFY(!ui().formatBar->isEnabled());
-        window->ui().selectedContentType->setCurrentIndex(0);
-        QVERIFY(ui().formatBar->isEnabled());
+        auto* format = window->field<QComboBox>(K::selectedContentType);
+        format->setCurrentIndex(1);
+        QVERIFY(!mainWindow()->isFormatBarEnabled());
+        format->setCurrentIndex(0);
+        QVERIFY(mainWindow()->isFormatBarEnabled());
     }
 
     // Without TLS the password and the messages cross the network in the clear: the window says so,
@@ -357,27 +361,27 @@ private Q_SLOTS:
         m_prefs->setValue(K::useSSL, ssl);
         PreferencesWindow* window = m_controller->preferencesWindow();
         window->show();
-        QCOMPARE(!window->ui().plaintextWarning->isHidden(), warned);
-        QCOMPARE(window->ui().plaintextWarning->text().contains(QStringLiteral("unencrypted")), warned);
+        QCOMPARE(!window->plaintextWarning().isEmpty(), warned);
+        QCOMPARE(window->plaintextWarning().contains(QStringLiteral("unencrypted")), warned);
     }
 
     void mainWindowDuringAGroupRun()
     {
         queueTeam(5);
-        ui().subject->setText(QStringLiteral("Spring newsletter"));
-        ui().message->setHtml(QStringLiteral("<p>Dear {toName},</p><p>our spring news.</p>"));
+        mainWindow()->setSubject(QStringLiteral("Spring newsletter"));
+        mainWindow()->message()->setHtml(QStringLiteral("<p>Dear {toName},</p><p>our spring news.</p>"));
         m_controller->send();
         FakeDelivery::open.first()->finish();
         FakeDelivery::open.first()->finish();
         m_controller->mainWindow()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->mainWindow()));
         QVERIFY(m_controller->mainWindow()->grab().save(screenshotFolder() + QStringLiteral("/main-window-run.png")));
-        QTRY_COMPARE(ui().spinner->value(), 3); // the bar follows a burst of steps within a moment
-        QCOMPARE(ui().spinner->maximum(), 5);
+        QTRY_COMPARE(mainWindow()->progressBar()->value(), 3); // the bar follows a burst of steps within a moment
+        QCOMPARE(mainWindow()->progressBar()->maximum(), 5);
     }
 
 private:
-    Ui::MainWindow& ui() { return m_controller->mainWindow()->ui(); }
+    MainWindow* mainWindow() { return m_controller->mainWindow(); }
 
     void queueTeam(int count)
     {

@@ -5,7 +5,6 @@
 #include "RunHistoryWindow.h"
 #include "SendJournal.h"
 #include "VemkoController.h"
-#include "ui_MainWindow.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -90,7 +89,7 @@ private Q_SLOTS:
     void aRunCutShortIsOfferedAndResumed()
     {
         queueTeam(3);
-        m_controller->mainWindow()->ui().subject->setText(QStringLiteral("Spring newsletter"));
+        m_controller->mainWindow()->setSubject(QStringLiteral("Spring newsletter"));
         m_controller->send();
         FakeDelivery::first().finish();
         FakeDelivery::first().finish(); // the third is under way when the application dies
@@ -178,7 +177,7 @@ private Q_SLOTS:
     void historyShowsRunsAndExportsThem()
     {
         queueTeam(2);
-        m_controller->mainWindow()->ui().subject->setText(QStringLiteral("News, \"quoted\""));
+        m_controller->mainWindow()->setSubject(QStringLiteral("News, \"quoted\""));
         m_controller->send();
         FakeDelivery::first().finish(DeliveryOutcome::Kind::Refused, QStringLiteral("550 no such user"), 550);
         m_controller->showRunHistory({});

@@ -7,7 +7,6 @@
 #include "SmtpDelivery.h"
 #include "TestDnsServer.h"
 #include "VemkoController.h"
-#include "ui_PreferencesWindow.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -436,8 +435,9 @@ private Q_SLOTS:
         QCOMPARE(box->defaultButton(), open);
         open->click();
         QTRY_VERIFY(preferences->isVisible());
-        QCOMPARE(preferences->ui().tabs->currentWidget(), preferences->ui().messagePage);
-        QTRY_VERIFY(preferences->ui().senderEmail->hasFocus());
+        QWidget* senderEmail = preferences->field(K::senderEmail);
+        QVERIFY(senderEmail->isVisible()); // on the tab shown
+        QTRY_VERIFY(senderEmail->hasFocus());
     }
 
     void focusSetting_data()
@@ -458,12 +458,14 @@ private Q_SLOTS:
         newPreferences({{K::selectedAuthentication, 1}});
         PreferencesWindow window(m_prefs);
         window.show();
-        // Start from another tab, so that switching is seen.
-        window.ui().tabs->setCurrentIndex(page == QLatin1String("sendingPage") ? 0 : 2);
         const QByteArray latin = key.toLatin1();
+        QWidget* field = window.field(latin.constData());
+        QVERIFY(field);
+        // Start from another tab, so that switching is seen.
+        window.focusSetting(page == QLatin1String("sendingPage") ? K::senderName : K::messagesPerHour);
+        QVERIFY(!field->isVisible());
         window.focusSetting(latin.constData());
-        QCOMPARE(window.ui().tabs->currentWidget()->objectName(), page);
-        auto* field = part<QWidget>(&window, latin.constData());
+        QVERIFY(field->isVisible()); // its tab is shown
         QTRY_VERIFY(field->hasFocus());
     }
 

@@ -3,12 +3,12 @@
 #include "Preferences.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
-#include "ui_MainWindow.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -42,7 +42,7 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_dir.path() + QStringLiteral("/inprocess")));
         VemkoApplication vemko(std::make_shared<Preferences>(), DeliveryFactory());
         MainWindow* window = vemko.controller().mainWindow();
-        QCOMPARE(window->ui().status->text(), QStringLiteral("Ready."));
+        QCOMPARE(window->statusLine()->text(), QStringLiteral("Ready."));
         vemko.applicationWillFinishLaunching();
         QVERIFY(window->isVisible());
         vemko.controller().statusMsg(QStringLiteral("The next one is logged."));
@@ -86,8 +86,13 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         QProcess vemko;
-        startVemko(vemko, blocker + QStringLiteral("/data"));
-        QTest::qWait(3000); // no start line to wait for: give start-up time on a busy machine
+        startVemko(vemko, blocker + QStringLiteral("/data"), QProcess::SeparateChannels);
+        // Start-up reaches the log, says that it cannot be written, and goes on.
+        QByteArray said;
+        QTRY_VERIFY2_WITH_TIMEOUT((said += vemko.readAllStandardError()).contains("cannot be written") ||
+                                      vemko.state() != QProcess::Running,
+                                  said.constData(), 60000);
+        QVERIFY2(said.contains("Vemko: the log file "), said.constData());
         QCOMPARE(vemko.state(), QProcess::Running);
         ::kill(static_cast<pid_t>(vemko.processId()), SIGTERM);
         QVERIFY(vemko.waitForFinished(60000));
@@ -96,7 +101,8 @@ private Q_SLOTS:
     }
 
 private:
-    void startVemko(QProcess& process, const QString& dataHome)
+    void startVemko(QProcess& process, const QString& dataHome,
+                    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
@@ -104,7 +110,7 @@ private:
         env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
         env.remove(QStringLiteral("LANGUAGE"));
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setProcessChannelMode(channels);
         process.start(QStringLiteral(VEMKO_BINARY), {});
         QVERIFY(process.waitForStarted());
     }

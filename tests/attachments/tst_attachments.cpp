@@ -1,13 +1,14 @@
 #include "AttachmentListModel.h"
 #include "AttachmentsWindow.h"
-#include "ui_AttachmentsWindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -268,9 +269,10 @@ private Q_SLOTS:
             return true;
         });
         AttachmentsWindow window(&model);
-        Ui::AttachmentsWindow& ui = window.ui();
         QCOMPARE(window.windowTitle(), QStringLiteral("Attachments"));
-        QVERIFY(!ui.deleteButton->isEnabled());
+        QTableView* table = window.table();
+        QPushButton* deleteButton = window.deleteButton();
+        QVERIFY(!deleteButton->isEnabled());
 
         for (const QString& name : files) {
             QFile file(home.filePath(name));
@@ -281,11 +283,11 @@ private Q_SLOTS:
         }
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(ui.attachmentsTable->model()->rowCount(), 4);
-        QCOMPARE(ui.countLabel->text(), QStringLiteral("4 files attached"));
+        QCOMPARE(table->model()->rowCount(), 4);
+        QCOMPARE(window.countText(), QStringLiteral("4 files attached"));
 
-        QWidget* viewport = ui.attachmentsTable->viewport();
-        const QRect second = ui.attachmentsTable->visualRect(model.index(1));
+        QWidget* viewport = table->viewport();
+        const QRect second = table->visualRect(model.index(1));
         // A real double-click is a click followed by the double-click event.
         QTest::mouseClick(viewport, Qt::LeftButton, {}, second.center());
         QTest::mouseDClick(viewport, Qt::LeftButton, {}, second.center());
@@ -297,21 +299,21 @@ private Q_SLOTS:
         QVERIFY(window.grab().save(dir + QStringLiteral("/attachments.png")));
 
         // Delete key and button take the selected row; with nothing selected the button empties the list.
-        ui.attachmentsTable->setFocus();
-        QTest::keyClick(ui.attachmentsTable, Qt::Key_Delete);
+        table->setFocus();
+        QTest::keyClick(table, Qt::Key_Delete);
         QCOMPARE(names(model.getAttachments()), (QStringList{files.at(0), files.at(2), files.at(3)}));
-        ui.attachmentsTable->selectRow(0);
-        QCOMPARE(ui.deleteButton->text(), QStringLiteral("&Delete"));
-        QTest::mouseClick(ui.deleteButton, Qt::LeftButton);
+        table->selectRow(0);
+        QCOMPARE(deleteButton->text(), QStringLiteral("&Delete"));
+        QTest::mouseClick(deleteButton, Qt::LeftButton);
         QCOMPARE(names(model.getAttachments()), (QStringList{files.at(2), files.at(3)}));
-        ui.attachmentsTable->clearSelection();
-        QTest::keyClick(ui.attachmentsTable, Qt::Key_Delete);
+        table->clearSelection();
+        QTest::keyClick(table, Qt::Key_Delete);
         QCOMPARE(model.rowCount(), 2);
-        QCOMPARE(ui.deleteButton->text(), QStringLiteral("Delete &All"));
-        QTest::mouseClick(ui.deleteButton, Qt::LeftButton);
+        QCOMPARE(deleteButton->text(), QStringLiteral("Delete &All"));
+        QTest::mouseClick(deleteButton, Qt::LeftButton);
         QCOMPARE(model.rowCount(), 0);
-        QCOMPARE(ui.countLabel->text(), QStringLiteral("No files attached"));
-        QVERIFY(!ui.deleteButton->isEnabled());
+        QCOMPARE(window.countText(), QStringLiteral("No files attached"));
+        QVERIFY(!deleteButton->isEnabled());
     }
 
 private:

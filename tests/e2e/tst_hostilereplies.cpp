@@ -2,7 +2,6 @@
 #include "LogFile.h"
 #include "MainWindow.h"
 #include "Preferences.h"
-#include "ui_MainWindow.h"
 
 #include <QFile>
 #include <QLabel>
@@ -97,7 +96,7 @@ private Q_SLOTS:
 
         const QString line = QStringLiteral("Message not sent: ") + shown;
         QVERIFY2(run.statuses().contains(line), qPrintable(run.statusLog()));
-        QLabel* status = run.controller().mainWindow()->ui().status;
+        QLabel* status = run.controller().mainWindow()->statusLine();
         QCOMPARE(status->textFormat(), Qt::PlainText);
 
         // The log holds exactly the status lines, each ended by its one carriage return.

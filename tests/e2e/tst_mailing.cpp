@@ -189,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(m_run->controller().terminations, accepted ? 1 : 0);
         const bool refused = exchange.join(QLatin1Char('\n')).contains(QStringLiteral("Message not sent"));
         QCOMPARE(m_run->controller().beeps, refused ? 1 : 0);
-        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
+        QCOMPARE(m_run->controller().mainWindow()->sendButton()->text(), QStringLiteral("Send"));
     }
 
     // A group run of three: each person's start, recipient and connecting lines in that order, the
@@ -242,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(m_run->controller().sentRecipients().isEmpty());
         QCOMPARE(m_run->controller().peopleQueue()->size(), 3);
         QCOMPARE(m_run->field<QLineEdit>("subject")->text(), QStringLiteral("Kept"));
-        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
+        QCOMPARE(m_run->controller().mainWindow()->sendButton()->text(), QStringLiteral("Send"));
     }
 
     // A wrong port: the first person cannot be reached, the run stops without a completion line.
@@ -378,7 +378,7 @@ private Q_SLOTS:
         const QStringList expected = QStringList{QStringLiteral("Sending mail.")} + personLines(1, first) + exchange;
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QVERIFY(!m_run->controller().isRunning());
-        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
+        QCOMPARE(m_run->controller().mainWindow()->sendButton()->text(), QStringLiteral("Send"));
         QVERIFY(!m_run->controller().progressBar().isAnimating());
         QVERIFY(m_run->controller().sentRecipients().isEmpty());
 
@@ -450,7 +450,7 @@ private Q_SLOTS:
         QVERIFY(m_server.messagesTo(QStringLiteral("after@example.org")).isEmpty());
         QCOMPARE(m_run->controller().peopleQueue()->size(), 2);
         QCOMPARE(m_run->statuses().last(), QStringLiteral("0 sent, 0 refused, 0 uncertain."));
-        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
+        QCOMPARE(m_run->controller().mainWindow()->sendButton()->text(), QStringLiteral("Send"));
     }
 
     // A setting missing at Send: the error, the stop, and nothing connected; the queue stays.
@@ -483,7 +483,7 @@ private Q_SLOTS:
         const QStringList expected{QStringLiteral("Sending mail."), error, kStopped,
                                    QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
-        QCOMPARE(m_run->controller().sendButton()->text(), QStringLiteral("Send"));
+        QCOMPARE(m_run->controller().mainWindow()->sendButton()->text(), QStringLiteral("Send"));
         QCOMPARE(m_run->controller().peopleQueue()->size(), 2);
         QCOMPARE(m_server.transcriptNames(), before);
     }

@@ -119,6 +119,9 @@ private Q_SLOTS:
         file.close();
         qputenv("XDG_DATA_HOME", QFile::encodeName(blocker + QStringLiteral("/data")));
         QVERIFY(!findLogFolder());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Vemko: the log file .*/blocker/data/Corvane "
+                                                               "Software/Vemko/Vemko\\.log cannot be written")));
         startLogging();
         logStatusLine("nothing to write to");
         stopLogging();

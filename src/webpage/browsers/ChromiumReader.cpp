@@ -133,64 +133,76 @@ std::optional<std::pair<std::int32_t, std::int32_t>> idAndValue(QByteArrayView p
     return std::pair(*id, *value);
 }
 
-/// Applies one command; false when its payload is malformed, after which the browser trusts
-/// nothing more of the log.
-bool apply(Session& session, std::uint8_t command, QByteArrayView payload)
+/// The one id of the commands that close a tab or a window or make a window active.
+std::optional<std::int32_t> singleId(QByteArrayView payload)
+{
+    ByteCursor cursor(payload);
+    return cursor.i32le();
+}
+
+/// The window a tab is in, its place there and the entry it shows, or its closing.
+bool applyToTab(Session& session, std::uint8_t command, QByteArrayView payload)
+{
+    if (command == TabClosed) {
+        const auto id = singleId(payload);
+        if (!id)
+            return false;
+        session.tabs.erase(*id);
+        return true;
+    }
+    const auto p = idAndValue(payload);
+    if (!p)
+        return false;
+    switch (command) {
+    case SetTabWindow: // window, tab
+        session.tabs[p->second].window = p->first;
+        break;
+    case SetTabIndexInWindow:
+        session.tabs[p->first].visualIndex = p->second;
+        break;
+    case SetSelectedNavigationIndex:
+        session.tabs[p->first].currentNavigation = p->second;
+        break;
+    }
+    return true;
+}
+
+/// A window's selected tab and type, its closing, or which window is active.
+bool applyToWindow(Session& session, std::uint8_t command, QByteArrayView payload)
+{
+    if (command == WindowClosed || command == SetActiveWindow) {
+        const auto id = singleId(payload);
+        if (!id)
+            return false;
+        if (command == WindowClosed)
+            session.windows.erase(*id);
+        else
+            session.activeWindow = *id;
+        return true;
+    }
+    const auto p = idAndValue(payload);
+    if (!p)
+        return false;
+    if (command == SetSelectedTabInIndex)
+        session.windows[p->first].selectedTab = p->second;
+    else
+        session.windows[p->first].hasType = true;
+    return true;
+}
+
+/// A tab's back/forward list: an entry written, or entries cut from it.
+bool applyToNavigations(Session& session, std::uint8_t command, QByteArrayView payload)
 {
     switch (command) {
-    case SetTabWindow: {
-        const auto ids = idAndValue(payload); // window, tab
-        if (!ids)
+    case UpdateTabNavigation: {
+        Pickle pickle(payload);
+        const auto tab = pickle.readInt();
+        const auto index = pickle.readInt();
+        const auto url = pickle.readString();
+        const auto title = pickle.readString16();
+        if (!title) // the reads stop at the first that fails
             return false;
-        session.tabs[ids->second].window = ids->first;
-        return true;
-    }
-    case SetTabIndexInWindow: {
-        const auto p = idAndValue(payload);
-        if (!p)
-            return false;
-        session.tabs[p->first].visualIndex = p->second;
-        return true;
-    }
-    case SetSelectedNavigationIndex: {
-        const auto p = idAndValue(payload);
-        if (!p)
-            return false;
-        session.tabs[p->first].currentNavigation = p->second;
-        return true;
-    }
-    case SetSelectedTabInIndex: {
-        const auto p = idAndValue(payload);
-        if (!p)
-            return false;
-        session.windows[p->first].selectedTab = p->second;
-        return true;
-    }
-    case SetWindowType: {
-        const auto p = idAndValue(payload);
-        if (!p)
-            return false;
-        session.windows[p->first].hasType = true;
-        return true;
-    }
-    case TabClosed:
-    case WindowClosed: {
-        ByteCursor cursor(payload);
-        const auto id = cursor.i32le();
-        if (!id)
-            return false;
-        if (command == TabClosed)
-            session.tabs.erase(*id);
-        else
-            session.windows.erase(*id);
-        return true;
-    }
-    case SetActiveWindow: {
-        ByteCursor cursor(payload);
-        const auto id = cursor.i32le();
-        if (!id)
-            return false;
-        session.activeWindow = *id;
+        session.tabs[*tab].navigations[*index] = {*url, *title};
         return true;
     }
     case TabNavigationPathPrunedFromBack: {
@@ -218,17 +230,30 @@ bool apply(Session& session, std::uint8_t command, QByteArrayView payload)
         prune(session.tabs[*tab], *index, *count);
         return true;
     }
-    case UpdateTabNavigation: {
-        Pickle pickle(payload);
-        const auto tab = pickle.readInt();
-        const auto index = pickle.readInt();
-        const auto url = pickle.readString();
-        const auto title = pickle.readString16();
-        if (!title)
-            return false;
-        session.tabs[*tab].navigations[*index] = {*url, *title};
-        return true;
     }
+    return true;
+}
+
+/// Applies one command; false when its payload is malformed, after which the browser trusts
+/// nothing more of the log.
+bool apply(Session& session, std::uint8_t command, QByteArrayView payload)
+{
+    switch (command) {
+    case SetTabWindow:
+    case SetTabIndexInWindow:
+    case SetSelectedNavigationIndex:
+    case TabClosed:
+        return applyToTab(session, command, payload);
+    case SetSelectedTabInIndex:
+    case SetWindowType:
+    case WindowClosed:
+    case SetActiveWindow:
+        return applyToWindow(session, command, payload);
+    case UpdateTabNavigation:
+    case TabNavigationPathPrunedFromBack:
+    case TabNavigationPathPrunedFromFront:
+    case TabNavigationPathPruned:
+        return applyToNavigations(session, command, payload);
     default:
         // Commands of no interest here, and those of browsers newer than this reader.
         return true;
