@@ -37,8 +37,8 @@ using T = Setting::Type;
 constexpr int kMin = std::numeric_limits<int>::min();
 constexpr int kMax = std::numeric_limits<int>::max();
 
-// The port bound is 65365, not 65535: preference files written for the earlier program rely on
-// the same range being accepted and refused.
+// The port bound is 65365, not 65535: stored preference files rely on a port above it being
+// refused as it always has been.
 const Setting kSettings[] = {
     {K::senderEmail,
      T::Text,

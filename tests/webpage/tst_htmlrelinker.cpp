@@ -133,8 +133,8 @@ private Q_SLOTS:
     void matchesReferenceOnCorpus();
     void matchesReferenceWithShapeChangingEntries_data();
     void matchesReferenceWithShapeChangingEntries();
-    void relinkToolRunsRelinkPage_data();
-    void relinkToolRunsRelinkPage();
+    void relinkToolRelinksThePage_data();
+    void relinkToolRelinksThePage();
 };
 
 void TestHtmlRelinker::relinksPage_data()
@@ -411,7 +411,7 @@ void TestHtmlRelinker::matchesReferenceWithShapeChangingEntries()
     compareWithReference(address, page, *extensionsOf(kDifferentialExtensions));
 }
 
-void TestHtmlRelinker::relinkToolRunsRelinkPage_data()
+void TestHtmlRelinker::relinkToolRelinksThePage_data()
 {
     QTest::addColumn<QByteArray>("address");
     QTest::addColumn<QByteArray>("base");
@@ -420,7 +420,7 @@ void TestHtmlRelinker::relinkToolRunsRelinkPage_data()
                                 << QByteArray("http://host/a/b/");
 }
 
-void TestHtmlRelinker::relinkToolRunsRelinkPage()
+void TestHtmlRelinker::relinkToolRelinksThePage()
 {
     QFETCH(QByteArray, address);
     QFETCH(QByteArray, base);
