@@ -155,9 +155,8 @@ std::optional<QByteArray> cachedBase64(const QString& path, const QFileInfo& inf
 
 /// The attachment's content for its part: the kept encoding of a small file, else the file itself,
 /// which GMime encodes to base64 as it writes the part. None when the file cannot be read.
-GObjectPtr<GMimeDataWrapper> attachmentContent(const QString& path)
+GObjectPtr<GMimeDataWrapper> attachmentContent(const QString& path, const QFileInfo& info)
 {
-    const QFileInfo info(path);
     if (info.isDir() || !info.exists() || !info.isReadable())
         return nullptr;
     if (const std::optional<QByteArray> base64 = cachedBase64(path, info)) {
@@ -364,7 +363,10 @@ void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mi
 
 bool MimeMessage::addAttachment(const QString& path)
 {
-    const GObjectPtr<GMimeDataWrapper> content = attachmentContent(path);
+    // One look at the file per message: whether it can be read, and whether its kept encoding is
+    // still its own.
+    const QFileInfo info(path);
+    const GObjectPtr<GMimeDataWrapper> content = attachmentContent(path, info);
     if (!content)
         return false;
     GObjectPtr<GMimePart> part;
@@ -376,11 +378,11 @@ bool MimeMessage::addAttachment(const QString& path)
         part.reset(g_mime_part_new());
     }
     // Linux lets a file name hold line breaks; in the header they would start headers of the part's own.
-    g_mime_part_set_filename(part.get(), oneLine(QFileInfo(path).fileName()).constData());
+    g_mime_part_set_filename(part.get(), oneLine(info.fileName()).constData());
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     g_mime_part_set_content(part.get(), content.get());
     g_mime_multipart_add(d->multipart.get(), GMIME_OBJECT(part.get()));
-    d->sizeHint += QFileInfo(path).size() / 57 * 78 + 80;
+    d->sizeHint += info.size() / 57 * 78 + 80;
     return true;
 }
 
