@@ -271,5 +271,9 @@
             <source>[Mailing stopped at </source>
             <translation>[Versand angehalten am </translation>
         </message>
+        <message>
+            <source>Message sent.</source>
+            <translation>Nachricht gesendet.</translation>
+        </message>
     </context>
 </TS>

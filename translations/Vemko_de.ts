@@ -931,6 +931,14 @@
             <translation>Keine Grenze</translation>
         </message>
         <message>
+            <source>Send severa&amp;l messages per connection</source>
+            <translation>Mehrere Nachrichten pro Ver&amp;bindung senden</translation>
+        </message>
+        <message>
+            <source>A run keeps the connection to the server open for up to 100 messages or 5 minutes, instead of opening one for each message</source>
+            <translation>Ein Versandlauf hält die Verbindung zum Server für bis zu 100 Nachrichten oder 5 Minuten offen, statt für jede Nachricht eine neue zu öffnen</translation>
+        </message>
+        <message>
             <source>Address Book</source>
             <translation>Adressbuch</translation>
         </message>
@@ -1247,10 +1255,6 @@
             <translation>Der Anhang %1 von %2 kann nicht gelesen werden.</translation>
         </message>
         <message>
-            <source>No mail transport is available.</source>
-            <translation>Kein Mailversand ist verfügbar.</translation>
-        </message>
-        <message>
             <source>The connection was lost after the message was sent; the server may have it. %1 is marked uncertain.</source>
             <translation>Die Verbindung brach ab, nachdem die Nachricht gesendet war; der Server hat sie womöglich erhalten. %1 wird als unsicher markiert.</translation>
         </message>
@@ -1277,6 +1281,10 @@
         <message>
             <source>Filtering people by sent recipients...</source>
             <translation>Personen werden nach gesendeten Empfängern gefiltert...</translation>
+        </message>
+        <message>
+            <source>No mail transport is available.</source>
+            <translation>Kein Mailversand ist verfügbar.</translation>
         </message>
         <message>
             <source>Vemko Test Email</source>
@@ -1708,10 +1716,6 @@
             <translation>Nachricht an %1 wird erstellt.</translation>
         </message>
         <message>
-            <source>Connecting to the %1 server...</source>
-            <translation>Verbindung zum Server %1 wird hergestellt...</translation>
-        </message>
-        <message>
             <source>The sender address '%1' is not a valid e-mail address.</source>
             <translation>Die Absenderadresse '%1' ist keine gültige E-Mail-Adresse.</translation>
         </message>
@@ -1722,6 +1726,14 @@
         <message>
             <source>The address '%1' of %2 is not a valid e-mail address.</source>
             <translation>Die Adresse '%1' von %2 ist keine gültige E-Mail-Adresse.</translation>
+        </message>
+        <message>
+            <source>Connecting to the %1 server...</source>
+            <translation>Verbindung zum Server %1 wird hergestellt...</translation>
+        </message>
+        <message>
+            <source>The open connection has ended (%1); opening a new one.</source>
+            <translation>Die offene Verbindung ist beendet (%1); eine neue wird geöffnet.</translation>
         </message>
         <message>
             <source>The connection ended before the message was sent.</source>
@@ -1769,6 +1781,10 @@
         <message>
             <source>The server refused STARTTLS.</source>
             <translation>Der Server hat STARTTLS abgelehnt.</translation>
+        </message>
+        <message>
+            <source>The server refused RSET (%1).</source>
+            <translation>Der Server hat RSET abgelehnt (%1).</translation>
         </message>
         <message>
             <source>The authentication mechanism %1 is not supported.</source>

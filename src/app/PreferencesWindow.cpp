@@ -70,6 +70,7 @@ void PreferencesWindow::bindFields()
     flag(ui.personalizeSubject, K::personalizeSubject);
     flag(ui.continueAfterRefusal, K::continueAfterRefusal);
     flag(ui.confirmGroupSend, K::confirmGroupSend);
+    flag(ui.reuseConnection, K::reuseConnection);
 
     const auto number = [this](QSpinBox* box, const char* key) {
         connect(box, &QSpinBox::valueChanged, this, [this, key](int value) {
@@ -170,6 +171,7 @@ void PreferencesWindow::load()
     ui.personalizeSubject->setChecked(m_preferences->personalizeSubject());
     ui.continueAfterRefusal->setChecked(m_preferences->continueAfterRefusal());
     ui.confirmGroupSend->setChecked(m_preferences->confirmGroupSend());
+    ui.reuseConnection->setChecked(m_preferences->reuseConnection());
     ui.retryDelays->setText(m_preferences->textValue(K::retryDelays));
     ui.pauseSeconds->setValue(m_preferences->pauseSeconds());
     ui.messagesPerHour->setValue(m_preferences->messagesPerHour());

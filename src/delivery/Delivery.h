@@ -35,6 +35,9 @@ struct DeliveryRequest
     /// Asked only when the server is to be authenticated with; may raise SettingException.
     std::function<QString()> password;
     std::optional<QString> trustedCertificatesFile;
+    /// The run's next message follows this one at once, to the same server: after an accepted or
+    /// refused message the connection stays open for it instead of closing.
+    bool keepConnectionOpen = false;
 };
 
 /// How one message's exchange ended. The kind decides what the run does next.

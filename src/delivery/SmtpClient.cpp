@@ -21,8 +21,10 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <condition_variable>
 #include <csignal>
 #include <deque>
+#include <list>
 #include <map>
 #include <mutex>
 #include <poll.h>
@@ -127,6 +129,139 @@ qint64 milliseconds(Clock::duration d)
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
 }
 
+/// The threads the clients' workers run on. A worker holds one thread from its start to its end, so
+/// a client never waits for another one's network (a test message may go out beside a run's); when
+/// the worker ends, its thread waits here for the next worker instead of ending. A worker that has
+/// reported its last outcome says so (finishing()): a worker started after that outcome, the next
+/// message's, goes on the same thread as soon as the last few instructions of the old one are done,
+/// so a run, one message at a time, uses one thread however many connections it opens. Plain
+/// standard threads, so that the thread sanitizer sees every hand-over. The pool is never
+/// destroyed: a thread still serving a client at exit must not meet a destroyed pool.
+class WorkerThreads
+{
+public:
+    static WorkerThreads& instance()
+    {
+        static WorkerThreads* const threads = new WorkerThreads;
+        return *threads;
+    }
+
+    /// Runs the job on a thread that no other job with a connection uses.
+    void start(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        Slot* chosen = nullptr;
+        for (Slot& slot : m_slots) {
+            if (slot.quit || slot.next)
+                continue;
+            if (!slot.busy) {
+                chosen = &slot;
+                break;
+            }
+            if (slot.finishing && !chosen)
+                chosen = &slot;
+        }
+        if (!chosen) {
+            chosen = &m_slots.emplace_back();
+            chosen->thread = std::thread([this, chosen] { serve(*chosen); });
+        }
+        chosen->next = std::move(job);
+        chosen->wake.notify_one();
+    }
+
+    /// Called by a job on its own thread once nothing it does can wait on the network any more.
+    void finishing()
+    {
+        std::lock_guard lock(m_mutex);
+        if (t_slot)
+            t_slot->finishing = true;
+    }
+
+    /// Ends and joins every thread without a job; a thread still serving a client is left to it.
+    void joinIdle()
+    {
+        std::list<Slot> idle;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto it = m_slots.begin(); it != m_slots.end();) {
+                const auto next = std::next(it);
+                if (!it->busy && !it->next) {
+                    it->quit = true;
+                    it->wake.notify_one();
+                    idle.splice(idle.end(), m_slots, it);
+                }
+                it = next;
+            }
+        }
+        for (Slot& slot : idle)
+            slot.thread.join();
+    }
+
+private:
+    struct Slot
+    {
+        std::thread thread;
+        std::condition_variable wake;
+        std::function<void()> next; ///< the job to run once the thread is free
+        bool busy = false;          ///< a job runs
+        bool finishing = false;     ///< that job has reported its last outcome
+        bool quit = false;
+    };
+
+    WorkerThreads() = default;
+
+    void serve(Slot& slot)
+    {
+        std::unique_lock lock(m_mutex);
+        t_slot = &slot;
+        for (;;) {
+            slot.wake.wait(lock, [&slot] { return slot.next || slot.quit; });
+            if (!slot.next)
+                return;
+            std::function<void()> job = std::exchange(slot.next, nullptr);
+            slot.busy = true;
+            slot.finishing = false;
+            lock.unlock();
+            job();
+            job = nullptr; // what it holds goes before the thread is offered again
+            lock.lock();
+            slot.busy = false;
+        }
+    }
+
+    static inline thread_local Slot* t_slot = nullptr;
+    std::mutex m_mutex;
+    std::list<Slot> m_slots; // a list: each thread keeps a reference to its slot
+};
+
+/// Set once a worker's loop has ended on its thread; shared, so that the thread may still signal
+/// it while the worker is already being destroyed.
+class Ending
+{
+public:
+    void done()
+    {
+        std::lock_guard lock(m_mutex);
+        m_done = true;
+        m_changed.notify_all();
+    }
+    bool waitFor(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [this] { return m_done; });
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_done; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_done = false;
+};
+
 } // namespace
 
 /// What one step on the worker came to, with the connection's facts as they now stand.
@@ -140,11 +275,13 @@ struct SmtpClient::Outcome
         AuthFailed,
         Sent,
         NotSent,
+        ResetDone,
         Lost,
         TimedOut,
         Terminated
     } kind;
     bool secure = false;
+    bool mailAnswered = false;
     QStringList mechanisms;
     std::optional<SmtpReply> lastReply;
     QString error;
@@ -152,7 +289,7 @@ struct SmtpClient::Outcome
 };
 
 /// The blocking side of the client: owns the socket, runs the requests one after another on
-/// its own thread and posts one Outcome per step back to the client's thread.
+/// a thread of the pool and posts one Outcome per step back to the client's thread.
 class SmtpClient::Worker
 {
 public:
@@ -165,6 +302,7 @@ public:
             StartTls,
             Authenticate,
             Send,
+            Reset,
             Close
         } kind;
         QByteArray user;
@@ -188,14 +326,25 @@ public:
                       [this](const QByteArray& bytes, std::chrono::milliseconds timeout) { write(bytes, timeout); }},
                      timeouts)
     {
-        m_thread = std::thread([this] { run(); });
+        WorkerThreads::instance().start([this, ending = m_ending] {
+            run();
+            ending->done(); // the last touch: the worker may be gone right after it
+        });
     }
 
     ~Worker()
     {
         stop();
-        m_thread.join();
+        m_ending->wait();
         ::close(m_wakeFd);
+    }
+
+    /// Waits at most `limit` for the loop to end by itself (after a Close), then stops it.
+    void finish(std::chrono::milliseconds limit)
+    {
+        if (!m_ending->waitFor(limit))
+            stop();
+        m_ending->wait();
     }
 
     void post(Request request)
@@ -240,8 +389,10 @@ private:
         for (;;) {
             try {
                 Request request;
+                m_sending = false;
                 if (!nextRequest(request))
                     break;
+                m_sending = request.kind == Request::Kind::Send;
                 if (!handle(request))
                     break;
             } catch (const SmtpFailure& failure) {
@@ -351,6 +502,10 @@ private:
             report(!(m_tlsRequested && !m_secure) && m_dialogue.send(*request.message, request.from, request.to)
                        ? Kind::Sent
                        : Kind::NotSent);
+            return true;
+        case Request::Kind::Reset:
+            m_dialogue.reset();
+            report(Kind::ResetDone);
             return true;
         case Request::Kind::Close:
             m_dialogue.quit();
@@ -561,13 +716,14 @@ private:
 
     void report(Kind kind, const QString& error = {})
     {
+        // After the last outcome the loop only returns: the next client may have this thread.
+        if (kind == Kind::Lost || kind == Kind::TimedOut || kind == Kind::Terminated)
+            WorkerThreads::instance().finishing();
         const QString stepError = m_dialogue.takeError();
-        Outcome outcome{kind,
-                        m_secure,
-                        m_dialogue.mechanisms(),
-                        m_dialogue.lastReply(),
-                        error.isEmpty() ? stepError : error,
-                        m_dialogue.takeTranscript()};
+        Outcome outcome{kind, m_secure,
+                        // The dialogue's answer is that of the previous message until this one's MAIL.
+                        m_sending && m_dialogue.mailAnswered(), m_dialogue.mechanisms(), m_dialogue.lastReply(),
+                        error.isEmpty() ? stepError : error, m_dialogue.takeTranscript()};
         SmtpClient* client = m_client;
         QMetaObject::invokeMethod(
             client, [client, outcome = std::move(outcome)] { client->deliver(outcome); }, Qt::QueuedConnection);
@@ -597,10 +753,11 @@ private:
     bool m_connected = false;
     bool m_secure = false;
     bool m_tlsRequested = false;
+    bool m_sending = false; ///< the step under way is a message's
     SmtpReplyReader m_reader;
     SmtpDialogue m_dialogue;
 
-    std::thread m_thread;
+    const std::shared_ptr<Ending> m_ending = std::make_shared<Ending>();
 };
 
 // --- SmtpClient -------------------------------------------------------------------------------
@@ -731,16 +888,54 @@ void SmtpClient::sendMessage(const QByteArray& rfc5322Bytes, const QString& from
 
 void SmtpClient::sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to)
 {
-    if (m_state != State::Ready) {
+    if (m_state != State::Ready && !m_resetting) {
         qCWarning(lcSmtp) << "sendMessage ignored in state" << m_state;
         return;
     }
+    m_resetting = false;
     setState(State::Busy);
     // A large message may take longer than the exchange's own limit allows.
     const auto extra = m_timeouts.exchangePerMebibyte * (message->sizeHint() / (1 << 20));
     if (extra.count() > 0)
         m_deadline.start(std::chrono::milliseconds(m_deadline.remainingTime()) + extra);
     m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, std::move(message), from.toUtf8(), to.toUtf8()});
+}
+
+void SmtpClient::reset()
+{
+    if (m_state != State::Ready) {
+        qCWarning(lcSmtp) << "reset ignored in state" << m_state;
+        return;
+    }
+    setState(State::Busy);
+    m_resetting = true;
+    m_lastReply.reset();
+    m_errorString.clear();
+    m_mailAnswered = false;
+    m_deadline.start(m_timeouts.exchange);
+    m_worker->post({Worker::Request::Kind::Reset, {}, {}, {}, {}, {}, {}});
+}
+
+void SmtpClient::closeAndWait(std::chrono::milliseconds limit)
+{
+    if (m_state == State::Ended || !m_worker) {
+        setState(State::Ended);
+        return;
+    }
+    // After a reset a QUIT may follow at once: RSET is answered first. A client in the middle of
+    // a step has nothing to say to the server that would end it sooner.
+    const bool quitting = m_state == State::Ready || m_resetting;
+    if (quitting)
+        m_worker->post({Worker::Request::Kind::Close, {}, {}, {}, {}, {}, {}});
+    const bool ending = quitting || m_state == State::Closing;
+    setState(State::Ended);
+    m_deadline.stop();
+    m_worker->finish(ending ? limit : std::chrono::milliseconds(0));
+}
+
+void SmtpClient::joinWorkerThreads()
+{
+    WorkerThreads::instance().joinIdle();
 }
 
 void SmtpClient::close()
@@ -755,6 +950,7 @@ void SmtpClient::close()
         return;
     default:
         setState(State::Closing);
+        m_resetting = false;
         m_worker->post({Worker::Request::Kind::Close, {}, {}, {}, {}, {}, {}});
     }
 }
@@ -764,6 +960,7 @@ void SmtpClient::deliver(const Outcome& outcome)
     if (m_state == State::Ended)
         return;
     m_secure = outcome.secure;
+    m_mailAnswered = outcome.mailAnswered;
     m_mechanisms = outcome.mechanisms;
     m_lastReply = outcome.lastReply;
     if (!outcome.error.isEmpty())
@@ -805,6 +1002,13 @@ void SmtpClient::deliver(const Outcome& outcome)
     case Outcome::Kind::NotSent:
         settle(State::Ready);
         Q_EMIT messageNotSent();
+        return;
+    case Outcome::Kind::ResetDone:
+        // Unless the next message is on its way already.
+        if (m_resetting) {
+            m_resetting = false;
+            settle(State::Ready);
+        }
         return;
     case Outcome::Kind::Lost:
         end();

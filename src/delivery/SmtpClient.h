@@ -33,9 +33,11 @@ struct SmtpTimeouts
     ms exchangePerMebibyte{60'000};
 };
 
-/// An SMTP client for one message over one connection, doing its network I/O on a worker
-/// thread of its own (blocking POCO sockets) and reporting every step as a Qt signal delivered
-/// on the thread that created it.
+/// An SMTP client for one connection, carrying one message or, with reset() between them, several,
+/// doing its network I/O on a worker (blocking POCO sockets) and reporting every step as a Qt
+/// signal delivered on the thread that created it. The worker holds a thread of its own for the
+/// client's whole life, taken from a pool that keeps it for the next client once this one ends: a
+/// run of many connections starts one thread, not one each, and no client ever waits for another.
 ///
 /// Notification contract. Every call returns at once; what it leads to arrives later as one of
 /// the signals below, always queued, never from inside the call:
@@ -58,6 +60,12 @@ struct SmtpTimeouts
 ///       does not. An address with a non-ASCII byte goes out only to a server that offers
 ///       SMTPUTF8 (MAIL FROM:<...> SMTPUTF8); otherwise the client refuses the message itself,
 ///       before MAIL, with messageNotSent and errorString() saying which address.
+///   reset()          RSET after a message's messageSent or messageNotSent, for the next message
+///       over the same connection; nothing is reported when it succeeds. sendMessage() may follow
+///       at once: it goes out after the RSET's answer. A server that refuses RSET gets QUIT, and
+///       the exchange ends with connectionLost (no byte of the next message was sent). The
+///       exchange limit starts anew, and lastResponse(), errorString() and messageDataSent() are
+///       those of the next message.
 ///   close()          QUIT, then connectionTerminated. Only close() leads to connectionTerminated.
 ///   connectionLost   the server closed the connection, answered 421 (it is closing), refused
 ///       the session, a reply made no sense, the host could not be reached, or TLS failed; at any
@@ -71,8 +79,9 @@ struct SmtpTimeouts
 /// and nothing is emitted after it: a timeout is never followed by a termination. A receiver
 /// releases the client in that last handler with deleteLater(); deleting the client at any other
 /// moment is safe too (the destructor stops the worker first and emits nothing).
-/// Calls are carried out in order, each after the previous one has reported; a call that does
-/// not fit the current state (authenticate before serviceInitialized, say) is ignored.
+/// Calls are carried out in order, each after the previous one has reported (reset() and the
+/// sendMessage() after it aside); a call that does not fit the current state (authenticate before
+/// serviceInitialized, say) is ignored.
 /// Once TLS has been asked for, no AUTH and no message ever goes out without it, and TLS means a
 /// finished handshake with a certificate that chains to a trusted authority and names the host.
 class SmtpClient : public QObject
@@ -135,7 +144,18 @@ public:
     /// with the server ("lost after the data was handed over"); while false, it was not handed
     /// over. After the exchange ended that way it stays true.
     bool messageDataSent() const;
+    /// True once the server has answered the latest message's MAIL with anything but 421: from
+    /// then on the message has begun. A connection lost before that has not carried any of it.
+    bool mailAnswered() const { return m_mailAnswered; }
+    void reset();
     void close();
+    /// QUIT, when the client waits for a call, then waits at most `limit` for the connection to end
+    /// and stops it; nothing is emitted any more. For the end of the application, when no event
+    /// loop runs.
+    void closeAndWait(std::chrono::milliseconds limit);
+
+    /// Joins the pool's threads that no client uses: at quit, once no client has a connection.
+    static void joinWorkerThreads();
 
     State state() const { return m_state; }
     /// Why the exchange failed, in English, for the log; empty while nothing went wrong.
@@ -171,6 +191,8 @@ private:
     State m_state = State::Unconnected;
     bool m_sslStarted = false;
     bool m_secure = false;
+    bool m_resetting = false; ///< RSET asked for, no message since
+    bool m_mailAnswered = false;
     QStringList m_mechanisms;
     std::optional<SmtpReply> m_lastReply;
     QString m_errorString;

@@ -69,9 +69,12 @@ SmtpDelivery::~SmtpDelivery()
 
 void SmtpDelivery::releaseAll()
 {
-    // Their clients stop their worker threads as they go; nobody is told any more.
+    // Their clients stop their workers as they go; nobody is told any more. A kept connection says
+    // QUIT first, and then no client is left to need the worker threads.
     const QSet<SmtpDelivery*> deliveries = live();
     qDeleteAll(deliveries);
+    SmtpConnectionCache::instance().closeAll();
+    SmtpClient::joinWorkerThreads();
 }
 
 DeliveryFactory SmtpDelivery::factory()
@@ -104,8 +107,6 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
 
     m_message = composeOutgoing(m_request);
     start();
-    m_context->statusMsg(fillPlaceholders(
-        localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connecting to the %@ server.")), {m_request.server}));
 }
 
 void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QString& text, DeliveryContext& context,
@@ -122,8 +123,8 @@ void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QStrin
         return;
     m_context->statusMsg(tr("Composing message to %1.").arg(m_request.from));
     m_message = messageFromBytes(plainTextMessage(m_request.subject, m_request.from, text));
-    start();
-    m_context->statusMsg(tr("Connecting to the %1 server...").arg(m_request.server));
+    // A check of the settings: always a connection of its own, with its TLS and authentication.
+    openConnection();
 }
 
 bool SmtpDelivery::refuseSenderLineBreak()
@@ -164,8 +165,38 @@ bool SmtpDelivery::refuseInvalidAddresses()
     return true;
 }
 
+SmtpConnectionCache::Key SmtpDelivery::connectionKey() const
+{
+    return {m_request.server,         m_request.port,     m_request.useSSL,
+            m_request.loginMechanism, m_request.username, m_request.trustedCertificatesFile};
+}
+
 void SmtpDelivery::start()
 {
+    std::optional<SmtpConnectionCache::Connection> kept = SmtpConnectionCache::instance().take(connectionKey());
+    if (!kept) {
+        openConnection();
+        return;
+    }
+    m_client = kept->client;
+    m_client->setParent(this);
+    m_reused = true;
+    m_carried = kept->messages;
+    m_opened = kept->opened;
+    connect(m_client, &SmtpClient::messageSent, this, &SmtpDelivery::messageSent);
+    connect(m_client, &SmtpClient::messageNotSent, this, &SmtpDelivery::messageNotSent);
+    connect(m_client, &SmtpClient::connectionLost, this, &SmtpDelivery::connectionLost);
+    connect(m_client, &SmtpClient::connectionTimedOut, this, &SmtpDelivery::connectionTimedOut);
+    connect(m_client, &SmtpClient::connectionTerminated, this, &SmtpDelivery::connectionTerminated);
+    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending the message.")));
+    sendTheMessage();
+}
+
+void SmtpDelivery::openConnection()
+{
+    m_reused = false;
+    m_carried = 0;
+    m_opened = std::chrono::steady_clock::now();
     m_client = new SmtpClient(m_request.server, m_request.port, this);
     if (m_request.trustedCertificatesFile)
         m_client->setTrustedCertificatesFile(*m_request.trustedCertificatesFile);
@@ -179,6 +210,39 @@ void SmtpDelivery::start()
     connect(m_client, &SmtpClient::connectionTimedOut, this, &SmtpDelivery::connectionTimedOut);
     connect(m_client, &SmtpClient::connectionTerminated, this, &SmtpDelivery::connectionTerminated);
     m_client->connectInBackgroundAndNotify();
+    if (m_notification)
+        m_context->statusMsg(tr("Connecting to the %1 server...").arg(m_request.server));
+    else
+        m_context->statusMsg(
+            fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connecting to the %@ server.")),
+                             {m_request.server}));
+}
+
+bool SmtpDelivery::keepsConnection() const
+{
+    return m_request.keepConnectionOpen && !m_notification &&
+           SmtpConnectionCache::mayCarryAnother(m_carried + 1, m_opened);
+}
+
+void SmtpDelivery::keepConnection()
+{
+    SmtpClient* client = m_client;
+    m_client = nullptr;
+    client->disconnect(this);
+    SmtpConnectionCache::instance().keep(connectionKey(), {client, m_carried + 1, m_opened});
+}
+
+bool SmtpDelivery::reopenAfterLoss()
+{
+    if (!m_reused || !m_client || m_client->mailAnswered() || m_client->messageDataSent())
+        return false;
+    const QString why = singleLine(m_client->errorString());
+    m_client->disconnect(this);
+    m_client->deleteLater();
+    m_client = nullptr;
+    m_context->statusMsg(tr("The open connection has ended (%1); opening a new one.").arg(why));
+    openConnection();
+    return true;
 }
 
 void SmtpDelivery::decide(Kind kind, const QString& reason, std::optional<int> code)
@@ -329,6 +393,13 @@ void SmtpDelivery::authenticationFailed()
 
 void SmtpDelivery::messageSent()
 {
+    if (keepsConnection()) {
+        m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Message sent.")));
+        decide(Kind::Accepted, lastReplyText(), lastReplyCode());
+        keepConnection();
+        finish();
+        return;
+    }
     m_context->statusMsg(
         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Message sent. Closing the connection.")));
     decide(Kind::Accepted, lastReplyText(), lastReplyCode());
@@ -345,6 +416,12 @@ void SmtpDelivery::messageNotSent()
     if (!reply.isEmpty())
         m_context->statusMsg(tr("Message not sent: %1").arg(reply));
     decide(isTransient(code) ? Kind::Deferred : Kind::Refused, reply, code);
+    // A refusal of this message is no reason to drop the connection the next one would open again.
+    if (!isTransient(code) && keepsConnection()) {
+        keepConnection();
+        finish();
+        return;
+    }
     // Nothing more will go over this connection: end it rather than leave the server waiting.
     closeConnection();
 }
@@ -366,6 +443,8 @@ void SmtpDelivery::decideOnLoss(const QString& reason)
 
 void SmtpDelivery::connectionLost()
 {
+    if (reopenAfterLoss())
+        return;
     // Say why, so that a refused or failed TLS upgrade is not taken for a normal end.
     const QString why = m_client ? singleLine(m_client->errorString()) : QString();
     if (!why.isEmpty())

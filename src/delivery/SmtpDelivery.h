@@ -2,10 +2,12 @@
 
 #include "Delivery.h"
 #include "OutgoingMessage.h"
+#include "SmtpConnectionCache.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <chrono>
 
 class SmtpClient;
 
@@ -13,6 +15,12 @@ class SmtpClient;
 /// drives its client through the exchange, reports every stage on the status line, and reports the
 /// exchange's outcome once its connection has ended. Nobody holds a delivery object: it frees
 /// itself after reporting.
+///
+/// With keepConnectionOpen, an accepted or refused message leaves its connection open in the
+/// SmtpConnectionCache and reports at once; the next delivery to the same server takes it and goes
+/// straight to MAIL FROM, with no connection lines on the status line. If that connection turns
+/// out to be gone before the server answered the new message's MAIL, the message goes over a
+/// new connection: nothing of it had been handed over.
 class SmtpDelivery : public QObject, public Delivery
 {
     Q_OBJECT
@@ -31,8 +39,16 @@ public:
 
 private:
     static QSet<SmtpDelivery*>& live();
+    /// Sends over the kept connection when there is one for the request's server, else opens one.
     void start();
-    void startClient();
+    void openConnection();
+    SmtpConnectionCache::Key connectionKey() const;
+    /// Whether the connection stays open for the run's next message after this one.
+    bool keepsConnection() const;
+    /// Hands the client to the cache for the next message.
+    void keepConnection();
+    /// True, with a new connection under way, when a kept connection ended before the message began.
+    bool reopenAfterLoss();
     /// Records the outcome; the first one recorded is the one reported.
     void decide(DeliveryOutcome::Kind kind, const QString& reason, std::optional<int> code = std::nullopt);
     void failBeforeConnecting(DeliveryOutcome::Kind kind, const QString& reason);
@@ -67,5 +83,8 @@ private:
     bool m_notification = false; ///< a test message, to the sender itself
     bool m_finished = false;
     bool m_upgrading = false; ///< STARTTLS asked for, the service not yet ready again
+    bool m_reused = false;    ///< the client came from the cache with a connection open
+    int m_carried = 0;        ///< messages the connection carried before this one
+    std::chrono::steady_clock::time_point m_opened;
     std::shared_ptr<OutgoingMessage> m_message;
 };

@@ -292,6 +292,24 @@ void SmtpDialogue::quit()
     }
 }
 
+void SmtpDialogue::reset()
+{
+    m_lastReply.reset();
+    m_dataSent = false;
+    m_mailAnswered = false;
+    // The refused message's own RSET has done it already.
+    if (std::exchange(m_transactionReset, false))
+        return;
+    clientLine("RSET");
+    write("RSET\r\n", m_timeouts.command);
+    const SmtpReply reply = read(m_timeouts.command, false);
+    if (reply.isPositive())
+        return;
+    quit();
+    throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server refused RSET (%1).")
+                                 .arg(QString::fromUtf8(reply.toBytes().replace("\r\n", " / ")))};
+}
+
 // --- authentication ---------------------------------------------------------------------------
 
 bool SmtpDialogue::authenticate(const QByteArray& user, const QByteArray& password, const QByteArray& name)
@@ -359,7 +377,7 @@ void SmtpDialogue::resetTransaction()
     // reply says nothing about the message: the refusal stays the last reply.
     clientLine("RSET");
     write("RSET\r\n", m_timeouts.command);
-    read(m_timeouts.command, false);
+    m_transactionReset = read(m_timeouts.command, false).isPositive();
 }
 
 bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const QByteArray& to)
@@ -370,6 +388,8 @@ bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const
 
 bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to)
 {
+    m_mailAnswered = false;
+    m_transactionReset = false;
     if (to.isEmpty() || !isSafeAddress(from) || !isSafeAddress(to))
         return refuse(QCoreApplication::translate("SmtpDialogue",
                                                   "An address of the message cannot be used in an SMTP command."));
@@ -408,6 +428,7 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
         clientLine("DATA");
         write(mail + "\r\n" + rcpt + "\r\nDATA\r\n", m_timeouts.command);
         const SmtpReply mailReply = read(m_timeouts.command);
+        m_mailAnswered = true;
         const SmtpReply rcptReply = read(m_timeouts.command);
         const SmtpReply dataReply = read(m_timeouts.dataStart);
         const SmtpReply* refusal = !mailReply.isPositive()   ? &mailReply
@@ -433,7 +454,9 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
             return false;
         }
     } else {
-        if (!command(mail, m_timeouts.command).isPositive())
+        const bool mailTaken = command(mail, m_timeouts.command).isPositive();
+        m_mailAnswered = true;
+        if (!mailTaken)
             return false;
         if (!command(rcpt, m_timeouts.command).isPositive() || command("DATA", m_timeouts.dataStart).code != 354) {
             const SmtpReply kept = *m_lastReply;

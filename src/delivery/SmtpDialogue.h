@@ -57,6 +57,11 @@ public:
     bool send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to);
     /// QUIT, when there is a session to end; never throws. Its reply is not kept as lastReply().
     void quit();
+    /// RSET between two messages of one session (none when a refused message's own RSET has just
+    /// been taken): what follows belongs to the next message, so the last reply and
+    /// messageDataSent() are cleared. A server that answers it with anything but 2xx gets QUIT,
+    /// and the step throws: the session is not fit for another message.
+    void reset();
 
     /// A reply the server sent while nothing was asked of it (a 421 before it hangs up, say).
     void unsolicited(const SmtpReply& reply);
@@ -70,6 +75,9 @@ public:
     /// True from the moment the final "." of a message has been written until its reply has been
     /// read. Safe to read from any thread.
     bool messageDataSent() const { return m_dataSent.load(); }
+    /// True once the server has answered the MAIL of the latest send() with anything but 421: until
+    /// then, a session that breaks has not let the message begin, and it may go over another one.
+    bool mailAnswered() const { return m_mailAnswered; }
     /// Why the latest step failed without ending the exchange; cleared by taking it.
     QString takeError();
     /// The "C: "/"S: " lines since the last call; credentials and message data are left out.
@@ -92,6 +100,8 @@ private:
     QStringList m_mechanisms;
     std::optional<SmtpReply> m_lastReply;
     std::atomic<bool> m_dataSent = false;
+    bool m_mailAnswered = false;
+    bool m_transactionReset = false; ///< the latest send() ended with an RSET the server took
     QString m_error;
     QByteArrayList m_transcript;
 };

@@ -89,6 +89,7 @@ const Setting kSettings[] = {
     {K::messagesPerHour, T::Integer, 0, 0, kMax},
     {K::plainTextAlternative, T::Boolean, true},
     {K::personalizeSubject, T::Boolean, true},
+    {K::reuseConnection, T::Boolean, false},
 };
 
 const Setting& setting(const char* key)
@@ -370,4 +371,9 @@ bool Preferences::personalizeSubject() const
 bool Preferences::confirmGroupSend() const
 {
     return readText(K::confirmGroupSend) ? readBoolean(K::confirmGroupSend) : true;
+}
+
+bool Preferences::reuseConnection() const
+{
+    return readBoolean(K::reuseConnection);
 }

@@ -36,6 +36,7 @@ inline constexpr char messagesPerHour[] = "messagesPerHour";
 inline constexpr char plainTextAlternative[] = "plainTextAlternative";
 inline constexpr char personalizeSubject[] = "personalizeSubject";
 inline constexpr char confirmGroupSend[] = "confirmGroupSend";
+inline constexpr char reuseConnection[] = "reuseConnection";
 } // namespace PreferenceKeys
 
 /// The user's preferences ("Corvane Software"/"Vemko"), read afresh at every call. The getters of
@@ -86,6 +87,8 @@ public:
     bool personalizeSubject() const;
     /// Whether Send asks once before mailing a queue of more than one person; true when unset.
     bool confirmGroupSend() const;
+    /// Whether a run sends several messages over one connection (default: one connection each).
+    bool reuseConnection() const;
 
     /// A value as stored, without validation, for the preferences window.
     QString textValue(const char* key) const { return readText(key).value_or(QString()); }

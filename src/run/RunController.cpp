@@ -223,6 +223,16 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
     return delay;
 }
 
+bool RunController::pacingAhead() const
+{
+    // As pacingDelay would see it now; later, when this message is out, a wait can only be shorter.
+    if (m_preferences->pauseSeconds() > 0)
+        return true;
+    const int perHour = m_preferences->messagesPerHour();
+    const qsizetype recent = qsizetype(m_recentSends.size());
+    return perHour > 0 && recent >= perHour && m_recentSends.at(recent - perHour).msecsTo(m_clock->now()) < 3'600'000;
+}
+
 void RunController::deliverHead()
 {
     if (m_state == RunState::Stopping) {
@@ -277,6 +287,7 @@ void RunController::deliverHead()
     if (m_journal)
         m_journal->attempt(address);
     m_recentSends.push_back(m_clock->now());
+    request.keepConnectionOpen = m_groupRun && queue.size() > 1 && m_preferences->reuseConnection() && !pacingAhead();
     delivery->send(request, *this,
                    whenDone([](RunController& run, const DeliveryOutcome& outcome) { run.onOutcome(outcome); }));
 }

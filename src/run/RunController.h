@@ -148,6 +148,8 @@ private:
     void stopped();
     void endRun(const QString& line);
     std::optional<std::chrono::milliseconds> pacingDelay(QString& why);
+    /// Whether the run will wait before the message after the one just started.
+    bool pacingAhead() const;
     DeliveryRequest serverRequest() const;
     Recipient fieldsRecipient() const;
     DeliveryRequest messageRequest(const Recipient& recipient) const;

@@ -343,27 +343,40 @@ private Q_SLOTS:
         QVERIFY(m_statuses.at(m_statuses.size() - 2).startsWith(QStringLiteral("[Mailing stopped at ")));
     }
 
+    // The waits between messages, and which messages leave their connection open for the next one:
+    // only with the preference on, and only when the next one follows without a wait.
     void pacing_data()
     {
         QTest::addColumn<int>("pause");
         QTest::addColumn<int>("perHour");
+        QTest::addColumn<bool>("reuse");
         QTest::addColumn<QList<int>>("waits"); // seconds waited before each message, in order
         QTest::addColumn<QString>("firstLine");
-        QTest::newRow("pause") << 12 << 0 << QList<int>{0, 12, 12, 12} << "Waiting 12 s before the next message.";
+        QTest::addColumn<QList<bool>>("kept"); // each request's keepConnectionOpen
+        const QList<bool> none{false, false, false, false};
+        QTest::newRow("no pacing") << 0 << 0 << true << QList<int>{0, 0, 0, 0} << ""
+                                   << QList<bool>{true, true, true, false};
+        QTest::newRow("one connection each") << 0 << 0 << false << QList<int>{0, 0, 0, 0} << "" << none;
+        QTest::newRow("pause") << 12 << 0 << true << QList<int>{0, 12, 12, 12}
+                               << "Waiting 12 s before the next message." << none;
         // Two an hour: the third goes an hour after the first, the fourth an hour after the second.
-        QTest::newRow("hourly limit") << 0 << 2 << QList<int>{0, 0, 3600, 0}
-                                      << "Hourly limit reached; the next message goes at 15:00.";
+        QTest::newRow("hourly limit") << 0 << 2 << true << QList<int>{0, 0, 3600, 0}
+                                      << "Hourly limit reached; the next message goes at 15:00."
+                                      << QList<bool>{true, false, true, false};
     }
     void pacing()
     {
         QFETCH(int, pause);
         QFETCH(int, perHour);
+        QFETCH(bool, reuse);
         QFETCH(QList<int>, waits);
         QFETCH(QString, firstLine);
+        QFETCH(QList<bool>, kept);
         auto* clock = new FakeClock;
         m_controller->run().setClock(std::unique_ptr<RunClock>(clock));
         m_prefs->setValue(K::pauseSeconds, pause);
         m_prefs->setValue(K::messagesPerHour, perHour);
+        m_prefs->setValue(K::reuseConnection, reuse);
         queueTeam({"a@x.org", "b@x.org", "c@x.org", "d@x.org"});
         m_controller->send();
         QList<int> seen;
@@ -382,7 +395,11 @@ private Q_SLOTS:
         }
         QCOMPARE(FakeDelivery::sent.size(), 4);
         QCOMPARE(seen, waits);
-        QVERIFY2(lineSeen, qPrintable(m_statuses.join(QLatin1Char('\n'))));
+        QVERIFY2(lineSeen || firstLine.isEmpty(), qPrintable(m_statuses.join(QLatin1Char('\n'))));
+        QList<bool> keeps;
+        for (const DeliveryRequest& request : FakeDelivery::requests)
+            keeps << request.keepConnectionOpen;
+        QCOMPARE(keeps, kept);
     }
 
     void testEmailTellsWhatTheServerDid()

@@ -294,6 +294,9 @@ private Q_SLOTS:
         QCOMPARE(m_prefs->messagesPerHour(), 90);
         QVERIFY(!m_prefs->plainTextAlternative());
         QVERIFY(!m_prefs->personalizeSubject());
+        QVERIFY(!m_prefs->reuseConnection());
+        window->findChild<QCheckBox*>(QLatin1String(K::reuseConnection))->setChecked(true);
+        QVERIFY(m_prefs->reuseConnection());
     }
 
     // The Contacts window reads its source off the GUI thread, and again when Preferences name

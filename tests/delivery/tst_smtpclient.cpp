@@ -803,6 +803,43 @@ private Q_SLOTS:
         QVERIFY(elapsed.elapsed() < 2000);
     }
 
+    // The workers share the pool's threads: exchanges one after another run on the same thread (no
+    // thread starts or ends), and a client stalled on its server holds up no other client meanwhile.
+    void workersShareThreadsWithoutWaiting()
+    {
+        const auto threads = [] {
+            return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        };
+        Driver first;
+        first.message = testMessage("first");
+        run(first, QStringLiteral("plain"));
+        const QStringList afterFirst = threads();
+        for (int i = 0; i < 4; ++i) {
+            Driver next;
+            next.message = testMessage("next");
+            run(next, QStringLiteral("plain"));
+            QCOMPARE(next.events.last(), QStringLiteral("connectionTerminated"));
+        }
+        QCOMPARE(threads(), afterFirst);
+
+        Driver stalled;
+        SmtpTimeouts patient = m_timeouts;
+        patient.greeting = 60s;
+        stalled.timeouts = patient;
+        stalled.start(m_ports.value(QStringLiteral("silent")), certs() + QStringLiteral("/ca.pem"));
+        QTRY_COMPARE(stalled.events, QStringList{"connectionEstablished"});
+        Driver beside;
+        beside.message = testMessage("beside");
+        run(beside, QStringLiteral("plain"));
+        QCOMPARE(beside.events.last(), QStringLiteral("connectionTerminated"));
+        QVERIFY(!stalled.finished);
+        const QStringList both = threads();
+        QCOMPARE(both.size(), afterFirst.size() + 1);
+        for (const QString& thread : afterFirst)
+            QVERIFY(both.contains(thread));
+        delete stalled.client;
+    }
+
 private:
     QString certs() const { return m_dir.filePath(QStringLiteral("certs")); }
     QString out() const { return m_dir.filePath(QStringLiteral("out")); }

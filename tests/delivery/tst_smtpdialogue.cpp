@@ -161,7 +161,7 @@ private Q_SLOTS:
     void dialogue_data()
     {
         QTest::addColumn<QByteArrayList>("script");
-        QTest::addColumn<QString>("steps");   // greet, starttls, hello, auth:<MECHANISM>, send[:<to>], quit
+        QTest::addColumn<QString>("steps");   // greet, starttls, hello, auth:<MECHANISM>, send[:<to>], reset, quit
         QTest::addColumn<QString>("results"); // one per step: ok, true, false; lost ends the steps
         QTest::addColumn<QByteArray>("user"); // and password, for auth
         QTest::addColumn<QByteArray>("password");
@@ -363,6 +363,33 @@ private Q_SLOTS:
             << "greet send:j\u00f6rg@example.org"
             << "ok true" << user << password << 250 << false << "";
 
+        const QByteArrayList second{"C: MAIL FROM:<sender@vemko.test>",
+                                    "S: 250 ok",
+                                    "C: RCPT TO:<someone@vemko.test>",
+                                    "S: 250 ok",
+                                    "C: DATA",
+                                    "S: 354 go ahead"};
+        QTest::newRow("two messages, RSET between")
+            << greeting() + second + MessageData + QByteArrayList{"S: 250 first", "C: RSET", "S: 250 reset"} + second +
+                   MessageData + sent
+            << "greet send reset send quit"
+            << "ok true ok true ok" << user << password << 250 << false << "";
+        // The reply that refused the first message is not the second one's.
+        QTest::newRow("a refusal's own RSET serves for the next message")
+            << greeting() + QByteArrayList{"C: MAIL FROM:<sender@vemko.test>",
+                                           "S: 250 ok",
+                                           "C: RCPT TO:<someone@vemko.test>",
+                                           "S: 550 no such user",
+                                           "C: RSET",
+                                           "S: 250 reset"}
+            << "greet send reset"
+            << "ok false ok" << user << password << 0 << false << "";
+        QTest::newRow("RSET refused: QUIT, and the session is over")
+            << greeting() + second + MessageData +
+                   QByteArrayList{"S: 250 first", "C: RSET", "S: 502 5.5.1 not now", "C: QUIT", "S: 221 bye"}
+            << "greet send reset"
+            << "ok true lost" << user << password << 0 << false << "The server refused RSET (502 5.5.1 not now).";
+
         QTest::newRow("non-ASCII address without SMTPUTF8: no MAIL at all")
             << greeting({"8BITMIME"}) + QByteArrayList{"C: QUIT", "S: 221 bye"}
             << "greet send:j\u00f6rg@example.org quit"
@@ -410,6 +437,9 @@ private Q_SLOTS:
                         argument.contains(QLatin1Char('@')) ? argument : QStringLiteral("someone@vemko.test");
                     outcomes << QLatin1String(dialogue.send(message, "sender@vemko.test", to.toUtf8()) ? "true"
                                                                                                        : "false");
+                } else if (name == QLatin1String("reset")) {
+                    dialogue.reset();
+                    outcomes << QStringLiteral("ok");
                 } else if (name == QLatin1String("quit")) {
                     dialogue.quit();
                     outcomes << QStringLiteral("ok");

@@ -218,6 +218,8 @@ Mailing::~Mailing()
     QTest::qWait(0);
     m_controller.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A connection kept for a next message ends with its test, as at quit.
+    SmtpDelivery::releaseAll();
 }
 
 void Mailing::usePort(const QString& listener)
