@@ -16,8 +16,8 @@
 /// How long the client waits at each stage of an exchange. The stage limits follow RFC 5321
 /// section 4.5.3.2, shortened; each one bounds a whole reply, not a single read, so a server
 /// that trickles bytes cannot stretch a stage. `exchange` bounds the whole connection, from
-/// connectInBackgroundAndNotify to the end, and grows by `exchangePerMebibyte` for every MiB
-/// handed to sendMessage.
+/// connectInBackgroundAndNotify (or, for a further message over it, from reset()) to the end,
+/// and grows by `exchangePerMebibyte` for every MiB handed to sendMessage.
 struct SmtpTimeouts
 {
     using ms = std::chrono::milliseconds;
@@ -130,8 +130,8 @@ public:
     void sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to);
     /// The server's last reply as it was sent, lines joined by CRLF; none before the first one,
     /// and none after a message the client refused itself (an address holding a line break, a
-    /// non-ASCII address without SMTPUTF8). The replies to QUIT and to the RSET after a refused
-    /// message are not kept: the reply that mattered stays.
+    /// non-ASCII address without SMTPUTF8). The replies to QUIT and RSET are not kept: the reply
+    /// that mattered stays.
     std::optional<QByteArray> lastResponse() const;
     /// The code of that reply (421, 550, …); none when lastResponse() is none.
     std::optional<int> lastReplyCode() const;

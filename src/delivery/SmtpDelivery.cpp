@@ -178,16 +178,10 @@ void SmtpDelivery::start()
         openConnection();
         return;
     }
-    m_client = kept->client;
-    m_client->setParent(this);
+    attach(kept->client);
     m_reused = true;
     m_carried = kept->messages;
     m_opened = kept->opened;
-    connect(m_client, &SmtpClient::messageSent, this, &SmtpDelivery::messageSent);
-    connect(m_client, &SmtpClient::messageNotSent, this, &SmtpDelivery::messageNotSent);
-    connect(m_client, &SmtpClient::connectionLost, this, &SmtpDelivery::connectionLost);
-    connect(m_client, &SmtpClient::connectionTimedOut, this, &SmtpDelivery::connectionTimedOut);
-    connect(m_client, &SmtpClient::connectionTerminated, this, &SmtpDelivery::connectionTerminated);
     m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending the message.")));
     sendTheMessage();
 }
@@ -197,9 +191,22 @@ void SmtpDelivery::openConnection()
     m_reused = false;
     m_carried = 0;
     m_opened = std::chrono::steady_clock::now();
-    m_client = new SmtpClient(m_request.server, m_request.port, this);
+    attach(new SmtpClient(m_request.server, m_request.port));
     if (m_request.trustedCertificatesFile)
         m_client->setTrustedCertificatesFile(*m_request.trustedCertificatesFile);
+    m_client->connectInBackgroundAndNotify();
+    if (m_notification)
+        m_context->statusMsg(tr("Connecting to the %1 server...").arg(m_request.server));
+    else
+        m_context->statusMsg(
+            fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connecting to the %@ server.")),
+                             {m_request.server}));
+}
+
+void SmtpDelivery::attach(SmtpClient* client)
+{
+    m_client = client;
+    m_client->setParent(this);
     connect(m_client, &SmtpClient::connectionEstablished, this, &SmtpDelivery::connectionEstablished);
     connect(m_client, &SmtpClient::serviceInitialized, this, &SmtpDelivery::serviceInitialized);
     connect(m_client, &SmtpClient::authenticationCompleted, this, &SmtpDelivery::authenticationCompleted);
@@ -209,13 +216,6 @@ void SmtpDelivery::openConnection()
     connect(m_client, &SmtpClient::connectionLost, this, &SmtpDelivery::connectionLost);
     connect(m_client, &SmtpClient::connectionTimedOut, this, &SmtpDelivery::connectionTimedOut);
     connect(m_client, &SmtpClient::connectionTerminated, this, &SmtpDelivery::connectionTerminated);
-    m_client->connectInBackgroundAndNotify();
-    if (m_notification)
-        m_context->statusMsg(tr("Connecting to the %1 server...").arg(m_request.server));
-    else
-        m_context->statusMsg(
-            fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connecting to the %@ server.")),
-                             {m_request.server}));
 }
 
 bool SmtpDelivery::keepsConnection() const
@@ -236,7 +236,9 @@ bool SmtpDelivery::reopenAfterLoss()
 {
     if (!m_reused || !m_client || m_client->mailAnswered() || m_client->messageDataSent())
         return false;
-    const QString why = singleLine(m_client->errorString());
+    QString why = singleLine(m_client->errorString());
+    if (why.endsWith(QLatin1Char('.')))
+        why.chop(1);
     m_client->disconnect(this);
     m_client->deleteLater();
     m_client = nullptr;

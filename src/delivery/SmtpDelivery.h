@@ -42,6 +42,8 @@ private:
     /// Sends over the kept connection when there is one for the request's server, else opens one.
     void start();
     void openConnection();
+    /// Makes the client this delivery's and follows its notifications.
+    void attach(SmtpClient* client);
     SmtpConnectionCache::Key connectionKey() const;
     /// Whether the connection stays open for the run's next message after this one.
     bool keepsConnection() const;
