@@ -288,14 +288,14 @@ private Q_SLOTS:
         window->field<QSpinBox>(K::messagesPerHour)->setValue(90);
         window->field<QCheckBox>(K::plainTextAlternative)->setChecked(false);
         window->field<QCheckBox>(K::personalizeSubject)->setChecked(false);
+        QVERIFY(!m_prefs->reuseConnection());
+        window->field<QCheckBox>(K::reuseConnection)->setChecked(true);
         QVERIFY(m_prefs->continueAfterRefusal());
         QCOMPARE(m_prefs->retryDelays(), QList<int>({30, 120}));
         QCOMPARE(m_prefs->pauseSeconds(), 12);
         QCOMPARE(m_prefs->messagesPerHour(), 90);
         QVERIFY(!m_prefs->plainTextAlternative());
         QVERIFY(!m_prefs->personalizeSubject());
-        QVERIFY(!m_prefs->reuseConnection());
-        window->findChild<QCheckBox*>(QLatin1String(K::reuseConnection))->setChecked(true);
         QVERIFY(m_prefs->reuseConnection());
     }
 

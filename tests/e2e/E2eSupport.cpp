@@ -75,6 +75,16 @@ QByteArray readFile(const QString& path)
 
 } // namespace
 
+SmtpTimeouts shortTimeouts()
+{
+    SmtpTimeouts timeouts = SmtpClient::defaultTimeouts();
+    timeouts.greeting = std::chrono::milliseconds(3000);
+    timeouts.command = std::chrono::milliseconds(3000);
+    timeouts.dataEnd = std::chrono::milliseconds(3000);
+    timeouts.exchange = std::chrono::milliseconds(20000);
+    return timeouts;
+}
+
 // ---- TestServer --------------------------------------------------------------------------------
 
 TestServer::~TestServer()

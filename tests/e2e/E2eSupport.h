@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainWindow.h"
+#include "SmtpClient.h"
 #include "VemkoController.h"
 
 #include <QByteArrayList>
@@ -18,6 +19,10 @@ namespace e2e {
 /// The credentials the test server accepts.
 inline const QString kUser = QStringLiteral("ann");
 inline const QString kPassword = QStringLiteral("s3cret-word");
+
+/// The client's stage limits for whole runs: a stalled server is given up on within seconds, with
+/// room left for a loaded machine running the sanitizer build.
+SmtpTimeouts shortTimeouts();
 
 /// The test SMTP server of scripts/, with certificates made for this run, on ports of its own.
 /// It lives as long as one test program and records every message and every dialogue.

@@ -58,13 +58,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.start());
-        SmtpTimeouts timeouts = SmtpClient::defaultTimeouts();
-        timeouts.greeting = std::chrono::milliseconds(3000);
-        timeouts.command = std::chrono::milliseconds(3000);
-        timeouts.dataEnd = std::chrono::milliseconds(3000);
-        timeouts.exchange = std::chrono::milliseconds(20000);
-        SmtpClient::setDefaultTimeouts(timeouts);
-        m_timeouts = timeouts;
+        m_timeouts = shortTimeouts();
+        SmtpClient::setDefaultTimeouts(m_timeouts);
     }
 
     void init() { m_run = std::make_unique<Mailing>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf"))); }

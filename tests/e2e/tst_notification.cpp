@@ -30,12 +30,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_server.start());
-        SmtpTimeouts timeouts = SmtpClient::defaultTimeouts();
-        timeouts.greeting = std::chrono::milliseconds(3000);
-        timeouts.command = std::chrono::milliseconds(3000);
-        timeouts.dataEnd = std::chrono::milliseconds(3000);
-        timeouts.exchange = std::chrono::milliseconds(20000);
-        SmtpClient::setDefaultTimeouts(timeouts);
+        SmtpClient::setDefaultTimeouts(shortTimeouts());
     }
 
     void init()

@@ -56,12 +56,8 @@ private Q_SLOTS:
         // The client speaks TLS from the first byte on port 465 only; the forwarder puts the test
         // server's listeners there (the test runs in a network namespace of its own).
         m_have465 = m_forwarder.listen(SmtpClient::ImplicitTlsPort);
-        SmtpTimeouts timeouts = SmtpClient::defaultTimeouts();
-        timeouts.greeting = std::chrono::milliseconds(3000);
+        SmtpTimeouts timeouts = shortTimeouts();
         timeouts.tlsHandshake = std::chrono::milliseconds(5000);
-        timeouts.command = std::chrono::milliseconds(3000);
-        timeouts.dataEnd = std::chrono::milliseconds(3000);
-        timeouts.exchange = std::chrono::milliseconds(20000);
         SmtpClient::setDefaultTimeouts(timeouts);
     }
 
