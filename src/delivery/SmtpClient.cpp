@@ -720,10 +720,15 @@ private:
         if (kind == Kind::Lost || kind == Kind::TimedOut || kind == Kind::Terminated)
             WorkerThreads::instance().finishing();
         const QString stepError = m_dialogue.takeError();
-        Outcome outcome{kind, m_secure,
-                        // The dialogue's answer is that of the previous message until this one's MAIL.
-                        m_sending && m_dialogue.mailAnswered(), m_dialogue.mechanisms(), m_dialogue.lastReply(),
-                        error.isEmpty() ? stepError : error, m_dialogue.takeTranscript()};
+        // Outside a message's own step the dialogue's answer is still the previous message's.
+        const bool mailAnswered = m_sending && m_dialogue.mailAnswered();
+        Outcome outcome{kind,
+                        m_secure,
+                        mailAnswered,
+                        m_dialogue.mechanisms(),
+                        m_dialogue.lastReply(),
+                        error.isEmpty() ? stepError : error,
+                        m_dialogue.takeTranscript()};
         SmtpClient* client = m_client;
         QMetaObject::invokeMethod(
             client, [client, outcome = std::move(outcome)] { client->deliver(outcome); }, Qt::QueuedConnection);
