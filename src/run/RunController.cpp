@@ -314,7 +314,7 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
         addRecipient(address);
         ++m_countSent;
         next();
-        return;
+        break;
     case Kind::Refused:
         m_sent.addRefused(person, address, outcome.reason);
         m_model->reload();
@@ -323,14 +323,14 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
             next();
         else
             stopped();
-        return;
+        break;
     case Kind::Deferred:
         retryLater(outcome);
-        return;
+        break;
     case Kind::Failed:
         // The next person would meet the same server: the run stops. The delivery has said why.
         stopped();
-        return;
+        break;
     case Kind::Uncertain:
         m_sent.addUncertain(person, address, outcome.reason);
         m_model->reload();
@@ -339,8 +339,12 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
                      "%1 is marked uncertain.")
                       .arg(singleLine(nameAndAddress(person.fullName(), address))));
         stopped();
-        return;
+        break;
     }
+    // Usually the next attempt has put the outcome on the disk with itself; if the run went on in
+    // any other way (a wait, say), it goes now.
+    if (m_journal)
+        m_journal->sync();
 }
 
 void RunController::retryLater(const DeliveryOutcome& outcome)

@@ -171,14 +171,29 @@ std::unique_ptr<SendJournal> SendJournal::reopen(const QString& path)
     return journal;
 }
 
-bool SendJournal::write(const QJsonObject& record)
+bool SendJournal::write(const QJsonObject& record, Durability durability)
 {
     const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
     if (m_file.write(line) != line.size() || !m_file.flush())
         return false;
+    m_unsynced = true;
+    if (durability == Durability::WithNextRecord)
+        return true;
+    sync();
+    return !m_unsynced;
+}
+
+SendJournal::~SendJournal()
+{
+    sync();
+}
+
+void SendJournal::sync()
+{
     // On the disk before the run goes on: a power loss after this returns cannot take it back. The
     // data and the file's new length are all a reader needs, so the rest of the inode may wait.
-    return ::fdatasync(m_file.handle()) == 0;
+    if (m_unsynced && ::fdatasync(m_file.handle()) == 0)
+        m_unsynced = false;
 }
 
 void SendJournal::attempt(const QString& address)
@@ -195,7 +210,8 @@ void SendJournal::outcome(const QString& address, Outcome outcome, const QString
            {QStringLiteral("address"), address},
            {QStringLiteral("outcome"), outcomeName(outcome)},
            {QStringLiteral("reply"), reply},
-           {QStringLiteral("queueId"), queueId}});
+           {QStringLiteral("queueId"), queueId}},
+          Durability::WithNextRecord);
 }
 
 void SendJournal::stopped()

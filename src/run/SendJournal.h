@@ -70,11 +70,17 @@ public:
                                               const QByteArray& digest, const QList<Person>& queue);
     /// Goes on writing an existing journal (a resumed run).
     static std::unique_ptr<SendJournal> reopen(const QString& path);
+    ~SendJournal();
 
+    /// Each record is on the disk when the call returns, and so is any outcome before it.
     void attempt(const QString& address);
+    /// Written at once but made durable with the next record or at sync(): the run's next step is
+    /// usually the next attempt, and one wait for the disk then covers both.
     void outcome(const QString& address, Outcome outcome, const QString& reply, const QString& queueId);
     void stopped();
     void ended(const QString& how);
+    /// Puts an outcome written since the last record on the disk.
+    void sync();
     QString path() const { return m_file.fileName(); }
 
     static Run read(const QString& path);
@@ -93,7 +99,13 @@ public:
 
 private:
     explicit SendJournal(const QString& path);
-    bool write(const QJsonObject& record);
+    enum class Durability
+    {
+        Now,
+        WithNextRecord
+    };
+    bool write(const QJsonObject& record, Durability durability = Durability::Now);
 
     QFile m_file;
+    bool m_unsynced = false;
 };
