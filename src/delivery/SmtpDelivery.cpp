@@ -302,6 +302,10 @@ void SmtpDelivery::sendTheMessage()
 {
     // The client's worker writes the message from now on; it is not touched here again.
     m_client->sendMessage(m_message, m_request.from, m_request.to);
+    // A connection that is not to be kept ends with its message, whatever the server answers: the
+    // QUIT follows the reply at once, without waiting for a turn of the event loop here.
+    if (!m_request.keepConnectionOpen || m_notification)
+        m_client->close();
 }
 
 void SmtpDelivery::connectionEstablished()
