@@ -899,11 +899,26 @@ void SmtpClient::sendMessage(std::shared_ptr<OutgoingMessage> message, const QSt
     }
     m_resetting = false;
     setState(State::Busy);
-    // A large message may take longer than the exchange's own limit allows.
-    const auto extra = m_timeouts.exchangePerMebibyte * (message->sizeHint() / (1 << 20));
+    extendDeadlineFor(*message);
+    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, std::move(message), from.toUtf8(), to.toUtf8()});
+}
+
+bool SmtpClient::sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to)
+{
+    if (m_state != State::Connecting || m_implicitTls || m_sendQueued)
+        return false;
+    m_sendQueued = true;
+    extendDeadlineFor(*message);
+    // Queued behind the connection: a connection that fails ends the worker before it is read.
+    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, std::move(message), from.toUtf8(), to.toUtf8()});
+    return true;
+}
+
+void SmtpClient::extendDeadlineFor(const OutgoingMessage& message)
+{
+    const auto extra = m_timeouts.exchangePerMebibyte * (message.sizeHint() / (1 << 20));
     if (extra.count() > 0)
         m_deadline.start(std::chrono::milliseconds(m_deadline.remainingTime()) + extra);
-    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, std::move(message), from.toUtf8(), to.toUtf8()});
 }
 
 void SmtpClient::reset()
@@ -989,7 +1004,8 @@ void SmtpClient::deliver(const Outcome& outcome)
         return;
     }
     case Outcome::Kind::ServiceReady:
-        settle(State::Ready);
+        // A message asked for with sendWhenReady is on its way already.
+        settle(std::exchange(m_sendQueued, false) ? State::Busy : State::Ready);
         Q_EMIT serviceInitialized();
         return;
     case Outcome::Kind::AuthCompleted:

@@ -128,6 +128,13 @@ public:
     /// The same for a message written as it goes out (composeOutgoing); the client's worker owns
     /// it from now on and calls it from its own thread, so the caller must not touch it again.
     void sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to);
+    /// sendMessage, asked for before the service is ready, for a session without TLS and without
+    /// authentication: right after connectInBackgroundAndNotify on a plain port. The message goes
+    /// as soon as the server has answered EHLO, without a turn through the receiver of
+    /// serviceInitialized (which still arrives first, and must not send it again); if the session
+    /// never becomes ready, it is dropped with it. False, and nothing asked, on an implicit-TLS port
+    /// or in any other state.
+    bool sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to);
     /// The server's last reply as it was sent, lines joined by CRLF; none before the first one,
     /// and none after a message the client refused itself (an address holding a line break, a
     /// non-ASCII address without SMTPUTF8). The replies to QUIT and RSET are not kept: the reply
@@ -179,6 +186,8 @@ private:
     struct Outcome;
 
     void setState(State state);
+    /// A large message may take longer than the exchange's own limit allows.
+    void extendDeadlineFor(const OutgoingMessage& message);
     void deliver(const Outcome& outcome);
     void deadlinePassed();
     void end();
@@ -191,7 +200,8 @@ private:
     State m_state = State::Unconnected;
     bool m_sslStarted = false;
     bool m_secure = false;
-    bool m_resetting = false; ///< RSET asked for, no message since
+    bool m_resetting = false;  ///< RSET asked for, no message since
+    bool m_sendQueued = false; ///< sendWhenReady asked for, the service not ready yet
     bool m_mailAnswered = false;
     QStringList m_mechanisms;
     std::optional<SmtpReply> m_lastReply;

@@ -189,12 +189,20 @@ void SmtpDelivery::start()
 void SmtpDelivery::openConnection()
 {
     m_reused = false;
+    m_sentWhenReady = false;
     m_carried = 0;
     m_opened = std::chrono::steady_clock::now();
     attach(new SmtpClient(m_request.server, m_request.port));
     if (m_request.trustedCertificatesFile)
         m_client->setTrustedCertificatesFile(*m_request.trustedCertificatesFile);
     m_client->connectInBackgroundAndNotify();
+    // With neither TLS nor a login there is nothing to decide once the server has answered EHLO:
+    // the message follows at once.
+    if (!m_request.useSSL && m_request.loginMechanism == LoginMechanism::None &&
+        m_client->sendWhenReady(m_message, m_request.from, m_request.to)) {
+        m_sentWhenReady = true;
+        closeUnlessKept();
+    }
     if (m_notification)
         m_context->statusMsg(tr("Connecting to the %1 server...").arg(m_request.server));
     else
@@ -302,6 +310,11 @@ void SmtpDelivery::sendTheMessage()
 {
     // The client's worker writes the message from now on; it is not touched here again.
     m_client->sendMessage(m_message, m_request.from, m_request.to);
+    closeUnlessKept();
+}
+
+void SmtpDelivery::closeUnlessKept()
+{
     // A connection that is not to be kept ends with its message, whatever the server answers: the
     // QUIT follows the reply at once, without waiting for a turn of the event loop here.
     if (!m_request.keepConnectionOpen || m_notification)
@@ -330,7 +343,8 @@ void SmtpDelivery::serviceInitialized()
     const LoginMechanism selection = m_request.loginMechanism;
     if (selection == LoginMechanism::None) {
         m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending the message.")));
-        sendTheMessage();
+        if (!m_sentWhenReady)
+            sendTheMessage();
         return;
     }
     m_context->statusMsg(fillPlaceholders(

@@ -73,6 +73,7 @@ private:
     void connectionTerminated();
 
     void sendTheMessage();
+    void closeUnlessKept();
     void closeConnection();
     std::optional<int> lastReplyCode() const;
     QString lastReplyText() const;
@@ -84,9 +85,10 @@ private:
     std::optional<DeliveryOutcome> m_outcome;
     bool m_notification = false; ///< a test message, to the sender itself
     bool m_finished = false;
-    bool m_upgrading = false; ///< STARTTLS asked for, the service not yet ready again
-    bool m_reused = false;    ///< the client came from the cache with a connection open
-    int m_carried = 0;        ///< messages the connection carried before this one
+    bool m_sentWhenReady = false; ///< the client sends the message once the server is ready
+    bool m_upgrading = false;     ///< STARTTLS asked for, the service not yet ready again
+    bool m_reused = false;        ///< the client came from the cache with a connection open
+    int m_carried = 0;            ///< messages the connection carried before this one
     std::chrono::steady_clock::time_point m_opened;
     std::shared_ptr<OutgoingMessage> m_message;
 };

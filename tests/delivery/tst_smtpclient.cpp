@@ -43,6 +43,7 @@ public:
     std::shared_ptr<OutgoingMessage> outgoing; ///< sent instead of `message` when set
     Release release = Release::DeleteLater;
     SmtpTimeouts timeouts;
+    bool sendWhenReady = false; ///< the message asked for with the connection, not on serviceInitialized
 
     QStringList events;
     bool finished = false;
@@ -71,6 +72,8 @@ public:
         });
         connect(c, &SmtpClient::serviceInitialized, this, [this, c] {
             note("serviceInitialized");
+            if (sendWhenReady)
+                return;
             if (useSsl && !c->isSSL())
                 c->startTLS();
             else if (mechanism.isEmpty())
@@ -107,6 +110,10 @@ public:
             });
         }
         c->connectInBackgroundAndNotify();
+        if (sendWhenReady && !c->sendWhenReady(outgoing ? outgoing : messageFromBytes(message), from, to)) {
+            note("sendWhenReady refused");
+            sendWhenReady = false; // the usual way, then
+        }
     }
 
 private:
@@ -338,6 +345,59 @@ private Q_SLOTS:
         if (!advertised.isEmpty()) // inside TLS, as advertised there
             QCOMPARE(driver.mechanisms, advertised);
         verifyNoSecrets(driver, serverTranscript(listener));
+    }
+
+    // A message asked for with the connection goes once EHLO is answered; a session that never
+    // becomes ready drops it, and an implicit-TLS port does not take it (the caller goes the usual
+    // way).
+    void sentWhenReady_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("arrives");
+
+        const QString to = QStringLiteral("someone@vemko.test");
+        QTest::newRow("accepted") << "plain" << false << to
+                                  << QStringList{"connectionEstablished", "serviceInitialized", "messageSent",
+                                                 "connectionTerminated"}
+                                  << true;
+        QTest::newRow("refused at RCPT") << "plain" << false << "refuse-rcpt@vemko.test"
+                                         << QStringList{"connectionEstablished", "serviceInitialized", "messageNotSent",
+                                                        "connectionTerminated"}
+                                         << false;
+        QTest::newRow("never greets") << "silent" << false << to
+                                      << QStringList{"connectionEstablished", "connectionTimedOut"} << false;
+        QTest::newRow("implicit TLS") << "implicit" << true << to
+                                      << QStringList{"sendWhenReady refused", "connectionEstablished",
+                                                     "serviceInitialized", "messageSent", "connectionTerminated"}
+                                      << true;
+    }
+
+    void sentWhenReady()
+    {
+        QFETCH(QString, listener);
+        QFETCH(bool, implicitTls);
+        QFETCH(QString, to);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, arrives);
+
+        Driver driver;
+        driver.sendWhenReady = true;
+        driver.implicitTls = implicitTls;
+        driver.to = to;
+        driver.message = testMessage(QTest::currentDataTag());
+        const int before = arrivedMessages().size();
+        SmtpTimeouts timeouts;
+        timeouts.greeting = std::chrono::milliseconds(500);
+        timeouts.command = std::chrono::milliseconds(2000);
+        run(driver, listener, timeouts);
+
+        QCOMPARE(driver.events, expected);
+        QCOMPARE(arrivedMessages().size(), before + (arrives ? 1 : 0));
+        if (listener == QStringLiteral("silent"))
+            QVERIFY(!driver.transcript.join('\n').contains("MAIL FROM"));
     }
 
     void certificates_data()

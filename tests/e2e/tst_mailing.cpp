@@ -305,9 +305,9 @@ private Q_SLOTS:
                          [&](const QString& text) {
                              if (text == kSending && !stopped) {
                                  stopped = true;
-                                 // The press arrives once the transfer is under way.
-                                 QMetaObject::invokeMethod(
-                                     &m_run->controller(), [&] { m_run->controller().send(); }, Qt::QueuedConnection);
+                                 // The press arrives while the transfer is under way: the client
+                                 // may be writing the message already.
+                                 m_run->controller().send();
                              }
                          });
         m_run->controller().send();
