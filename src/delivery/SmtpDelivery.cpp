@@ -105,8 +105,11 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
                          localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", " Mail to: ")) + m_request.toName +
                          QStringLiteral(" <") + m_request.to + QStringLiteral(">"));
 
-    m_message = composeOutgoing(m_request);
+    // The connection opens while the message is composed: the server's greeting and its answer to
+    // EHLO are on their way meanwhile.
     start();
+    m_message = composeOutgoing(m_request);
+    handOverWhenPossible();
 }
 
 void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QString& text, DeliveryContext& context,
@@ -125,6 +128,7 @@ void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QStrin
     m_message = messageFromBytes(plainTextMessage(m_request.subject, m_request.from, text));
     // A check of the settings: always a connection of its own, with its TLS and authentication.
     openConnection();
+    handOverWhenPossible();
 }
 
 bool SmtpDelivery::refuseSenderLineBreak()
@@ -182,8 +186,22 @@ void SmtpDelivery::start()
     m_reused = true;
     m_carried = kept->messages;
     m_opened = kept->opened;
-    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending the message.")));
-    sendTheMessage();
+}
+
+void SmtpDelivery::handOverWhenPossible()
+{
+    if (m_reused) {
+        m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending the message.")));
+        sendTheMessage();
+        return;
+    }
+    // With neither TLS nor a login there is nothing to decide once the server has answered EHLO:
+    // the message follows at once. Otherwise serviceInitialized takes the next step.
+    if (!m_request.useSSL && m_request.loginMechanism == LoginMechanism::None &&
+        m_client->sendWhenReady(m_message, m_request.from, m_request.to)) {
+        m_sentWhenReady = true;
+        closeUnlessKept();
+    }
 }
 
 void SmtpDelivery::openConnection()
@@ -196,13 +214,6 @@ void SmtpDelivery::openConnection()
     if (m_request.trustedCertificatesFile)
         m_client->setTrustedCertificatesFile(*m_request.trustedCertificatesFile);
     m_client->connectInBackgroundAndNotify();
-    // With neither TLS nor a login there is nothing to decide once the server has answered EHLO:
-    // the message follows at once.
-    if (!m_request.useSSL && m_request.loginMechanism == LoginMechanism::None &&
-        m_client->sendWhenReady(m_message, m_request.from, m_request.to)) {
-        m_sentWhenReady = true;
-        closeUnlessKept();
-    }
     if (m_notification)
         m_context->statusMsg(tr("Connecting to the %1 server...").arg(m_request.server));
     else
@@ -252,6 +263,7 @@ bool SmtpDelivery::reopenAfterLoss()
     m_client = nullptr;
     m_context->statusMsg(tr("The open connection has ended (%1); opening a new one.").arg(why));
     openConnection();
+    handOverWhenPossible();
     return true;
 }
 

@@ -73,6 +73,9 @@ private:
     void connectionTerminated();
 
     void sendTheMessage();
+    /// Gives the client the message: at once over a kept connection, with the connection when
+    /// nothing is to be decided before it goes, else later in serviceInitialized.
+    void handOverWhenPossible();
     void closeUnlessKept();
     void closeConnection();
     std::optional<int> lastReplyCode() const;
