@@ -34,6 +34,9 @@ struct DeliveryRequest
     QString username;
     /// Asked only when the server is to be authenticated with; may raise SettingException.
     std::function<QString()> password;
+    /// Called from within Delivery::send, once the connection has begun to open and before any byte
+    /// of the message can reach the server; not called when the message fails before that.
+    std::function<void()> beforeHandOver;
     std::optional<QString> trustedCertificatesFile;
     /// The run's next message follows this one at once, to the same server: after an accepted or
     /// refused message the connection stays open for it instead of closing.

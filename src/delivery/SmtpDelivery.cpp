@@ -108,6 +108,8 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     // The connection opens while the message is composed: the server's greeting and its answer to
     // EHLO are on their way meanwhile.
     start();
+    if (m_request.beforeHandOver)
+        m_request.beforeHandOver();
     m_message = composeOutgoing(m_request);
     handOverWhenPossible();
 }

@@ -283,9 +283,12 @@ void RunController::deliverHead()
     }
     m_current = person;
     m_currentAddress = address;
-    // On the disk before the connection opens: after a crash from here on, the person is uncertain.
-    if (m_journal)
-        m_journal->attempt(address);
+    // On the disk before the message can reach the server (the connection opens meanwhile): after a
+    // crash from then on, the person is uncertain.
+    request.beforeHandOver = [this, address] {
+        if (m_journal)
+            m_journal->attempt(address);
+    };
     m_recentSends.push_back(m_clock->now());
     request.keepConnectionOpen = m_groupRun && queue.size() > 1 && m_preferences->reuseConnection() && !pacingAhead();
     delivery->send(request, *this,

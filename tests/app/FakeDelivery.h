@@ -48,6 +48,9 @@ public:
                      request.attachments});
         requests.append(request);
         open.append(this);
+        // As a real delivery does once its connection opens: the message may reach the server now.
+        if (request.beforeHandOver)
+            request.beforeHandOver();
     }
 
     void sendNotification(const DeliveryRequest& request, const QString&, DeliveryContext& context, Done done) override
