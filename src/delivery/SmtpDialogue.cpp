@@ -300,12 +300,23 @@ void SmtpDialogue::reset()
     // The refused message's own RSET has done it already.
     if (std::exchange(m_transactionReset, false))
         return;
+    // RFC 2920: RSET may lead a group; it goes with the next message's commands, a round trip
+    // fewer. Before a QUIT it is not needed at all.
+    if (offers("PIPELINING")) {
+        m_resetPending = true;
+        return;
+    }
     clientLine("RSET");
     write("RSET\r\n", m_timeouts.command);
-    const SmtpReply reply = read(m_timeouts.command, false);
+    checkReset(read(m_timeouts.command, false), true);
+}
+
+void SmtpDialogue::checkReset(const SmtpReply& reply, bool quitFirst)
+{
     if (reply.isPositive())
         return;
-    quit();
+    if (quitFirst)
+        quit();
     throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server refused RSET (%1).")
                                  .arg(QString::fromUtf8(reply.toBytes().replace("\r\n", " / ")))};
 }
@@ -422,11 +433,20 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
     const QByteArray rcpt = "RCPT TO:<" + to + '>';
 
     if (offers("PIPELINING")) {
-        // RFC 2920: the three commands in one write, their replies read in order.
+        // RFC 2920: the three commands in one write, their replies read in order; after an earlier
+        // message of the session, its RSET leads them.
+        const bool resetting = std::exchange(m_resetPending, false);
+        const QByteArray reset = resetting ? QByteArray("RSET\r\n") : QByteArray();
+        if (resetting)
+            clientLine("RSET");
         clientLine(mail);
         clientLine(rcpt);
         clientLine("DATA");
-        write(mail + "\r\n" + rcpt + "\r\nDATA\r\n", m_timeouts.command);
+        write(reset + mail + "\r\n" + rcpt + "\r\nDATA\r\n", m_timeouts.command);
+        // A refused RSET ends the session before anything of the message counts as answered; the
+        // server may be waiting for data by now, so no QUIT: it would be taken for data.
+        if (resetting)
+            checkReset(read(m_timeouts.command, false), false);
         const SmtpReply mailReply = read(m_timeouts.command);
         m_mailAnswered = true;
         const SmtpReply rcptReply = read(m_timeouts.command);

@@ -60,7 +60,9 @@ public:
     /// RSET between two messages of one session (none when a refused message's own RSET has just
     /// been taken): what follows belongs to the next message, so the last reply and
     /// messageDataSent() are cleared. A server that answers it with anything but 2xx gets QUIT,
-    /// and the step throws: the session is not fit for another message.
+    /// and the step throws: the session is not fit for another message. A server that offers
+    /// PIPELINING gets the RSET at the head of the next message's commands instead, and a refusal
+    /// then ends that send() the same way before its MAIL counts as answered.
     void reset();
 
     /// A reply the server sent while nothing was asked of it (a 421 before it hangs up, say).
@@ -92,6 +94,8 @@ private:
     bool cancelAuthentication();
     bool refuse(const QString& error);
     void resetTransaction();
+    /// Throws unless the reply to RSET is 2xx, after a QUIT when `quitFirst`.
+    void checkReset(const SmtpReply& reply, bool quitFirst);
 
     SmtpLineTransport m_transport;
     const SmtpTimeouts m_timeouts;
@@ -102,6 +106,7 @@ private:
     std::atomic<bool> m_dataSent = false;
     bool m_mailAnswered = false;
     bool m_transactionReset = false; ///< the latest send() ended with an RSET the server took
+    bool m_resetPending = false;     ///< an RSET to lead the next message's pipelined commands
     QString m_error;
     QByteArrayList m_transcript;
 };

@@ -390,6 +390,27 @@ private Q_SLOTS:
             << "greet send reset"
             << "ok true lost" << user << password << 0 << false << "The server refused RSET (502 5.5.1 not now).";
 
+        // With PIPELINING the RSET leads the next message's commands: one round trip, not two.
+        const QByteArrayList pipelined{"C: MAIL FROM:<sender@vemko.test>", "C: RCPT TO:<someone@vemko.test>",
+                                       "C: DATA"};
+        const QByteArrayList accepted{"S: 250 ok", "S: 250 ok", "S: 354 go ahead"};
+        QTest::newRow("pipelined RSET leads the second message")
+            << greeting({"PIPELINING"}) + pipelined + accepted + MessageData +
+                   QByteArrayList{"S: 250 first", "C: RSET"} + pipelined + QByteArrayList{"S: 250 reset"} + accepted +
+                   MessageData + sent
+            << "greet send reset send quit"
+            << "ok true ok true ok" << user << password << 250 << false << "";
+        QTest::newRow("pipelined RSET refused: the second message is not answered, no QUIT")
+            << greeting({"PIPELINING"}) + pipelined + accepted + MessageData +
+                   QByteArrayList{"S: 250 first", "C: RSET"} + pipelined + QByteArrayList{"S: 502 5.5.1 not now"}
+            << "greet send reset send"
+            << "ok true ok lost" << user << password << 0 << false << "The server refused RSET (502 5.5.1 not now).";
+        QTest::newRow("pipelined RSET not needed before QUIT")
+            << greeting({"PIPELINING"}) + pipelined + accepted + MessageData +
+                   QByteArrayList{"S: 250 first", "C: QUIT", "S: 221 bye"}
+            << "greet send reset quit"
+            << "ok true ok ok" << user << password << 0 << false << "";
+
         QTest::newRow("non-ASCII address without SMTPUTF8: no MAIL at all")
             << greeting({"8BITMIME"}) + QByteArrayList{"C: QUIT", "S: 221 bye"}
             << "greet send:j\u00f6rg@example.org quit"
