@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -103,11 +105,6 @@ bool isLinkedOut(std::string_view reference)
     return startsWithNoCase(reference, "#") || startsWithNoCase(reference, "mailto:");
 }
 
-std::string_view cutToFixed(std::string_view text)
-{
-    return text.substr(0, std::min(text.size(), FixedString::kCapacity));
-}
-
 /// Eight bytes at a time; with `lowered`, ASCII capitals count as small letters.
 template<bool lowered>
 std::uint64_t hashOf(std::string_view text)
@@ -156,59 +153,89 @@ std::uint64_t hashNoCase(std::string_view text)
     return hashOf<true>(text);
 }
 
-/// Open addressing over 32-bit ids, for the tables built once per page; the caller says what an
-/// id's text is and how two texts compare. A slot holds the id and the hash's top half, so most
-/// misses end without looking at any text.
-class IdIndex
+/// Texts to 32-bit ids by open addressing, for the tables built once per page. A slot holds the
+/// id, where its text stands and part of the hash with the length, so a lookup reads the slot
+/// and, when those agree, the text, and nothing else. The texts must stay in place.
+class TextIndex
 {
 public:
     static constexpr std::uint32_t kNone = 0xffffffffU;
 
-    template<class Equal>
-    std::uint32_t find(std::uint64_t hash, Equal equal) const
+    /// The first id, in probe order, of the hash and the length whose text `matches`.
+    template<class Matches>
+    std::uint32_t findIf(std::uint64_t hash, std::size_t length, Matches matches) const
     {
         if (m_slots.empty())
             return kNone;
-        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const std::uint32_t tag = tagOf(hash, length);
         for (std::size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
             const Slot& s = m_slots[slot];
             if (s.id == kNone)
                 return kNone;
-            if (s.tag == tag && equal(s.id))
+            if (s.tag == tag && matches(std::string_view(s.text, length)))
                 return s.id;
         }
     }
 
-    /// Asks for the slot a later `find` of this hash reads first.
-    void prefetch(std::uint64_t hash) const
+    std::uint32_t find(std::uint64_t hash, std::string_view text) const
+    {
+        return findIf(hash, text.size(), [text](std::string_view t) { return t == text; });
+    }
+
+    std::uint32_t findNoCase(std::uint64_t hash, std::string_view text) const
+    {
+        return findIf(hash, text.size(), [text](std::string_view t) { return equalsNoCase(t, text); });
+    }
+
+    /// Asks for the slot that a later lookup of this hash reads first.
+    void prefetchSlot(std::uint64_t hash) const
     {
         if (!m_slots.empty())
             __builtin_prefetch(&m_slots[hash & m_mask]);
     }
 
-    /// Enters an id known to be absent.
-    void insert(std::uint64_t hash, std::uint32_t id)
+    /// Once the slot is in: asks for the text it names when that may be the one looked up, and
+    /// answers its id, or kNone. A hint for prefetching, not an answer.
+    std::uint32_t prefetchText(std::uint64_t hash, std::size_t length) const
+    {
+        if (m_slots.empty())
+            return kNone;
+        const Slot& s = m_slots[hash & m_mask];
+        if (s.id == kNone || s.tag != tagOf(hash, length))
+            return kNone;
+        __builtin_prefetch(s.text);
+        return s.id;
+    }
+
+    /// Enters a text known to be absent.
+    void insert(std::uint64_t hash, std::string_view text, std::uint32_t id)
     {
         if ((m_count + 1) * 2 > m_slots.size())
             grow();
-        place(static_cast<std::uint32_t>(hash >> 32), hash, id);
+        place(hash, {tagOf(hash, text.size()), id, text.data()});
         ++m_count;
     }
 
 private:
     struct Slot
     {
-        std::uint32_t tag = 0;
+        std::uint32_t tag = 0; // the hash's top 24 bits and the length's low 8
         std::uint32_t id = kNone;
+        const char* text = nullptr;
     };
 
-    void place(std::uint32_t tag, std::uint64_t hash, std::uint32_t id)
+    static std::uint32_t tagOf(std::uint64_t hash, std::size_t length)
     {
-        std::size_t slot = hash & m_mask;
-        while (m_slots[slot].id != kNone)
-            slot = (slot + 1) & m_mask;
-        m_slots[slot] = {tag, id};
-        m_hashes[slot] = hash;
+        return (static_cast<std::uint32_t>(hash >> 32) & 0xffffff00U) | static_cast<std::uint32_t>(length & 0xff);
+    }
+
+    void place(std::uint64_t hash, const Slot& slot)
+    {
+        std::size_t at = hash & m_mask;
+        while (m_slots[at].id != kNone)
+            at = (at + 1) & m_mask;
+        m_slots[at] = slot;
+        m_hashes[at] = hash;
     }
 
     void grow()
@@ -220,7 +247,7 @@ private:
         m_mask = m_slots.size() - 1;
         for (std::size_t i = 0; i < old.size(); ++i) {
             if (old[i].id != kNone)
-                place(old[i].tag, oldHashes[i], old[i].id);
+                place(oldHashes[i], old[i]);
         }
     }
 
@@ -228,6 +255,30 @@ private:
     std::vector<std::uint64_t> m_hashes; // beside the slots, read only when growing
     std::size_t m_mask = 0;
     std::size_t m_count = 0;
+};
+
+/// Bytes appended in blocks that never move, so that views of them stay valid.
+class StableBytes
+{
+public:
+    std::string_view append(std::string_view text)
+    {
+        if (m_blocks.empty() || m_used + text.size() > m_blockSize) {
+            m_blockSize = std::max(kBlock, text.size());
+            m_blocks.push_back(std::make_unique<char[]>(m_blockSize));
+            m_used = 0;
+        }
+        char* at = m_blocks.back().get() + m_used;
+        std::memcpy(at, text.data(), text.size());
+        m_used += text.size();
+        return {at, text.size()};
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_blockSize = 0;
+    std::size_t m_used = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -239,30 +290,30 @@ class ExtensionSet
 public:
     explicit ExtensionSet(const ExtensionMappingTable& extensions)
     {
+        std::uint32_t id = 0;
         for (const auto& entry : extensions) {
             const std::string_view key = entry.key.view();
             m_longest = std::max(m_longest, key.size());
-            m_keys.push_back(key);
-            m_index.insert(hashBytes(key), static_cast<std::uint32_t>(m_keys.size() - 1));
+            m_index.insert(hashBytes(key), key, id++);
         }
     }
 
     /// Whether "." and the lowered ending, cut at 255 bytes as a FixedString key would be, is a key.
     bool containsEnding(std::string_view ending) const
     {
-        if (std::min(ending.size() + 1, FixedString::kCapacity) > m_longest)
+        const std::size_t length = std::min(ending.size(), FixedString::kCapacity - 1);
+        if (length + 1 > m_longest)
             return false;
         char key[FixedString::kCapacity];
         key[0] = '.';
-        for (std::size_t i = 0; i < ending.size(); ++i)
+        for (std::size_t i = 0; i < length; ++i)
             key[i + 1] = lower(ending[i]);
-        const std::string_view k(key, ending.size() + 1);
-        return m_index.find(hashBytes(k), [&](std::uint32_t id) { return m_keys[id] == k; }) != IdIndex::kNone;
+        const std::string_view k(key, length + 1);
+        return m_index.find(hashBytes(k), k) != TextIndex::kNone;
     }
 
 private:
-    std::vector<std::string_view> m_keys;
-    IdIndex m_index;
+    TextIndex m_index;
     std::size_t m_longest = 0;
 };
 
@@ -403,43 +454,53 @@ std::size_t findStartMark(std::string_view text, std::string_view mark, std::siz
     return npos;
 }
 
-/// Takes every value of one attribute row out of the working text, as repeated cuts of the first
-/// marked stretch would, in one pass. A cut joins the bytes on its two sides, so the next start
-/// mark may begin up to its own length minus one before the cut. Returns false, leaving `out`
-/// untouched, when the row cuts nothing.
-template<class OnValue>
-bool cutAllBetween(std::string_view in, std::string& out, AttributePattern row, OnValue onValue)
+/// Whether the row cuts anything out of the text: a start mark with an end mark after it.
+bool rowCuts(std::string_view text, AttributePattern row)
 {
+    const std::size_t found = findStartMark(text, row.start, 0);
+    if (found == npos)
+        return false;
+    const std::size_t from = found + row.start.size();
+    return std::memchr(text.data() + from, row.end, text.size() - from) != nullptr;
+}
+
+/// Takes every value of one attribute row out of the working text `text[0, size)`, as repeated
+/// cuts of the first marked stretch would, in one pass and in place; answers the new size. A cut
+/// joins the bytes on its two sides, so the next start mark may begin up to its own length minus
+/// one before the cut. A value handed to `onValue` holds its bytes only until the call returns.
+template<class OnValue>
+std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern row, OnValue onValue)
+{
+    const std::string_view in(text, size); // read only at and after `cursor`, which no write reaches
     const std::size_t startLength = row.start.size();
-    std::size_t cursor = 0; // in[cursor..] is the text after out
-    std::size_t resume = 0; // no start mark begins in out before this index
+    std::size_t out = 0;    // text[0, out) is what the row keeps so far
+    std::size_t cursor = 0; // in[cursor..] is the text after it; out <= cursor
+    std::size_t resume = 0; // no start mark begins in the kept text before this index
     bool cut = false;
 
+    // Index p of the kept text followed by the rest of the input; -1 past the end.
+    const auto byteAt = [&](std::size_t p) -> int {
+        if (p < out)
+            return static_cast<unsigned char>(text[p]);
+        const std::size_t at = cursor + (p - out);
+        return at < size ? static_cast<unsigned char>(text[at]) : -1;
+    };
     const auto matchesAcross = [&](std::size_t q) {
         for (std::size_t k = 0; k < startLength; ++k) {
-            const std::size_t p = q + k;
-            char c;
-            if (p < out.size()) {
-                c = out[p];
-            } else {
-                const std::size_t at = cursor + (p - out.size());
-                if (at >= in.size())
-                    return false;
-                c = in[at];
-            }
-            if (lower(c) != lower(row.start[k]))
+            const int c = byteAt(q + k);
+            if (c < 0 || lower(static_cast<char>(c)) != lower(row.start[k]))
                 return false;
         }
         return true;
     };
 
     for (;;) {
-        std::size_t start = npos;  // index in out of the start mark
-        std::size_t valueFrom = 0; // index in in of the value
-        for (std::size_t q = resume; cut && q < out.size(); ++q) {
+        std::size_t start = npos;  // index in the kept text of the start mark
+        std::size_t valueFrom = 0; // index in the input of the value
+        for (std::size_t q = resume; cut && q < out; ++q) {
             if (matchesAcross(q)) {
                 start = q;
-                valueFrom = cursor + (startLength - (out.size() - q));
+                valueFrom = cursor + (startLength - (out - q));
                 break;
             }
         }
@@ -447,102 +508,278 @@ bool cutAllBetween(std::string_view in, std::string& out, AttributePattern row, 
             const std::size_t found = findStartMark(in, row.start, cursor);
             if (found == npos)
                 break;
-            const void* end = std::memchr(in.data() + found + startLength, row.end, in.size() - found - startLength);
-            if (!end)
-                break;
-            if (!cut) {
-                out.clear();
-                out.reserve(in.size());
-                cut = true;
-            }
-            out.append(in.data() + cursor, found - cursor);
+            if (out != cursor)
+                std::memmove(text + out, text + cursor, found - cursor);
+            out += found - cursor;
             cursor = found;
-            start = out.size();
+            start = out;
             valueFrom = found + startLength;
         }
-        const void* endMark = std::memchr(in.data() + valueFrom, row.end, in.size() - valueFrom);
+        const void* endMark = std::memchr(text + valueFrom, row.end, size - valueFrom);
         if (!endMark)
             break;
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(endMark) - in.data());
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(endMark) - text);
         onValue(in.substr(valueFrom, end - valueFrom));
-        out.resize(start);
+        out = start;
         cursor = end + 1;
         resume = start >= startLength - 1 ? start - (startLength - 1) : 0;
+        cut = true;
     }
-    if (cut)
-        out.append(in.data() + cursor, in.size() - cursor);
-    return cut;
+    if (out != cursor)
+        std::memmove(text + out, text + cursor, size - cursor);
+    return out + (size - cursor);
 }
 
-/// Calls `onValue` with each value the attribute rows take out of the page, in row order.
+/// Calls `onValue` with each value the attribute rows take out of the page, in row order. The
+/// rows read the page itself until one cuts something; from then on they cut one copy of it in
+/// place.
 template<class OnValue>
 void scanAttributeLinks(std::string_view page, OnValue onValue)
 {
-    std::string buffers[2];
-    std::string_view current = page;
-    int next = 0;
+    std::unique_ptr<char[]> copy;
+    std::size_t size = page.size();
     for (const AttributePattern& row : kAttributeTable) {
-        if (cutAllBetween(current, buffers[next], row, onValue)) {
-            current = buffers[next];
-            next ^= 1;
+        if (!copy) {
+            if (!rowCuts(page, row))
+                continue;
+            copy.reset(new char[size]);
+            std::memcpy(copy.get(), page.data(), size);
         }
+        size = cutAllBetween(copy.get(), size, row, onValue);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The link table of one page
 
-/// References and their resolved addresses, in first-insertion order, with their bytes in one
-/// block; the relinker's own form of a LinkTable.
-class Links
+/// A set of hashes that answers "certainly not in" from a bit table small enough for the
+/// caches, so that most texts that are no key never reach the index.
+class HashFilter
 {
 public:
-    std::size_t count() const { return m_entries.size(); }
-    std::string_view key(std::size_t i) const { return {m_bytes.data() + m_entries[i].key, m_entries[i].keyLength}; }
-    std::string_view value(std::size_t i) const
+    void reset(std::size_t count)
     {
-        return {m_bytes.data() + m_entries[i].value, m_entries[i].valueLength};
+        std::size_t bits = 4096;
+        while (bits < count * 12)
+            bits *= 2;
+        m_shift = 64 - static_cast<unsigned>(__builtin_ctzll(bits));
+        m_words.assign(bits / 64, 0);
     }
 
-    /// The reference, cut at 255 bytes as a FixedString key is, unless it is in already.
-    void enter(std::string_view reference, const ParsedUrl& page, int schemeCode)
+    void add(std::uint64_t hash)
     {
-        const std::string_view key = cutToFixed(reference);
-        const std::uint64_t hash = hashBytes(key);
-        if (m_index.find(hash, [&](std::uint32_t id) { return this->key(id) == key; }) != IdIndex::kNone)
-            return;
-        FixedString fixedKey;
-        fixedKey.assign(key);
-        const FixedString value = resolveReference(page, schemeCode, fixedKey);
-        add(hash, key, value.view());
+        const std::uint64_t bit = hash >> m_shift;
+        m_words[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
 
-    /// An entry whose key is known to be new.
-    void add(std::uint64_t hash, std::string_view key, std::string_view value)
+    bool mayContain(std::uint64_t hash) const
     {
-        Entry entry;
-        entry.key = m_bytes.size();
-        entry.keyLength = static_cast<std::uint32_t>(key.size());
-        m_bytes.append(key);
-        entry.value = m_bytes.size();
-        entry.valueLength = static_cast<std::uint32_t>(value.size());
-        m_bytes.append(value);
-        m_entries.push_back(entry);
-        m_index.insert(hash, static_cast<std::uint32_t>(m_entries.size() - 1));
+        const std::uint64_t bit = hash >> m_shift;
+        return (m_words[bit / 64] >> (bit % 64)) & 1;
     }
 
 private:
-    struct Entry
+    std::vector<std::uint64_t> m_words = std::vector<std::uint64_t>(64, 0);
+    unsigned m_shift = 52;
+};
+
+/// References and their addresses, in first-insertion order, grouped by their keys' text
+/// ignoring case: the relinker's own form of a LinkTable, and what the rewrite looks up stretches
+/// in. Keys and values hold at most 255 bytes.
+///
+/// A dense page holds hundreds of thousands of references, and the index and the keys outgrow
+/// the caches: a lookup done at once would wait on memory twice. So `enter` queues a reference
+/// and enters it a fixed number of places later, its slot asked for when it comes in and the key
+/// its slot names half way through.
+class LinkSet
+{
+public:
+    static constexpr std::uint32_t kNone = TextIndex::kNone;
+
+    /// With a resolver, `enter` takes references and resolves each new one; without, `add`
+    /// takes entries with their values.
+    explicit LinkSet(const ReferenceResolver* resolver = nullptr)
+        : m_resolver(resolver)
     {
-        std::size_t key;
-        std::size_t value;
-        std::uint32_t keyLength;
-        std::uint32_t valueLength;
+    }
+
+    std::size_t count() const { return m_entries.size(); }
+    std::string_view key(std::uint32_t i) const { return m_entries[i].key; }
+    std::string_view value(std::uint32_t i) const { return m_entries[i].value; }
+    /// Whether the entry's key or value holds a pair character, so that applying it changes
+    /// where the pairs stand.
+    bool isComplex(std::uint32_t i) const { return m_complex[i]; }
+    std::size_t complexCount() const { return m_complexCount; }
+
+    /// Queues the reference, cut at 255 bytes as a FixedString key is, to be entered unless it
+    /// is in already; its bytes are copied.
+    void enter(std::string_view reference)
+    {
+        if (m_queued == kDepth)
+            enterOldest();
+        Queued& q = m_queue[(m_first + m_queued) % kDepth];
+        q.length = std::min(reference.size(), FixedString::kCapacity);
+        std::memcpy(q.bytes, reference.data(), q.length);
+        q.hash = hashNoCase(q.key());
+        ++m_queued;
+        m_index.prefetchSlot(q.hash);
+        if (m_queued > kDepth / 2) {
+            const Queued& half = m_queue[(m_first + m_queued - 1 - kDepth / 2) % kDepth];
+            m_index.prefetchText(half.hash, half.length);
+        }
+    }
+
+    /// Enters every queued reference, in order.
+    void flush()
+    {
+        while (m_queued > 0)
+            enterOldest();
+    }
+
+    /// An entry whose key is known to be new; the key and the value must stay in place.
+    void add(std::string_view key, std::string_view value) { insert(hashNoCase(key), key, value); }
+
+    /// Readies the lookups below, once every entry is in.
+    void seal()
+    {
+        flush();
+        m_filter.reset(m_entries.size());
+        std::vector<std::uint32_t> sizes(m_entries.size(), 0);
+        for (const Entry& entry : m_entries) {
+            m_filter.add(entry.hash);
+            ++sizes[entry.head];
+        }
+        // The members of each group, in table order, side by side.
+        std::uint32_t start = 0;
+        for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
+            m_entries[i].memberBegin = m_entries[i].memberEnd = start;
+            start += sizes[i];
+        }
+        m_members.resize(start);
+        for (std::uint32_t i = 0; i < m_entries.size(); ++i)
+            m_members[m_entries[m_entries[i].head].memberEnd++] = i;
+    }
+
+    bool mayBeKey(std::uint64_t hash) const { return m_filter.mayContain(hash); }
+    void prefetchSlot(std::uint64_t hash) const { m_index.prefetchSlot(hash); }
+
+    /// Once the slot is in: asks for what a lookup of the text reads next, and answers the entry
+    /// that it may find, or kNone.
+    std::uint32_t prefetchKey(std::uint64_t hash, std::size_t length) const
+    {
+        const std::uint32_t id = m_index.prefetchText(hash, length);
+        if (id != kNone)
+            __builtin_prefetch(&m_entries[id]);
+        return id;
+    }
+
+    /// Once that entry is in: asks for its value.
+    void prefetchValue(std::uint32_t id) const
+    {
+        if (id != kNone)
+            __builtin_prefetch(m_entries[id].value.data());
+    }
+
+    /// The group of the keys equal to the text but for letter case, named by its first entry in
+    /// table order, or kNone. `hash` is the text's hashNoCase.
+    std::uint32_t groupOf(std::uint64_t hash, std::string_view text) const
+    {
+        if (text.empty() || text.size() > FixedString::kCapacity || !m_filter.mayContain(hash))
+            return kNone;
+        const std::uint32_t id = m_index.findNoCase(hash, text);
+        return id == kNone ? kNone : m_entries[id].head;
+    }
+
+    /// The first member of the group at or after entry `from` and before entry `to`, or kNone.
+    std::uint32_t firstMember(std::uint32_t group, std::uint32_t from, std::uint32_t to) const
+    {
+        std::uint32_t member = group;
+        if (member < from) {
+            const auto begin = m_members.begin() + m_entries[group].memberBegin;
+            const auto end = m_members.begin() + m_entries[group].memberEnd;
+            const auto it = std::lower_bound(begin, end, from);
+            member = it != end ? *it : kNone;
+        }
+        return member < to ? member : kNone;
+    }
+
+    /// The group that the entry's value falls in, looked up once.
+    std::uint32_t valueGroup(std::uint32_t id)
+    {
+        Entry& entry = m_entries[id];
+        if (entry.valueGroup == kUnknown)
+            entry.valueGroup = groupOf(entry.valueHash, entry.value);
+        return entry.valueGroup;
+    }
+
+private:
+    static constexpr std::size_t kDepth = 16;
+    static constexpr std::uint32_t kUnknown = 0xfffffffeU;
+
+    struct Queued
+    {
+        std::string_view key() const { return {bytes, length}; }
+
+        char bytes[FixedString::kCapacity];
+        std::size_t length;
+        std::uint64_t hash;
     };
 
-    std::string m_bytes;
+    struct Entry
+    {
+        std::string_view key;
+        std::string_view value;
+        std::uint64_t hash;      // hashNoCase of the key
+        std::uint64_t valueHash; // and of the value
+        std::uint32_t head;      // the group's first entry
+        std::uint32_t valueGroup = kUnknown;
+        std::uint32_t memberBegin = 0; // in a group's first entry: its members, m_members[begin, end)
+        std::uint32_t memberEnd = 0;
+    };
+
+    void enterOldest()
+    {
+        const Queued& q = m_queue[m_first];
+        m_first = (m_first + 1) % kDepth;
+        --m_queued;
+        if (m_index.find(q.hash, q.key()) != kNone)
+            return;
+        const std::string_view key = m_bytes.append(q.key());
+        m_scratch.clear();
+        m_resolver->appendResolved(key, m_scratch);
+        insert(q.hash, key, m_bytes.append(m_scratch));
+    }
+
+    void insert(std::uint64_t hash, std::string_view key, std::string_view value)
+    {
+        const auto id = static_cast<std::uint32_t>(m_entries.size());
+        const std::uint32_t variant = key.empty() ? kNone : m_index.findNoCase(hash, key);
+        Entry entry;
+        entry.key = key;
+        entry.value = value;
+        entry.hash = hash;
+        entry.valueHash = hashNoCase(value);
+        entry.head = variant == kNone ? id : m_entries[variant].head;
+        m_entries.push_back(entry);
+        const bool complex = !key.empty() && (hasPairCharacter(key) || hasPairCharacter(value));
+        m_complex.push_back(complex);
+        m_complexCount += complex ? 1 : 0;
+        if (!key.empty())
+            m_index.insert(hash, key, id);
+    }
+
+    const ReferenceResolver* m_resolver;
+    StableBytes m_bytes;
+    std::string m_scratch;
     std::vector<Entry> m_entries;
-    IdIndex m_index;
+    std::vector<bool> m_complex;
+    std::size_t m_complexCount = 0;
+    TextIndex m_index;
+    HashFilter m_filter;
+    std::vector<std::uint32_t> m_members;
+    std::array<Queued, kDepth> m_queue{};
+    std::size_t m_first = 0;
+    std::size_t m_queued = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -597,212 +834,207 @@ std::string replaceAllBetween(std::string_view text, std::string_view key, std::
     return out;
 }
 
-/// The entries of a link table grouped by their lowered keys, for the one-pass rewrite.
-class LinkApplier
+/// The stretches between the characters of a quote pair that are short enough to be a key, in
+/// page order.
+class StretchScanner
 {
 public:
-    LinkApplier(const std::vector<std::string_view>& keys, const std::vector<std::string_view>& values)
-        : m_keys(keys)
-        , m_values(values)
-    {
-        const std::size_t count = keys.size();
-        m_groupOfKey.assign(count, IdIndex::kNone);
-        std::vector<std::uint32_t> groupSize;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string_view key = keys[i];
-            m_complex.push_back(!key.empty() && (hasPairCharacter(key) || hasPairCharacter(values[i])));
-            if (key.empty())
-                continue;
-            const std::uint64_t hash = hashNoCase(key);
-            std::uint32_t group = findGroup(hash, key);
-            if (group == IdIndex::kNone) {
-                group = static_cast<std::uint32_t>(m_groupText.size());
-                m_groupText.push_back(key);
-                m_groups.insert(hash, group);
-                groupSize.push_back(0);
-            }
-            m_groupOfKey[i] = group;
-            ++groupSize[group];
-        }
-        // The members of each group, in table order, side by side.
-        m_groupStart.assign(groupSize.size() + 1, 0);
-        for (std::size_t g = 0; g < groupSize.size(); ++g)
-            m_groupStart[g + 1] = m_groupStart[g] + groupSize[g];
-        m_members.resize(m_groupStart.back());
-        std::vector<std::uint32_t> fill(m_groupStart.begin(), m_groupStart.end() - 1);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (m_groupOfKey[i] != IdIndex::kNone)
-                m_members[fill[m_groupOfKey[i]]++] = static_cast<std::uint32_t>(i);
-        }
-        m_valueGroup.assign(count, kUnknown);
-    }
-
-    /// How many entries change the page's shape and need a search of their own.
-    std::size_t complexCount() const
-    {
-        return static_cast<std::size_t>(std::count(m_complex.begin(), m_complex.end(), true));
-    }
-
-    std::string apply(std::string_view page)
-    {
-        std::string text;
-        std::string_view current = page;
-        const std::size_t count = m_keys.size();
-        for (std::size_t i = 0; i < count;) {
-            if (m_complex[i]) {
-                if (m_keys[i].size() <= current.size()) {
-                    for (const QuotePair pair : kQuotePairs) {
-                        text = replaceAllBetween(current, m_keys[i], m_values[i], pair);
-                        current = text;
-                    }
-                }
-                ++i;
-                continue;
-            }
-            std::size_t end = i;
-            while (end < count && !m_complex[end])
-                ++end;
-            text = rewriteStretches(current, static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(end));
-            current = text;
-            i = end;
-        }
-        if (current.data() != text.data())
-            text.assign(current);
-        return text;
-    }
-
-private:
-    static constexpr std::uint32_t kUnknown = 0xfffffffeU;
-
-    std::uint32_t findGroup(std::uint64_t hash, std::string_view text) const
-    {
-        return m_groups.find(hash, [&](std::uint32_t g) { return equalsNoCase(m_groupText[g], text); });
-    }
-
-    std::uint32_t groupOfText(std::string_view text) const
-    {
-        if (text.empty() || text.size() > FixedString::kCapacity)
-            return IdIndex::kNone;
-        return findGroup(hashNoCase(text), text);
-    }
-
-    std::uint32_t groupOfValue(std::uint32_t entry)
-    {
-        if (m_valueGroup[entry] == kUnknown)
-            m_valueGroup[entry] = groupOfText(m_values[entry]);
-        return m_valueGroup[entry];
-    }
-
-    /// The first member of the group at or after `from` and before `to`.
-    std::uint32_t firstMember(std::uint32_t group, std::uint32_t from, std::uint32_t to) const
-    {
-        const auto begin = m_members.begin() + m_groupStart[group];
-        const auto end = m_members.begin() + m_groupStart[group + 1];
-        const auto it = std::lower_bound(begin, end, from);
-        return it != end && *it < to ? *it : IdIndex::kNone;
-    }
-
-    /// A stretch between the characters of a quote pair, short enough to be a key.
     struct Stretch
     {
         std::uint64_t hash;
-        std::uint32_t from;
-        std::uint32_t length;
-        int kind;
+        std::size_t from;
+        std::size_t length;
+        int kind; // the pair's index in kQuotePairs
     };
 
-    /// The stretches that can hold a key, in page order.
-    static std::vector<Stretch> quotedStretches(std::string_view text)
+    explicit StretchScanner(std::string_view text)
+        : m_text(text)
     {
-        std::vector<Stretch> stretches;
-        char left = '\0'; // the pair character before the stretch; none at the start
-        const std::size_t n = text.size();
-        for (std::size_t from = 0; from < n;) {
-            std::size_t to = from;
-            while (to < n && !(classOf(text[to]) & kPairByte))
-                ++to;
+    }
+
+    bool next(Stretch& stretch)
+    {
+        const std::size_t n = m_text.size();
+        while (m_from < n) {
+            const std::size_t to = nextPairByte(m_from);
             if (to == n)
                 break;
-            const char right = text[to];
+            const char left = m_left;
+            const char right = m_text[to];
+            const std::size_t from = m_from;
+            m_left = right;
+            m_from = to + 1;
             const std::size_t length = to - from;
-            if (length > 0 && length <= FixedString::kCapacity) {
-                for (std::size_t p = 0; p < kQuotePairs.size(); ++p) {
-                    if (left == kQuotePairs[p].open && right == kQuotePairs[p].close) {
-                        const std::string_view stretch = text.substr(from, length);
-                        stretches.push_back({hashNoCase(stretch), static_cast<std::uint32_t>(from),
-                                             static_cast<std::uint32_t>(length), static_cast<int>(p)});
-                    }
+            if (length == 0 || length > FixedString::kCapacity)
+                continue;
+            for (std::size_t p = 0; p < kQuotePairs.size(); ++p) {
+                if (left == kQuotePairs[p].open && right == kQuotePairs[p].close) {
+                    stretch = {hashNoCase(m_text.substr(from, length)), from, length, static_cast<int>(p)};
+                    return true;
                 }
             }
-            left = right;
-            from = to + 1;
         }
-        return stretches;
+        m_from = n;
+        return false;
     }
 
-    /// Entries first through last - 1, none of which holds a pair character, in one pass.
-    std::string rewriteStretches(std::string_view text, std::uint32_t first, std::uint32_t last)
+private:
+    /// The first of `"`, `'`, `(` and `)` at or after `from`, or the text's size. Eight bytes at
+    /// a time: a byte equal to one of them leaves a zero byte in that byte's XOR with it.
+    std::size_t nextPairByte(std::size_t from) const
     {
-        const std::vector<Stretch> stretches = quotedStretches(text);
-        std::string out;
-        out.reserve(text.size() + text.size() / 4);
-        std::vector<std::uint32_t> takenBefore; // the entries that took the stretch before
-        std::vector<std::uint32_t> taken;
-        std::size_t copied = 0;
-        std::size_t previousEnd = 0;
-        int previousKind = -1;
-        // The index is far bigger than the caches: ask for a stretch's slot well before it is read.
-        constexpr std::size_t kAhead = 16;
-        for (std::size_t i = 0; i < std::min(kAhead, stretches.size()); ++i)
-            m_groups.prefetch(stretches[i].hash);
-        for (std::size_t i = 0; i < stretches.size(); ++i) {
-            if (i + kAhead < stretches.size())
-                m_groups.prefetch(stretches[i + kAhead].hash);
-            const Stretch& s = stretches[i];
-            const std::string_view stretch = text.substr(s.from, s.length);
-            // Between `"` and `"` or `'` and `'`, the stretch just before, of the same kind, shares
-            // the opening character.
-            const bool sharesOpening = s.kind == previousKind && s.kind != 2 && s.from == previousEnd + 1;
-            if (!sharesOpening)
-                takenBefore.clear();
-            taken.clear();
-            std::string_view result = stretch;
-            std::uint32_t group = findGroup(s.hash, stretch);
-            std::uint32_t next = first;
-            while (group != IdIndex::kNone) {
-                const std::uint32_t entry = firstMember(group, next, last);
-                if (entry == IdIndex::kNone)
-                    break;
-                next = entry + 1;
-                if (std::find(takenBefore.begin(), takenBefore.end(), entry) != takenBefore.end())
-                    continue;
-                taken.push_back(entry);
-                result = m_values[entry];
-                group = groupOfValue(entry);
+        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+        const auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
+        const std::size_t n = m_text.size();
+        std::size_t i = from;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, m_text.data() + i, 8);
+            const std::uint64_t hits = zeroBytes(word ^ ('"' * kOnes)) | zeroBytes(word ^ ('\'' * kOnes)) |
+                                       zeroBytes(word ^ ('(' * kOnes)) | zeroBytes(word ^ (')' * kOnes));
+            if (hits) {
+                // The lowest marked byte is a true hit; marks above it may be borrows.
+                for (; (classOf(m_text[i]) & kPairByte) == 0; ++i) {
+                }
+                return i;
             }
-            if (!taken.empty()) {
-                out.append(text.data() + copied, s.from - copied);
-                out.append(result);
-                copied = s.from + s.length;
-            }
-            takenBefore.swap(taken);
-            previousKind = s.kind;
-            previousEnd = s.from + s.length;
         }
-        out.append(text.data() + copied, text.size() - copied);
-        return out;
+        for (; i < n && (classOf(m_text[i]) & kPairByte) == 0; ++i) {
+        }
+        return i;
     }
 
-    const std::vector<std::string_view>& m_keys;
-    const std::vector<std::string_view>& m_values;
-    std::vector<bool> m_complex;
-    IdIndex m_groups;                          // lowered key -> group
-    std::vector<std::string_view> m_groupText; // a key of each group, for comparing
-    std::vector<std::uint32_t> m_groupOfKey;
-    std::vector<std::uint32_t> m_groupStart; // members of group g: m_members[start[g], start[g + 1])
-    std::vector<std::uint32_t> m_members;
-    std::vector<std::uint32_t> m_valueGroup; // lowered value -> group, looked up once
+    std::string_view m_text;
+    std::size_t m_from = 0;
+    char m_left = '\0'; // the pair character before the next stretch; none at the start
 };
+
+/// Where a rewritten page goes: each piece in turn.
+using PieceWriter = std::function<void(std::string_view)>;
+
+/// Entries first through last - 1 of the set, none of which holds a pair character, applied in
+/// one pass; the result goes to `write` piece by piece.
+///
+/// The index, the entries and the keys are far bigger than the caches on a dense page, so each
+/// stretch that may be a key waits in a queue while what its lookup reads is asked for: its slot
+/// when it comes in, its key and entry a third of the way through, the entry's value two thirds
+/// of the way through.
+void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first, std::uint32_t last,
+                      const PieceWriter& write)
+{
+    struct Queued
+    {
+        StretchScanner::Stretch stretch;
+        std::uint32_t candidate; // the entry its slot named, when looked at
+        bool mayBeKey;
+    };
+    constexpr std::size_t kDepth = 24;
+    StretchScanner scanner(text);
+    std::array<Queued, kDepth> queue{};
+    std::size_t head = 0;
+    std::size_t queued = 0;
+    bool more = true;
+
+    std::vector<std::uint32_t> takenBefore; // the entries that took the stretch before
+    std::vector<std::uint32_t> taken;
+    std::size_t copied = 0;
+    std::size_t previousEnd = 0;
+    int previousKind = -1;
+    for (;;) {
+        while (more && queued < kDepth) {
+            Queued& q = queue[(head + queued) % kDepth];
+            more = scanner.next(q.stretch);
+            if (!more)
+                break;
+            q.mayBeKey = links.mayBeKey(q.stretch.hash);
+            q.candidate = LinkSet::kNone;
+            if (q.mayBeKey)
+                links.prefetchSlot(q.stretch.hash);
+            ++queued;
+            if (queued > kDepth / 3) {
+                Queued& third = queue[(head + queued - 1 - kDepth / 3) % kDepth];
+                if (third.mayBeKey)
+                    third.candidate = links.prefetchKey(third.stretch.hash, third.stretch.length);
+            }
+            if (queued > 2 * kDepth / 3)
+                links.prefetchValue(queue[(head + queued - 1 - 2 * kDepth / 3) % kDepth].candidate);
+        }
+        if (queued == 0)
+            break;
+        const Queued& q = queue[head];
+        head = (head + 1) % kDepth;
+        --queued;
+
+        const StretchScanner::Stretch& s = q.stretch;
+        const std::string_view stretch = text.substr(s.from, s.length);
+        // Between `"` and `"` or `'` and `'`, the stretch just before, of the same kind, shares
+        // the opening character.
+        const bool sharesOpening = s.kind == previousKind && s.kind != 2 && s.from == previousEnd + 1;
+        if (!sharesOpening)
+            takenBefore.clear();
+        taken.clear();
+        std::string_view result = stretch;
+        std::uint32_t group = q.mayBeKey ? links.groupOf(s.hash, stretch) : LinkSet::kNone;
+        std::uint32_t next = first;
+        while (group != LinkSet::kNone) {
+            const std::uint32_t entry = links.firstMember(group, next, last);
+            if (entry == LinkSet::kNone)
+                break;
+            next = entry + 1;
+            if (std::find(takenBefore.begin(), takenBefore.end(), entry) != takenBefore.end())
+                continue;
+            taken.push_back(entry);
+            result = links.value(entry);
+            group = links.valueGroup(entry);
+        }
+        if (!taken.empty()) {
+            write(text.substr(copied, s.from - copied));
+            write(result);
+            copied = s.from + s.length;
+        }
+        takenBefore.swap(taken);
+        previousKind = s.kind;
+        previousEnd = s.from + s.length;
+    }
+    write(text.substr(copied));
+}
+
+/// Applies the set's entries in table order, those that change the page's shape one by one
+/// between runs of the others.
+void applyInRuns(std::string_view page, LinkSet& links, const PieceWriter& write)
+{
+    std::string text;
+    std::string_view current = page;
+    const auto count = static_cast<std::uint32_t>(links.count());
+    for (std::uint32_t i = 0; i < count;) {
+        if (links.isComplex(i)) {
+            if (links.key(i).size() <= current.size()) {
+                for (const QuotePair pair : kQuotePairs) {
+                    text = replaceAllBetween(current, links.key(i), links.value(i), pair);
+                    current = text;
+                }
+            }
+            ++i;
+            continue;
+        }
+        std::uint32_t end = i;
+        while (end < count && !links.isComplex(end))
+            ++end;
+        if (end == count && i == 0) {
+            // The common case: nothing changes the shape, and the page goes out as it is rewritten.
+            rewriteStretches(current, links, i, end, write);
+            return;
+        }
+        std::string rewritten;
+        rewritten.reserve(current.size() + current.size() / 4);
+        rewriteStretches(current, links, i, end, [&rewritten](std::string_view piece) { rewritten.append(piece); });
+        text = std::move(rewritten);
+        current = text;
+        i = end;
+    }
+    write(current);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The general rewrite, for tables with many entries that change the page's shape
@@ -1049,16 +1281,32 @@ private:
 // Past this many entries that each need a search of the whole page, the node list is cheaper.
 constexpr std::size_t kMaxSearchedEntries = 16;
 
-std::string applyLinks(std::string_view page, const std::vector<std::string_view>& keys,
-                       const std::vector<std::string_view>& values)
+/// Applies the set's entries to the page, in table order.
+void applyLinks(std::string_view page, LinkSet& links, const PieceWriter& write)
 {
-    LinkApplier applier(keys, values);
-    if (applier.complexCount() <= kMaxSearchedEntries)
-        return applier.apply(page);
+    links.seal();
+    if (links.complexCount() <= kMaxSearchedEntries) {
+        applyInRuns(page, links, write);
+        return;
+    }
     LinkedPage linked(page);
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        linked.apply(keys[i], values[i]);
-    return linked.text();
+    for (std::uint32_t i = 0; i < links.count(); ++i)
+        linked.apply(links.key(i), links.value(i));
+    write(linked.text());
+}
+
+/// The page's link set: its dot links, then its attribute links, each reference once.
+void collectLinks(std::string_view page, const ExtensionMappingTable& extensions, LinkSet& links)
+{
+    scanDotLinks(page, ExtensionSet(extensions), [&](std::string_view candidate) {
+        if (!isLinkedOut(candidate))
+            links.enter(candidate);
+    });
+    scanAttributeLinks(page, [&](std::string_view value) {
+        if (!isLinkedOut(value))
+            links.enter(value);
+    });
+    links.flush();
 }
 
 } // namespace
@@ -1076,28 +1324,29 @@ void relinkPage(const FixedString& pageAddress, GrowableText& pageText, const Ex
 
     const std::string_view page = pageText.view();
     const ParsedUrl parsed(pageAddress);
-    const int schemeCode = parsed.schemeCode();
-    Links links;
-    scanDotLinks(page, ExtensionSet(extensions), [&](std::string_view candidate) {
-        if (!isLinkedOut(candidate))
-            links.enter(candidate, parsed, schemeCode);
-    });
-    scanAttributeLinks(page, [&](std::string_view value) {
-        if (!isLinkedOut(value))
-            links.enter(value, parsed, schemeCode);
-    });
+    const ReferenceResolver resolver(parsed, parsed.schemeCode());
+    LinkSet links(&resolver);
+    collectLinks(page, extensions, links);
     if (links.count() == 0)
         return;
+    std::string result;
+    result.reserve(page.size() + page.size() / 4);
+    applyLinks(page, links, [&result](std::string_view piece) { result.append(piece); });
+    pageText.assign(result);
+}
 
-    std::vector<std::string_view> keys;
-    std::vector<std::string_view> values;
-    keys.reserve(links.count());
-    values.reserve(links.count());
-    for (std::size_t i = 0; i < links.count(); ++i) {
-        keys.push_back(links.key(i));
-        values.push_back(links.value(i));
-    }
-    pageText.assign(applyLinks(page, keys, values));
+void relinkPage(const FixedString& pageAddress, std::string_view page, const ExtensionMappingTable& extensions,
+                const std::function<void(std::string_view)>& write)
+{
+    page = page.substr(0, page.find('\0'));
+    const ParsedUrl parsed(pageAddress);
+    const ReferenceResolver resolver(parsed, parsed.schemeCode());
+    LinkSet links(&resolver);
+    collectLinks(page, extensions, links);
+    if (links.count() == 0)
+        write(page);
+    else
+        applyLinks(page, links, write);
 }
 
 FixedStringList findDotLinks(const GrowableText& text)
@@ -1136,13 +1385,12 @@ void applyLinkTable(GrowableText& pageText, const LinkTable& table)
 {
     if (table.count() == 0)
         return;
-    std::vector<std::string_view> keys;
-    std::vector<std::string_view> values;
-    keys.reserve(table.count());
-    values.reserve(table.count());
-    for (const auto& entry : table) {
-        keys.push_back(entry.key.view());
-        values.push_back(entry.value.view());
-    }
-    pageText.assign(applyLinks(pageBytes(pageText), keys, values));
+    LinkSet links;
+    for (const auto& entry : table)
+        links.add(entry.key.view(), entry.value.view());
+    const std::string_view page = pageBytes(pageText);
+    std::string result;
+    result.reserve(page.size() + page.size() / 4);
+    applyLinks(page, links, [&result](std::string_view piece) { result.append(piece); });
+    pageText.assign(result);
 }

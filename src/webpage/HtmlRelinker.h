@@ -6,6 +6,9 @@
 #include "GrowableText.h"
 #include "InternetConfig.h"
 
+#include <functional>
+#include <string_view>
+
 /// References as written in a page, mapped to their absolute addresses, in first-insertion order.
 using LinkTable = FixedStringMap<FixedString>;
 
@@ -18,6 +21,10 @@ using LinkTable = FixedStringMap<FixedString>;
 /// The extension table defaults to the process-wide one loaded at launch.
 void relinkPage(const FixedString& pageAddress, GrowableText& pageText);
 void relinkPage(const FixedString& pageAddress, GrowableText& pageText, const ExtensionMappingTable& extensions);
+/// The same for a page held elsewhere, which stays as it is: the relinked page goes to `write`
+/// piece by piece, in order, and is never held whole.
+void relinkPage(const FixedString& pageAddress, std::string_view page, const ExtensionMappingTable& extensions,
+                const std::function<void(std::string_view)>& write);
 
 /// Words around a "." that look like file references, in the order found, duplicates kept.
 FixedStringList findDotLinks(const GrowableText& text);

@@ -6,8 +6,116 @@
 #include "UrlResolution.h"
 
 #include <QCoreApplication>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <string>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// All of a file, in a buffer that is never filled with anything else first: a regular file in
+/// one read of its size, anything else in growing blocks.
+class Input
+{
+public:
+    bool readAll(int fd)
+    {
+        std::size_t expected = 0;
+        struct stat status = {};
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+            const off_t at = ::lseek(fd, 0, SEEK_CUR);
+            if (at >= 0 && status.st_size > at)
+                expected = static_cast<std::size_t>(status.st_size - at);
+        }
+        // One byte more than the file holds, so that the read that finds its end needs no room.
+        reserve(expected + 1);
+        for (;;) {
+            if (m_size == m_capacity)
+                reserve(m_capacity * 2);
+            const ssize_t n = ::read(fd, m_bytes.get() + m_size, m_capacity - m_size);
+            if (n == 0)
+                return true;
+            if (n < 0 && errno != EINTR)
+                return false;
+            m_size += static_cast<std::size_t>(std::max<ssize_t>(n, 0));
+        }
+    }
+
+    std::string_view bytes() const { return {m_bytes.get(), m_size}; }
+
+private:
+    void reserve(std::size_t capacity)
+    {
+        capacity = std::max(capacity, std::size_t{1} << 16);
+        std::unique_ptr<char[]> bytes(new char[capacity]);
+        if (m_size > 0)
+            std::memcpy(bytes.get(), m_bytes.get(), m_size);
+        m_bytes = std::move(bytes);
+        m_capacity = capacity;
+    }
+
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size = 0;
+    std::size_t m_capacity = 0;
+};
+
+/// Standard output through one buffer, written out whenever it fills.
+class Output
+{
+public:
+    Output()
+        : m_buffer(new char[kSize])
+    {
+    }
+
+    void write(std::string_view piece)
+    {
+        if (m_used + piece.size() > kSize) {
+            flush();
+            if (piece.size() > kSize) {
+                writeOut(piece);
+                return;
+            }
+        }
+        std::memcpy(m_buffer.get() + m_used, piece.data(), piece.size());
+        m_used += piece.size();
+    }
+
+    /// Writes what is buffered; false once any write has failed.
+    bool flush()
+    {
+        writeOut({m_buffer.get(), m_used});
+        m_used = 0;
+        return m_ok;
+    }
+
+private:
+    static constexpr std::size_t kSize = std::size_t{1} << 20;
+
+    void writeOut(std::string_view bytes)
+    {
+        while (m_ok && !bytes.empty()) {
+            const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_ok = false;
+                break;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+
+    std::unique_ptr<char[]> m_buffer;
+    std::size_t m_used = 0;
+    bool m_ok = true;
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -18,24 +126,23 @@ int main(int argc, char** argv)
     const QCoreApplication application(argc, argv);
     loadExtensionMappings();
 
-    std::string page;
-    char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
-        page.append(buffer, n);
-    if (std::ferror(stdin)) {
+    Input input;
+    if (!input.readAll(STDIN_FILENO)) {
         std::perror("vemko-relink: reading the page");
         return 1;
     }
+    const std::string_view page = input.bytes();
 
-    GrowableText text;
-    text.assign(std::string_view(page));
+    Output output;
+    const auto write = [&output](std::string_view piece) { output.write(piece); };
     if (const auto base = baseAddressForRelinking(argv[1])) {
         FixedString address;
         address.assign(*base);
-        relinkPage(address, text);
+        relinkPage(address, page, extensionMappingTable(), write);
+    } else {
+        write(page);
     }
-    const std::string_view result = text.view();
-    if (std::fwrite(result.data(), 1, result.size(), stdout) != result.size() || std::fflush(stdout) != 0) {
+    if (!output.flush()) {
         std::perror("vemko-relink: writing the page");
         return 1;
     }

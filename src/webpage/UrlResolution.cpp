@@ -1,5 +1,7 @@
 #include "UrlResolution.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr auto npos = std::string_view::npos;
@@ -169,6 +171,60 @@ FixedString resolveReference(const ParsedUrl& page, int schemeCode, const FixedS
         result.append(r.view());
     }
     return result;
+}
+
+ReferenceResolver::ReferenceResolver(const ParsedUrl& page, int schemeCode)
+    : m_prefix(schemePrefix(schemeCode))
+{
+    m_host = m_prefix + "//";
+    m_host.append(page.host().view());
+    m_directory = m_host;
+    if (!page.directory().isEmpty()) {
+        m_directory += '/';
+        m_directory.append(page.directory().view());
+    }
+    m_directory += '/';
+    const std::size_t segments = page.directorySegments().count();
+    for (std::size_t n = 0; n <= segments; ++n) {
+        std::string up = m_host + '/';
+        for (std::size_t i = 0; i + n < segments; ++i) {
+            up.append(page.directorySegments().at(i).view());
+            up += '/';
+        }
+        m_up.push_back(std::move(up));
+    }
+}
+
+void ReferenceResolver::appendResolved(std::string_view reference, std::string& out) const
+{
+    reference = reference.substr(0, std::min({reference.find('\0'), reference.size(), FixedString::kCapacity}));
+    // The base and the rest of the reference, cut at 255 bytes together.
+    const auto finish = [&out](std::string_view base, std::string_view rest) {
+        base = base.substr(0, FixedString::kCapacity);
+        out.append(base);
+        out.append(rest.substr(0, FixedString::kCapacity - base.size()));
+    };
+
+    std::string_view r = reference;
+    if (r.starts_with("./")) {
+        r.remove_prefix(2);
+    } else if (r.starts_with("//")) {
+        // The scheme's prefix makes it absolute.
+        finish(m_prefix, r);
+        return;
+    }
+    if (r.find("://") != npos) {
+        out.append(r);
+        return;
+    }
+    if (r.starts_with('/')) {
+        finish(m_host, r);
+    } else if (r.starts_with("../")) {
+        const std::size_t n = countOccurrences(r, "../");
+        finish(m_up[std::min(n, m_up.size() - 1)], r.substr(3 * n));
+    } else {
+        finish(m_directory, r);
+    }
 }
 
 std::optional<std::string> baseAddressForRelinking(std::string_view address)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// Scheme codes of a parsed page address; anything unrecognised counts as http.
 enum SchemeCode : int
@@ -43,6 +44,24 @@ private:
 FixedString resolveReference(const FixedString& pageAddress, int schemeCode, const FixedString& reference);
 /// The same, for callers that resolve many references against one page and parse it once.
 FixedString resolveReference(const ParsedUrl& page, int schemeCode, const FixedString& reference);
+
+/// Resolves references against one page exactly as `resolveReference` does, with the page's
+/// parts joined once: each resolution is one copy of a prepared base and of the reference.
+class ReferenceResolver
+{
+public:
+    ReferenceResolver(const ParsedUrl& page, int schemeCode);
+
+    /// Appends the absolute address of `reference`, taken as a FixedString would hold it (up to
+    /// its first NUL, cut at 255 bytes), to `out`; the address is cut at 255 bytes.
+    void appendResolved(std::string_view reference, std::string& out) const;
+
+private:
+    std::string m_prefix;          // "http:", "ftp:" or "https:"
+    std::string m_host;            // prefix, "//" and the host
+    std::string m_directory;       // the host's text, the directory and a "/"
+    std::vector<std::string> m_up; // m_up[n]: the host's text and the directory less n segments
+};
 
 /// The address to resolve a page's references against when the page's own address may be longer
 /// than the 255 bytes a FixedString holds. An address that fits is answered as it is. A longer one

@@ -1,12 +1,14 @@
 // Input: the page address on the first line, the reference after it. Resolution must stay inside
-// its 255-byte texts, agree with itself whether the page is parsed once or per call, and a base
-// chosen for a long address must parse to the same parts as the address.
+// its 255-byte texts, agree with itself whether the page is parsed once, per call or prepared for
+// many references, and a base chosen for a long address must parse to the same parts as the
+// address.
 
 #include "UrlResolution.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -39,6 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const FixedString perCall = resolveReference(pageAddress, scheme, ref);
         check(once == perCall, "resolution depends on how the page was parsed");
         check(once.length() <= FixedString::kCapacity, "result longer than 255 bytes");
+        std::string prepared;
+        ReferenceResolver(page, scheme).appendResolved(reference, prepared);
+        check(prepared == once.view(), "the prepared resolver differs from resolveReference");
     }
 
     // Long addresses: repeat the address line to go past 255 bytes.

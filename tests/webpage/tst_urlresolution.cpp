@@ -17,6 +17,17 @@ QByteArray bytesOf(std::string_view text)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+/// The reference resolved by a ReferenceResolver, appended after a byte that must stay.
+QByteArray resolvedOnce(const ParsedUrl& page, int scheme, const QByteArray& reference)
+{
+    std::string out = "!";
+    ReferenceResolver(page, scheme)
+        .appendResolved(std::string_view(reference.constData(), static_cast<std::size_t>(reference.size())), out);
+    if (out[0] != '!')
+        return "(overwritten)";
+    return QByteArray::fromStdString(out.substr(1));
+}
+
 } // namespace
 
 /// Splitting page addresses and resolving references against them.
@@ -145,6 +156,7 @@ void TestUrlResolution::resolvesReference()
     const FixedString result = resolveReference(address, parsed.schemeCode(), fixed(reference));
     QCOMPARE(bytesOf(result.view()), expected);
     QCOMPARE(bytesOf(resolveReference(parsed, parsed.schemeCode(), fixed(reference)).view()), expected);
+    QCOMPARE(resolvedOnce(parsed, parsed.schemeCode(), reference), expected);
 }
 
 void TestUrlResolution::cutsResultAt255Bytes()
@@ -155,6 +167,12 @@ void TestUrlResolution::cutsResultAt255Bytes()
     const QByteArray expected = QByteArray("http://host/a/b/" + reference).left(255);
     QCOMPARE(result.length(), 255u);
     QCOMPARE(bytesOf(result.view()), expected);
+    QCOMPARE(resolvedOnce(ParsedUrl(page), 1, reference), expected);
+    QCOMPARE(resolvedOnce(ParsedUrl(page), 1, "//" + reference), QByteArray("http://" + reference).left(255));
+    // The reference itself is taken as a FixedString holds it.
+    QCOMPARE(resolvedOnce(ParsedUrl(page), 1, "../x" + QByteArray(300, 'y')),
+             bytesOf(resolveReference(page, 1, fixed("../x" + QByteArray(300, 'y'))).view()));
+    QCOMPARE(resolvedOnce(ParsedUrl(page), 1, QByteArray("x.gif\0y", 7)), QByteArray("http://host/a/b/x.gif"));
 }
 
 void TestUrlResolution::baseForLongAddress_data()
