@@ -14,6 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Every pass here gives the same bytes as applying its rules literally, one search over the whole
 // page after another, but in linear time: a 20 MB page with 300,000 references would otherwise
 // take tens of gigabytes of comparisons in the last pass alone. The passes work on views of the
@@ -95,9 +99,38 @@ bool equalsNoCase(std::string_view a, std::string_view b)
     return a.size() == b.size() && startsWithNoCase(a, b);
 }
 
+/// Bit i set when byte i of the `length` (at most 64) bytes at `p` is one of `"`, `'`, `(`
+/// and `)`; sixteen bytes at a time where the processor compares them at once.
+std::uint64_t pairBytesOf(const char* p, std::size_t length)
+{
+    std::uint64_t mask = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i apostrophe = _mm_set1_epi8('\'');
+    const __m128i parenthesis = _mm_set1_epi8(')'); // '(' is ')' less its low bit
+    const __m128i lowBit = _mm_set1_epi8(1);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, apostrophe)),
+                                          _mm_cmpeq_epi8(_mm_or_si128(bytes, lowBit), parenthesis));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << i;
+    }
+#endif
+    for (; i < length; ++i) {
+        if (classOf(p[i]) & kPairByte)
+            mask |= std::uint64_t{1} << i;
+    }
+    return mask;
+}
+
 bool hasPairCharacter(std::string_view text)
 {
-    return std::any_of(text.begin(), text.end(), [](char c) { return (classOf(c) & kPairByte) != 0; });
+    for (std::size_t i = 0; i < text.size(); i += 64) {
+        if (pairBytesOf(text.data() + i, std::min<std::size_t>(64, text.size() - i)))
+            return true;
+    }
+    return false;
 }
 
 bool isLinkedOut(std::string_view reference)
@@ -153,26 +186,54 @@ std::uint64_t hashNoCase(std::string_view text)
     return hashOf<true>(text);
 }
 
-/// Texts to 32-bit ids by open addressing, for the tables built once per page. A slot holds the
-/// id, where its text stands and part of the hash with the length, so a lookup reads the slot
-/// and, when those agree, the text, and nothing else. The texts must stay in place.
+/// Texts of at most 255 bytes, each with its length in the byte before it, appended in blocks
+/// that never move, so that views of them stay valid.
+class ShortTexts
+{
+public:
+    std::string_view append(std::string_view text)
+    {
+        const std::size_t need = text.size() + 1;
+        if (m_blocks.empty() || m_used + need > kBlock) {
+            m_blocks.emplace_back(new char[kBlock]);
+            m_used = 0;
+        }
+        char* at = m_blocks.back().get() + m_used;
+        at[0] = static_cast<char>(text.size());
+        std::memcpy(at + 1, text.data(), text.size());
+        m_used += need;
+        return {at + 1, text.size()};
+    }
+
+    /// The length of a text that `append` answered, from the text's first byte.
+    static std::size_t lengthAt(const char* text) { return static_cast<unsigned char>(text[-1]); }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::size_t m_used = 0;
+};
+
+/// Texts held by a ShortTexts to 32-bit ids, by open addressing. A slot holds the id, the text's
+/// place and the hash's top half, which also says where the slot stands, so a lookup reads the
+/// slot and, when the hash agrees, the text, and nothing else.
 class TextIndex
 {
 public:
     static constexpr std::uint32_t kNone = 0xffffffffU;
 
-    /// The first id, in probe order, of the hash and the length whose text `matches`.
+    /// The first id, in probe order, of the hash whose text `matches`.
     template<class Matches>
     std::uint32_t findIf(std::uint64_t hash, std::size_t length, Matches matches) const
     {
         if (m_slots.empty())
             return kNone;
-        const std::uint32_t tag = tagOf(hash, length);
-        for (std::size_t slot = hash & m_mask;; slot = (slot + 1) & m_mask) {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t slot = tag >> m_shift;; slot = (slot + 1) & m_mask) {
             const Slot& s = m_slots[slot];
             if (s.id == kNone)
                 return kNone;
-            if (s.tag == tag && matches(std::string_view(s.text, length)))
+            if (s.tag == tag && ShortTexts::lengthAt(s.text) == length && matches(std::string_view(s.text, length)))
                 return s.id;
         }
     }
@@ -191,94 +252,88 @@ public:
     void prefetchSlot(std::uint64_t hash) const
     {
         if (!m_slots.empty())
-            __builtin_prefetch(&m_slots[hash & m_mask]);
+            __builtin_prefetch(&m_slots[static_cast<std::uint32_t>(hash >> 32) >> m_shift]);
     }
 
     /// Once the slot is in: asks for the text it names when that may be the one looked up, and
     /// answers its id, or kNone. A hint for prefetching, not an answer.
-    std::uint32_t prefetchText(std::uint64_t hash, std::size_t length) const
+    std::uint32_t prefetchText(std::uint64_t hash) const
     {
         if (m_slots.empty())
             return kNone;
-        const Slot& s = m_slots[hash & m_mask];
-        if (s.id == kNone || s.tag != tagOf(hash, length))
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        const Slot& s = m_slots[tag >> m_shift];
+        if (s.id == kNone || s.tag != tag)
             return kNone;
-        __builtin_prefetch(s.text);
+        __builtin_prefetch(s.text - 1);
         return s.id;
     }
 
-    /// Enters a text known to be absent.
+    /// Enters a text of a ShortTexts, known to be absent.
     void insert(std::uint64_t hash, std::string_view text, std::uint32_t id)
     {
-        if ((m_count + 1) * 2 > m_slots.size())
+        if ((m_count + 1) * 4 > m_slots.size() * 3)
             grow();
-        place(hash, {tagOf(hash, text.size()), id, text.data()});
+        place({static_cast<std::uint32_t>(hash >> 32), id, text.data()});
         ++m_count;
     }
 
 private:
     struct Slot
     {
-        std::uint32_t tag = 0; // the hash's top 24 bits and the length's low 8
+        std::uint32_t tag = 0;
         std::uint32_t id = kNone;
         const char* text = nullptr;
     };
 
-    static std::uint32_t tagOf(std::uint64_t hash, std::size_t length)
+    void place(const Slot& slot)
     {
-        return (static_cast<std::uint32_t>(hash >> 32) & 0xffffff00U) | static_cast<std::uint32_t>(length & 0xff);
-    }
-
-    void place(std::uint64_t hash, const Slot& slot)
-    {
-        std::size_t at = hash & m_mask;
+        std::size_t at = slot.tag >> m_shift;
         while (m_slots[at].id != kNone)
             at = (at + 1) & m_mask;
         m_slots[at] = slot;
-        m_hashes[at] = hash;
     }
 
     void grow()
     {
-        std::vector<Slot> old(std::max<std::size_t>(64, m_slots.size() * 2));
-        std::vector<std::uint64_t> oldHashes(old.size());
+        std::vector<Slot> old(m_slots.empty() ? 64 : m_slots.size() * 2);
         old.swap(m_slots);
-        oldHashes.swap(m_hashes);
         m_mask = m_slots.size() - 1;
-        for (std::size_t i = 0; i < old.size(); ++i) {
-            if (old[i].id != kNone)
-                place(oldHashes[i], old[i]);
+        m_shift = 32 - static_cast<unsigned>(__builtin_ctzll(m_slots.size()));
+        for (const Slot& slot : old) {
+            if (slot.id != kNone)
+                place(slot);
         }
     }
 
     std::vector<Slot> m_slots;
-    std::vector<std::uint64_t> m_hashes; // beside the slots, read only when growing
     std::size_t m_mask = 0;
+    unsigned m_shift = 0; // the slot of a tag is tag >> m_shift
     std::size_t m_count = 0;
 };
 
-/// Bytes appended in blocks that never move, so that views of them stay valid.
-class StableBytes
+/// A vector in blocks that never move: growing copies nothing.
+template<class T>
+class BlockVector
 {
 public:
-    std::string_view append(std::string_view text)
+    std::size_t size() const { return m_size; }
+    T& operator[](std::size_t i) { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
+    const T& operator[](std::size_t i) const { return m_blocks[i >> kShift][i & (kBlock - 1)]; }
+
+    void push_back(const T& item)
     {
-        if (m_blocks.empty() || m_used + text.size() > m_blockSize) {
-            m_blockSize = std::max(kBlock, text.size());
-            m_blocks.push_back(std::make_unique<char[]>(m_blockSize));
-            m_used = 0;
-        }
-        char* at = m_blocks.back().get() + m_used;
-        std::memcpy(at, text.data(), text.size());
-        m_used += text.size();
-        return {at, text.size()};
+        if ((m_size & (kBlock - 1)) == 0)
+            m_blocks.emplace_back(new T[kBlock]);
+        m_blocks.back()[m_size & (kBlock - 1)] = item;
+        ++m_size;
     }
 
 private:
-    static constexpr std::size_t kBlock = std::size_t{1} << 20;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::size_t m_blockSize = 0;
-    std::size_t m_used = 0;
+    static constexpr unsigned kShift = 14;
+    static constexpr std::size_t kBlock = std::size_t{1} << kShift;
+    std::vector<std::unique_ptr<T[]>> m_blocks;
+    std::size_t m_size = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -292,7 +347,7 @@ public:
     {
         std::uint32_t id = 0;
         for (const auto& entry : extensions) {
-            const std::string_view key = entry.key.view();
+            const std::string_view key = m_keys.append(entry.key.view());
             m_longest = std::max(m_longest, key.size());
             m_index.insert(hashBytes(key), key, id++);
         }
@@ -313,6 +368,7 @@ public:
     }
 
 private:
+    ShortTexts m_keys;
     TextIndex m_index;
     std::size_t m_longest = 0;
 };
@@ -434,20 +490,22 @@ constexpr std::array<AttributePattern, 12> kAttributeTable{{
     {"background=", ' '},
 }};
 
-/// The first start mark of the row at or after `from`: every mark holds one "=", which memchr
-/// finds far faster than a case-blind search for the first letter.
+/// The first start mark of the row at or after `from`: every mark holds one "=" after a letter,
+/// which memchr finds far faster than a case-blind search for the first letter, and the letter
+/// rules out most of the "="s of other attributes.
 std::size_t findStartMark(std::string_view text, std::string_view mark, std::size_t from)
 {
     const std::size_t equals = mark.find('=');
     if (mark.size() > text.size())
         return npos;
+    const char before = lower(mark[equals - 1]);
     const std::size_t last = text.size() - mark.size();
     for (std::size_t q = from; q <= last;) {
         const void* found = std::memchr(text.data() + q + equals, '=', last - q + 1);
         if (!found)
             return npos;
         const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) - equals;
-        if (startsWithNoCase(text.substr(at), mark))
+        if (lower(text[at + equals - 1]) == before && startsWithNoCase(text.substr(at), mark))
             return at;
         q = at + 1;
     }
@@ -560,7 +618,7 @@ public:
     void reset(std::size_t count)
     {
         std::size_t bits = 4096;
-        while (bits < count * 12)
+        while (bits < count * 8)
             bits *= 2;
         m_shift = 64 - static_cast<unsigned>(__builtin_ctzll(bits));
         m_words.assign(bits / 64, 0);
@@ -604,11 +662,11 @@ public:
     }
 
     std::size_t count() const { return m_entries.size(); }
-    std::string_view key(std::uint32_t i) const { return m_entries[i].key; }
-    std::string_view value(std::uint32_t i) const { return m_entries[i].value; }
+    std::string_view key(std::uint32_t i) const { return {m_entries[i].key, m_entries[i].keyLength}; }
+    std::string_view value(std::uint32_t i) const { return {m_entries[i].value, m_entries[i].valueLength}; }
     /// Whether the entry's key or value holds a pair character, so that applying it changes
     /// where the pairs stand.
-    bool isComplex(std::uint32_t i) const { return m_complex[i]; }
+    bool isComplex(std::uint32_t i) const { return m_entries[i].complex; }
     std::size_t complexCount() const { return m_complexCount; }
 
     /// Queues the reference, cut at 255 bytes as a FixedString key is, to be entered unless it
@@ -623,10 +681,8 @@ public:
         q.hash = hashNoCase(q.key());
         ++m_queued;
         m_index.prefetchSlot(q.hash);
-        if (m_queued > kDepth / 2) {
-            const Queued& half = m_queue[(m_first + m_queued - 1 - kDepth / 2) % kDepth];
-            m_index.prefetchText(half.hash, half.length);
-        }
+        if (m_queued > kDepth / 2)
+            m_index.prefetchText(m_queue[(m_first + m_queued - 1 - kDepth / 2) % kDepth].hash);
     }
 
     /// Enters every queued reference, in order.
@@ -636,38 +692,67 @@ public:
             enterOldest();
     }
 
-    /// An entry whose key is known to be new; the key and the value must stay in place.
-    void add(std::string_view key, std::string_view value) { insert(hashNoCase(key), key, value); }
+    /// An entry whose key is known to be new; the value must stay in place.
+    void add(std::string_view key, std::string_view value)
+    {
+        insert(hashNoCase(key), m_texts.append(key.substr(0, FixedString::kCapacity)),
+               value.substr(0, FixedString::kCapacity));
+    }
 
     /// Readies the lookups below, once every entry is in.
     void seal()
     {
         flush();
-        m_filter.reset(m_entries.size());
-        std::vector<std::uint32_t> sizes(m_entries.size(), 0);
-        for (const Entry& entry : m_entries) {
+        const std::size_t count = m_entries.size();
+        m_filter.reset(count);
+        m_ends.fill(0);
+        std::vector<std::uint32_t> sizes(count, 0);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const Entry& entry = m_entries[i];
+            if (entry.keyLength == 0)
+                continue;
             m_filter.add(entry.hash);
+            const auto first = static_cast<unsigned char>(lower(entry.key[0]));
+            const auto last = static_cast<unsigned char>(lower(entry.key[entry.keyLength - 1]));
+            const unsigned pair = first << 8 | last;
+            m_ends[pair / 64] |= std::uint64_t{1} << (pair % 64);
             ++sizes[entry.head];
         }
         // The members of each group, in table order, side by side.
+        m_memberBegin.assign(count, 0);
+        m_memberEnd.assign(count, 0);
         std::uint32_t start = 0;
-        for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
-            m_entries[i].memberBegin = m_entries[i].memberEnd = start;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            m_memberBegin[i] = m_memberEnd[i] = start;
             start += sizes[i];
         }
         m_members.resize(start);
-        for (std::uint32_t i = 0; i < m_entries.size(); ++i)
-            m_members[m_entries[m_entries[i].head].memberEnd++] = i;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (m_entries[i].keyLength > 0)
+                m_members[m_memberEnd[m_entries[i].head]++] = i;
+        }
     }
 
+    /// Whether a text may be a key, from its first and last bytes: false for most that are not,
+    /// at the cost of two bytes and a bit looked up.
+    bool mayBeKey(std::string_view text) const
+    {
+        const auto first = static_cast<unsigned char>(lower(text.front()));
+        const auto last = static_cast<unsigned char>(lower(text.back()));
+        const unsigned pair = first << 8 | last;
+        return (m_ends[pair / 64] >> (pair % 64)) & 1;
+    }
+
+    /// The same from the text's hashNoCase, with a second table.
     bool mayBeKey(std::uint64_t hash) const { return m_filter.mayContain(hash); }
+
     void prefetchSlot(std::uint64_t hash) const { m_index.prefetchSlot(hash); }
 
     /// Once the slot is in: asks for what a lookup of the text reads next, and answers the entry
     /// that it may find, or kNone.
-    std::uint32_t prefetchKey(std::uint64_t hash, std::size_t length) const
+    std::uint32_t prefetchKey(std::uint64_t hash) const
     {
-        const std::uint32_t id = m_index.prefetchText(hash, length);
+        const std::uint32_t id = m_index.prefetchText(hash);
         if (id != kNone)
             __builtin_prefetch(&m_entries[id]);
         return id;
@@ -677,7 +762,7 @@ public:
     void prefetchValue(std::uint32_t id) const
     {
         if (id != kNone)
-            __builtin_prefetch(m_entries[id].value.data());
+            __builtin_prefetch(m_entries[id].value);
     }
 
     /// The group of the keys equal to the text but for letter case, named by its first entry in
@@ -695,8 +780,8 @@ public:
     {
         std::uint32_t member = group;
         if (member < from) {
-            const auto begin = m_members.begin() + m_entries[group].memberBegin;
-            const auto end = m_members.begin() + m_entries[group].memberEnd;
+            const auto begin = m_members.begin() + m_memberBegin[group];
+            const auto end = m_members.begin() + m_memberEnd[group];
             const auto it = std::lower_bound(begin, end, from);
             member = it != end ? *it : kNone;
         }
@@ -707,8 +792,10 @@ public:
     std::uint32_t valueGroup(std::uint32_t id)
     {
         Entry& entry = m_entries[id];
-        if (entry.valueGroup == kUnknown)
-            entry.valueGroup = groupOf(entry.valueHash, entry.value);
+        if (entry.valueGroup == kUnknown) {
+            const std::string_view text = value(id);
+            entry.valueGroup = text.empty() ? kNone : groupOf(hashNoCase(text), text);
+        }
         return entry.valueGroup;
     }
 
@@ -727,14 +814,14 @@ private:
 
     struct Entry
     {
-        std::string_view key;
-        std::string_view value;
-        std::uint64_t hash;      // hashNoCase of the key
-        std::uint64_t valueHash; // and of the value
-        std::uint32_t head;      // the group's first entry
-        std::uint32_t valueGroup = kUnknown;
-        std::uint32_t memberBegin = 0; // in a group's first entry: its members, m_members[begin, end)
-        std::uint32_t memberEnd = 0;
+        const char* key;
+        const char* value;
+        std::uint64_t hash; // hashNoCase of the key
+        std::uint32_t head; // the group's first entry
+        std::uint32_t valueGroup;
+        std::uint8_t keyLength;
+        std::uint8_t valueLength;
+        bool complex;
     };
 
     void enterOldest()
@@ -744,39 +831,43 @@ private:
         --m_queued;
         if (m_index.find(q.hash, q.key()) != kNone)
             return;
-        const std::string_view key = m_bytes.append(q.key());
+        const std::string_view key = m_texts.append(q.key());
         m_scratch.clear();
         m_resolver->appendResolved(key, m_scratch);
-        insert(q.hash, key, m_bytes.append(m_scratch));
+        insert(q.hash, key, m_texts.append(m_scratch));
     }
 
+    /// `key` is held by m_texts.
     void insert(std::uint64_t hash, std::string_view key, std::string_view value)
     {
         const auto id = static_cast<std::uint32_t>(m_entries.size());
         const std::uint32_t variant = key.empty() ? kNone : m_index.findNoCase(hash, key);
         Entry entry;
-        entry.key = key;
-        entry.value = value;
+        entry.key = key.data();
+        entry.value = value.data();
         entry.hash = hash;
-        entry.valueHash = hashNoCase(value);
         entry.head = variant == kNone ? id : m_entries[variant].head;
+        entry.valueGroup = kUnknown;
+        entry.keyLength = static_cast<std::uint8_t>(key.size());
+        entry.valueLength = static_cast<std::uint8_t>(value.size());
+        entry.complex = !key.empty() && (hasPairCharacter(key) || hasPairCharacter(value));
+        m_complexCount += entry.complex ? 1 : 0;
         m_entries.push_back(entry);
-        const bool complex = !key.empty() && (hasPairCharacter(key) || hasPairCharacter(value));
-        m_complex.push_back(complex);
-        m_complexCount += complex ? 1 : 0;
         if (!key.empty())
             m_index.insert(hash, key, id);
     }
 
     const ReferenceResolver* m_resolver;
-    StableBytes m_bytes;
+    ShortTexts m_texts;
     std::string m_scratch;
-    std::vector<Entry> m_entries;
-    std::vector<bool> m_complex;
+    BlockVector<Entry> m_entries;
     std::size_t m_complexCount = 0;
     TextIndex m_index;
     HashFilter m_filter;
+    std::array<std::uint64_t, 65536 / 64> m_ends{}; // the lowered first and last bytes of the keys
     std::vector<std::uint32_t> m_members;
+    std::vector<std::uint32_t> m_memberBegin; // the members of group g: m_members[begin[g], end[g])
+    std::vector<std::uint32_t> m_memberEnd;
     std::array<Queued, kDepth> m_queue{};
     std::size_t m_first = 0;
     std::size_t m_queued = 0;
@@ -835,13 +926,12 @@ std::string replaceAllBetween(std::string_view text, std::string_view key, std::
 }
 
 /// The stretches between the characters of a quote pair that are short enough to be a key, in
-/// page order.
+/// page order. The pair characters are found 64 bytes at a time, as bits of a mask.
 class StretchScanner
 {
 public:
     struct Stretch
     {
-        std::uint64_t hash;
         std::size_t from;
         std::size_t length;
         int kind; // the pair's index in kQuotePairs
@@ -850,15 +940,20 @@ public:
     explicit StretchScanner(std::string_view text)
         : m_text(text)
     {
+        load();
     }
 
     bool next(Stretch& stretch)
     {
-        const std::size_t n = m_text.size();
-        while (m_from < n) {
-            const std::size_t to = nextPairByte(m_from);
-            if (to == n)
-                break;
+        for (;;) {
+            while (m_mask == 0) {
+                m_base += 64;
+                if (m_base >= m_text.size())
+                    return false;
+                load();
+            }
+            const std::size_t to = m_base + static_cast<std::size_t>(__builtin_ctzll(m_mask));
+            m_mask &= m_mask - 1;
             const char left = m_left;
             const char right = m_text[to];
             const std::size_t from = m_from;
@@ -869,45 +964,25 @@ public:
                 continue;
             for (std::size_t p = 0; p < kQuotePairs.size(); ++p) {
                 if (left == kQuotePairs[p].open && right == kQuotePairs[p].close) {
-                    stretch = {hashNoCase(m_text.substr(from, length)), from, length, static_cast<int>(p)};
+                    stretch = {from, length, static_cast<int>(p)};
                     return true;
                 }
             }
         }
-        m_from = n;
-        return false;
     }
 
 private:
-    /// The first of `"`, `'`, `(` and `)` at or after `from`, or the text's size. Eight bytes at
-    /// a time: a byte equal to one of them leaves a zero byte in that byte's XOR with it.
-    std::size_t nextPairByte(std::size_t from) const
+    void load()
     {
-        constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-        constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
-        const auto zeroBytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHighs; };
-        const std::size_t n = m_text.size();
-        std::size_t i = from;
-        for (; i + 8 <= n; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, m_text.data() + i, 8);
-            const std::uint64_t hits = zeroBytes(word ^ ('"' * kOnes)) | zeroBytes(word ^ ('\'' * kOnes)) |
-                                       zeroBytes(word ^ ('(' * kOnes)) | zeroBytes(word ^ (')' * kOnes));
-            if (hits) {
-                // The lowest marked byte is a true hit; marks above it may be borrows.
-                for (; (classOf(m_text[i]) & kPairByte) == 0; ++i) {
-                }
-                return i;
-            }
-        }
-        for (; i < n && (classOf(m_text[i]) & kPairByte) == 0; ++i) {
-        }
-        return i;
+        if (m_base < m_text.size())
+            m_mask = pairBytesOf(m_text.data() + m_base, std::min<std::size_t>(64, m_text.size() - m_base));
     }
 
     std::string_view m_text;
-    std::size_t m_from = 0;
-    char m_left = '\0'; // the pair character before the next stretch; none at the start
+    std::size_t m_base = 0;   // the block of 64 bytes that m_mask covers
+    std::uint64_t m_mask = 0; // its pair characters not yet passed
+    std::size_t m_from = 0;   // where the next stretch begins
+    char m_left = '\0';       // the pair character before it; none at the start
 };
 
 /// Where a rewritten page goes: each piece in turn.
@@ -916,25 +991,28 @@ using PieceWriter = std::function<void(std::string_view)>;
 /// Entries first through last - 1 of the set, none of which holds a pair character, applied in
 /// one pass; the result goes to `write` piece by piece.
 ///
-/// The index, the entries and the keys are far bigger than the caches on a dense page, so each
-/// stretch that may be a key waits in a queue while what its lookup reads is asked for: its slot
-/// when it comes in, its key and entry a third of the way through, the entry's value two thirds
-/// of the way through.
+/// Only a stretch that may be a key, by its ends and then by its hash, is looked up. The index,
+/// the entries and the keys are far bigger than the caches on a dense page, so each such stretch
+/// waits in a queue while what its lookup reads is asked for: its slot when it comes in, its key
+/// and entry a third of the way through, the entry's value two thirds of the way through.
 void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first, std::uint32_t last,
                       const PieceWriter& write)
 {
     struct Queued
     {
         StretchScanner::Stretch stretch;
+        std::uint64_t hash;      // hashNoCase of the stretch
         std::uint32_t candidate; // the entry its slot named, when looked at
-        bool mayBeKey;
+        bool followsQueued;      // the stretch before it is the one queued before it
     };
-    constexpr std::size_t kDepth = 24;
+    constexpr std::size_t kDepth = 16;
+    constexpr std::size_t kMask = kDepth - 1;
     StretchScanner scanner(text);
     std::array<Queued, kDepth> queue{};
     std::size_t head = 0;
     std::size_t queued = 0;
     bool more = true;
+    bool lastQueued = false; // whether the last stretch scanned went into the queue
 
     std::vector<std::uint32_t> takenBefore; // the entries that took the stretch before
     std::vector<std::uint32_t> taken;
@@ -943,39 +1021,46 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
     int previousKind = -1;
     for (;;) {
         while (more && queued < kDepth) {
-            Queued& q = queue[(head + queued) % kDepth];
-            more = scanner.next(q.stretch);
-            if (!more)
+            StretchScanner::Stretch s;
+            if (!scanner.next(s)) {
+                more = false;
                 break;
-            q.mayBeKey = links.mayBeKey(q.stretch.hash);
-            q.candidate = LinkSet::kNone;
-            if (q.mayBeKey)
-                links.prefetchSlot(q.stretch.hash);
+            }
+            // A stretch that is no key takes nothing; all the next one needs to know is that.
+            const std::string_view stretch = text.substr(s.from, s.length);
+            std::uint64_t hash = 0;
+            if (!links.mayBeKey(stretch) || !links.mayBeKey(hash = hashNoCase(stretch))) {
+                lastQueued = false;
+                continue;
+            }
+            queue[(head + queued) & kMask] = {s, hash, LinkSet::kNone, lastQueued};
+            lastQueued = true;
+            links.prefetchSlot(hash);
             ++queued;
             if (queued > kDepth / 3) {
-                Queued& third = queue[(head + queued - 1 - kDepth / 3) % kDepth];
-                if (third.mayBeKey)
-                    third.candidate = links.prefetchKey(third.stretch.hash, third.stretch.length);
+                Queued& third = queue[(head + queued - 1 - kDepth / 3) & kMask];
+                third.candidate = links.prefetchKey(third.hash);
             }
             if (queued > 2 * kDepth / 3)
-                links.prefetchValue(queue[(head + queued - 1 - 2 * kDepth / 3) % kDepth].candidate);
+                links.prefetchValue(queue[(head + queued - 1 - 2 * kDepth / 3) & kMask].candidate);
         }
         if (queued == 0)
             break;
         const Queued& q = queue[head];
-        head = (head + 1) % kDepth;
+        head = (head + 1) & kMask;
         --queued;
 
         const StretchScanner::Stretch& s = q.stretch;
         const std::string_view stretch = text.substr(s.from, s.length);
         // Between `"` and `"` or `'` and `'`, the stretch just before, of the same kind, shares
         // the opening character.
-        const bool sharesOpening = s.kind == previousKind && s.kind != 2 && s.from == previousEnd + 1;
+        const bool sharesOpening =
+            q.followsQueued && s.kind == previousKind && s.kind != 2 && s.from == previousEnd + 1;
         if (!sharesOpening)
             takenBefore.clear();
         taken.clear();
         std::string_view result = stretch;
-        std::uint32_t group = q.mayBeKey ? links.groupOf(s.hash, stretch) : LinkSet::kNone;
+        std::uint32_t group = links.groupOf(q.hash, stretch);
         std::uint32_t next = first;
         while (group != LinkSet::kNone) {
             const std::uint32_t entry = links.firstMember(group, next, last);

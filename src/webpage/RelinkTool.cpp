@@ -12,30 +12,45 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-/// All of a file, in a buffer that is never filled with anything else first: a regular file in
-/// one read of its size, anything else in growing blocks.
+/// All of standard input. A regular file is mapped whole, its pages taken straight from the
+/// page cache; anything else is read in growing blocks, into memory that nothing fills first.
 class Input
 {
 public:
+    Input() = default;
+    Input(const Input&) = delete;
+    Input& operator=(const Input&) = delete;
+
+    ~Input()
+    {
+        if (m_mapped)
+            ::munmap(m_mapped, m_size);
+    }
+
     bool readAll(int fd)
     {
-        std::size_t expected = 0;
         struct stat status = {};
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
             const off_t at = ::lseek(fd, 0, SEEK_CUR);
-            if (at >= 0 && status.st_size > at)
-                expected = static_cast<std::size_t>(status.st_size - at);
+            if (at == 0 && status.st_size > 0) {
+                const auto size = static_cast<std::size_t>(status.st_size);
+                void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+                if (mapped != MAP_FAILED) {
+                    m_mapped = mapped;
+                    m_size = size;
+                    return true;
+                }
+            }
         }
-        // One byte more than the file holds, so that the read that finds its end needs no room.
-        reserve(expected + 1);
         for (;;) {
             if (m_size == m_capacity)
-                reserve(m_capacity * 2);
+                reserve(std::max(m_capacity * 2, std::size_t{1} << 16));
             const ssize_t n = ::read(fd, m_bytes.get() + m_size, m_capacity - m_size);
             if (n == 0)
                 return true;
@@ -45,12 +60,11 @@ public:
         }
     }
 
-    std::string_view bytes() const { return {m_bytes.get(), m_size}; }
+    std::string_view bytes() const { return {m_mapped ? static_cast<const char*>(m_mapped) : m_bytes.get(), m_size}; }
 
 private:
     void reserve(std::size_t capacity)
     {
-        capacity = std::max(capacity, std::size_t{1} << 16);
         std::unique_ptr<char[]> bytes(new char[capacity]);
         if (m_size > 0)
             std::memcpy(bytes.get(), m_bytes.get(), m_size);
@@ -58,6 +72,7 @@ private:
         m_capacity = capacity;
     }
 
+    void* m_mapped = nullptr;
     std::unique_ptr<char[]> m_bytes;
     std::size_t m_size = 0;
     std::size_t m_capacity = 0;
