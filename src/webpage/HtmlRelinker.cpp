@@ -248,6 +248,52 @@ public:
         return findIf(hash, text.size(), [text](std::string_view t) { return equalsNoCase(t, text); });
     }
 
+    /// What a lookup of a text finds: its own id, the first id whose text equals it but for
+    /// letter case, and the free slot where the lookup ended.
+    struct Probe
+    {
+        std::uint32_t id = kNone;
+        std::uint32_t variant = kNone;
+        std::size_t slot = 0;
+    };
+
+    Probe probe(std::uint64_t hash, std::string_view text) const
+    {
+        Probe found;
+        if (m_slots.empty())
+            return found;
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t slot = tag >> m_shift;; slot = (slot + 1) & m_mask) {
+            const Slot& s = m_slots[slot];
+            if (s.id == kNone) {
+                found.slot = slot;
+                return found;
+            }
+            if (s.tag != tag || ShortTexts::lengthAt(s.text) != text.size())
+                continue;
+            const std::string_view candidate(s.text, text.size());
+            if (candidate == text) {
+                found.id = s.id;
+                return found;
+            }
+            if (found.variant == kNone && equalsNoCase(candidate, text))
+                found.variant = s.id;
+        }
+    }
+
+    /// Enters a text of a ShortTexts that `probe` did not find, at the slot it ended at.
+    void insertAt(const Probe& probe, std::uint64_t hash, std::string_view text, std::uint32_t id)
+    {
+        const Slot slot{static_cast<std::uint32_t>(hash >> 32), id, text.data()};
+        if ((m_count + 1) * 4 > m_slots.size() * 3) {
+            grow();
+            place(slot);
+        } else {
+            m_slots[probe.slot] = slot;
+        }
+        ++m_count;
+    }
+
     /// Asks for the slot that a later lookup of this hash reads first.
     void prefetchSlot(std::uint64_t hash) const
     {
@@ -255,18 +301,24 @@ public:
             __builtin_prefetch(&m_slots[static_cast<std::uint32_t>(hash >> 32) >> m_shift]);
     }
 
-    /// Once the slot is in: asks for the text it names when that may be the one looked up, and
-    /// answers its id, or kNone. A hint for prefetching, not an answer.
+    /// Once the slot is in: asks for the text of the first slot on from it with the hash's tag,
+    /// which a lookup compares first, and answers its id, or kNone. A hint, not an answer.
     std::uint32_t prefetchText(std::uint64_t hash) const
     {
         if (m_slots.empty())
             return kNone;
         const auto tag = static_cast<std::uint32_t>(hash >> 32);
-        const Slot& s = m_slots[tag >> m_shift];
-        if (s.id == kNone || s.tag != tag)
-            return kNone;
-        __builtin_prefetch(s.text - 1);
-        return s.id;
+        std::size_t slot = tag >> m_shift;
+        for (int probes = 0; probes < 8; ++probes, slot = (slot + 1) & m_mask) {
+            const Slot& s = m_slots[slot];
+            if (s.id == kNone)
+                return kNone;
+            if (s.tag == tag) {
+                __builtin_prefetch(s.text - 1);
+                return s.id;
+            }
+        }
+        return kNone;
     }
 
     /// Enters a text of a ShortTexts, known to be absent.
@@ -490,24 +542,49 @@ constexpr std::array<AttributePattern, 12> kAttributeTable{{
     {"background=", ' '},
 }};
 
-/// The first start mark of the row at or after `from`: every mark holds one "=" after a letter,
-/// which memchr finds far faster than a case-blind search for the first letter, and the letter
-/// rules out most of the "="s of other attributes.
+/// Bit i set when byte i of the `length` (at most 64) bytes at `p` is "=" and the byte before it
+/// is `letter` in either case; `p[-1]` must be readable. Sixteen bytes at a time where the
+/// processor compares them at once.
+std::uint64_t markCandidatesOf(const char* p, std::size_t length, char letter)
+{
+    std::uint64_t mask = 0;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i lowered = _mm_set1_epi8(letter);
+    const __m128i caseBit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+        const __m128i hits =
+            _mm_and_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(_mm_or_si128(before, caseBit), lowered));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << i;
+    }
+#endif
+    for (; i < length; ++i) {
+        if (p[i] == '=' && lower(p[i - 1]) == letter)
+            mask |= std::uint64_t{1} << i;
+    }
+    return mask;
+}
+
+/// The first start mark of the row at or after `from`. Every mark holds one "=" after a letter;
+/// the places where the two stand together are found 64 bytes at a time, and only they are
+/// compared with the whole mark.
 std::size_t findStartMark(std::string_view text, std::string_view mark, std::size_t from)
 {
-    const std::size_t equals = mark.find('=');
     if (mark.size() > text.size())
         return npos;
-    const char before = lower(mark[equals - 1]);
-    const std::size_t last = text.size() - mark.size();
-    for (std::size_t q = from; q <= last;) {
-        const void* found = std::memchr(text.data() + q + equals, '=', last - q + 1);
-        if (!found)
-            return npos;
-        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) - equals;
-        if (lower(text[at + equals - 1]) == before && startsWithNoCase(text.substr(at), mark))
-            return at;
-        q = at + 1;
+    const std::size_t equals = mark.find('=');
+    const char letter = lower(mark[equals - 1]); // a small letter: (c | 0x20) == letter is lower(c) == letter
+    const std::size_t end = text.size() - mark.size() + equals + 1; // past the last "=" a mark can have
+    for (std::size_t block = from + equals; block < end; block += 64) {
+        std::uint64_t mask = markCandidatesOf(text.data() + block, std::min<std::size_t>(64, end - block), letter);
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t at = block + static_cast<std::size_t>(__builtin_ctzll(mask)) - equals;
+            if (startsWithNoCase(text.substr(at), mark))
+                return at;
+        }
     }
     return npos;
 }
@@ -663,7 +740,19 @@ public:
 
     std::size_t count() const { return m_entries.size(); }
     std::string_view key(std::uint32_t i) const { return {m_entries[i].key, m_entries[i].keyLength}; }
-    std::string_view value(std::uint32_t i) const { return {m_entries[i].value, m_entries[i].valueLength}; }
+    /// The entry's value, as a base followed by a part of the key (or by nothing).
+    ResolvedReference value(std::uint32_t i) const
+    {
+        const Entry& entry = m_entries[i];
+        return {{entry.base, entry.baseLength}, {entry.key + entry.restOffset, entry.restLength}};
+    }
+    std::string valueText(std::uint32_t i) const
+    {
+        const ResolvedReference pieces = value(i);
+        std::string text(pieces.base);
+        text.append(pieces.rest);
+        return text;
+    }
     /// Whether the entry's key or value holds a pair character, so that applying it changes
     /// where the pairs stand.
     bool isComplex(std::uint32_t i) const { return m_entries[i].complex; }
@@ -695,8 +784,9 @@ public:
     /// An entry whose key is known to be new; the value must stay in place.
     void add(std::string_view key, std::string_view value)
     {
-        insert(hashNoCase(key), m_texts.append(key.substr(0, FixedString::kCapacity)),
-               value.substr(0, FixedString::kCapacity));
+        const std::string_view stored = m_texts.append(key.substr(0, FixedString::kCapacity));
+        const std::uint64_t hash = hashNoCase(stored);
+        insert(m_index.probe(hash, stored), hash, stored, {value.substr(0, FixedString::kCapacity), {}});
     }
 
     /// Readies the lookups below, once every entry is in.
@@ -748,21 +838,12 @@ public:
 
     void prefetchSlot(std::uint64_t hash) const { m_index.prefetchSlot(hash); }
 
-    /// Once the slot is in: asks for what a lookup of the text reads next, and answers the entry
-    /// that it may find, or kNone.
-    std::uint32_t prefetchKey(std::uint64_t hash) const
+    /// Once the slot is in: asks for the key and the entry that a lookup of the hash may find.
+    void prefetchKey(std::uint64_t hash) const
     {
         const std::uint32_t id = m_index.prefetchText(hash);
         if (id != kNone)
             __builtin_prefetch(&m_entries[id]);
-        return id;
-    }
-
-    /// Once that entry is in: asks for its value.
-    void prefetchValue(std::uint32_t id) const
-    {
-        if (id != kNone)
-            __builtin_prefetch(m_entries[id].value);
     }
 
     /// The group of the keys equal to the text but for letter case, named by its first entry in
@@ -793,7 +874,11 @@ public:
     {
         Entry& entry = m_entries[id];
         if (entry.valueGroup == kUnknown) {
-            const std::string_view text = value(id);
+            const ResolvedReference pieces = value(id);
+            char bytes[2 * FixedString::kCapacity];
+            std::memcpy(bytes, pieces.base.data(), pieces.base.size());
+            std::memcpy(bytes + pieces.base.size(), pieces.rest.data(), pieces.rest.size());
+            const std::string_view text(bytes, pieces.base.size() + pieces.rest.size());
             entry.valueGroup = text.empty() ? kNone : groupOf(hashNoCase(text), text);
         }
         return entry.valueGroup;
@@ -815,12 +900,14 @@ private:
     struct Entry
     {
         const char* key;
-        const char* value;
+        const char* base;   // the value's first piece
         std::uint64_t hash; // hashNoCase of the key
         std::uint32_t head; // the group's first entry
         std::uint32_t valueGroup;
         std::uint8_t keyLength;
-        std::uint8_t valueLength;
+        std::uint8_t baseLength;
+        std::uint8_t restOffset; // the value's second piece, in the key
+        std::uint8_t restLength;
         bool complex;
     };
 
@@ -829,39 +916,46 @@ private:
         const Queued& q = m_queue[m_first];
         m_first = (m_first + 1) % kDepth;
         --m_queued;
-        if (m_index.find(q.hash, q.key()) != kNone)
+        const TextIndex::Probe probe = m_index.probe(q.hash, q.key());
+        if (probe.id != kNone)
             return;
         const std::string_view key = m_texts.append(q.key());
-        m_scratch.clear();
-        m_resolver->appendResolved(key, m_scratch);
-        insert(q.hash, key, m_texts.append(m_scratch));
+        insert(probe, q.hash, key, m_resolver->resolve(key));
     }
 
-    /// `key` is held by m_texts.
-    void insert(std::uint64_t hash, std::string_view key, std::string_view value)
+    /// `key` is held by m_texts, the value's rest, if any, lies in it, and `probe` did not find it.
+    void insert(const TextIndex::Probe& probe, std::uint64_t hash, std::string_view key, ResolvedReference value)
     {
         const auto id = static_cast<std::uint32_t>(m_entries.size());
-        const std::uint32_t variant = key.empty() ? kNone : m_index.findNoCase(hash, key);
+        const std::uint32_t variant = key.empty() ? kNone : probe.variant;
         Entry entry;
         entry.key = key.data();
-        entry.value = value.data();
+        entry.base = value.base.data();
         entry.hash = hash;
         entry.head = variant == kNone ? id : m_entries[variant].head;
         entry.valueGroup = kUnknown;
         entry.keyLength = static_cast<std::uint8_t>(key.size());
-        entry.valueLength = static_cast<std::uint8_t>(value.size());
-        entry.complex = !key.empty() && (hasPairCharacter(key) || hasPairCharacter(value));
+        entry.baseLength = static_cast<std::uint8_t>(value.base.size());
+        entry.restOffset = static_cast<std::uint8_t>(value.rest.empty() ? 0 : value.rest.data() - key.data());
+        entry.restLength = static_cast<std::uint8_t>(value.rest.size());
+        // The bases of resolved values are a few texts of the resolver's, met again and again.
+        if (value.base.data() != m_lastBase.data() || value.base.size() != m_lastBase.size()) {
+            m_lastBase = value.base;
+            m_lastBaseHasPair = hasPairCharacter(value.base);
+        }
+        entry.complex = !key.empty() && (hasPairCharacter(key) || m_lastBaseHasPair);
         m_complexCount += entry.complex ? 1 : 0;
         m_entries.push_back(entry);
         if (!key.empty())
-            m_index.insert(hash, key, id);
+            m_index.insertAt(probe, hash, key, id);
     }
 
     const ReferenceResolver* m_resolver;
     ShortTexts m_texts;
-    std::string m_scratch;
     BlockVector<Entry> m_entries;
     std::size_t m_complexCount = 0;
+    std::string_view m_lastBase;
+    bool m_lastBaseHasPair = false;
     TextIndex m_index;
     HashFilter m_filter;
     std::array<std::uint64_t, 65536 / 64> m_ends{}; // the lowered first and last bytes of the keys
@@ -985,8 +1079,45 @@ private:
     char m_left = '\0';       // the pair character before it; none at the start
 };
 
-/// Where a rewritten page goes: each piece in turn.
-using PieceWriter = std::function<void(std::string_view)>;
+/// Where a rewritten page goes: its pieces gathered in a buffer and handed on in blocks, so that
+/// the many small pieces of a dense page cost a copy each and no call.
+class PageOutput
+{
+public:
+    explicit PageOutput(const std::function<void(std::string_view)>& write)
+        : m_write(write)
+    {
+    }
+    PageOutput(const PageOutput&) = delete;
+    PageOutput& operator=(const PageOutput&) = delete;
+    ~PageOutput() { flush(); }
+
+    void append(std::string_view piece)
+    {
+        if (piece.size() > kBlock - m_used) {
+            flush();
+            if (piece.size() >= kBlock) {
+                m_write(piece);
+                return;
+            }
+        }
+        std::memcpy(m_buffer.data() + m_used, piece.data(), piece.size());
+        m_used += piece.size();
+    }
+
+    void flush()
+    {
+        if (m_used > 0)
+            m_write({m_buffer.data(), m_used});
+        m_used = 0;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t{1} << 16;
+    const std::function<void(std::string_view)>& m_write;
+    std::array<char, kBlock> m_buffer;
+    std::size_t m_used = 0;
+};
 
 /// Entries first through last - 1 of the set, none of which holds a pair character, applied in
 /// one pass; the result goes to `write` piece by piece.
@@ -994,16 +1125,14 @@ using PieceWriter = std::function<void(std::string_view)>;
 /// Only a stretch that may be a key, by its ends and then by its hash, is looked up. The index,
 /// the entries and the keys are far bigger than the caches on a dense page, so each such stretch
 /// waits in a queue while what its lookup reads is asked for: its slot when it comes in, its key
-/// and entry a third of the way through, the entry's value two thirds of the way through.
-void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first, std::uint32_t last,
-                      const PieceWriter& write)
+/// and entry half way through.
+void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first, std::uint32_t last, PageOutput& out)
 {
     struct Queued
     {
         StretchScanner::Stretch stretch;
-        std::uint64_t hash;      // hashNoCase of the stretch
-        std::uint32_t candidate; // the entry its slot named, when looked at
-        bool followsQueued;      // the stretch before it is the one queued before it
+        std::uint64_t hash; // hashNoCase of the stretch
+        bool followsQueued; // the stretch before it is the one queued before it
     };
     constexpr std::size_t kDepth = 16;
     constexpr std::size_t kMask = kDepth - 1;
@@ -1033,16 +1162,12 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
                 lastQueued = false;
                 continue;
             }
-            queue[(head + queued) & kMask] = {s, hash, LinkSet::kNone, lastQueued};
+            queue[(head + queued) & kMask] = {s, hash, lastQueued};
             lastQueued = true;
             links.prefetchSlot(hash);
             ++queued;
-            if (queued > kDepth / 3) {
-                Queued& third = queue[(head + queued - 1 - kDepth / 3) & kMask];
-                third.candidate = links.prefetchKey(third.hash);
-            }
-            if (queued > 2 * kDepth / 3)
-                links.prefetchValue(queue[(head + queued - 1 - 2 * kDepth / 3) & kMask].candidate);
+            if (queued > kDepth / 2)
+                links.prefetchKey(queue[(head + queued - 1 - kDepth / 2) & kMask].hash);
         }
         if (queued == 0)
             break;
@@ -1059,7 +1184,7 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
         if (!sharesOpening)
             takenBefore.clear();
         taken.clear();
-        std::string_view result = stretch;
+        ResolvedReference result;
         std::uint32_t group = links.groupOf(q.hash, stretch);
         std::uint32_t next = first;
         while (group != LinkSet::kNone) {
@@ -1074,20 +1199,21 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
             group = links.valueGroup(entry);
         }
         if (!taken.empty()) {
-            write(text.substr(copied, s.from - copied));
-            write(result);
+            out.append(text.substr(copied, s.from - copied));
+            out.append(result.base);
+            out.append(result.rest);
             copied = s.from + s.length;
         }
         takenBefore.swap(taken);
         previousKind = s.kind;
         previousEnd = s.from + s.length;
     }
-    write(text.substr(copied));
+    out.append(text.substr(copied));
 }
 
 /// Applies the set's entries in table order, those that change the page's shape one by one
 /// between runs of the others.
-void applyInRuns(std::string_view page, LinkSet& links, const PieceWriter& write)
+void applyInRuns(std::string_view page, LinkSet& links, PageOutput& out)
 {
     std::string text;
     std::string_view current = page;
@@ -1095,8 +1221,9 @@ void applyInRuns(std::string_view page, LinkSet& links, const PieceWriter& write
     for (std::uint32_t i = 0; i < count;) {
         if (links.isComplex(i)) {
             if (links.key(i).size() <= current.size()) {
+                const std::string value = links.valueText(i);
                 for (const QuotePair pair : kQuotePairs) {
-                    text = replaceAllBetween(current, links.key(i), links.value(i), pair);
+                    text = replaceAllBetween(current, links.key(i), value, pair);
                     current = text;
                 }
             }
@@ -1108,17 +1235,23 @@ void applyInRuns(std::string_view page, LinkSet& links, const PieceWriter& write
             ++end;
         if (end == count && i == 0) {
             // The common case: nothing changes the shape, and the page goes out as it is rewritten.
-            rewriteStretches(current, links, i, end, write);
+            rewriteStretches(current, links, i, end, out);
             return;
         }
         std::string rewritten;
         rewritten.reserve(current.size() + current.size() / 4);
-        rewriteStretches(current, links, i, end, [&rewritten](std::string_view piece) { rewritten.append(piece); });
+        {
+            const std::function<void(std::string_view)> append = [&rewritten](std::string_view piece) {
+                rewritten.append(piece);
+            };
+            PageOutput pass(append);
+            rewriteStretches(current, links, i, end, pass);
+        }
         text = std::move(rewritten);
         current = text;
         i = end;
     }
-    write(current);
+    out.append(current);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1367,17 +1500,19 @@ private:
 constexpr std::size_t kMaxSearchedEntries = 16;
 
 /// Applies the set's entries to the page, in table order.
-void applyLinks(std::string_view page, LinkSet& links, const PieceWriter& write)
+void applyLinks(std::string_view page, LinkSet& links, const std::function<void(std::string_view)>& write)
 {
     links.seal();
+    PageOutput out(write);
     if (links.complexCount() <= kMaxSearchedEntries) {
-        applyInRuns(page, links, write);
+        applyInRuns(page, links, out);
         return;
     }
     LinkedPage linked(page);
+    ShortTexts values; // the page's nodes view them
     for (std::uint32_t i = 0; i < links.count(); ++i)
-        linked.apply(links.key(i), links.value(i));
-    write(linked.text());
+        linked.apply(links.key(i), values.append(links.valueText(i)));
+    out.append(linked.text());
 }
 
 /// The page's link set: its dot links, then its attribute links, each reference once.

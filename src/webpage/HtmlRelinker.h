@@ -22,7 +22,7 @@ using LinkTable = FixedStringMap<FixedString>;
 void relinkPage(const FixedString& pageAddress, GrowableText& pageText);
 void relinkPage(const FixedString& pageAddress, GrowableText& pageText, const ExtensionMappingTable& extensions);
 /// The same for a page held elsewhere, which stays as it is: the relinked page goes to `write`
-/// piece by piece, in order, and is never held whole.
+/// in blocks, in order, and is never held whole.
 void relinkPage(const FixedString& pageAddress, std::string_view page, const ExtensionMappingTable& extensions,
                 const std::function<void(std::string_view)>& write);
 

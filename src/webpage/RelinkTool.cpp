@@ -78,57 +78,19 @@ private:
     std::size_t m_capacity = 0;
 };
 
-/// Standard output through one buffer, written out whenever it fills.
-class Output
+/// Writes all of the bytes to standard output; false once any write has failed.
+bool writeOut(std::string_view bytes)
 {
-public:
-    Output()
-        : m_buffer(new char[kSize])
-    {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
     }
-
-    void write(std::string_view piece)
-    {
-        if (m_used + piece.size() > kSize) {
-            flush();
-            if (piece.size() > kSize) {
-                writeOut(piece);
-                return;
-            }
-        }
-        std::memcpy(m_buffer.get() + m_used, piece.data(), piece.size());
-        m_used += piece.size();
-    }
-
-    /// Writes what is buffered; false once any write has failed.
-    bool flush()
-    {
-        writeOut({m_buffer.get(), m_used});
-        m_used = 0;
-        return m_ok;
-    }
-
-private:
-    static constexpr std::size_t kSize = std::size_t{1} << 20;
-
-    void writeOut(std::string_view bytes)
-    {
-        while (m_ok && !bytes.empty()) {
-            const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                m_ok = false;
-                break;
-            }
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        }
-    }
-
-    std::unique_ptr<char[]> m_buffer;
-    std::size_t m_used = 0;
-    bool m_ok = true;
-};
+    return true;
+}
 
 } // namespace
 
@@ -148,8 +110,9 @@ int main(int argc, char** argv)
     }
     const std::string_view page = input.bytes();
 
-    Output output;
-    const auto write = [&output](std::string_view piece) { output.write(piece); };
+    // The relinked page comes in blocks; a failed write leaves the rest unwritten.
+    bool written = true;
+    const auto write = [&written](std::string_view block) { written = written && writeOut(block); };
     if (const auto base = baseAddressForRelinking(argv[1])) {
         FixedString address;
         address.assign(*base);
@@ -157,7 +120,7 @@ int main(int argc, char** argv)
     } else {
         write(page);
     }
-    if (!output.flush()) {
+    if (!written) {
         std::perror("vemko-relink: writing the page");
         return 1;
     }

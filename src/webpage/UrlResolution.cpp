@@ -1,6 +1,7 @@
 #include "UrlResolution.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -195,36 +196,36 @@ ReferenceResolver::ReferenceResolver(const ParsedUrl& page, int schemeCode)
     }
 }
 
-void ReferenceResolver::appendResolved(std::string_view reference, std::string& out) const
+ResolvedReference ReferenceResolver::resolve(std::string_view reference) const
 {
     reference = reference.substr(0, std::min({reference.find('\0'), reference.size(), FixedString::kCapacity}));
     // The base and the rest of the reference, cut at 255 bytes together.
-    const auto finish = [&out](std::string_view base, std::string_view rest) {
+    const auto joined = [](std::string_view base, std::string_view rest) {
         base = base.substr(0, FixedString::kCapacity);
-        out.append(base);
-        out.append(rest.substr(0, FixedString::kCapacity - base.size()));
+        return ResolvedReference{base, rest.substr(0, FixedString::kCapacity - base.size())};
     };
 
     std::string_view r = reference;
-    if (r.starts_with("./")) {
+    if (r.starts_with("./"))
         r.remove_prefix(2);
-    } else if (r.starts_with("//")) {
-        // The scheme's prefix makes it absolute.
-        finish(m_prefix, r);
-        return;
-    }
-    if (r.find("://") != npos) {
-        out.append(r);
-        return;
-    }
-    if (r.starts_with('/')) {
-        finish(m_host, r);
-    } else if (r.starts_with("../")) {
+    else if (r.starts_with("//"))
+        return joined(m_prefix, r); // the scheme's prefix makes it absolute
+    if (const void* colon = std::memchr(r.data(), ':', r.size()); colon && r.find("://") != npos)
+        return {{}, r};
+    if (r.starts_with('/'))
+        return joined(m_host, r);
+    if (r.starts_with("../")) {
         const std::size_t n = countOccurrences(r, "../");
-        finish(m_up[std::min(n, m_up.size() - 1)], r.substr(3 * n));
-    } else {
-        finish(m_directory, r);
+        return joined(m_up[std::min(n, m_up.size() - 1)], r.substr(3 * n));
     }
+    return joined(m_directory, r);
+}
+
+void ReferenceResolver::appendResolved(std::string_view reference, std::string& out) const
+{
+    const ResolvedReference resolved = resolve(reference);
+    out.append(resolved.base);
+    out.append(resolved.rest);
 }
 
 std::optional<std::string> baseAddressForRelinking(std::string_view address)

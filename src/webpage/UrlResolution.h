@@ -45,15 +45,25 @@ FixedString resolveReference(const FixedString& pageAddress, int schemeCode, con
 /// The same, for callers that resolve many references against one page and parse it once.
 FixedString resolveReference(const ParsedUrl& page, int schemeCode, const FixedString& reference);
 
+/// An absolute address as two pieces: a base prepared for the page and a part of the reference.
+struct ResolvedReference
+{
+    std::string_view base;
+    std::string_view rest;
+};
+
 /// Resolves references against one page exactly as `resolveReference` does, with the page's
-/// parts joined once: each resolution is one copy of a prepared base and of the reference.
+/// parts joined once: each address is a prepared base followed by a part of the reference.
 class ReferenceResolver
 {
 public:
     ReferenceResolver(const ParsedUrl& page, int schemeCode);
 
-    /// Appends the absolute address of `reference`, taken as a FixedString would hold it (up to
-    /// its first NUL, cut at 255 bytes), to `out`; the address is cut at 255 bytes.
+    /// The absolute address of `reference`, taken as a FixedString would hold it (up to its first
+    /// NUL, cut at 255 bytes), cut at 255 bytes. The base views the resolver, the rest the
+    /// reference.
+    ResolvedReference resolve(std::string_view reference) const;
+    /// The same address, appended to `out`.
     void appendResolved(std::string_view reference, std::string& out) const;
 
 private:
