@@ -94,9 +94,46 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+
+/// Eight bytes with their ASCII capitals made small: a byte is a capital when its low seven bits
+/// are 'A'..'Z' and its top bit is clear.
+std::uint64_t lowerWord(std::uint64_t word)
+{
+    const std::uint64_t low = word & (0x7f * kEveryByte);
+    const std::uint64_t atLeastA = low + (0x80 - 'A') * kEveryByte;
+    const std::uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kEveryByte;
+    const std::uint64_t capitals = (atLeastA ^ aboveZ) & ~word & (0x80 * kEveryByte);
+    return word | capitals >> 2;
+}
+
+/// Bytes i to i + 7 of the text as a little-endian word, those past its end zero.
+std::uint64_t wordAt(std::string_view text, std::size_t i)
+{
+    const std::size_t n = text.size();
+    std::uint64_t word = 0;
+    if (i + 8 <= n) {
+        std::memcpy(&word, text.data() + i, 8);
+    } else if (n >= 8) {
+        // The last eight bytes, with those before i shifted out.
+        std::memcpy(&word, text.data() + n - 8, 8);
+        word >>= 8 * (8 - (n - i));
+    } else {
+        for (std::size_t k = i; k < n; ++k)
+            word |= std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * (k - i));
+    }
+    return word;
+}
+
 bool equalsNoCase(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && startsWithNoCase(a, b);
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); i += 8) {
+        if (lowerWord(wordAt(a, i)) != lowerWord(wordAt(b, i)))
+            return false;
+    }
+    return true;
 }
 
 /// Bit i set when byte i of the `length` (at most 64) bytes at `p` is one of `"`, `'`, `(`
@@ -138,37 +175,17 @@ bool isLinkedOut(std::string_view reference)
     return startsWithNoCase(reference, "#") || startsWithNoCase(reference, "mailto:");
 }
 
-/// Eight bytes at a time; with `lowered`, ASCII capitals count as small letters.
-template<bool lowered>
+/// Eight bytes at a time. With `folded`, every byte counts with its 0x20 bit set: a capital and
+/// its small letter hash alike, and so do a few other pairs, which only cost a comparison.
+template<bool folded>
 std::uint64_t hashOf(std::string_view text)
 {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    const auto mix = [](std::uint64_t hash, std::uint64_t word) {
-        if constexpr (lowered) {
-            // A byte is a capital when its low seven bits are 'A'..'Z' and its top bit is clear.
-            const std::uint64_t low = word & (0x7f * kOnes);
-            const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
-            const std::uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kOnes;
-            const std::uint64_t capitals = (atLeastA ^ aboveZ) & ~word & (0x80 * kOnes);
-            word |= capitals >> 2;
-        }
-        hash = (hash ^ word) * 0x9e3779b97f4a7c15ULL;
-        return hash ^ (hash >> 31);
-    };
+    constexpr std::uint64_t kFold = folded ? 0x20 * kEveryByte : 0;
     std::uint64_t hash = text.size();
-    std::size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + i, 8);
-        hash = mix(hash, word);
-    }
-    if (i < text.size()) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, text.size() - i);
-        hash = mix(hash, word);
-    }
-    // A byte changed near the top of a word moves only high bits so far: fold them down, since
-    // the index takes its slot from the low ones.
+    for (std::size_t i = 0; i < text.size(); i += 8)
+        hash = (hash ^ (wordAt(text, i) | kFold)) * 0x9e3779b97f4a7c15ULL;
+    // A byte changed near the top of a word moves only high bits so far: mix them through the
+    // whole hash, since the index and the filters each take their bits from a different part.
     hash ^= hash >> 33;
     hash *= 0xff51afd7ed558ccdULL;
     hash ^= hash >> 33;
@@ -542,57 +559,91 @@ constexpr std::array<AttributePattern, 12> kAttributeTable{{
     {"background=", ' '},
 }};
 
-/// Bit i set when byte i of the `length` (at most 64) bytes at `p` is "=" and the byte before it
-/// is `letter` in either case; `p[-1]` must be readable. Sixteen bytes at a time where the
-/// processor compares them at once.
-std::uint64_t markCandidatesOf(const char* p, std::size_t length, char letter)
+/// Where the start marks of the rows can stand in a text: each "=" after the letter that ends a
+/// mark's word (F of HREF, C of SRC, D of background, in either case), by that letter. Every row
+/// looks only at its own places, and they are gathered again after a row that cut something.
+class MarkPlaces
 {
-    std::uint64_t mask = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i lowered = _mm_set1_epi8(letter);
-    const __m128i caseBit = _mm_set1_epi8(0x20);
-    for (; i + 16 <= length; i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i before = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-        const __m128i hits =
-            _mm_and_si128(_mm_cmpeq_epi8(bytes, equals), _mm_cmpeq_epi8(_mm_or_si128(before, caseBit), lowered));
-        mask |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(hits))) << i;
+public:
+    /// The places of the letter that ends the mark's word.
+    static int kindOf(std::string_view mark)
+    {
+        const char letter = lower(mark[mark.find('=') - 1]);
+        return letter == 'f' ? 0 : letter == 'c' ? 1 : 2;
     }
-#endif
-    for (; i < length; ++i) {
-        if (p[i] == '=' && lower(p[i - 1]) == letter)
-            mask |= std::uint64_t{1} << i;
-    }
-    return mask;
-}
 
-/// The first start mark of the row at or after `from`. Every mark holds one "=" after a letter;
-/// the places where the two stand together are found 64 bytes at a time, and only they are
-/// compared with the whole mark.
-std::size_t findStartMark(std::string_view text, std::string_view mark, std::size_t from)
-{
-    if (mark.size() > text.size())
-        return npos;
-    const std::size_t equals = mark.find('=');
-    const char letter = lower(mark[equals - 1]); // a small letter: (c | 0x20) == letter is lower(c) == letter
-    const std::size_t end = text.size() - mark.size() + equals + 1; // past the last "=" a mark can have
-    for (std::size_t block = from + equals; block < end; block += 64) {
-        std::uint64_t mask = markCandidatesOf(text.data() + block, std::min<std::size_t>(64, end - block), letter);
-        for (; mask != 0; mask &= mask - 1) {
-            const std::size_t at = block + static_cast<std::size_t>(__builtin_ctzll(mask)) - equals;
-            if (startsWithNoCase(text.substr(at), mark))
-                return at;
+    void collect(std::string_view text)
+    {
+        for (auto& places : m_places)
+            places.clear();
+        for (std::size_t from = 1; from < text.size();) {
+            const void* found = std::memchr(text.data() + from, '=', text.size() - from);
+            if (!found)
+                break;
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+            switch (lower(text[at - 1])) {
+            case 'f':
+                m_places[0].push_back(at);
+                break;
+            case 'c':
+                m_places[1].push_back(at);
+                break;
+            case 'd':
+                m_places[2].push_back(at);
+                break;
+            default:
+                break;
+            }
+            from = at + 1;
         }
     }
-    return npos;
-}
+
+    const std::vector<std::size_t>& of(int kind) const { return m_places[static_cast<std::size_t>(kind)]; }
+
+private:
+    std::array<std::vector<std::size_t>, 3> m_places;
+};
+
+/// Finds a row's start marks in order, from the places of its "=".
+class MarkFinder
+{
+public:
+    MarkFinder(std::string_view text, std::string_view mark, const MarkPlaces& places)
+        : m_text(text)
+        , m_mark(mark)
+        , m_equals(mark.find('='))
+        , m_places(places.of(MarkPlaces::kindOf(mark)))
+    {
+    }
+
+    /// The first start mark at or after `from`, or npos.
+    std::size_t find(std::size_t from)
+    {
+        for (; m_next < m_places.size(); ++m_next) {
+            const std::size_t equals = m_places[m_next];
+            if (equals < from + m_equals)
+                continue;
+            const std::size_t at = equals - m_equals;
+            if (at + m_mark.size() > m_text.size())
+                return npos;
+            if (startsWithNoCase(m_text.substr(at), m_mark))
+                return at;
+        }
+        return npos;
+    }
+
+private:
+    std::string_view m_text;
+    std::string_view m_mark;
+    std::size_t m_equals;
+    const std::vector<std::size_t>& m_places;
+    std::size_t m_next = 0;
+};
 
 /// Whether the row cuts anything out of the text: a start mark with an end mark after it.
-bool rowCuts(std::string_view text, AttributePattern row)
+bool rowCuts(std::string_view text, AttributePattern row, const MarkPlaces& places)
 {
-    const std::size_t found = findStartMark(text, row.start, 0);
+    const std::size_t found = MarkFinder(text, row.start, places).find(0);
     if (found == npos)
         return false;
     const std::size_t from = found + row.start.size();
@@ -604,9 +655,11 @@ bool rowCuts(std::string_view text, AttributePattern row)
 /// joins the bytes on its two sides, so the next start mark may begin up to its own length minus
 /// one before the cut. A value handed to `onValue` holds its bytes only until the call returns.
 template<class OnValue>
-std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern row, OnValue onValue)
+std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern row, const MarkPlaces& places,
+                          OnValue onValue)
 {
     const std::string_view in(text, size); // read only at and after `cursor`, which no write reaches
+    MarkFinder marks(in, row.start, places);
     const std::size_t startLength = row.start.size();
     std::size_t out = 0;    // text[0, out) is what the row keeps so far
     std::size_t cursor = 0; // in[cursor..] is the text after it; out <= cursor
@@ -640,7 +693,7 @@ std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern r
             }
         }
         if (start == npos) {
-            const std::size_t found = findStartMark(in, row.start, cursor);
+            const std::size_t found = marks.find(cursor);
             if (found == npos)
                 break;
             if (out != cursor)
@@ -671,16 +724,22 @@ std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern r
 template<class OnValue>
 void scanAttributeLinks(std::string_view page, OnValue onValue)
 {
+    MarkPlaces places;
+    places.collect(page);
     std::unique_ptr<char[]> copy;
     std::size_t size = page.size();
     for (const AttributePattern& row : kAttributeTable) {
         if (!copy) {
-            if (!rowCuts(page, row))
+            if (!rowCuts(page, row, places))
                 continue;
             copy.reset(new char[size]);
             std::memcpy(copy.get(), page.data(), size);
         }
-        size = cutAllBetween(copy.get(), size, row, onValue);
+        const std::size_t cutSize = cutAllBetween(copy.get(), size, row, places, onValue);
+        if (cutSize != size) {
+            size = cutSize;
+            places.collect({copy.get(), size});
+        }
     }
 }
 
