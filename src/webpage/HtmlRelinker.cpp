@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -442,12 +443,10 @@ private:
     std::size_t m_longest = 0;
 };
 
-bool passesExtensionTest(std::string_view ending, const ExtensionSet& extensions)
+/// Whether the ending (the bytes after the dot) is a short token: at most four bytes, of which
+/// all but the first are letters or digits, one of them a letter.
+bool isShortToken(std::string_view ending)
 {
-    if (ending.empty())
-        return true;
-    if (extensions.containsEnding(ending))
-        return true;
     if (ending.size() > 4)
         return false;
     bool letter = false;
@@ -458,6 +457,12 @@ bool passesExtensionTest(std::string_view ending, const ExtensionSet& extensions
         letter = letter || (c & kLetterByte);
     }
     return letter;
+}
+
+/// An ending passes when it is empty, a short token or in the table; the cheap test first.
+bool passesExtensionTest(std::string_view ending, const ExtensionSet& extensions)
+{
+    return ending.empty() || isShortToken(ending) || extensions.containsEnding(ending);
 }
 
 /// Calls `onCandidate` with each dot-word of the page, in order, uncut.
@@ -561,16 +566,12 @@ constexpr std::array<AttributePattern, 12> kAttributeTable{{
 
 /// Where the start marks of the rows can stand in a text: each "=" after the letter that ends a
 /// mark's word (F of HREF, C of SRC, D of background, in either case), by that letter. Every row
-/// looks only at its own places, and they are gathered again after a row that cut something.
+/// looks only at its own places; a row that cuts moves them along with the text.
 class MarkPlaces
 {
 public:
     /// The places of the letter that ends the mark's word.
-    static int kindOf(std::string_view mark)
-    {
-        const char letter = lower(mark[mark.find('=') - 1]);
-        return letter == 'f' ? 0 : letter == 'c' ? 1 : 2;
-    }
+    static int kindOf(std::string_view mark) { return kindOfLetter(mark[mark.find('=') - 1]); }
 
     void collect(std::string_view text)
     {
@@ -581,27 +582,72 @@ public:
             if (!found)
                 break;
             const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-            switch (lower(text[at - 1])) {
-            case 'f':
-                m_places[0].push_back(at);
-                break;
-            case 'c':
-                m_places[1].push_back(at);
-                break;
-            case 'd':
-                m_places[2].push_back(at);
-                break;
-            default:
-                break;
-            }
+            if (const int kind = kindOfLetter(text[at - 1]); kind >= 0)
+                m_places[static_cast<std::size_t>(kind)].push_back(at);
             from = at + 1;
+        }
+    }
+
+    /// After a cut of the text down to the stretches `kept` of it, now side by side in `text`:
+    /// the places inside a stretch move with it, and an "=" that begins a stretch is placed again
+    /// by the byte now before it.
+    template<class Span>
+    void keep(const std::vector<Span>& kept, std::string_view text)
+    {
+        for (auto& joined : m_joined)
+            joined.clear();
+        std::size_t textFrom = 0;
+        for (const Span& span : kept) {
+            if (textFrom > 0 && text[textFrom] == '=') {
+                if (const int kind = kindOfLetter(text[textFrom - 1]); kind >= 0)
+                    m_joined[static_cast<std::size_t>(kind)].push_back(textFrom);
+            }
+            textFrom += span.length;
+        }
+        for (std::size_t kind = 0; kind < m_places.size(); ++kind) {
+            const std::vector<std::size_t>& joined = m_joined[kind];
+            m_next.clear();
+            std::size_t index = 0;
+            std::size_t spanTextFrom = 0; // where kept[index] now begins
+            std::size_t nextJoined = 0;
+            for (const std::size_t at : m_places[kind]) {
+                while (index < kept.size() && kept[index].from + kept[index].length <= at)
+                    spanTextFrom += kept[index++].length;
+                if (index == kept.size())
+                    break;
+                if (at <= kept[index].from)
+                    continue; // cut out, or placed again above: a stretch other than the text's
+                              // beginning begins after a cut
+                const std::size_t moved = spanTextFrom + (at - kept[index].from);
+                while (nextJoined < joined.size() && joined[nextJoined] < moved)
+                    m_next.push_back(joined[nextJoined++]);
+                m_next.push_back(moved);
+            }
+            m_next.insert(m_next.end(), joined.begin() + static_cast<std::ptrdiff_t>(nextJoined), joined.end());
+            m_places[kind].swap(m_next);
         }
     }
 
     const std::vector<std::size_t>& of(int kind) const { return m_places[static_cast<std::size_t>(kind)]; }
 
 private:
+    static int kindOfLetter(char letter)
+    {
+        switch (lower(letter)) {
+        case 'f':
+            return 0;
+        case 'c':
+            return 1;
+        case 'd':
+            return 2;
+        default:
+            return -1;
+        }
+    }
+
     std::array<std::vector<std::size_t>, 3> m_places;
+    std::array<std::vector<std::size_t>, 3> m_joined;
+    std::vector<std::size_t> m_next;
 };
 
 /// Finds a row's start marks in order, from the places of its "=".
@@ -650,21 +696,114 @@ bool rowCuts(std::string_view text, AttributePattern row, const MarkPlaces& plac
     return std::memchr(text.data() + from, row.end, text.size() - from) != nullptr;
 }
 
+/// Where the bytes of the attribute rows' working text stood in the page: the text is these
+/// stretches of the page one after another, since cutting only ever drops bytes.
+class PageSpans
+{
+public:
+    struct Span
+    {
+        std::size_t from;
+        std::size_t length;
+    };
+
+    explicit PageSpans(std::size_t size)
+        : m_spans{{0, size}}
+    {
+    }
+
+    /// Maps places in the text, asked for in increasing order, to places in the page.
+    class Reader
+    {
+    public:
+        explicit Reader(const PageSpans& spans)
+            : m_spans(spans.m_spans)
+        {
+        }
+
+        /// Where text[from, from + length) stands in the page, or npos when its bytes were not
+        /// side by side there.
+        std::size_t pageOf(std::size_t from, std::size_t length)
+        {
+            while (m_index < m_spans.size() && m_textFrom + m_spans[m_index].length <= from)
+                m_textFrom += m_spans[m_index++].length;
+            if (m_index == m_spans.size() || from + length > m_textFrom + m_spans[m_index].length)
+                return npos;
+            return m_spans[m_index].from + (from - m_textFrom);
+        }
+
+    private:
+        const std::vector<Span>& m_spans;
+        std::size_t m_index = 0;
+        std::size_t m_textFrom = 0; // where span m_index begins in the text
+    };
+
+    /// The text becomes the stretches `kept` of itself, in order.
+    void keep(const std::vector<Span>& kept)
+    {
+        m_next.clear();
+        std::size_t index = 0;
+        std::size_t textFrom = 0;
+        for (const Span& span : kept) {
+            std::size_t from = span.from;
+            std::size_t left = span.length;
+            while (left > 0) {
+                while (textFrom + m_spans[index].length <= from)
+                    textFrom += m_spans[index++].length;
+                const std::size_t offset = from - textFrom;
+                const std::size_t taken = std::min(left, m_spans[index].length - offset);
+                const std::size_t pageFrom = m_spans[index].from + offset;
+                if (!m_next.empty() && m_next.back().from + m_next.back().length == pageFrom)
+                    m_next.back().length += taken;
+                else
+                    m_next.push_back({pageFrom, taken});
+                from += taken;
+                left -= taken;
+            }
+        }
+        m_spans.swap(m_next);
+    }
+
+private:
+    std::vector<Span> m_spans;
+    std::vector<Span> m_next;
+};
+
 /// Takes every value of one attribute row out of the working text `text[0, size)`, as repeated
-/// cuts of the first marked stretch would, in one pass and in place; answers the new size. A cut
-/// joins the bytes on its two sides, so the next start mark may begin up to its own length minus
-/// one before the cut. A value handed to `onValue` holds its bytes only until the call returns.
+/// cuts of the first marked stretch would, in one pass and in place; answers the new size, and
+/// the stretches of the text that stay in `kept`. A cut joins the bytes on its two sides, so the
+/// next start mark may begin up to its own length minus one before the cut. `onValue` gets each
+/// value, which holds its bytes only until the call returns, and where it stands in the page.
 template<class OnValue>
 std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern row, const MarkPlaces& places,
-                          OnValue onValue)
+                          const PageSpans& spans, std::vector<PageSpans::Span>& kept, OnValue onValue)
 {
     const std::string_view in(text, size); // read only at and after `cursor`, which no write reaches
     MarkFinder marks(in, row.start, places);
+    PageSpans::Reader page(spans);
     const std::size_t startLength = row.start.size();
     std::size_t out = 0;    // text[0, out) is what the row keeps so far
     std::size_t cursor = 0; // in[cursor..] is the text after it; out <= cursor
     std::size_t resume = 0; // no start mark begins in the kept text before this index
     bool cut = false;
+    kept.clear();
+    const auto keep = [&](std::size_t from, std::size_t length) {
+        if (length == 0)
+            return;
+        if (!kept.empty() && kept.back().from + kept.back().length == from)
+            kept.back().length += length;
+        else
+            kept.push_back({from, length});
+    };
+    const auto unkeep = [&](std::size_t length) {
+        while (length > 0) {
+            const std::size_t taken = std::min(length, kept.back().length);
+            kept.back().length -= taken;
+            if (kept.back().length == 0)
+                kept.pop_back();
+            length -= taken;
+        }
+    };
 
     // Index p of the kept text followed by the rest of the input; -1 past the end.
     const auto byteAt = [&](std::size_t p) -> int {
@@ -698,6 +837,7 @@ std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern r
                 break;
             if (out != cursor)
                 std::memmove(text + out, text + cursor, found - cursor);
+            keep(cursor, found - cursor);
             out += found - cursor;
             cursor = found;
             start = out;
@@ -707,7 +847,8 @@ std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern r
         if (!endMark)
             break;
         const auto end = static_cast<std::size_t>(static_cast<const char*>(endMark) - text);
-        onValue(in.substr(valueFrom, end - valueFrom));
+        onValue(in.substr(valueFrom, end - valueFrom), page.pageOf(valueFrom, end - valueFrom));
+        unkeep(out - start);
         out = start;
         cursor = end + 1;
         resume = start >= startLength - 1 ? start - (startLength - 1) : 0;
@@ -715,10 +856,12 @@ std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern r
     }
     if (out != cursor)
         std::memmove(text + out, text + cursor, size - cursor);
+    keep(cursor, size - cursor);
     return out + (size - cursor);
 }
 
-/// Calls `onValue` with each value the attribute rows take out of the page, in row order. The
+/// Calls `onValue` with each value the attribute rows take out of the page, in row order, and
+/// where the value stands in the page (npos when its bytes were not side by side there). The
 /// rows read the page itself until one cuts something; from then on they cut one copy of it in
 /// place.
 template<class OnValue>
@@ -728,6 +871,8 @@ void scanAttributeLinks(std::string_view page, OnValue onValue)
     places.collect(page);
     std::unique_ptr<char[]> copy;
     std::size_t size = page.size();
+    PageSpans spans(size);
+    std::vector<PageSpans::Span> kept;
     for (const AttributePattern& row : kAttributeTable) {
         if (!copy) {
             if (!rowCuts(page, row, places))
@@ -735,10 +880,11 @@ void scanAttributeLinks(std::string_view page, OnValue onValue)
             copy.reset(new char[size]);
             std::memcpy(copy.get(), page.data(), size);
         }
-        const std::size_t cutSize = cutAllBetween(copy.get(), size, row, places, onValue);
+        const std::size_t cutSize = cutAllBetween(copy.get(), size, row, places, spans, kept, onValue);
         if (cutSize != size) {
             size = cutSize;
-            places.collect({copy.get(), size});
+            places.keep(kept, {copy.get(), size});
+            spans.keep(kept);
         }
     }
 }
@@ -780,11 +926,6 @@ private:
 /// References and their addresses, in first-insertion order, grouped by their keys' text
 /// ignoring case: the relinker's own form of a LinkTable, and what the rewrite looks up stretches
 /// in. Keys and values hold at most 255 bytes.
-///
-/// A dense page holds hundreds of thousands of references, and the index and the keys outgrow
-/// the caches: a lookup done at once would wait on memory twice. So `enter` queues a reference
-/// and enters it a fixed number of places later, its slot asked for when it comes in and the key
-/// its slot names half way through.
 class LinkSet
 {
 public:
@@ -817,27 +958,18 @@ public:
     bool isComplex(std::uint32_t i) const { return m_entries[i].complex; }
     std::size_t complexCount() const { return m_complexCount; }
 
-    /// Queues the reference, cut at 255 bytes as a FixedString key is, to be entered unless it
-    /// is in already; its bytes are copied.
-    void enter(std::string_view reference)
+    /// Enters the reference, cut at 255 bytes as a FixedString key is, unless it is in already,
+    /// and answers its entry. `plain` says that it holds no pair character.
+    std::uint32_t enter(std::string_view reference, bool plain)
     {
-        if (m_queued == kDepth)
-            enterOldest();
-        Queued& q = m_queue[(m_first + m_queued) % kDepth];
-        q.length = std::min(reference.size(), FixedString::kCapacity);
-        std::memcpy(q.bytes, reference.data(), q.length);
-        q.hash = hashNoCase(q.key());
-        ++m_queued;
-        m_index.prefetchSlot(q.hash);
-        if (m_queued > kDepth / 2)
-            m_index.prefetchText(m_queue[(m_first + m_queued - 1 - kDepth / 2) % kDepth].hash);
-    }
-
-    /// Enters every queued reference, in order.
-    void flush()
-    {
-        while (m_queued > 0)
-            enterOldest();
+        reference = reference.substr(0, FixedString::kCapacity);
+        const std::uint64_t hash = hashNoCase(reference);
+        const TextIndex::Probe probe = m_index.probe(hash, reference);
+        if (probe.id != kNone)
+            return probe.id;
+        const std::string_view key = m_texts.append(reference);
+        const ResolvedReference value = m_resolver->resolve(key);
+        return insert(probe, hash, key, value, !plain && hasPairCharacter(key));
     }
 
     /// An entry whose key is known to be new; the value must stay in place.
@@ -845,13 +977,13 @@ public:
     {
         const std::string_view stored = m_texts.append(key.substr(0, FixedString::kCapacity));
         const std::uint64_t hash = hashNoCase(stored);
-        insert(m_index.probe(hash, stored), hash, stored, {value.substr(0, FixedString::kCapacity), {}});
+        insert(m_index.probe(hash, stored), hash, stored, {value.substr(0, FixedString::kCapacity), {}},
+               hasPairCharacter(stored));
     }
 
     /// Readies the lookups below, once every entry is in.
     void seal()
     {
-        flush();
         const std::size_t count = m_entries.size();
         m_filter.reset(count);
         m_ends.fill(0);
@@ -915,6 +1047,12 @@ public:
         return id == kNone ? kNone : m_entries[id].head;
     }
 
+    /// The group of the entry's key.
+    std::uint32_t groupOfEntry(std::uint32_t id) const { return m_entries[id].head; }
+
+    /// Asks for the entry, whose group a later groupOfEntry reads.
+    void prefetchEntry(std::uint32_t id) const { __builtin_prefetch(&m_entries[id]); }
+
     /// The first member of the group at or after entry `from` and before entry `to`, or kNone.
     std::uint32_t firstMember(std::uint32_t group, std::uint32_t from, std::uint32_t to) const
     {
@@ -944,17 +1082,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kDepth = 16;
     static constexpr std::uint32_t kUnknown = 0xfffffffeU;
-
-    struct Queued
-    {
-        std::string_view key() const { return {bytes, length}; }
-
-        char bytes[FixedString::kCapacity];
-        std::size_t length;
-        std::uint64_t hash;
-    };
 
     struct Entry
     {
@@ -970,20 +1098,9 @@ private:
         bool complex;
     };
 
-    void enterOldest()
-    {
-        const Queued& q = m_queue[m_first];
-        m_first = (m_first + 1) % kDepth;
-        --m_queued;
-        const TextIndex::Probe probe = m_index.probe(q.hash, q.key());
-        if (probe.id != kNone)
-            return;
-        const std::string_view key = m_texts.append(q.key());
-        insert(probe, q.hash, key, m_resolver->resolve(key));
-    }
-
     /// `key` is held by m_texts, the value's rest, if any, lies in it, and `probe` did not find it.
-    void insert(const TextIndex::Probe& probe, std::uint64_t hash, std::string_view key, ResolvedReference value)
+    std::uint32_t insert(const TextIndex::Probe& probe, std::uint64_t hash, std::string_view key,
+                         ResolvedReference value, bool keyHasPair)
     {
         const auto id = static_cast<std::uint32_t>(m_entries.size());
         const std::uint32_t variant = key.empty() ? kNone : probe.variant;
@@ -997,33 +1114,45 @@ private:
         entry.baseLength = static_cast<std::uint8_t>(value.base.size());
         entry.restOffset = static_cast<std::uint8_t>(value.rest.empty() ? 0 : value.rest.data() - key.data());
         entry.restLength = static_cast<std::uint8_t>(value.rest.size());
-        // The bases of resolved values are a few texts of the resolver's, met again and again.
-        if (value.base.data() != m_lastBase.data() || value.base.size() != m_lastBase.size()) {
-            m_lastBase = value.base;
-            m_lastBaseHasPair = hasPairCharacter(value.base);
-        }
-        entry.complex = !key.empty() && (hasPairCharacter(key) || m_lastBaseHasPair);
+        entry.complex = !key.empty() && (keyHasPair || baseHasPair(value.base));
         m_complexCount += entry.complex ? 1 : 0;
         m_entries.push_back(entry);
         if (!key.empty())
             m_index.insertAt(probe, hash, key, id);
+        return id;
+    }
+
+    /// The bases of resolved values are a few texts of the resolver's, met again and again:
+    /// the last few are remembered.
+    bool baseHasPair(std::string_view base)
+    {
+        for (const KnownBase& known : m_bases) {
+            if (known.base.data() == base.data() && known.base.size() == base.size())
+                return known.hasPair;
+        }
+        m_bases[m_nextBase] = {base, hasPairCharacter(base)};
+        const bool hasPair = m_bases[m_nextBase].hasPair;
+        m_nextBase = (m_nextBase + 1) % m_bases.size();
+        return hasPair;
     }
 
     const ReferenceResolver* m_resolver;
     ShortTexts m_texts;
     BlockVector<Entry> m_entries;
     std::size_t m_complexCount = 0;
-    std::string_view m_lastBase;
-    bool m_lastBaseHasPair = false;
+    struct KnownBase
+    {
+        std::string_view base;
+        bool hasPair = false;
+    };
+    std::array<KnownBase, 8> m_bases{};
+    std::size_t m_nextBase = 0;
     TextIndex m_index;
     HashFilter m_filter;
     std::array<std::uint64_t, 65536 / 64> m_ends{}; // the lowered first and last bytes of the keys
     std::vector<std::uint32_t> m_members;
     std::vector<std::uint32_t> m_memberBegin; // the members of group g: m_members[begin[g], end[g])
     std::vector<std::uint32_t> m_memberEnd;
-    std::array<Queued, kDepth> m_queue{};
-    std::size_t m_first = 0;
-    std::size_t m_queued = 0;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -1178,6 +1307,18 @@ private:
     std::size_t m_used = 0;
 };
 
+/// A dot link of the page: where it stands and the entry it was entered as. A stretch or an
+/// attribute value standing just there is that key, known without a lookup.
+struct DotLink
+{
+    std::uint32_t from;
+    std::uint32_t length;
+    std::uint32_t entry;
+};
+
+/// The dot links of a page, in page order; none for a page past 4 GB.
+using DotLinks = std::vector<DotLink>;
+
 /// Entries first through last - 1 of the set, none of which holds a pair character, applied in
 /// one pass; the result goes to `write` piece by piece.
 ///
@@ -1185,14 +1326,17 @@ private:
 /// the entries and the keys are far bigger than the caches on a dense page, so each such stretch
 /// waits in a queue while what its lookup reads is asked for: its slot when it comes in, its key
 /// and entry half way through.
-void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first, std::uint32_t last, PageOutput& out)
+void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first, std::uint32_t last,
+                      const DotLinks* dots, PageOutput& out)
 {
     struct Queued
     {
         StretchScanner::Stretch stretch;
-        std::uint64_t hash; // hashNoCase of the stretch
-        bool followsQueued; // the stretch before it is the one queued before it
+        std::uint64_t hash;  // hashNoCase of the stretch, unless its entry is known
+        std::uint32_t entry; // the entry whose key the stretch is, when known, else kNone
+        bool followsQueued;  // the stretch before it is the one queued before it
     };
+    std::size_t nextDot = 0;
     constexpr std::size_t kDepth = 16;
     constexpr std::size_t kMask = kDepth - 1;
     StretchScanner scanner(text);
@@ -1214,6 +1358,18 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
                 more = false;
                 break;
             }
+            if (dots) {
+                while (nextDot < dots->size() && (*dots)[nextDot].from < s.from)
+                    ++nextDot;
+                if (nextDot < dots->size() && (*dots)[nextDot].from == s.from && (*dots)[nextDot].length == s.length) {
+                    const std::uint32_t entry = (*dots)[nextDot].entry;
+                    queue[(head + queued) & kMask] = {s, 0, entry, lastQueued};
+                    lastQueued = true;
+                    links.prefetchEntry(entry);
+                    ++queued;
+                    continue;
+                }
+            }
             // A stretch that is no key takes nothing; all the next one needs to know is that.
             const std::string_view stretch = text.substr(s.from, s.length);
             std::uint64_t hash = 0;
@@ -1221,12 +1377,15 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
                 lastQueued = false;
                 continue;
             }
-            queue[(head + queued) & kMask] = {s, hash, lastQueued};
+            queue[(head + queued) & kMask] = {s, hash, LinkSet::kNone, lastQueued};
             lastQueued = true;
             links.prefetchSlot(hash);
             ++queued;
-            if (queued > kDepth / 2)
-                links.prefetchKey(queue[(head + queued - 1 - kDepth / 2) & kMask].hash);
+            if (queued > kDepth / 2) {
+                const Queued& half = queue[(head + queued - 1 - kDepth / 2) & kMask];
+                if (half.entry == LinkSet::kNone)
+                    links.prefetchKey(half.hash);
+            }
         }
         if (queued == 0)
             break;
@@ -1244,7 +1403,7 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
             takenBefore.clear();
         taken.clear();
         ResolvedReference result;
-        std::uint32_t group = links.groupOf(q.hash, stretch);
+        std::uint32_t group = q.entry != LinkSet::kNone ? links.groupOfEntry(q.entry) : links.groupOf(q.hash, stretch);
         std::uint32_t next = first;
         while (group != LinkSet::kNone) {
             const std::uint32_t entry = links.firstMember(group, next, last);
@@ -1272,7 +1431,7 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
 
 /// Applies the set's entries in table order, those that change the page's shape one by one
 /// between runs of the others.
-void applyInRuns(std::string_view page, LinkSet& links, PageOutput& out)
+void applyInRuns(std::string_view page, LinkSet& links, const DotLinks& dots, PageOutput& out)
 {
     std::string text;
     std::string_view current = page;
@@ -1294,7 +1453,7 @@ void applyInRuns(std::string_view page, LinkSet& links, PageOutput& out)
             ++end;
         if (end == count && i == 0) {
             // The common case: nothing changes the shape, and the page goes out as it is rewritten.
-            rewriteStretches(current, links, i, end, out);
+            rewriteStretches(current, links, i, end, &dots, out);
             return;
         }
         std::string rewritten;
@@ -1304,7 +1463,7 @@ void applyInRuns(std::string_view page, LinkSet& links, PageOutput& out)
                 rewritten.append(piece);
             };
             PageOutput pass(append);
-            rewriteStretches(current, links, i, end, pass);
+            rewriteStretches(current, links, i, end, current.data() == page.data() ? &dots : nullptr, pass);
         }
         text = std::move(rewritten);
         current = text;
@@ -1559,12 +1718,13 @@ private:
 constexpr std::size_t kMaxSearchedEntries = 16;
 
 /// Applies the set's entries to the page, in table order.
-void applyLinks(std::string_view page, LinkSet& links, const std::function<void(std::string_view)>& write)
+void applyLinks(std::string_view page, LinkSet& links, const DotLinks& dots,
+                const std::function<void(std::string_view)>& write)
 {
     links.seal();
     PageOutput out(write);
     if (links.complexCount() <= kMaxSearchedEntries) {
-        applyInRuns(page, links, out);
+        applyInRuns(page, links, dots, out);
         return;
     }
     LinkedPage linked(page);
@@ -1574,18 +1734,42 @@ void applyLinks(std::string_view page, LinkSet& links, const std::function<void(
     out.append(linked.text());
 }
 
-/// The page's link set: its dot links, then its attribute links, each reference once.
-void collectLinks(std::string_view page, const ExtensionMappingTable& extensions, LinkSet& links)
+/// The page's link set: its dot links, then its attribute links, each reference once; and
+/// where the dot links stand, in `dots`.
+void collectLinks(std::string_view page, const ExtensionMappingTable& extensions, LinkSet& links, DotLinks& dots)
 {
+    const bool placed = page.size() <= std::numeric_limits<std::uint32_t>::max();
     scanDotLinks(page, ExtensionSet(extensions), [&](std::string_view candidate) {
-        if (!isLinkedOut(candidate))
-            links.enter(candidate);
+        if (isLinkedOut(candidate))
+            return;
+        // A dot link is made of URL bytes that stop no word, and so holds no pair character.
+        const std::uint32_t entry = links.enter(candidate, true);
+        if (placed)
+            dots.push_back({static_cast<std::uint32_t>(candidate.data() - page.data()),
+                            static_cast<std::uint32_t>(std::min<std::size_t>(candidate.size(), 0xffffffffU)), entry});
     });
-    scanAttributeLinks(page, [&](std::string_view value) {
-        if (!isLinkedOut(value))
-            links.enter(value);
+
+    // A value standing where a dot link stands is that link, which is in already. The values of
+    // each row come in page order, so the search goes on from the last one until a row begins.
+    std::size_t nextDot = 0;
+    std::size_t lastAt = 0;
+    scanAttributeLinks(page, [&](std::string_view value, std::size_t at) {
+        if (isLinkedOut(value))
+            return;
+        if (at != npos && !dots.empty()) {
+            if (at < lastAt)
+                nextDot = static_cast<std::size_t>(
+                    std::lower_bound(dots.begin(), dots.end(), at,
+                                     [](const DotLink& dot, std::size_t from) { return dot.from < from; }) -
+                    dots.begin());
+            lastAt = at;
+            while (nextDot < dots.size() && dots[nextDot].from < at)
+                ++nextDot;
+            if (nextDot < dots.size() && dots[nextDot].from == at && dots[nextDot].length == value.size())
+                return;
+        }
+        links.enter(value, false);
     });
-    links.flush();
 }
 
 } // namespace
@@ -1605,12 +1789,13 @@ void relinkPage(const FixedString& pageAddress, GrowableText& pageText, const Ex
     const ParsedUrl parsed(pageAddress);
     const ReferenceResolver resolver(parsed, parsed.schemeCode());
     LinkSet links(&resolver);
-    collectLinks(page, extensions, links);
+    DotLinks dots;
+    collectLinks(page, extensions, links, dots);
     if (links.count() == 0)
         return;
     std::string result;
     result.reserve(page.size() + page.size() / 4);
-    applyLinks(page, links, [&result](std::string_view piece) { result.append(piece); });
+    applyLinks(page, links, dots, [&result](std::string_view piece) { result.append(piece); });
     pageText.assign(result);
 }
 
@@ -1621,11 +1806,12 @@ void relinkPage(const FixedString& pageAddress, std::string_view page, const Ext
     const ParsedUrl parsed(pageAddress);
     const ReferenceResolver resolver(parsed, parsed.schemeCode());
     LinkSet links(&resolver);
-    collectLinks(page, extensions, links);
+    DotLinks dots;
+    collectLinks(page, extensions, links, dots);
     if (links.count() == 0)
         write(page);
     else
-        applyLinks(page, links, write);
+        applyLinks(page, links, dots, write);
 }
 
 FixedStringList findDotLinks(const GrowableText& text)
@@ -1648,7 +1834,7 @@ FixedStringList findDotLinks(const GrowableText& text, const ExtensionMappingTab
 void findAttributeLinks(const FixedString& pageAddress, int schemeCode, const GrowableText& pageText, LinkTable& table)
 {
     const ParsedUrl page(pageAddress);
-    scanAttributeLinks(pageBytes(pageText), [&](std::string_view value) {
+    scanAttributeLinks(pageBytes(pageText), [&](std::string_view value, std::size_t) {
         if (isLinkedOut(value))
             return;
         FixedString key;
@@ -1670,6 +1856,6 @@ void applyLinkTable(GrowableText& pageText, const LinkTable& table)
     const std::string_view page = pageBytes(pageText);
     std::string result;
     result.reserve(page.size() + page.size() / 4);
-    applyLinks(page, links, [&result](std::string_view piece) { result.append(piece); });
+    applyLinks(page, links, {}, [&result](std::string_view piece) { result.append(piece); });
     pageText.assign(result);
 }

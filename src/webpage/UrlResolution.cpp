@@ -205,16 +205,20 @@ ResolvedReference ReferenceResolver::resolve(std::string_view reference) const
         return ResolvedReference{base, rest.substr(0, FixedString::kCapacity - base.size())};
     };
 
+    // Byte by byte rather than with starts_with: this runs once for every reference of a page.
+    const auto begins = [](std::string_view text, char first, char second) {
+        return text.size() >= 2 && text[0] == first && text[1] == second;
+    };
     std::string_view r = reference;
-    if (r.starts_with("./"))
+    if (begins(r, '.', '/'))
         r.remove_prefix(2);
-    else if (r.starts_with("//"))
+    else if (begins(r, '/', '/'))
         return joined(m_prefix, r); // the scheme's prefix makes it absolute
-    if (const void* colon = std::memchr(r.data(), ':', r.size()); colon && r.find("://") != npos)
+    if (!r.empty() && std::memchr(r.data(), ':', r.size()) && r.find("://") != npos)
         return {{}, r};
-    if (r.starts_with('/'))
+    if (!r.empty() && r[0] == '/')
         return joined(m_host, r);
-    if (r.starts_with("../")) {
+    if (begins(r, '.', '.') && r.size() >= 3 && r[2] == '/') {
         const std::size_t n = countOccurrences(r, "../");
         return joined(m_up[std::min(n, m_up.size() - 1)], r.substr(3 * n));
     }
