@@ -8,8 +8,10 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -564,66 +566,186 @@ constexpr std::array<AttributePattern, 12> kAttributeTable{{
     {"background=", ' '},
 }};
 
-/// Where the start marks of the rows can stand in a text: each "=" after the letter that ends a
-/// mark's word (F of HREF, C of SRC, D of background, in either case), by that letter. Every row
-/// looks only at its own places; a row that cuts moves them along with the text.
+/// The rows' working text: the page less what the rows have cut so far, held as the stretches
+/// of the page that remain, in order. Cutting only ever drops bytes, so no byte is copied, and a
+/// byte keeps its index in the page for good.
+class CutText
+{
+public:
+    struct Span
+    {
+        std::size_t from;
+        std::size_t to;
+    };
+
+    /// A place in the text: the span it lies in and its index in the page; past the last byte,
+    /// the span count.
+    struct Place
+    {
+        std::size_t span;
+        std::size_t at;
+    };
+
+    explicit CutText(std::string_view page)
+        : m_page(page)
+    {
+        if (!page.empty())
+            m_spans.push_back({0, page.size()});
+    }
+
+    std::string_view page() const { return m_page; }
+    const std::vector<Span>& spans() const { return m_spans; }
+    void setSpans(std::vector<Span>& spans) { m_spans.swap(spans); }
+
+    Place begin() const { return {0, m_spans.empty() ? 0 : m_spans[0].from}; }
+    bool atEnd(Place place) const { return place.span >= m_spans.size(); }
+
+    /// The place `count` bytes on, or the end.
+    Place forward(Place place, std::size_t count) const
+    {
+        while (place.span < m_spans.size()) {
+            const std::size_t room = m_spans[place.span].to - place.at;
+            if (count < room)
+                return {place.span, place.at + count};
+            count -= room;
+            if (++place.span < m_spans.size())
+                place.at = m_spans[place.span].from;
+        }
+        return place;
+    }
+
+    /// The place `count` bytes back, or false when the text begins less than that before.
+    bool backward(Place& place, std::size_t count) const
+    {
+        while (count > place.at - m_spans[place.span].from) {
+            count -= place.at - m_spans[place.span].from + 1;
+            if (place.span == 0)
+                return false;
+            --place.span;
+            place.at = m_spans[place.span].to - 1;
+        }
+        place.at -= count;
+        return true;
+    }
+
+    /// Up to `count` bytes of the text from the place on, into `bytes`; answers how many.
+    std::size_t read(Place place, std::size_t count, char* bytes) const
+    {
+        std::size_t done = 0;
+        while (done < count && place.span < m_spans.size()) {
+            const std::size_t taken = std::min(count - done, m_spans[place.span].to - place.at);
+            std::memcpy(bytes + done, m_page.data() + place.at, taken);
+            done += taken;
+            place = forward(place, taken);
+        }
+        return done;
+    }
+
+    /// The first place at or after `place` holding `byte`, or the end.
+    Place find(Place place, char byte) const
+    {
+        while (place.span < m_spans.size()) {
+            const Span& span = m_spans[place.span];
+            if (const void* found = std::memchr(m_page.data() + place.at, byte, span.to - place.at))
+                return {place.span, static_cast<std::size_t>(static_cast<const char*>(found) - m_page.data())};
+            if (++place.span < m_spans.size())
+                place.at = m_spans[place.span].from;
+        }
+        return place;
+    }
+
+    /// How many bytes of the text lie from `from` up to `to`.
+    std::size_t distance(Place from, Place to) const
+    {
+        std::size_t count = 0;
+        for (; from.span < to.span; from = {from.span + 1, m_spans[from.span + 1].from})
+            count += m_spans[from.span].to - from.at;
+        return count + (to.span < m_spans.size() ? to.at - from.at : 0);
+    }
+
+private:
+    std::string_view m_page;
+    std::vector<Span> m_spans;
+};
+
+/// The kind of start mark an "=" after this byte can end: 0 for HREF, 1 for SRC, 2 for
+/// background, by the word's last letter in either case; -1 for none.
+int markKindAfter(char byte)
+{
+    switch (lower(byte)) {
+    case 'f':
+        return 0;
+    case 'c':
+        return 1;
+    case 'd':
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+/// What one row cut out of the working text: the stretches of the page it took out, in order,
+/// and each "=" that a cut left standing right after it, with the kind of mark the byte now
+/// before it gives it.
+struct RowCuts
+{
+    struct Join
+    {
+        std::size_t at;
+        int kind;
+    };
+
+    std::vector<CutText::Span> removed;
+    std::vector<Join> joins;
+};
+
+/// Where the start marks of the rows can stand in the working text: each "=" after the letter
+/// that ends a mark's word (F of HREF, C of SRC, D of background, in either case), by that
+/// letter, as page indexes. Every row looks only at its own places.
 class MarkPlaces
 {
 public:
     /// The places of the letter that ends the mark's word.
-    static int kindOf(std::string_view mark) { return kindOfLetter(mark[mark.find('=') - 1]); }
+    static int kindOf(std::string_view mark) { return markKindAfter(mark[mark.find('=') - 1]); }
 
-    void collect(std::string_view text)
+    void collect(std::string_view page)
     {
-        for (auto& places : m_places)
-            places.clear();
-        for (std::size_t from = 1; from < text.size();) {
-            const void* found = std::memchr(text.data() + from, '=', text.size() - from);
+        for (std::size_t from = 1; from < page.size();) {
+            const void* found = std::memchr(page.data() + from, '=', page.size() - from);
             if (!found)
                 break;
-            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-            if (const int kind = kindOfLetter(text[at - 1]); kind >= 0)
+            const auto at = static_cast<std::size_t>(static_cast<const char*>(found) - page.data());
+            if (const int kind = markKindAfter(page[at - 1]); kind >= 0)
                 m_places[static_cast<std::size_t>(kind)].push_back(at);
             from = at + 1;
         }
     }
 
-    /// After a cut of the text down to the stretches `kept` of it, now side by side in `text`:
-    /// the places inside a stretch move with it, and an "=" that begins a stretch is placed again
-    /// by the byte now before it.
-    template<class Span>
-    void keep(const std::vector<Span>& kept, std::string_view text)
+    /// After a row's cuts: a place that was cut out goes, and an "=" that a cut left standing
+    /// after it is placed again by the byte now before it.
+    void keep(const RowCuts& cuts)
     {
-        for (auto& joined : m_joined)
-            joined.clear();
-        std::size_t textFrom = 0;
-        for (const Span& span : kept) {
-            if (textFrom > 0 && text[textFrom] == '=') {
-                if (const int kind = kindOfLetter(text[textFrom - 1]); kind >= 0)
-                    m_joined[static_cast<std::size_t>(kind)].push_back(textFrom);
-            }
-            textFrom += span.length;
-        }
         for (std::size_t kind = 0; kind < m_places.size(); ++kind) {
-            const std::vector<std::size_t>& joined = m_joined[kind];
             m_next.clear();
-            std::size_t index = 0;
-            std::size_t spanTextFrom = 0; // where kept[index] now begins
-            std::size_t nextJoined = 0;
+            std::size_t removed = 0;
+            std::size_t join = 0;
+            const auto joinsBefore = [&](std::size_t at) {
+                for (; join < cuts.joins.size() && cuts.joins[join].at < at; ++join) {
+                    if (cuts.joins[join].kind == static_cast<int>(kind))
+                        m_next.push_back(cuts.joins[join].at);
+                }
+            };
             for (const std::size_t at : m_places[kind]) {
-                while (index < kept.size() && kept[index].from + kept[index].length <= at)
-                    spanTextFrom += kept[index++].length;
-                if (index == kept.size())
-                    break;
-                if (at <= kept[index].from)
-                    continue; // cut out, or placed again above: a stretch other than the text's
-                              // beginning begins after a cut
-                const std::size_t moved = spanTextFrom + (at - kept[index].from);
-                while (nextJoined < joined.size() && joined[nextJoined] < moved)
-                    m_next.push_back(joined[nextJoined++]);
-                m_next.push_back(moved);
+                while (removed < cuts.removed.size() && cuts.removed[removed].to <= at)
+                    ++removed;
+                if (removed < cuts.removed.size() && cuts.removed[removed].from <= at)
+                    continue;
+                joinsBefore(at);
+                if (join < cuts.joins.size() && cuts.joins[join].at == at)
+                    continue; // placed again by its join
+                m_next.push_back(at);
             }
-            m_next.insert(m_next.end(), joined.begin() + static_cast<std::ptrdiff_t>(nextJoined), joined.end());
+            joinsBefore(std::numeric_limits<std::size_t>::max());
             m_places[kind].swap(m_next);
         }
     }
@@ -631,260 +753,182 @@ public:
     const std::vector<std::size_t>& of(int kind) const { return m_places[static_cast<std::size_t>(kind)]; }
 
 private:
-    static int kindOfLetter(char letter)
-    {
-        switch (lower(letter)) {
-        case 'f':
-            return 0;
-        case 'c':
-            return 1;
-        case 'd':
-            return 2;
-        default:
-            return -1;
-        }
-    }
-
     std::array<std::vector<std::size_t>, 3> m_places;
-    std::array<std::vector<std::size_t>, 3> m_joined;
     std::vector<std::size_t> m_next;
 };
 
-/// Finds a row's start marks in order, from the places of its "=".
-class MarkFinder
+/// Takes every value of one attribute row out of the working text, as repeated cuts of the first
+/// marked stretch would, in one pass. A cut joins the bytes on its two sides, so the next start
+/// mark may begin up to its own length minus one before the cut. `onValue` gets each value (cut
+/// at 255 bytes when its bytes lie apart in the page, which is all any caller reads of it) and
+/// its index in the page, or npos when they lie apart. Answers whether the row cut anything.
+template<class OnValue>
+bool cutRow(CutText& text, AttributePattern row, const MarkPlaces& places, std::vector<CutText::Span>& kept,
+            RowCuts& cuts, OnValue onValue)
 {
-public:
-    MarkFinder(std::string_view text, std::string_view mark, const MarkPlaces& places)
-        : m_text(text)
-        , m_mark(mark)
-        , m_equals(mark.find('='))
-        , m_places(places.of(MarkPlaces::kindOf(mark)))
-    {
-    }
+    cuts.removed.clear();
+    cuts.joins.clear();
+    using Place = CutText::Place;
+    const std::string_view page = text.page();
+    const std::vector<CutText::Span>& spans = text.spans();
+    const std::string_view mark = row.start;
+    const std::size_t length = mark.size();
+    const std::size_t equals = mark.find('=');
+    const std::vector<std::size_t>& marks = places.of(MarkPlaces::kindOf(mark));
+    constexpr std::size_t kMarksAhead = 16;
+    std::size_t nextMark = 0;
+    std::size_t markSpan = 0; // the span of marks[nextMark]
 
-    /// The first start mark at or after `from`, or npos.
-    std::size_t find(std::size_t from)
-    {
-        for (; m_next < m_places.size(); ++m_next) {
-            const std::size_t equals = m_places[m_next];
-            if (equals < from + m_equals)
-                continue;
-            const std::size_t at = equals - m_equals;
-            if (at + m_mark.size() > m_text.size())
-                return npos;
-            if (startsWithNoCase(m_text.substr(at), m_mark))
-                return at;
-        }
-        return npos;
-    }
-
-private:
-    std::string_view m_text;
-    std::string_view m_mark;
-    std::size_t m_equals;
-    const std::vector<std::size_t>& m_places;
-    std::size_t m_next = 0;
-};
-
-/// Whether the row cuts anything out of the text: a start mark with an end mark after it.
-bool rowCuts(std::string_view text, AttributePattern row, const MarkPlaces& places)
-{
-    const std::size_t found = MarkFinder(text, row.start, places).find(0);
-    if (found == npos)
-        return false;
-    const std::size_t from = found + row.start.size();
-    return std::memchr(text.data() + from, row.end, text.size() - from) != nullptr;
-}
-
-/// Where the bytes of the attribute rows' working text stood in the page: the text is these
-/// stretches of the page one after another, since cutting only ever drops bytes.
-class PageSpans
-{
-public:
-    struct Span
-    {
-        std::size_t from;
-        std::size_t length;
-    };
-
-    explicit PageSpans(std::size_t size)
-        : m_spans{{0, size}}
-    {
-    }
-
-    /// Maps places in the text, asked for in increasing order, to places in the page.
-    class Reader
-    {
-    public:
-        explicit Reader(const PageSpans& spans)
-            : m_spans(spans.m_spans)
-        {
-        }
-
-        /// Where text[from, from + length) stands in the page, or npos when its bytes were not
-        /// side by side there.
-        std::size_t pageOf(std::size_t from, std::size_t length)
-        {
-            while (m_index < m_spans.size() && m_textFrom + m_spans[m_index].length <= from)
-                m_textFrom += m_spans[m_index++].length;
-            if (m_index == m_spans.size() || from + length > m_textFrom + m_spans[m_index].length)
-                return npos;
-            return m_spans[m_index].from + (from - m_textFrom);
-        }
-
-    private:
-        const std::vector<Span>& m_spans;
-        std::size_t m_index = 0;
-        std::size_t m_textFrom = 0; // where span m_index begins in the text
-    };
-
-    /// The text becomes the stretches `kept` of itself, in order.
-    void keep(const std::vector<Span>& kept)
-    {
-        m_next.clear();
-        std::size_t index = 0;
-        std::size_t textFrom = 0;
-        for (const Span& span : kept) {
-            std::size_t from = span.from;
-            std::size_t left = span.length;
-            while (left > 0) {
-                while (textFrom + m_spans[index].length <= from)
-                    textFrom += m_spans[index++].length;
-                const std::size_t offset = from - textFrom;
-                const std::size_t taken = std::min(left, m_spans[index].length - offset);
-                const std::size_t pageFrom = m_spans[index].from + offset;
-                if (!m_next.empty() && m_next.back().from + m_next.back().length == pageFrom)
-                    m_next.back().length += taken;
+    // What the row keeps so far, as spans of the page: the working text's bytes before `cursor`,
+    // less the stretches cut.
+    kept.clear();
+    std::size_t keptLength = 0;
+    const auto keep = [&](Place from, Place to) {
+        while (from.span < to.span || (from.span == to.span && from.at < to.at && from.span < spans.size())) {
+            const std::size_t end = from.span < to.span ? spans[from.span].to : to.at;
+            if (end > from.at) {
+                if (!kept.empty() && kept.back().to == from.at)
+                    kept.back().to = end;
                 else
-                    m_next.push_back({pageFrom, taken});
-                from += taken;
-                left -= taken;
+                    kept.push_back({from.at, end});
+                keptLength += end - from.at;
+            }
+            if (from.span == to.span)
+                break;
+            from = {from.span + 1, from.span + 1 < spans.size() ? spans[from.span + 1].from : 0};
+        }
+    };
+    const auto unkeep = [&](std::size_t count) {
+        keptLength -= count;
+        while (count > 0) {
+            const std::size_t taken = std::min(count, kept.back().to - kept.back().from);
+            kept.back().to -= taken;
+            if (kept.back().to == kept.back().from)
+                kept.pop_back();
+            count -= taken;
+        }
+    };
+    // The page index of kept byte `index`, one of the last few.
+    const auto pageIndexOfKept = [&](std::size_t index) {
+        std::size_t back = keptLength - index;
+        for (std::size_t i = kept.size();; --i) {
+            const std::size_t spanLength = kept[i - 1].to - kept[i - 1].from;
+            if (back <= spanLength)
+                return kept[i - 1].to - back;
+            back -= spanLength;
+        }
+    };
+    // The last `count` bytes kept, into `bytes`.
+    const auto readKept = [&](std::size_t count, char* bytes) {
+        std::size_t at = count;
+        for (std::size_t i = kept.size(); at > 0 && i-- > 0;) {
+            const std::size_t taken = std::min(at, kept[i].to - kept[i].from);
+            std::memcpy(bytes + at - taken, page.data() + kept[i].to - taken, taken);
+            at -= taken;
+        }
+    };
+    // The first start mark at or after the place, found from the places of its "=".
+    const auto findMark = [&](Place from) -> std::optional<Place> {
+        char bytes[16];
+        if (text.atEnd(from))
+            return std::nullopt;
+        for (; nextMark < marks.size(); ++nextMark) {
+            // The places lie too far apart for the processor to see a pattern in their reads.
+            if (nextMark + kMarksAhead < marks.size())
+                __builtin_prefetch(page.data() + marks[nextMark + kMarksAhead] - equals);
+            const std::size_t at = marks[nextMark];
+            if (at < from.at)
+                continue; // before the cursor, whatever span it lies in
+            while (spans[markSpan].to <= at)
+                ++markSpan;
+            Place start{markSpan, at}; // the "=", and then the mark's first byte
+            if (!text.backward(start, equals) || start.span < from.span ||
+                (start.span == from.span && start.at < from.at))
+                continue;
+            if (start.at + length <= spans[start.span].to) {
+                if (startsWithNoCase(page.substr(start.at), mark))
+                    return start;
+            } else if (text.read(start, length, bytes) == length && startsWithNoCase({bytes, length}, mark)) {
+                return start;
             }
         }
-        m_spans.swap(m_next);
-    }
+        return std::nullopt;
+    };
 
-private:
-    std::vector<Span> m_spans;
-    std::vector<Span> m_next;
-};
-
-/// Takes every value of one attribute row out of the working text `text[0, size)`, as repeated
-/// cuts of the first marked stretch would, in one pass and in place; answers the new size, and
-/// the stretches of the text that stay in `kept`. A cut joins the bytes on its two sides, so the
-/// next start mark may begin up to its own length minus one before the cut. `onValue` gets each
-/// value, which holds its bytes only until the call returns, and where it stands in the page.
-template<class OnValue>
-std::size_t cutAllBetween(char* text, const std::size_t size, AttributePattern row, const MarkPlaces& places,
-                          const PageSpans& spans, std::vector<PageSpans::Span>& kept, OnValue onValue)
-{
-    const std::string_view in(text, size); // read only at and after `cursor`, which no write reaches
-    MarkFinder marks(in, row.start, places);
-    PageSpans::Reader page(spans);
-    const std::size_t startLength = row.start.size();
-    std::size_t out = 0;    // text[0, out) is what the row keeps so far
-    std::size_t cursor = 0; // in[cursor..] is the text after it; out <= cursor
-    std::size_t resume = 0; // no start mark begins in the kept text before this index
+    Place cursor = text.begin(); // the working text after what the row has taken in
+    std::size_t resume = 0;      // no start mark begins in the kept bytes before this many
     bool cut = false;
-    kept.clear();
-    const auto keep = [&](std::size_t from, std::size_t length) {
-        if (length == 0)
-            return;
-        if (!kept.empty() && kept.back().from + kept.back().length == from)
-            kept.back().length += length;
-        else
-            kept.push_back({from, length});
-    };
-    const auto unkeep = [&](std::size_t length) {
-        while (length > 0) {
-            const std::size_t taken = std::min(length, kept.back().length);
-            kept.back().length -= taken;
-            if (kept.back().length == 0)
-                kept.pop_back();
-            length -= taken;
-        }
-    };
-
-    // Index p of the kept text followed by the rest of the input; -1 past the end.
-    const auto byteAt = [&](std::size_t p) -> int {
-        if (p < out)
-            return static_cast<unsigned char>(text[p]);
-        const std::size_t at = cursor + (p - out);
-        return at < size ? static_cast<unsigned char>(text[at]) : -1;
-    };
-    const auto matchesAcross = [&](std::size_t q) {
-        for (std::size_t k = 0; k < startLength; ++k) {
-            const int c = byteAt(q + k);
-            if (c < 0 || lower(static_cast<char>(c)) != lower(row.start[k]))
-                return false;
-        }
-        return true;
-    };
-
+    char window[32];
+    char value[FixedString::kCapacity];
     for (;;) {
-        std::size_t start = npos;  // index in the kept text of the start mark
-        std::size_t valueFrom = 0; // index in the input of the value
-        for (std::size_t q = resume; cut && q < out; ++q) {
-            if (matchesAcross(q)) {
-                start = q;
-                valueFrom = cursor + (startLength - (out - q));
-                break;
+        std::size_t start = npos; // how many kept bytes stand before the start mark
+        Place valueFrom{};
+        if (cut && resume < keptLength) {
+            // A mark that begins in the kept bytes just before the cut and goes on after it.
+            const std::size_t before = keptLength - resume; // at most the mark's length less one
+            readKept(before, window);
+            const std::size_t after = text.read(cursor, length, window + before);
+            for (std::size_t q = 0; q < before; ++q) {
+                if (q + length <= before + after && startsWithNoCase({window + q, length}, mark)) {
+                    start = resume + q;
+                    valueFrom = text.forward(cursor, length - (before - q));
+                    break;
+                }
             }
         }
         if (start == npos) {
-            const std::size_t found = marks.find(cursor);
-            if (found == npos)
+            const std::optional<Place> found = findMark(cursor);
+            if (!found)
                 break;
-            if (out != cursor)
-                std::memmove(text + out, text + cursor, found - cursor);
-            keep(cursor, found - cursor);
-            out += found - cursor;
-            cursor = found;
-            start = out;
-            valueFrom = found + startLength;
+            keep(cursor, *found);
+            cursor = *found;
+            start = keptLength;
+            valueFrom = text.forward(*found, length);
         }
-        const void* endMark = std::memchr(text + valueFrom, row.end, size - valueFrom);
-        if (!endMark)
+        const Place end = text.find(valueFrom, row.end);
+        if (text.atEnd(end))
             break;
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(endMark) - text);
-        onValue(in.substr(valueFrom, end - valueFrom), page.pageOf(valueFrom, end - valueFrom));
-        unkeep(out - start);
-        out = start;
-        cursor = end + 1;
-        resume = start >= startLength - 1 ? start - (startLength - 1) : 0;
+        if (valueFrom.span == end.span) {
+            onValue(page.substr(valueFrom.at, end.at - valueFrom.at), valueFrom.at);
+        } else {
+            const std::size_t size = std::min(text.distance(valueFrom, end), FixedString::kCapacity);
+            text.read(valueFrom, size, value);
+            onValue(std::string_view(value, size), npos);
+        }
+        // The cut runs from the mark's first byte, which may be a kept one, to the end mark.
+        const std::size_t cutFrom = start < keptLength ? pageIndexOfKept(start) : cursor.at;
+        while (!cuts.removed.empty() && cuts.removed.back().from >= cutFrom)
+            cuts.removed.pop_back();
+        cuts.removed.push_back({cutFrom, end.at + 1});
+        while (!cuts.joins.empty() && cuts.joins.back().at >= cutFrom)
+            cuts.joins.pop_back();
+        unkeep(keptLength - start);
+        cursor = text.forward(end, 1);
+        if (!text.atEnd(cursor) && page[cursor.at] == '=')
+            cuts.joins.push_back({cursor.at, kept.empty() ? -1 : markKindAfter(page[kept.back().to - 1])});
+        resume = start >= length - 1 ? start - (length - 1) : 0;
         cut = true;
     }
-    if (out != cursor)
-        std::memmove(text + out, text + cursor, size - cursor);
-    keep(cursor, size - cursor);
-    return out + (size - cursor);
+    if (!cut)
+        return false;
+    keep(cursor, {spans.size(), 0});
+    return true;
 }
 
 /// Calls `onValue` with each value the attribute rows take out of the page, in row order, and
-/// where the value stands in the page (npos when its bytes were not side by side there). The
-/// rows read the page itself until one cuts something; from then on they cut one copy of it in
-/// place.
+/// its index in the page (npos when its bytes lie apart there).
 template<class OnValue>
 void scanAttributeLinks(std::string_view page, OnValue onValue)
 {
+    CutText text(page);
     MarkPlaces places;
     places.collect(page);
-    std::unique_ptr<char[]> copy;
-    std::size_t size = page.size();
-    PageSpans spans(size);
-    std::vector<PageSpans::Span> kept;
+    std::vector<CutText::Span> kept;
+    RowCuts cuts;
     for (const AttributePattern& row : kAttributeTable) {
-        if (!copy) {
-            if (!rowCuts(page, row, places))
-                continue;
-            copy.reset(new char[size]);
-            std::memcpy(copy.get(), page.data(), size);
-        }
-        const std::size_t cutSize = cutAllBetween(copy.get(), size, row, places, spans, kept, onValue);
-        if (cutSize != size) {
-            size = cutSize;
-            places.keep(kept, {copy.get(), size});
-            spans.keep(kept);
+        if (cutRow(text, row, places, kept, cuts, onValue)) {
+            text.setSpans(kept);
+            places.keep(cuts);
         }
     }
 }
@@ -963,7 +1007,12 @@ public:
     std::uint32_t enter(std::string_view reference, bool plain)
     {
         reference = reference.substr(0, FixedString::kCapacity);
-        const std::uint64_t hash = hashNoCase(reference);
+        return enter(reference, hashNoCase(reference), plain);
+    }
+
+    /// The same for a reference already cut, with its hashNoCase.
+    std::uint32_t enter(std::string_view reference, std::uint64_t hash, bool plain)
+    {
         const TextIndex::Probe probe = m_index.probe(hash, reference);
         if (probe.id != kNone)
             return probe.id;
@@ -1736,26 +1785,102 @@ void applyLinks(std::string_view page, LinkSet& links, const DotLinks& dots,
 
 /// The page's link set: its dot links, then its attribute links, each reference once; and
 /// where the dot links stand, in `dots`.
+/// The values the attribute rows take out of a page, in row order, less those linked out.
+class AttributeValues
+{
+public:
+    /// A value: where it stands in the page, or, when its bytes lie apart there (npos), where
+    /// its bytes stand in `gathered`.
+    struct Value
+    {
+        std::size_t at;
+        std::size_t from;
+        std::size_t length;
+    };
+
+    explicit AttributeValues(std::string_view page)
+    {
+        scanAttributeLinks(page, [&](std::string_view value, std::size_t at) {
+            if (isLinkedOut(value))
+                return;
+            if (at != npos) {
+                m_values.push_back({at, 0, value.size()});
+            } else {
+                m_values.push_back({npos, m_gathered.size(), value.size()});
+                m_gathered.append(value);
+            }
+        });
+    }
+
+    const std::vector<Value>& values() const { return m_values; }
+    std::string_view text(std::string_view page, const Value& value) const
+    {
+        return value.at != npos ? page.substr(value.at, value.length)
+                                : std::string_view(m_gathered).substr(value.from, value.length);
+    }
+
+private:
+    std::vector<Value> m_values;
+    std::string m_gathered;
+};
+
+/// Past this size the attribute rows run on a thread of their own while the dot links are
+/// entered: both only read the page, and the rows' values are entered after the dot links.
+constexpr std::size_t kPageSizeForThread = std::size_t{1} << 18;
+
 void collectLinks(std::string_view page, const ExtensionMappingTable& extensions, LinkSet& links, DotLinks& dots)
 {
+    std::future<AttributeValues> rows;
+    if (page.size() >= kPageSizeForThread)
+        rows = std::async(std::launch::async, [page] { return AttributeValues(page); });
+
+    // The dot links are entered a few places after they are found, their slot and then their key
+    // asked for meanwhile: the scan between two of them keeps the processor from overlapping
+    // their lookups by itself.
     const bool placed = page.size() <= std::numeric_limits<std::uint32_t>::max();
+    struct Found
+    {
+        std::string_view key;
+        std::uint64_t hash;
+    };
+    constexpr std::size_t kAhead = 16;
+    std::array<Found, kAhead> found{};
+    std::size_t entered = 0; // of the dot links found so far
+    std::size_t count = 0;
+    const auto enterOne = [&] {
+        const Found& next = found[entered % kAhead];
+        // A dot link is made of URL bytes that stop no word, and so holds no pair character.
+        const std::uint32_t entry = links.enter(next.key, next.hash, true);
+        if (placed)
+            dots[entered].entry = entry;
+        ++entered;
+    };
     scanDotLinks(page, ExtensionSet(extensions), [&](std::string_view candidate) {
         if (isLinkedOut(candidate))
             return;
-        // A dot link is made of URL bytes that stop no word, and so holds no pair character.
-        const std::uint32_t entry = links.enter(candidate, true);
+        if (count - entered == kAhead)
+            enterOne();
+        const std::string_view key = candidate.substr(0, FixedString::kCapacity);
+        const std::uint64_t hash = hashNoCase(key);
+        found[count % kAhead] = {key, hash};
+        links.prefetchSlot(hash);
+        if (count - entered >= kAhead / 2)
+            links.prefetchKey(found[(count - kAhead / 2) % kAhead].hash);
+        ++count;
         if (placed)
             dots.push_back({static_cast<std::uint32_t>(candidate.data() - page.data()),
-                            static_cast<std::uint32_t>(std::min<std::size_t>(candidate.size(), 0xffffffffU)), entry});
+                            static_cast<std::uint32_t>(std::min<std::size_t>(candidate.size(), 0xffffffffU)), 0});
     });
+    while (entered < count)
+        enterOne();
 
+    const AttributeValues values = rows.valid() ? rows.get() : AttributeValues(page);
     // A value standing where a dot link stands is that link, which is in already. The values of
     // each row come in page order, so the search goes on from the last one until a row begins.
     std::size_t nextDot = 0;
     std::size_t lastAt = 0;
-    scanAttributeLinks(page, [&](std::string_view value, std::size_t at) {
-        if (isLinkedOut(value))
-            return;
+    for (const AttributeValues::Value& value : values.values()) {
+        const std::size_t at = value.at;
         if (at != npos && !dots.empty()) {
             if (at < lastAt)
                 nextDot = static_cast<std::size_t>(
@@ -1765,11 +1890,11 @@ void collectLinks(std::string_view page, const ExtensionMappingTable& extensions
             lastAt = at;
             while (nextDot < dots.size() && dots[nextDot].from < at)
                 ++nextDot;
-            if (nextDot < dots.size() && dots[nextDot].from == at && dots[nextDot].length == value.size())
-                return;
+            if (nextDot < dots.size() && dots[nextDot].from == at && dots[nextDot].length == value.length)
+                continue;
         }
-        links.enter(value, false);
-    });
+        links.enter(values.text(page, value), false);
+    }
 }
 
 } // namespace
