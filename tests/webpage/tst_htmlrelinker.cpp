@@ -131,6 +131,9 @@ private Q_SLOTS:
     void matchesReferenceOnGeneratedPages_data();
     void matchesReferenceOnGeneratedPages();
     void matchesReferenceOnCorpus();
+    void matchesReferenceWhereCutsJoinMarks_data();
+    void matchesReferenceWhereCutsJoinMarks();
+    void matchesReferenceOnLargePage();
     void matchesReferenceWithShapeChangingEntries_data();
     void matchesReferenceWithShapeChangingEntries();
     void relinkToolRelinksThePage_data();
@@ -360,6 +363,52 @@ void TestHtmlRelinker::matchesReferenceOnCorpus()
         if (QTest::currentTestFailed())
             qWarning() << "corpus file" << name;
     }
+}
+
+void TestHtmlRelinker::matchesReferenceWhereCutsJoinMarks_data()
+{
+    // One row's cuts join the bytes around them, and a later row's mark or value may stand across
+    // the join: the rows must see the page as cut, not as written.
+    QTest::addColumn<QByteArray>("page");
+    QTest::addColumn<QByteArray>("keys"); // the attribute links in table order
+    QTest::newRow("mark joined around a cut")
+        << QByteArray("<img SRHREF=\"x.html\"C=\"y.gif\">") << QByteArray("x.html|y.gif");
+    QTest::newRow("\"=\" after the cut takes the letter before it")
+        << QByteArray("<img SRCHREF=\"x.html\"=\"y.gif\">") << QByteArray("x.html|y.gif");
+    QTest::newRow("\"=\" after the cut loses its letter")
+        << QByteArray("<a href=\"a.html\"SRC=\"b.gif\"=c.png>") << QByteArray("a.html|b.gif");
+    QTest::newRow("cut at the page's start")
+        << QByteArray("HREF=\"a.html\"=\"b\" SRC=\"c.gif\"") << QByteArray("a.html|c.gif");
+    QTest::newRow("value across an earlier cut")
+        << QByteArray("<img src=\"a href=\"x.html\" b.gif\">") << QByteArray("x.html|a  b.gif");
+    QTest::newRow("long value across an earlier cut")
+        << QByteArray("<td background=\"" + QByteArray(200, 'a') + "HREF=\"x\"" + QByteArray(200, 'b') + "\">")
+        << QByteArray("x|" + QByteArray(QByteArray(200, 'a') + QByteArray(200, 'b')).left(255));
+    QTest::newRow("joins in a chain") << QByteArray("HRHRHREF=\"a\"EF=\"b\"EF=\"c\"SR") << QByteArray("a|b|c");
+    QTest::newRow("end mark beyond several cuts")
+        << QByteArray("<a href=x href=\"1\" href=\"2\" y>") << QByteArray("1|2|x   y");
+}
+
+void TestHtmlRelinker::matchesReferenceWhereCutsJoinMarks()
+{
+    QFETCH(QByteArray, page);
+    QFETCH(QByteArray, keys);
+
+    LinkTable table;
+    findAttributeLinks(fixed(kPage), 1, textOf(page), table);
+    QByteArrayList found;
+    for (const auto& entry : table)
+        found << bytesOf(entry.key.view());
+    QCOMPARE(found.join('|'), keys);
+    compareWithReference(kPage, page, *extensionsOf(kDifferentialExtensions));
+}
+
+void TestHtmlRelinker::matchesReferenceOnLargePage()
+{
+    // Large enough for the attribute rows to run on a thread of their own.
+    const auto extensions = extensionsOf(kDifferentialExtensions);
+    PageGenerator generator(99);
+    compareWithReference(kPage, QByteArray::fromStdString(generator.page(300000)), *extensions);
 }
 
 void TestHtmlRelinker::matchesReferenceWithShapeChangingEntries_data()
