@@ -220,7 +220,7 @@ public:
         }
         char* at = m_blocks.back().get() + m_used;
         at[0] = static_cast<char>(text.size());
-        std::memcpy(at + 1, text.data(), text.size());
+        std::copy(text.begin(), text.end(), at + 1);
         m_used += need;
         return {at + 1, text.size()};
     }
@@ -1122,8 +1122,8 @@ public:
         if (entry.valueGroup == kUnknown) {
             const ResolvedReference pieces = value(id);
             char bytes[2 * FixedString::kCapacity];
-            std::memcpy(bytes, pieces.base.data(), pieces.base.size());
-            std::memcpy(bytes + pieces.base.size(), pieces.rest.data(), pieces.rest.size());
+            std::copy(pieces.base.begin(), pieces.base.end(), bytes);
+            std::copy(pieces.rest.begin(), pieces.rest.end(), bytes + pieces.base.size());
             const std::string_view text(bytes, pieces.base.size() + pieces.rest.size());
             entry.valueGroup = text.empty() ? kNone : groupOf(hashNoCase(text), text);
         }
@@ -1338,7 +1338,7 @@ public:
                 return;
             }
         }
-        std::memcpy(m_buffer.data() + m_used, piece.data(), piece.size());
+        std::copy(piece.begin(), piece.end(), m_buffer.data() + m_used);
         m_used += piece.size();
     }
 
