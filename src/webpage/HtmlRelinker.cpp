@@ -1115,6 +1115,13 @@ public:
         return member < to ? member : kNone;
     }
 
+    /// The group of every entry's value, found now rather than when first asked for.
+    void findValueGroups()
+    {
+        for (std::uint32_t i = 0; i < m_entries.size(); ++i)
+            valueGroup(i);
+    }
+
     /// The group that the entry's value falls in, looked up once.
     std::uint32_t valueGroup(std::uint32_t id)
     {
@@ -1268,8 +1275,12 @@ public:
         int kind; // the pair's index in kQuotePairs
     };
 
-    explicit StretchScanner(std::string_view text)
+    /// The stretches of the text from `from` on; `left` is the pair character just before it.
+    explicit StretchScanner(std::string_view text, std::size_t from = 0, char left = '\0')
         : m_text(text)
+        , m_base(from)
+        , m_from(from)
+        , m_left(left)
     {
         load();
     }
@@ -1310,10 +1321,10 @@ private:
     }
 
     std::string_view m_text;
-    std::size_t m_base = 0;   // the block of 64 bytes that m_mask covers
+    std::size_t m_base;       // the block of 64 bytes that m_mask covers
     std::uint64_t m_mask = 0; // its pair characters not yet passed
-    std::size_t m_from = 0;   // where the next stretch begins
-    char m_left = '\0';       // the pair character before it; none at the start
+    std::size_t m_from;       // where the next stretch begins
+    char m_left;              // the pair character before it; none at the start
 };
 
 /// Where a rewritten page goes: its pieces gathered in a buffer and handed on in blocks, so that
@@ -1369,14 +1380,15 @@ struct DotLink
 using DotLinks = std::vector<DotLink>;
 
 /// Entries first through last - 1 of the set, none of which holds a pair character, applied in
-/// one pass; the result goes to `write` piece by piece.
+/// one pass to the text from `from` on (a stretch of the page that begins after a parenthesis
+/// when `from` is not 0); the result goes to `out` piece by piece.
 ///
 /// Only a stretch that may be a key, by its ends and then by its hash, is looked up. The index,
 /// the entries and the keys are far bigger than the caches on a dense page, so each such stretch
 /// waits in a queue while what its lookup reads is asked for: its slot when it comes in, its key
 /// and entry half way through.
 void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first, std::uint32_t last,
-                      const DotLinks* dots, PageOutput& out)
+                      const DotLinks* dots, PageOutput& out, std::size_t from = 0)
 {
     struct Queued
     {
@@ -1388,7 +1400,7 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
     std::size_t nextDot = 0;
     constexpr std::size_t kDepth = 16;
     constexpr std::size_t kMask = kDepth - 1;
-    StretchScanner scanner(text);
+    StretchScanner scanner(text, from, from > 0 ? text[from - 1] : '\0');
     std::array<Queued, kDepth> queue{};
     std::size_t head = 0;
     std::size_t queued = 0;
@@ -1397,7 +1409,7 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
 
     std::vector<std::uint32_t> takenBefore; // the entries that took the stretch before
     std::vector<std::uint32_t> taken;
-    std::size_t copied = 0;
+    std::size_t copied = from;
     std::size_t previousEnd = 0;
     int previousKind = -1;
     for (;;) {
@@ -1478,6 +1490,52 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
     out.append(text.substr(copied));
 }
 
+/// Past this size a page is worth a second thread: its attribute rows run on one while its dot
+/// links are entered (both only read the page, and the rows' values are entered after the dot
+/// links), and its two halves are rewritten at once.
+constexpr std::size_t kPageSizeForThread = std::size_t{1} << 18;
+
+/// Where a large page can be rewritten in two halves at once: just after a parenthesis near
+/// its middle. A stretch just after a parenthesis never shares its opening character with the
+/// one before, so the second half begins as a page does. npos when there is none.
+std::size_t halfway(std::string_view page)
+{
+    if (page.size() < kPageSizeForThread)
+        return npos;
+    const std::size_t middle = page.size() / 2;
+    const void* open = std::memchr(page.data() + middle, '(', page.size() - middle);
+    const void* close = std::memchr(page.data() + middle, ')', page.size() - middle);
+    const char* first = !open    ? static_cast<const char*>(close)
+                        : !close ? static_cast<const char*>(open)
+                                 : std::min(static_cast<const char*>(open), static_cast<const char*>(close));
+    return first ? static_cast<std::size_t>(first - page.data()) + 1 : npos;
+}
+
+/// All of the set's entries, none of which holds a pair character, applied to the page; a large
+/// page's second half on a thread of its own, into a text of its own, which follows the first.
+void rewriteAll(std::string_view page, LinkSet& links, const DotLinks& dots, PageOutput& out)
+{
+    const auto count = static_cast<std::uint32_t>(links.count());
+    const std::size_t half = halfway(page);
+    if (half == npos || half >= page.size()) {
+        rewriteStretches(page, links, 0, count, &dots, out);
+        return;
+    }
+    links.findValueGroups(); // after this the rewrite only reads the set
+    std::future<std::string> second = std::async(std::launch::async, [&] {
+        std::string text;
+        text.reserve((page.size() - half) + (page.size() - half) / 2);
+        const std::function<void(std::string_view)> append = [&text](std::string_view piece) { text.append(piece); };
+        {
+            PageOutput secondOut(append);
+            rewriteStretches(page, links, 0, count, &dots, secondOut, half);
+        }
+        return text;
+    });
+    rewriteStretches(page.substr(0, half), links, 0, count, &dots, out);
+    out.append(second.get());
+}
+
 /// Applies the set's entries in table order, those that change the page's shape one by one
 /// between runs of the others.
 void applyInRuns(std::string_view page, LinkSet& links, const DotLinks& dots, PageOutput& out)
@@ -1502,7 +1560,7 @@ void applyInRuns(std::string_view page, LinkSet& links, const DotLinks& dots, Pa
             ++end;
         if (end == count && i == 0) {
             // The common case: nothing changes the shape, and the page goes out as it is rewritten.
-            rewriteStretches(current, links, i, end, &dots, out);
+            rewriteAll(current, links, dots, out);
             return;
         }
         std::string rewritten;
@@ -1823,10 +1881,6 @@ private:
     std::vector<Value> m_values;
     std::string m_gathered;
 };
-
-/// Past this size the attribute rows run on a thread of their own while the dot links are
-/// entered: both only read the page, and the rows' values are entered after the dot links.
-constexpr std::size_t kPageSizeForThread = std::size_t{1} << 18;
 
 void collectLinks(std::string_view page, const ExtensionMappingTable& extensions, LinkSet& links, DotLinks& dots)
 {

@@ -405,10 +405,40 @@ void TestHtmlRelinker::matchesReferenceWhereCutsJoinMarks()
 
 void TestHtmlRelinker::matchesReferenceOnLargePage()
 {
-    // Large enough for the attribute rows to run on a thread of their own.
+    // Large enough for the attribute rows to run on a thread of their own, and, when no key or
+    // value holds a quote or a parenthesis, for the page's halves to be rewritten at once.
     const auto extensions = extensionsOf(kDifferentialExtensions);
     PageGenerator generator(99);
     compareWithReference(kPage, QByteArray::fromStdString(generator.page(300000)), *extensions);
+
+    std::mt19937 random(5);
+    QByteArray page;
+    while (page.size() < 300000) {
+        const QByteArray n = QByteArray::number(random() % 400);
+        switch (random() % 8) {
+        case 0:
+            page += "<img src=\"img/p" + n + ".gif\" alt=\"x\">";
+            break;
+        case 1:
+            page += "<a href=pages/c" + n + ".html>";
+            break;
+        case 2:
+            page += "url(img/b" + n + ".png)(img/b" + n + ".png)";
+            break;
+        case 3:
+            page += "'IMG/P" + n + ".GIF'";
+            break;
+        case 4:
+            page += "\"img/p" + n + ".gif\"img/p" + n + ".gif\"";
+            break;
+        case 5:
+            page += "HRE";
+            break;
+        default:
+            page += " text. more" + n + ".html\n";
+        }
+    }
+    compareWithReference(kPage, page, *extensions);
 }
 
 void TestHtmlRelinker::matchesReferenceWithShapeChangingEntries_data()
