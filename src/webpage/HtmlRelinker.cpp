@@ -1115,38 +1115,24 @@ public:
         return member < to ? member : kNone;
     }
 
-    /// The group of every entry's value, found now rather than when first asked for.
-    void findValueGroups()
+    /// The group that the entry's value falls in, or kNone.
+    std::uint32_t groupOfValue(std::uint32_t id) const
     {
-        for (std::uint32_t i = 0; i < m_entries.size(); ++i)
-            valueGroup(i);
-    }
-
-    /// The group that the entry's value falls in, looked up once.
-    std::uint32_t valueGroup(std::uint32_t id)
-    {
-        Entry& entry = m_entries[id];
-        if (entry.valueGroup == kUnknown) {
-            const ResolvedReference pieces = value(id);
-            char bytes[2 * FixedString::kCapacity];
-            std::copy(pieces.base.begin(), pieces.base.end(), bytes);
-            std::copy(pieces.rest.begin(), pieces.rest.end(), bytes + pieces.base.size());
-            const std::string_view text(bytes, pieces.base.size() + pieces.rest.size());
-            entry.valueGroup = text.empty() ? kNone : groupOf(hashNoCase(text), text);
-        }
-        return entry.valueGroup;
+        const ResolvedReference pieces = value(id);
+        char bytes[2 * FixedString::kCapacity];
+        std::copy(pieces.base.begin(), pieces.base.end(), bytes);
+        std::copy(pieces.rest.begin(), pieces.rest.end(), bytes + pieces.base.size());
+        const std::string_view text(bytes, pieces.base.size() + pieces.rest.size());
+        return text.empty() ? kNone : groupOf(hashNoCase(text), text);
     }
 
 private:
-    static constexpr std::uint32_t kUnknown = 0xfffffffeU;
-
     struct Entry
     {
         const char* key;
         const char* base;   // the value's first piece
         std::uint64_t hash; // hashNoCase of the key
         std::uint32_t head; // the group's first entry
-        std::uint32_t valueGroup;
         std::uint8_t keyLength;
         std::uint8_t baseLength;
         std::uint8_t restOffset; // the value's second piece, in the key
@@ -1165,7 +1151,6 @@ private:
         entry.base = value.base.data();
         entry.hash = hash;
         entry.head = variant == kNone ? id : m_entries[variant].head;
-        entry.valueGroup = kUnknown;
         entry.keyLength = static_cast<std::uint8_t>(key.size());
         entry.baseLength = static_cast<std::uint8_t>(value.base.size());
         entry.restOffset = static_cast<std::uint8_t>(value.rest.empty() ? 0 : value.rest.data() - key.data());
@@ -1387,7 +1372,7 @@ using DotLinks = std::vector<DotLink>;
 /// the entries and the keys are far bigger than the caches on a dense page, so each such stretch
 /// waits in a queue while what its lookup reads is asked for: its slot when it comes in, its key
 /// and entry half way through.
-void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first, std::uint32_t last,
+void rewriteStretches(std::string_view text, const LinkSet& links, std::uint32_t first, std::uint32_t last,
                       const DotLinks* dots, PageOutput& out, std::size_t from = 0)
 {
     struct Queued
@@ -1409,6 +1394,10 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
 
     std::vector<std::uint32_t> takenBefore; // the entries that took the stretch before
     std::vector<std::uint32_t> taken;
+    // The group of each entry's value, looked up when first needed; each rewrite keeps its own,
+    // so that the two halves of a page share nothing they write.
+    constexpr std::uint32_t kUnknown = 0xfffffffeU;
+    std::vector<std::uint32_t> valueGroups(links.count(), kUnknown);
     std::size_t copied = from;
     std::size_t previousEnd = 0;
     int previousKind = -1;
@@ -1475,7 +1464,9 @@ void rewriteStretches(std::string_view text, LinkSet& links, std::uint32_t first
                 continue;
             taken.push_back(entry);
             result = links.value(entry);
-            group = links.valueGroup(entry);
+            if (valueGroups[entry] == kUnknown)
+                valueGroups[entry] = links.groupOfValue(entry);
+            group = valueGroups[entry];
         }
         if (!taken.empty()) {
             out.append(text.substr(copied, s.from - copied));
@@ -1513,7 +1504,7 @@ std::size_t halfway(std::string_view page)
 
 /// All of the set's entries, none of which holds a pair character, applied to the page; a large
 /// page's second half on a thread of its own, into a text of its own, which follows the first.
-void rewriteAll(std::string_view page, LinkSet& links, const DotLinks& dots, PageOutput& out)
+void rewriteAll(std::string_view page, const LinkSet& links, const DotLinks& dots, PageOutput& out)
 {
     const auto count = static_cast<std::uint32_t>(links.count());
     const std::size_t half = halfway(page);
@@ -1521,7 +1512,6 @@ void rewriteAll(std::string_view page, LinkSet& links, const DotLinks& dots, Pag
         rewriteStretches(page, links, 0, count, &dots, out);
         return;
     }
-    links.findValueGroups(); // after this the rewrite only reads the set
     std::future<std::string> second = std::async(std::launch::async, [&] {
         std::string text;
         text.reserve((page.size() - half) + (page.size() - half) / 2);
