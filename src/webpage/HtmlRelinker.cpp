@@ -23,8 +23,10 @@
 
 // Every pass here gives the same bytes as applying its rules literally, one search over the whole
 // page after another, but in linear time: a 20 MB page with 300,000 references would otherwise
-// take tens of gigabytes of comparisons in the last pass alone. The passes work on views of the
-// page and on byte tables; nothing is allocated per reference except its entry in the link table.
+// take tens of gigabytes of comparisons in the last pass alone. The passes read the page where it
+// lies, through byte tables, and copy nothing of it but the output; nothing is allocated per
+// reference except its entry in the link table. On a large page the attribute rows, and then the
+// second half of the rewrite, run on a thread of their own.
 
 namespace {
 

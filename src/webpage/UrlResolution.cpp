@@ -225,13 +225,6 @@ ResolvedReference ReferenceResolver::resolve(std::string_view reference) const
     return joined(m_directory, r);
 }
 
-void ReferenceResolver::appendResolved(std::string_view reference, std::string& out) const
-{
-    const ResolvedReference resolved = resolve(reference);
-    out.append(resolved.base);
-    out.append(resolved.rest);
-}
-
 std::optional<std::string> baseAddressForRelinking(std::string_view address)
 {
     if (address.size() <= FixedString::kCapacity)

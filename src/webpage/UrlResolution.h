@@ -63,8 +63,6 @@ public:
     /// NUL, cut at 255 bytes), cut at 255 bytes. The base views the resolver, the rest the
     /// reference.
     ResolvedReference resolve(std::string_view reference) const;
-    /// The same address, appended to `out`.
-    void appendResolved(std::string_view reference, std::string& out) const;
 
 private:
     std::string m_prefix;          // "http:", "ftp:" or "https:"

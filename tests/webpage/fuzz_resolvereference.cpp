@@ -41,9 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const FixedString perCall = resolveReference(pageAddress, scheme, ref);
         check(once == perCall, "resolution depends on how the page was parsed");
         check(once.length() <= FixedString::kCapacity, "result longer than 255 bytes");
-        std::string prepared;
-        ReferenceResolver(page, scheme).appendResolved(reference, prepared);
-        check(prepared == once.view(), "the prepared resolver differs from resolveReference");
+        const ReferenceResolver resolver(page, scheme);
+        const ResolvedReference prepared = resolver.resolve(reference);
+        check(std::string(prepared.base) + std::string(prepared.rest) == once.view(),
+              "the prepared resolver differs from resolveReference");
     }
 
     // Long addresses: repeat the address line to go past 255 bytes.

@@ -17,15 +17,13 @@ QByteArray bytesOf(std::string_view text)
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-/// The reference resolved by a ReferenceResolver, appended after a byte that must stay.
+/// The reference resolved by a ReferenceResolver, its two pieces joined.
 QByteArray resolvedOnce(const ParsedUrl& page, int scheme, const QByteArray& reference)
 {
-    std::string out = "!";
-    ReferenceResolver(page, scheme)
-        .appendResolved(std::string_view(reference.constData(), static_cast<std::size_t>(reference.size())), out);
-    if (out[0] != '!')
-        return "(overwritten)";
-    return QByteArray::fromStdString(out.substr(1));
+    const ReferenceResolver resolver(page, scheme);
+    const ResolvedReference resolved =
+        resolver.resolve(std::string_view(reference.constData(), static_cast<std::size_t>(reference.size())));
+    return bytesOf(resolved.base) + bytesOf(resolved.rest);
 }
 
 } // namespace
