@@ -1952,21 +1952,10 @@ void relinkPage(const FixedString& pageAddress, GrowableText& pageText)
 
 void relinkPage(const FixedString& pageAddress, GrowableText& pageText, const ExtensionMappingTable& extensions)
 {
-    const std::string_view bytes = pageText.view();
-    if (const std::size_t nul = bytes.find('\0'); nul != npos)
-        pageText.deleteRange(static_cast<std::int32_t>(nul), pageText.length() - 1);
-
-    const std::string_view page = pageText.view();
-    const ParsedUrl parsed(pageAddress);
-    const ReferenceResolver resolver(parsed, parsed.schemeCode());
-    LinkSet links(&resolver);
-    DotLinks dots;
-    collectLinks(page, extensions, links, dots);
-    if (links.count() == 0)
-        return;
+    const std::string_view page = pageBytes(pageText);
     std::string result;
     result.reserve(page.size() + page.size() / 4);
-    applyLinks(page, links, dots, [&result](std::string_view piece) { result.append(piece); });
+    relinkPage(pageAddress, page, extensions, [&result](std::string_view piece) { result.append(piece); });
     pageText.assign(result);
 }
 
