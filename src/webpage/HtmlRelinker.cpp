@@ -1488,14 +1488,15 @@ void rewriteStretches(std::string_view text, const LinkSet& links, std::uint32_t
 /// links), and its two halves are rewritten at once.
 constexpr std::size_t kPageSizeForThread = std::size_t{1} << 18;
 
-/// Where a large page can be rewritten in two halves at once: just after a parenthesis near
-/// its middle. A stretch just after a parenthesis never shares its opening character with the
+/// Where a large page can be rewritten in two halves at once: just after a parenthesis a little
+/// past its middle. A stretch just after a parenthesis never shares its opening character with the
 /// one before, so the second half begins as a page does. npos when there is none.
 std::size_t halfway(std::string_view page)
 {
     if (page.size() < kPageSizeForThread)
         return npos;
-    const std::size_t middle = page.size() / 2;
+    // The second half is the smaller: its thread writes it into memory of its own first.
+    const std::size_t middle = page.size() / 100 * 58;
     const void* open = std::memchr(page.data() + middle, '(', page.size() - middle);
     const void* close = std::memchr(page.data() + middle, ')', page.size() - middle);
     const char* first = !open    ? static_cast<const char*>(close)
@@ -1840,12 +1841,13 @@ class AttributeValues
 {
 public:
     /// A value: where it stands in the page, or, when its bytes lie apart there (npos), where
-    /// its bytes stand in `gathered`.
+    /// its bytes stand in `gathered`; and the hashNoCase of its key, found while they are at hand.
     struct Value
     {
         std::size_t at;
         std::size_t from;
         std::size_t length;
+        std::uint64_t hash;
     };
 
     explicit AttributeValues(std::string_view page)
@@ -1853,10 +1855,11 @@ public:
         scanAttributeLinks(page, [&](std::string_view value, std::size_t at) {
             if (isLinkedOut(value))
                 return;
+            const std::uint64_t hash = hashNoCase(value.substr(0, FixedString::kCapacity));
             if (at != npos) {
-                m_values.push_back({at, 0, value.size()});
+                m_values.push_back({at, 0, value.size(), hash});
             } else {
-                m_values.push_back({npos, m_gathered.size(), value.size()});
+                m_values.push_back({npos, m_gathered.size(), value.size(), hash});
                 m_gathered.append(value);
             }
         });
@@ -1925,7 +1928,16 @@ void collectLinks(std::string_view page, const ExtensionMappingTable& extensions
     // each row come in page order, so the search goes on from the last one until a row begins.
     std::size_t nextDot = 0;
     std::size_t lastAt = 0;
-    for (const AttributeValues::Value& value : values.values()) {
+    const std::vector<AttributeValues::Value>& all = values.values();
+    constexpr std::size_t kValuesAhead = 8;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        // Most values are dot links, passed over; a lookup of one that is not waits on memory
+        // twice, so the slots and keys of the values coming are asked for.
+        if (i + kValuesAhead < all.size())
+            links.prefetchSlot(all[i + kValuesAhead].hash);
+        if (i + kValuesAhead / 2 < all.size())
+            links.prefetchKey(all[i + kValuesAhead / 2].hash);
+        const AttributeValues::Value& value = all[i];
         const std::size_t at = value.at;
         if (at != npos && !dots.empty()) {
             if (at < lastAt)
@@ -1939,7 +1951,7 @@ void collectLinks(std::string_view page, const ExtensionMappingTable& extensions
             if (nextDot < dots.size() && dots[nextDot].from == at && dots[nextDot].length == value.length)
                 continue;
         }
-        links.enter(values.text(page, value), false);
+        links.enter(values.text(page, value).substr(0, FixedString::kCapacity), value.hash, false);
     }
 }
 
