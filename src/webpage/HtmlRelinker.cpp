@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -1483,6 +1484,18 @@ void rewriteStretches(std::string_view text, const LinkSet& links, std::uint32_t
     out.append(text.substr(copied));
 }
 
+/// The work on a thread of its own, or, where no thread can be had, nothing: the caller then
+/// does it itself.
+template<class Work>
+auto onThreadOfItsOwn(Work work) -> std::future<decltype(work())>
+{
+    try {
+        return std::async(std::launch::async, std::move(work));
+    } catch (const std::system_error&) {
+        return {};
+    }
+}
+
 /// Past this size a page is worth a second thread: its attribute rows run on one while its dot
 /// links are entered (both only read the page, and the rows' values are entered after the dot
 /// links), and its two halves are rewritten at once.
@@ -1515,7 +1528,7 @@ void rewriteAll(std::string_view page, const LinkSet& links, const DotLinks& dot
         rewriteStretches(page, links, 0, count, &dots, out);
         return;
     }
-    std::future<std::string> second = std::async(std::launch::async, [&] {
+    std::future<std::string> second = onThreadOfItsOwn([&] {
         std::string text;
         text.reserve((page.size() - half) + (page.size() - half) / 2);
         const std::function<void(std::string_view)> append = [&text](std::string_view piece) { text.append(piece); };
@@ -1525,6 +1538,10 @@ void rewriteAll(std::string_view page, const LinkSet& links, const DotLinks& dot
         }
         return text;
     });
+    if (!second.valid()) {
+        rewriteStretches(page, links, 0, count, &dots, out);
+        return;
+    }
     rewriteStretches(page.substr(0, half), links, 0, count, &dots, out);
     out.append(second.get());
 }
@@ -1881,7 +1898,7 @@ void collectLinks(std::string_view page, const ExtensionMappingTable& extensions
 {
     std::future<AttributeValues> rows;
     if (page.size() >= kPageSizeForThread)
-        rows = std::async(std::launch::async, [page] { return AttributeValues(page); });
+        rows = onThreadOfItsOwn([page] { return AttributeValues(page); });
 
     // The dot links are entered a few places after they are found, their slot and then their key
     // asked for meanwhile: the scan between two of them keeps the processor from overlapping
