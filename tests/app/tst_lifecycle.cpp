@@ -11,6 +11,7 @@
 #include "VemkoApplication.h"
 #include "VemkoController.h"
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusConnection>
@@ -378,9 +379,13 @@ private Q_SLOTS:
         FakeDelivery::open.first()->finish();
         m_controller->mainWindow()->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_controller->mainWindow()));
-        QVERIFY(m_controller->mainWindow()->grab().save(screenshotFolder() + QStringLiteral("/main-window-run.png")));
-        QTRY_COMPARE(mainWindow()->progressBar()->value(), 3); // the bar follows a burst of steps within a moment
+        // The screen follows a burst of steps within a moment: the third person, their step of five,
+        // and the run's newest line.
+        QTRY_COMPARE(mainWindow()->progressBar()->value(), 3);
         QCOMPARE(mainWindow()->progressBar()->maximum(), 5);
+        QTRY_COMPARE(mainWindow()->recipientAddress(), QStringLiteral("m3@example.org"));
+        QTRY_VERIFY(mainWindow()->statusLine()->text() != QStringLiteral("Ready."));
+        QVERIFY(m_controller->mainWindow()->grab().save(screenshotFolder() + QStringLiteral("/main-window-run.png")));
     }
 
 private:
