@@ -11,11 +11,11 @@
 #include "VemkoApplication.h"
 #include "VemkoController.h"
 
-#include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusConnection>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
