@@ -276,6 +276,9 @@ private Q_SLOTS:
         QCOMPARE(m_store->entries.value(QStringLiteral("ann@smtp.example.org")), QStringLiteral("pw-123"));
         QCOMPARE(m_prefs->textValue(K::loginPassword), QString()); // never in the clear
         QVERIFY(window->grab().save(screenshotFolder() + QStringLiteral("/preferences-window.png")));
+        window->focusSetting(K::reuseConnection);
+        QVERIFY(window->field<QWidget>(K::reuseConnection)->isVisible());
+        QVERIFY(window->grab().save(screenshotFolder() + QStringLiteral("/preferences-sending.png")));
 
         m_store->reachable = false;
         type(window->passwordField(), QStringLiteral("other"));
