@@ -62,10 +62,12 @@ struct SmtpTimeouts
 ///       before MAIL, with messageNotSent and errorString() saying which address.
 ///   reset()          RSET after a message's messageSent or messageNotSent, for the next message
 ///       over the same connection; nothing is reported when it succeeds. sendMessage() may follow
-///       at once: it goes out after the RSET's answer. A server that refuses RSET gets QUIT, and
-///       the exchange ends with connectionLost (no byte of the next message was sent). The
-///       exchange limit starts anew, and lastResponse(), errorString() and messageDataSent() are
-///       those of the next message.
+///       at once: it goes out after the RSET's answer, or, to a server that offers PIPELINING, with
+///       the RSET at the head of its commands. A server that refuses RSET gets QUIT (unless the
+///       message's commands are out already), and the exchange ends with connectionLost before
+///       mailAnswered() (no byte of the next message's data was sent). The exchange limit starts
+///       anew, and lastResponse(), errorString() and messageDataSent() are those of the next
+///       message.
 ///   close()          QUIT, then connectionTerminated. Only close() leads to connectionTerminated.
 ///   connectionLost   the server closed the connection, answered 421 (it is closing), refused
 ///       the session, a reply made no sense, the host could not be reached, or TLS failed; at any

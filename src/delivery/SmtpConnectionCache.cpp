@@ -83,41 +83,39 @@ std::optional<SmtpConnectionCache::Connection> SmtpConnectionCache::take(const K
         close(m_kept.client);
         return std::nullopt;
     }
-    m_idle.stop();
-    m_key.reset();
-    Connection taken = std::exchange(m_kept, {});
+    const Connection taken = m_kept;
+    forget();
     taken.client->disconnect(this);
     taken.client->setParent(nullptr);
     return taken;
 }
 
+void SmtpConnectionCache::forget()
+{
+    m_idle.stop();
+    m_key.reset();
+    m_kept = {};
+}
+
 void SmtpConnectionCache::close(SmtpClient* client)
 {
-    if (client == m_kept.client) {
-        m_idle.stop();
-        m_key.reset();
-        m_kept = {};
-    }
+    if (client == m_kept.client)
+        forget();
     client->close();
 }
 
 void SmtpConnectionCache::ended(SmtpClient* client)
 {
     // No message has this connection any more: the log alone says that it has ended.
-    if (client == m_kept.client) {
-        m_idle.stop();
-        m_key.reset();
-        m_kept = {};
-    }
+    if (client == m_kept.client)
+        forget();
     logStatusLine(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Connection closed. Done.")));
     client->deleteLater();
 }
 
 void SmtpConnectionCache::closeAll()
 {
-    m_idle.stop();
-    m_key.reset();
-    m_kept = {};
+    forget();
     const QList<SmtpClient*> clients = findChildren<SmtpClient*>(Qt::FindDirectChildrenOnly);
     for (SmtpClient* client : clients) {
         client->closeAndWait(QuitWait);

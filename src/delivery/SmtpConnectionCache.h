@@ -68,6 +68,8 @@ public:
 private:
     SmtpConnectionCache();
     ~SmtpConnectionCache() override;
+    /// No connection is kept any more (the client itself is the caller's affair).
+    void forget();
     void close(SmtpClient* client);
     void ended(SmtpClient* client);
 

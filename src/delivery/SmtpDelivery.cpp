@@ -331,7 +331,7 @@ void SmtpDelivery::closeUnlessKept()
 {
     // A connection that is not to be kept ends with its message, whatever the server answers: the
     // QUIT follows the reply at once, without waiting for a turn of the event loop here.
-    if (!m_request.keepConnectionOpen || m_notification)
+    if (!keepsConnection())
         m_client->close();
 }
 

@@ -202,15 +202,9 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
     while (!m_recentSends.empty() && m_recentSends.front().msecsTo(now) >= 3'600'000)
         m_recentSends.pop_front();
     std::optional<std::chrono::milliseconds> delay;
-    const int perHour = m_preferences->messagesPerHour();
-    if (perHour > 0) {
-        const qsizetype recent = qsizetype(m_recentSends.size());
-        if (recent >= perHour) {
-            const QDateTime& oldest = m_recentSends.at(m_recentSends.size() - perHour);
-            const QDateTime at = oldest.addSecs(3600);
-            delay = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(at)));
-            why = tr("Hourly limit reached; the next message goes at %1.").arg(clockTime(at));
-        }
+    if (const std::optional<QDateTime> at = hourlyLimitLifts()) {
+        delay = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(*at)));
+        why = tr("Hourly limit reached; the next message goes at %1.").arg(clockTime(*at));
     }
     const int pause = m_preferences->pauseSeconds();
     if (!delay && pause > 0 && m_lastSendEnd.isValid()) {
@@ -223,14 +217,22 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
     return delay;
 }
 
+std::optional<QDateTime> RunController::hourlyLimitLifts() const
+{
+    const int perHour = m_preferences->messagesPerHour();
+    const qsizetype recent = qsizetype(m_recentSends.size());
+    if (perHour <= 0 || recent < perHour)
+        return std::nullopt;
+    const QDateTime at = m_recentSends.at(recent - perHour).addSecs(3600);
+    if (at <= m_clock->now())
+        return std::nullopt;
+    return at;
+}
+
 bool RunController::pacingAhead() const
 {
     // As pacingDelay would see it now; later, when this message is out, a wait can only be shorter.
-    if (m_preferences->pauseSeconds() > 0)
-        return true;
-    const int perHour = m_preferences->messagesPerHour();
-    const qsizetype recent = qsizetype(m_recentSends.size());
-    return perHour > 0 && recent >= perHour && m_recentSends.at(recent - perHour).msecsTo(m_clock->now()) < 3'600'000;
+    return m_preferences->pauseSeconds() > 0 || hourlyLimitLifts();
 }
 
 void RunController::deliverHead()

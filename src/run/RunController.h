@@ -148,6 +148,8 @@ private:
     void stopped();
     void endRun(const QString& line);
     std::optional<std::chrono::milliseconds> pacingDelay(QString& why);
+    /// When the hourly limit lets the next message go; none while it holds none back.
+    std::optional<QDateTime> hourlyLimitLifts() const;
     /// Whether the run will wait before the message after the one just started.
     bool pacingAhead() const;
     DeliveryRequest serverRequest() const;
