@@ -5,7 +5,6 @@
 #include <QMessageAuthenticationCode>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -81,21 +80,6 @@ private:
     bool m_afterCr = false;
 };
 
-bool holdsEightBit(const char* p, qsizetype size)
-{
-    qsizetype at = 0;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p + at, sizeof word);
-        if (word & 0x8080808080808080ULL)
-            return true;
-    }
-    for (; at < size; ++at)
-        if (p[at] & 0x80)
-            return true;
-    return false;
-}
-
 /// Messages up to this size, as DATA carries them, are made once and kept for sending; a larger
 /// one is made twice, measured and then written as it is made.
 constexpr qsizetype KeptData = 8 << 20;
@@ -126,7 +110,7 @@ Measured measure(const OutgoingMessage& message)
     });
     message.writeTo([&measured, &lines](const char* p, qsizetype n) {
         if (!measured.eightBit)
-            measured.eightBit = holdsEightBit(p, n);
+            measured.eightBit = TransferEncoding::hasEightBitBytes(p, n);
         lines.put(p, n);
     });
     lines.endLastLine();
@@ -160,7 +144,7 @@ bool isSafeAddress(const QByteArray& address)
 
 bool isAscii(const QByteArray& bytes)
 {
-    return std::none_of(bytes.begin(), bytes.end(), [](char c) { return c & 0x80; });
+    return !TransferEncoding::hasEightBitBytes(bytes);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 
 #include "TransferEncoding.h"
 
-#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -94,7 +95,22 @@ namespace TransferEncoding {
 
 bool hasEightBitBytes(const QByteArray& message)
 {
-    return std::any_of(message.begin(), message.end(), [](char c) { return c & 0x80; });
+    return hasEightBitBytes(message.constData(), message.size());
+}
+
+bool hasEightBitBytes(const char* data, qsizetype size)
+{
+    qsizetype at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + at, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return true;
+    }
+    for (; at < size; ++at)
+        if (data[at] & 0x80)
+            return true;
+    return false;
 }
 
 bool makeSevenBit(GMimeMessage* message)

@@ -10,6 +10,8 @@ namespace TransferEncoding {
 
 /// True when a byte of the message has its eighth bit set.
 bool hasEightBitBytes(const QByteArray& message);
+/// The same for a piece of one; a word at a time, for whole messages.
+bool hasEightBitBytes(const char* data, qsizetype size);
 /// The message with every part whose content holds 8-bit bytes re-encoded to 7 bits; parts
 /// already in 7 bits, quoted-printable or base64 pass unchanged, and so do the headers. Line ends
 /// come out as CRLF. A message GMime cannot parse comes back as it was.
