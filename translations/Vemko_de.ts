@@ -1798,6 +1798,10 @@
             <source>The server does not accept the non-ASCII address '%1' (no SMTPUTF8).</source>
             <translation>Der Server nimmt die Nicht-ASCII-Adresse '%1' nicht an (kein SMTPUTF8).</translation>
         </message>
+        <message>
+            <source>The server spoke out of turn.</source>
+            <translation>Der Server hat ungefragt geantwortet.</translation>
+        </message>
     </context>
     <context>
         <name>UserGuideWindow</name>

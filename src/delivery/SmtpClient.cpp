@@ -311,6 +311,7 @@ public:
         std::shared_ptr<OutgoingMessage> message;
         QByteArray from;
         QByteArray to;
+        bool thenQuit;
     };
 
     Worker(SmtpClient* client, const QString& host, int port, bool implicitTls, const QString& caFile,
@@ -323,7 +324,8 @@ public:
         , m_timeouts(timeouts)
         , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
         , m_dialogue({[this](std::chrono::milliseconds timeout) { return readReply(timeout); },
-                      [this](const QByteArray& bytes, std::chrono::milliseconds timeout) { write(bytes, timeout); }},
+                      [this](const QByteArray& bytes, std::chrono::milliseconds timeout) { write(bytes, timeout); },
+                      [this] { return hasInput(); }},
                      timeouts)
     {
         WorkerThreads::instance().start([this, ending = m_ending] {
@@ -499,7 +501,8 @@ private:
                        : Kind::AuthFailed);
             return true;
         case Request::Kind::Send:
-            report(!(m_tlsRequested && !m_secure) && m_dialogue.send(*request.message, request.from, request.to)
+            report(!(m_tlsRequested && !m_secure) &&
+                           m_dialogue.send(*request.message, request.from, request.to, request.thenQuit)
                        ? Kind::Sent
                        : Kind::NotSent);
             return true;
@@ -701,6 +704,29 @@ private:
         }
     }
 
+    /// Whether the server has sent bytes nobody has read, or closed the connection; a TLS record
+    /// without application data (a session ticket, say) is no input.
+    bool hasInput()
+    {
+        if (m_reader.bufferedBytes() > 0)
+            return true;
+        if (!m_socket.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ))
+            return false;
+        char buffer[4096];
+        m_socket.setReceiveTimeout(Poco::Timespan(0, 1000));
+        try {
+            const int n = m_socket.receiveBytes(buffer, sizeof buffer);
+            if (n <= 0)
+                return true;
+            m_reader.append(buffer, n);
+        } catch (const Poco::TimeoutException&) {
+            return false;
+        } catch (const Poco::Exception&) {
+            return true;
+        }
+        return true;
+    }
+
     // --- SMTP steps: SmtpDialogue ----------------------------------------------------------------
 
     QByteArray helloDomain() const
@@ -826,7 +852,7 @@ void SmtpClient::connectInBackgroundAndNotify()
     setState(State::Connecting);
     m_deadline.start(m_timeouts.exchange);
     m_worker = std::make_unique<Worker>(this, m_host, m_port, m_implicitTls, m_trustedCertificatesFile, m_timeouts);
-    m_worker->post({Worker::Request::Kind::Connect, {}, {}, {}, {}, {}, {}});
+    m_worker->post({Worker::Request::Kind::Connect, {}, {}, {}, {}, {}, {}, false});
 }
 
 std::optional<QByteArray> SmtpClient::lastResponse() const
@@ -862,7 +888,7 @@ void SmtpClient::startSSL()
     }
     m_sslStarted = true;
     setState(State::Busy);
-    m_worker->post({Worker::Request::Kind::StartSsl, {}, {}, {}, {}, {}, {}});
+    m_worker->post({Worker::Request::Kind::StartSsl, {}, {}, {}, {}, {}, {}, false});
 }
 
 void SmtpClient::startTLS()
@@ -872,7 +898,7 @@ void SmtpClient::startTLS()
         return;
     }
     setState(State::Busy);
-    m_worker->post({Worker::Request::Kind::StartTls, {}, {}, {}, {}, {}, {}});
+    m_worker->post({Worker::Request::Kind::StartTls, {}, {}, {}, {}, {}, {}, false});
 }
 
 void SmtpClient::authenticate(const QString& user, const QString& password, const QString& mechanism)
@@ -883,7 +909,7 @@ void SmtpClient::authenticate(const QString& user, const QString& password, cons
     }
     setState(State::Busy);
     m_worker->post(
-        {Worker::Request::Kind::Authenticate, user.toUtf8(), password.toUtf8(), mechanism.toLatin1(), {}, {}, {}});
+        {Worker::Request::Kind::Authenticate, user.toUtf8(), password.toUtf8(), mechanism.toLatin1(), {}, {}, {}, false});
 }
 
 void SmtpClient::sendMessage(const QByteArray& rfc5322Bytes, const QString& from, const QString& to)
@@ -891,7 +917,8 @@ void SmtpClient::sendMessage(const QByteArray& rfc5322Bytes, const QString& from
     sendMessage(messageFromBytes(rfc5322Bytes), from, to);
 }
 
-void SmtpClient::sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to)
+void SmtpClient::sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to,
+                             Then then)
 {
     if (m_state != State::Ready && !m_resetting) {
         qCWarning(lcSmtp) << "sendMessage ignored in state" << m_state;
@@ -900,18 +927,27 @@ void SmtpClient::sendMessage(std::shared_ptr<OutgoingMessage> message, const QSt
     m_resetting = false;
     setState(State::Busy);
     extendDeadlineFor(*message);
-    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, std::move(message), from.toUtf8(), to.toUtf8()});
+    postSend(std::move(message), from, to, then);
 }
 
-bool SmtpClient::sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to)
+bool SmtpClient::sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to,
+                               Then then)
 {
     if (m_state != State::Connecting || m_implicitTls || m_sendQueued)
         return false;
     m_sendQueued = true;
     extendDeadlineFor(*message);
     // Queued behind the connection: a connection that fails ends the worker before it is read.
-    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, std::move(message), from.toUtf8(), to.toUtf8()});
+    postSend(std::move(message), from, to, then);
     return true;
+}
+
+void SmtpClient::postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to, Then then)
+{
+    const bool closing = then == Then::Close;
+    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, std::move(message), from.toUtf8(), to.toUtf8(), closing});
+    if (closing)
+        close();
 }
 
 void SmtpClient::extendDeadlineFor(const OutgoingMessage& message)
@@ -933,7 +969,7 @@ void SmtpClient::reset()
     m_errorString.clear();
     m_mailAnswered = false;
     m_deadline.start(m_timeouts.exchange);
-    m_worker->post({Worker::Request::Kind::Reset, {}, {}, {}, {}, {}, {}});
+    m_worker->post({Worker::Request::Kind::Reset, {}, {}, {}, {}, {}, {}, false});
 }
 
 void SmtpClient::closeAndWait(std::chrono::milliseconds limit)
@@ -946,7 +982,7 @@ void SmtpClient::closeAndWait(std::chrono::milliseconds limit)
     // a step has nothing to say to the server that would end it sooner.
     const bool quitting = m_state == State::Ready || m_resetting;
     if (quitting)
-        m_worker->post({Worker::Request::Kind::Close, {}, {}, {}, {}, {}, {}});
+        m_worker->post({Worker::Request::Kind::Close, {}, {}, {}, {}, {}, {}, false});
     const bool ending = quitting || m_state == State::Closing;
     setState(State::Ended);
     m_deadline.stop();
@@ -971,7 +1007,7 @@ void SmtpClient::close()
     default:
         setState(State::Closing);
         m_resetting = false;
-        m_worker->post({Worker::Request::Kind::Close, {}, {}, {}, {}, {}, {}});
+        m_worker->post({Worker::Request::Kind::Close, {}, {}, {}, {}, {}, {}, false});
     }
 }
 

@@ -127,16 +127,26 @@ public:
     /// Sends one message (RFC 5322 bytes; line ends are made CRLF and lines starting with "."
     /// are dot-stuffed here) from the bare address `from` to the bare address `to`.
     void sendMessage(const QByteArray& rfc5322Bytes, const QString& from, const QString& to);
+    /// What follows a message: another call, or the end of the session.
+    enum class Then
+    {
+        Wait,
+        Close
+    };
     /// The same for a message written as it goes out (composeOutgoing); the client's worker owns
     /// it from now on and calls it from its own thread, so the caller must not touch it again.
-    void sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to);
+    /// Then::Close is sendMessage and close() at once: to a server that offers PIPELINING, the
+    /// QUIT goes out with the end of the message, a round trip fewer.
+    void sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to,
+                     Then then = Then::Wait);
     /// sendMessage, asked for before the service is ready, for a session without TLS and without
     /// authentication: right after connectInBackgroundAndNotify on a plain port. The message goes
     /// as soon as the server has answered EHLO, without a turn through the receiver of
     /// serviceInitialized (which still arrives first, and must not send it again); if the session
     /// never becomes ready, it is dropped with it. False, and nothing asked, on an implicit-TLS port
     /// or in any other state.
-    bool sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to);
+    bool sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to,
+                       Then then = Then::Wait);
     /// The server's last reply as it was sent, lines joined by CRLF; none before the first one,
     /// and none after a message the client refused itself (an address holding a line break, a
     /// non-ASCII address without SMTPUTF8). The replies to QUIT and RSET are not kept: the reply
@@ -190,6 +200,7 @@ private:
     void setState(State state);
     /// A large message may take longer than the exchange's own limit allows.
     void extendDeadlineFor(const OutgoingMessage& message);
+    void postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to, Then then);
     void deliver(const Outcome& outcome);
     void deadlinePassed();
     void end();

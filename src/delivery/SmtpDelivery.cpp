@@ -200,10 +200,8 @@ void SmtpDelivery::handOverWhenPossible()
     // With neither TLS nor a login there is nothing to decide once the server has answered EHLO:
     // the message follows at once. Otherwise serviceInitialized takes the next step.
     if (!m_request.useSSL && m_request.loginMechanism == LoginMechanism::None &&
-        m_client->sendWhenReady(m_message, m_request.from, m_request.to)) {
+        m_client->sendWhenReady(m_message, m_request.from, m_request.to, afterMessage()))
         m_sentWhenReady = true;
-        closeUnlessKept();
-    }
 }
 
 void SmtpDelivery::openConnection()
@@ -323,16 +321,14 @@ QString SmtpDelivery::lastReplyText() const
 void SmtpDelivery::sendTheMessage()
 {
     // The client's worker writes the message from now on; it is not touched here again.
-    m_client->sendMessage(m_message, m_request.from, m_request.to);
-    closeUnlessKept();
+    m_client->sendMessage(m_message, m_request.from, m_request.to, afterMessage());
 }
 
-void SmtpDelivery::closeUnlessKept()
+SmtpClient::Then SmtpDelivery::afterMessage() const
 {
     // A connection that is not to be kept ends with its message, whatever the server answers: the
-    // QUIT follows the reply at once, without waiting for a turn of the event loop here.
-    if (!keepsConnection())
-        m_client->close();
+    // QUIT goes with the message or follows its reply at once, without a turn of the event loop.
+    return keepsConnection() ? SmtpClient::Then::Wait : SmtpClient::Then::Close;
 }
 
 void SmtpDelivery::connectionEstablished()

@@ -2,6 +2,7 @@
 
 #include "Delivery.h"
 #include "OutgoingMessage.h"
+#include "SmtpClient.h"
 #include "SmtpConnectionCache.h"
 
 #include <QObject>
@@ -76,7 +77,8 @@ private:
     /// Gives the client the message: at once over a kept connection, with the connection when
     /// nothing is to be decided before it goes, else later in serviceInitialized.
     void handOverWhenPossible();
-    void closeUnlessKept();
+    /// Whether the session ends with the message being handed over.
+    SmtpClient::Then afterMessage() const;
     void closeConnection();
     std::optional<int> lastReplyCode() const;
     QString lastReplyText() const;

@@ -15,12 +15,20 @@ const QByteArray Hidden = "<credentials>";
 
 /// The message as DATA carries it (RFC 5321 4.5.2), made as the pieces come: every line end CRLF
 /// (a CR or LF alone counts as one), a "." doubled at the start of a line, and a final line end.
-/// The terminating "." is the caller's. Each piece goes on to the sink as one piece.
+/// The terminating "." is the caller's. Each piece goes on to the sink as one piece. For BDAT
+/// (RFC 3030), which says the size first and needs no end mark, the dots stay as they are.
 class DataLines
 {
 public:
-    explicit DataLines(OutgoingMessage::Sink out)
+    enum class Dots
+    {
+        Doubled,
+        AsTheyAre
+    };
+
+    explicit DataLines(OutgoingMessage::Sink out, Dots dots = Dots::Doubled)
         : m_out(std::move(out))
+        , m_doubleDots(dots == Dots::Doubled)
     {
     }
 
@@ -43,7 +51,7 @@ public:
                 ++p;
                 continue;
             }
-            if (m_atLineStart && *p == '.')
+            if (m_atLineStart && *p == '.' && m_doubleDots)
                 m_piece.push_back('.');
             const char* stop = lineEnd(p, end);
             m_piece.append(p, static_cast<size_t>(stop - p));
@@ -75,6 +83,7 @@ private:
     }
 
     OutgoingMessage::Sink m_out;
+    const bool m_doubleDots;
     std::string m_piece; ///< the DATA lines made of the current piece; keeps its room between pieces
     bool m_atLineStart = true;
     bool m_afterCr = false;
@@ -89,25 +98,27 @@ constexpr qsizetype DataChunk = 256 << 10;
 /// What a first pass over a message finds.
 struct Measured
 {
-    qint64 size = 0; ///< as DATA carries it, without the terminating "."
+    qint64 size = 0; ///< as DATA or BDAT carries it, without the terminating "."
     bool eightBit = false;
-    std::optional<QByteArray> data; ///< the DATA lines, for a message within KeptData
+    std::optional<QByteArray> data; ///< the lines as they go out, for a message within KeptData
 };
 
-Measured measure(const OutgoingMessage& message)
+Measured measure(const OutgoingMessage& message, DataLines::Dots dots)
 {
     Measured measured;
     measured.data.emplace();
     measured.data->reserve(std::min<qsizetype>(message.sizeHint() + message.sizeHint() / 16 + 1024, KeptData));
-    DataLines lines([&measured](const char* p, qsizetype n) {
-        measured.size += n;
-        if (!measured.data)
-            return;
-        if (measured.data->size() + n > KeptData)
-            measured.data.reset();
-        else
-            measured.data->append(p, n);
-    });
+    DataLines lines(
+        [&measured](const char* p, qsizetype n) {
+            measured.size += n;
+            if (!measured.data)
+                return;
+            if (measured.data->size() + n > KeptData)
+                measured.data.reset();
+            else
+                measured.data->append(p, n);
+        },
+        dots);
     message.writeTo([&measured, &lines](const char* p, qsizetype n) {
         if (!measured.eightBit)
             measured.eightBit = TransferEncoding::hasEightBitBytes(p, n);
@@ -266,11 +277,20 @@ void SmtpDialogue::quit()
 {
     // Before the greeting there is no session to end, and on an implicit-TLS port no plaintext
     // may be written at all.
-    if (!m_greeted)
+    if (!m_greeted || m_quitSent)
         return;
     try {
         clientLine("QUIT");
+        m_quitSent = true;
         write("QUIT\r\n", m_timeouts.quit);
+        read(m_timeouts.quit, false);
+    } catch (const SmtpFailure&) {
+    }
+}
+
+void SmtpDialogue::readQuitReply()
+{
+    try {
         read(m_timeouts.quit, false);
     } catch (const SmtpFailure&) {
     }
@@ -375,13 +395,13 @@ void SmtpDialogue::resetTransaction()
     m_transactionReset = read(m_timeouts.command, false).isPositive();
 }
 
-bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const QByteArray& to)
+bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const QByteArray& to, bool thenQuit)
 {
     BytesMessage message(rfc5322);
-    return send(message, from, to);
+    return send(message, from, to, thenQuit);
 }
 
-bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to)
+bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to, bool thenQuit)
 {
     m_mailAnswered = false;
     m_transactionReset = false;
@@ -396,14 +416,16 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
                               .arg(QString::fromUtf8(address)));
     }
     // A first pass gives the size for SIZE and whether BODY=8BITMIME is due; a small message is
-    // kept from it and sent as it stands.
-    Measured measured = measure(message);
+    // kept from it and sent as it stands. To a server that offers CHUNKING a kept message goes as
+    // one BDAT, its dots as they are.
+    const auto dots = offers("CHUNKING") ? DataLines::Dots::AsTheyAre : DataLines::Dots::Doubled;
+    Measured measured = measure(message, dots);
     const bool eightBit = measured.eightBit;
     const bool eightBitMime = offers("8BITMIME");
     // Without 8BITMIME, a server may strip the eighth bit or refuse the message (RFC 6152).
     if (eightBit && !eightBitMime) {
         message.makeSevenBit();
-        measured = measure(message);
+        measured = measure(message, dots);
     }
 
     QByteArray mail = "MAIL FROM:<" + from + '>';
@@ -415,6 +437,11 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
     if (offers("SIZE"))
         mail += " SIZE=" + QByteArray::number(measured.size);
     const QByteArray rcpt = "RCPT TO:<" + to + '>';
+    // RFC 2920: QUIT may end a group, and the end of the data starts one.
+    const bool quitWithData = thenQuit && offers("PIPELINING");
+
+    if (dots == DataLines::Dots::AsTheyAre && measured.data)
+        return sendChunk(mail, rcpt, *measured.data, quitWithData);
 
     if (offers("PIPELINING")) {
         // RFC 2920: the three commands in one write, their replies read in order; after an earlier
@@ -470,8 +497,13 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
         }
     }
     clientLine("<message, " + QByteArray::number(measured.size + 3) + " bytes>");
+    const QByteArray end = quitWithData ? QByteArray(".\r\nQUIT\r\n") : QByteArray(".\r\n");
+    if (quitWithData) {
+        clientLine("QUIT");
+        m_quitSent = true;
+    }
     if (measured.data) {
-        measured.data->append(".\r\n");
+        measured.data->append(end);
         write(*measured.data, m_timeouts.dataBlock);
     } else {
         QByteArray chunk;
@@ -490,11 +522,94 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
         });
         message.writeTo([&lines](const char* p, qsizetype n) { lines.put(p, n); });
         lines.endLastLine();
-        write(chunk + ".\r\n", m_timeouts.dataBlock);
+        write(chunk + end, m_timeouts.dataBlock);
     }
     m_dataSent = true;
     const bool accepted = read(m_timeouts.dataEnd).isPositive();
     m_dataSent = false;
+    if (quitWithData)
+        readQuitReply();
+    return accepted;
+}
+
+bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, const QByteArray& data, bool quitWithData)
+{
+    const QByteArray bdat = "BDAT " + QByteArray::number(data.size()) + " LAST";
+    const QByteArray shownData = "<message, " + QByteArray::number(data.size()) + " bytes>";
+    if (!offers("PIPELINING")) {
+        const bool mailTaken = command(mail, m_timeouts.command).isPositive();
+        m_mailAnswered = true;
+        if (!mailTaken)
+            return false;
+        if (!command(rcpt, m_timeouts.command).isPositive()) {
+            const SmtpReply kept = *m_lastReply;
+            resetTransaction();
+            m_lastReply = kept;
+            return false;
+        }
+        clientLine(bdat);
+        clientLine(shownData);
+        write(bdat + "\r\n" + data, m_timeouts.dataBlock);
+        m_dataSent = true;
+        const bool accepted = read(m_timeouts.dataEnd).isPositive();
+        m_dataSent = false;
+        return accepted;
+    }
+
+    // RFC 3030 with RFC 2920: the commands and the message in one write, the replies read in order.
+    const bool resetting = std::exchange(m_resetPending, false);
+    // Over a session that has carried a message the data goes before any reply is back: a server
+    // that has said 421 or closed the connection since is heard first, and the message has not
+    // begun (it may go over a new connection).
+    if (resetting && m_transport.hasInput && m_transport.hasInput()) {
+        read(m_timeouts.command);
+        throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server spoke out of turn.")};
+    }
+    QByteArray group;
+    group.reserve(data.size() + mail.size() + rcpt.size() + 64);
+    if (resetting) {
+        clientLine("RSET");
+        group += "RSET\r\n";
+    }
+    clientLine(mail);
+    clientLine(rcpt);
+    clientLine(bdat);
+    clientLine(shownData);
+    group += mail + "\r\n" + rcpt + "\r\n" + bdat + "\r\n";
+    group += data;
+    if (quitWithData) {
+        clientLine("QUIT");
+        m_quitSent = true;
+        group += "QUIT\r\n";
+    }
+    write(group, m_timeouts.dataBlock);
+    m_dataSent = true;
+    // A refused RSET leaves it open whether the server took the message after it: the session
+    // ends, and the message counts as handed over.
+    if (resetting)
+        checkReset(read(m_timeouts.command, false), false);
+    const SmtpReply mailReply = read(m_timeouts.command);
+    m_mailAnswered = true;
+    const SmtpReply rcptReply = read(m_timeouts.command);
+    const SmtpReply* refusal = !mailReply.isPositive()   ? &mailReply
+                               : !rcptReply.isPositive() ? &rcptReply
+                                                         : nullptr;
+    if (refusal) {
+        // Without a sender and a recipient there is no message for the server to keep.
+        m_dataSent = false;
+        const SmtpReply kept = *refusal;
+        read(m_timeouts.dataEnd, false);
+        if (quitWithData)
+            readQuitReply();
+        else if (mailReply.isPositive())
+            resetTransaction();
+        m_lastReply = kept;
+        return false;
+    }
+    const bool accepted = read(m_timeouts.dataEnd).isPositive();
+    m_dataSent = false;
+    if (quitWithData)
+        readQuitReply();
     return accepted;
 }
 

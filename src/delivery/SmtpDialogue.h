@@ -24,14 +24,17 @@ struct SmtpFailure
 
 /// What a dialogue runs over: read the server's next whole reply, write bytes, each within a
 /// time limit. Both throw SmtpFailure when the connection breaks or the time runs out.
+/// `hasInput`, where there is one, says without waiting whether the server has sent anything not
+/// read yet or closed the connection.
 struct SmtpLineTransport
 {
     std::function<SmtpReply(std::chrono::milliseconds timeout)> readReply;
     std::function<void(const QByteArray& bytes, std::chrono::milliseconds timeout)> write;
+    std::function<bool()> hasInput = {};
 };
 
-/// The SMTP steps of one exchange (RFC 5321 with STARTTLS, AUTH, PIPELINING, SIZE, 8BITMIME and
-/// SMTPUTF8) over a line transport, with no socket, thread or TLS of its own: SmtpClient drives it
+/// The SMTP steps of one exchange (RFC 5321 with STARTTLS, AUTH, PIPELINING, CHUNKING, SIZE,
+/// 8BITMIME and SMTPUTF8) over a line transport, with no socket, thread or TLS of its own: SmtpClient drives it
 /// from its worker, and the scripted dialogue tests drive it over a fake transport.
 /// A step that cannot go on throws SmtpFailure; so does a 421 reply at any step, the server's
 /// notice that it is closing the connection (the reply stays in lastReply()).
@@ -51,11 +54,16 @@ public:
     bool authenticate(const QByteArray& user, const QByteArray& password, const QByteArray& mechanism);
     /// One message (RFC 5322 bytes) from the bare address `from` to the bare address `to`: true when
     /// the server took it. 8-bit parts go out re-encoded to 7 bits unless the server offers 8BITMIME.
-    bool send(const QByteArray& message, const QByteArray& from, const QByteArray& to);
+    /// To a server that offers CHUNKING, a message of up to 8 MiB goes as one BDAT, with its
+    /// commands in the same write when the server also offers PIPELINING. With `thenQuit` the
+    /// session ends with this message: to a server that offers PIPELINING the QUIT goes out with
+    /// the end of the data, and quit() has nothing left to do.
+    bool send(const QByteArray& message, const QByteArray& from, const QByteArray& to, bool thenQuit = false);
     /// The same for a message written as it goes out: a large one is made twice (once to measure
     /// it), never held whole; makeSevenBit() is called on it for a server without 8BITMIME.
-    bool send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to);
-    /// QUIT, when there is a session to end; never throws. Its reply is not kept as lastReply().
+    bool send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to, bool thenQuit = false);
+    /// QUIT, when there is a session to end and it has not been sent yet; never throws. Its reply
+    /// is not kept as lastReply().
     void quit();
     /// RSET between two messages of one session (none when a refused message's own RSET has just
     /// been taken): what follows belongs to the next message, so the last reply and
@@ -74,8 +82,9 @@ public:
     QStringList mechanisms() const { return m_mechanisms; }
     /// The latest reply that answered a step; none after a message the client refused itself.
     const std::optional<SmtpReply>& lastReply() const { return m_lastReply; }
-    /// True from the moment the final "." of a message has been written until its reply has been
-    /// read. Safe to read from any thread.
+    /// True from the moment the final "." (or the BDAT data) of a message has been written until
+    /// its reply has been read, unless the server refused the message's sender or recipient
+    /// meanwhile. Safe to read from any thread.
     bool messageDataSent() const { return m_dataSent.load(); }
     /// True once the server has answered the MAIL of the latest send() with anything but 421: until
     /// then, a session that breaks has not let the message begin, and it may go over another one.
@@ -93,6 +102,10 @@ private:
     void clientLine(const QByteArray& shown);
     bool cancelAuthentication();
     bool refuse(const QString& error);
+    /// The message as one BDAT ... LAST, after its MAIL and RCPT.
+    bool sendChunk(const QByteArray& mail, const QByteArray& rcpt, const QByteArray& data, bool quitWithData);
+    /// The answer to a QUIT that went with the data; whatever it is, the session is over.
+    void readQuitReply();
     void resetTransaction();
     /// Throws unless the reply to RSET is 2xx, after a QUIT when `quitFirst`.
     void checkReset(const SmtpReply& reply, bool quitFirst);
@@ -107,6 +120,7 @@ private:
     bool m_mailAnswered = false;
     bool m_transactionReset = false; ///< the latest send() ended with an RSET the server took
     bool m_resetPending = false;     ///< an RSET to lead the next message's pipelined commands
+    bool m_quitSent = false;
     QString m_error;
     QByteArrayList m_transcript;
 };

@@ -20,7 +20,8 @@ public:
     SmtpLineTransport transport()
     {
         return {[this](std::chrono::milliseconds) { return reply(); },
-                [this](const QByteArray& bytes, std::chrono::milliseconds) { take(bytes); }};
+                [this](const QByteArray& bytes, std::chrono::milliseconds) { take(bytes); },
+                [this] { return m_at >= m_script.size() || m_script[m_at].startsWith("S: "); }};
     }
 
     QString deviation() const
@@ -161,7 +162,8 @@ private Q_SLOTS:
     void dialogue_data()
     {
         QTest::addColumn<QByteArrayList>("script");
-        QTest::addColumn<QString>("steps");   // greet, starttls, hello, auth:<MECHANISM>, send[:<to>], reset, quit
+        QTest::addColumn<QString>("steps");   // greet, starttls, hello, auth:<MECHANISM>, send[:<to>|8bit|dot],
+                                              // last (send, the session's last message), reset, quit
         QTest::addColumn<QString>("results"); // one per step: ok, true, false; lost ends the steps
         QTest::addColumn<QByteArray>("user"); // and password, for auth
         QTest::addColumn<QByteArray>("password");
@@ -411,6 +413,60 @@ private Q_SLOTS:
             << "greet send reset quit"
             << "ok true ok ok" << user << password << 0 << false << "";
 
+        // The session ends with the message: QUIT goes with the end of the data where it may.
+        QTest::newRow("last message to a pipelining server: QUIT with the end of the data")
+            << greeting({"PIPELINING"}) + pipelined + accepted + MessageData +
+                   QByteArrayList{"C: QUIT", "S: 250 2.0.0 queued", "S: 221 bye"}
+            << "greet last quit"
+            << "ok true ok" << user << password << 250 << false << "";
+        QTest::newRow("last message without PIPELINING: QUIT after the reply")
+            << greeting() + second + MessageData + sent << "greet last quit"
+            << "ok true ok" << user << password << 250 << false << "";
+
+        // RFC 3030: the message goes as one BDAT, its dots as they are and without an end mark.
+        const QByteArrayList chunk{"C: MAIL FROM:<sender@vemko.test>", "C: RCPT TO:<someone@vemko.test>",
+                                   "C: BDAT 22 LAST", "C: Subject: x", "C: ", "C: Hello."};
+        const QByteArrayList chunkTaken{"S: 250 ok", "S: 250 ok", "S: 250 2.0.0 queued"};
+        QTest::newRow("CHUNKING and PIPELINING: commands and message in one write")
+            << greeting({"PIPELINING", "CHUNKING", "SIZE 1000000"}) +
+                   QByteArrayList{"C: MAIL FROM:<sender@vemko.test> SIZE=17", "C: RCPT TO:<someone@vemko.test>",
+                                  "C: BDAT 17 LAST", "C: Subject: x", "C: ", "C: ."} +
+                   chunkTaken + QByteArrayList{"C: QUIT", "S: 221 bye"}
+            << "greet send:dot quit"
+            << "ok true ok" << user << password << 250 << false << "";
+        QTest::newRow("CHUNKING, last message: QUIT in the same write")
+            << greeting({"PIPELINING", "CHUNKING"}) + chunk + QByteArrayList{"C: QUIT"} + chunkTaken +
+                   QByteArrayList{"S: 221 bye"}
+            << "greet last quit"
+            << "ok true ok" << user << password << 250 << false << "";
+        QTest::newRow("CHUNKING, RCPT refused: the chunk is refused with it, then RSET")
+            << greeting({"PIPELINING", "CHUNKING"}) + chunk +
+                   QByteArrayList{"S: 250 ok", "S: 550 5.1.1 no such user", "S: 554 5.5.1 no valid recipients",
+                                  "C: RSET", "S: 250 flushed"}
+            << "greet send"
+            << "ok false" << user << password << 550 << false << "";
+        QTest::newRow("CHUNKING without PIPELINING: MAIL and RCPT answered first")
+            << greeting({"CHUNKING"}) + QByteArrayList{"C: MAIL FROM:<sender@vemko.test>", "S: 250 ok",
+                                                       "C: RCPT TO:<someone@vemko.test>", "S: 250 ok"} +
+                   chunk.mid(2) + QByteArrayList{"S: 250 2.0.0 queued"}
+            << "greet send"
+            << "ok true" << user << password << 250 << false << "";
+        QTest::newRow("CHUNKING, second message: the RSET leads its write")
+            << greeting({"PIPELINING", "CHUNKING"}) + chunk + chunkTaken + QByteArrayList{"C: RSET"} + chunk +
+                   QByteArrayList{"S: 250 reset"} + chunkTaken
+            << "greet send reset send"
+            << "ok true ok true" << user << password << 250 << false << "";
+        // The data would go before any reply: a server that has spoken since is heard first, and
+        // nothing of the second message is written.
+        QTest::newRow("CHUNKING, a 421 before the second message: none of it is written")
+            << greeting({"PIPELINING", "CHUNKING"}) + chunk + chunkTaken +
+                   QByteArrayList{"S: 421 4.7.0 too many messages on this connection"}
+            << "greet send reset send"
+            << "ok true ok lost" << user << password << 421 << false << "closing the connection";
+        QTest::newRow("CHUNKING, connection closed before the second message: none of it is written")
+            << greeting({"PIPELINING", "CHUNKING"}) + chunk + chunkTaken << "greet send reset send"
+            << "ok true ok lost" << user << password << 0 << false << "closed the connection";
+
         QTest::newRow("non-ASCII address without SMTPUTF8: no MAIL at all")
             << greeting({"8BITMIME"}) + QByteArrayList{"C: QUIT", "S: 221 bye"}
             << "greet send:j\u00f6rg@example.org quit"
@@ -449,15 +505,17 @@ private Q_SLOTS:
                 } else if (name == QLatin1String("auth")) {
                     outcomes << QLatin1String(dialogue.authenticate(user, password, argument.toLatin1()) ? "true"
                                                                                                          : "false");
-                } else if (name == QLatin1String("send")) {
+                } else if (name == QLatin1String("send") || name == QLatin1String("last")) {
                     const QByteArray message = argument == QLatin1String("8bit")
                                                    ? QByteArray("Subject: x\r\n\r\nGr\xc3\xbc\xc3\x9f"
                                                                 "e\r\n")
-                                                   : Message;
+                                               : argument == QLatin1String("dot") ? QByteArray("Subject: x\r\n\r\n.\r\n")
+                                                                                  : Message;
                     const QString to =
                         argument.contains(QLatin1Char('@')) ? argument : QStringLiteral("someone@vemko.test");
-                    outcomes << QLatin1String(dialogue.send(message, "sender@vemko.test", to.toUtf8()) ? "true"
-                                                                                                       : "false");
+                    const bool thenQuit = name == QLatin1String("last");
+                    outcomes << QLatin1String(
+                        dialogue.send(message, "sender@vemko.test", to.toUtf8(), thenQuit) ? "true" : "false");
                 } else if (name == QLatin1String("reset")) {
                     dialogue.reset();
                     outcomes << QStringLiteral("ok");
