@@ -584,13 +584,26 @@ bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, con
     }
     write(group, m_timeouts.dataBlock);
     m_dataSent = true;
-    // A refused RSET leaves it open whether the server took the message after it: the session
-    // ends, and the message counts as handed over.
-    if (resetting)
-        checkReset(read(m_timeouts.command, false), false);
-    const SmtpReply mailReply = read(m_timeouts.command);
-    m_mailAnswered = true;
-    const SmtpReply rcptReply = read(m_timeouts.command);
+    SmtpReply mailReply;
+    SmtpReply rcptReply;
+    try {
+        // A refused RSET leaves it open whether the server took the message after it: the session
+        // ends, and the message counts as handed over, unless the refusal was a 421.
+        if (resetting) {
+            const SmtpReply reply = read(m_timeouts.command, false);
+            if (reply.code == 421)
+                m_lastReply = reply;
+            checkReset(reply, false);
+        }
+        mailReply = read(m_timeouts.command);
+        m_mailAnswered = true;
+        rcptReply = read(m_timeouts.command);
+    } catch (const SmtpFailure&) {
+        // A server that closes the session at RSET, MAIL or RCPT (421) has not taken the message.
+        if (m_lastReply && m_lastReply->code == 421)
+            m_dataSent = false;
+        throw;
+    }
     const SmtpReply* refusal = !mailReply.isPositive()   ? &mailReply
                                : !rcptReply.isPositive() ? &rcptReply
                                                          : nullptr;

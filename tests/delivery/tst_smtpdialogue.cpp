@@ -445,6 +445,15 @@ private Q_SLOTS:
                                   "C: RSET", "S: 250 flushed"}
             << "greet send"
             << "ok false" << user << password << 550 << false << "";
+        // The data is out before any reply: only a reply that closes the session before it says
+        // that the server has not taken the message.
+        QTest::newRow("CHUNKING, 421 to MAIL: the message was not taken")
+            << greeting({"PIPELINING", "CHUNKING"}) + chunk + QByteArrayList{"S: 421 4.7.0 too many messages"}
+            << "greet send"
+            << "ok lost" << user << password << 421 << false << "closing the connection";
+        QTest::newRow("CHUNKING, connection lost before any reply: the message may be there")
+            << greeting({"PIPELINING", "CHUNKING"}) + chunk << "greet send"
+            << "ok lost" << user << password << 250 << true << "closed the connection";
         QTest::newRow("CHUNKING without PIPELINING: MAIL and RCPT answered first")
             << greeting({"CHUNKING"}) + QByteArrayList{"C: MAIL FROM:<sender@vemko.test>", "S: 250 ok",
                                                        "C: RCPT TO:<someone@vemko.test>", "S: 250 ok"} +

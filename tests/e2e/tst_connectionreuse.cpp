@@ -31,7 +31,7 @@ QString mailTo(int member, const QString& address)
 /// data ("EHLO", "AUTH", "MAIL", …).
 QStringList commands(const QByteArrayList& transcript)
 {
-    static const QRegularExpression command(QStringLiteral("^CT?: (EHLO|STARTTLS|AUTH|MAIL|RCPT|DATA|RSET|QUIT)\\b"));
+    static const QRegularExpression command(QStringLiteral("^CT?: (EHLO|STARTTLS|AUTH|MAIL|RCPT|DATA|BDAT|RSET|QUIT)\\b"));
     QStringList found;
     for (const QByteArray& line : transcript) {
         const QRegularExpressionMatch match = command.match(QString::fromUtf8(line));
@@ -78,16 +78,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("mechanism");
         QTest::addColumn<QStringList>("opening");  // status lines from connected to sending
         QTest::addColumn<QStringList>("greeting"); // commands before the first MAIL
-        QTest::newRow("plain, PLAIN") << "plain" << false << 1
-                                      << QStringList{kConnected,
-                                                     "Available authentication mechanisms: CRAM-MD5, LOGIN, PLAIN",
-                                                     kAuthenticated}
-                                      << QStringList{"EHLO", "AUTH"};
+        QTest::addColumn<QStringList>("message");  // the commands of each message
+        const QStringList plainOpening{kConnected, "Available authentication mechanisms: CRAM-MD5, LOGIN, PLAIN",
+                                       kAuthenticated};
+        const QStringList withData{"MAIL", "RCPT", "DATA"};
+        QTest::newRow("plain, PLAIN") << "plain" << false << 1 << plainOpening << QStringList{"EHLO", "AUTH"}
+                                      << withData;
         QTest::newRow("STARTTLS, LOGIN") << "starttls" << true << 2
                                          << QStringList{kConnected, "SSL handshaking...",
                                                         "Available authentication mechanisms: CRAM-MD5, LOGIN, PLAIN",
                                                         kAuthenticated}
-                                         << QStringList{"EHLO", "STARTTLS", "EHLO", "AUTH"};
+                                         << QStringList{"EHLO", "STARTTLS", "EHLO", "AUTH"} << withData;
+        QTest::newRow("CHUNKING, PLAIN") << "chunking" << false << 1 << plainOpening << QStringList{"EHLO", "AUTH"}
+                                         << QStringList{"MAIL", "RCPT", "BDAT"};
     }
     void threePeopleOneConnection()
     {
@@ -96,6 +99,7 @@ private Q_SLOTS:
         QFETCH(int, mechanism);
         QFETCH(QStringList, opening);
         QFETCH(QStringList, greeting);
+        QFETCH(QStringList, message);
         m_run->usePort(listener);
         m_run->prefs().setValue(K::useSSL, ssl);
         m_run->useAuthentication(mechanism);
@@ -124,7 +128,6 @@ private Q_SLOTS:
             QCOMPARE(m_server.messagesTo(address).size(), 1);
         const QList<QByteArrayList> connections = m_server.newTranscripts(listener, m_before);
         QCOMPARE(connections.size(), 1);
-        const QStringList message{"MAIL", "RCPT", "DATA"};
         QCOMPARE(commands(connections.first()), greeting + message + QStringList{"RSET"} + message +
                                                     QStringList{"RSET"} + message + QStringList{"QUIT"});
     }
@@ -178,6 +181,16 @@ private Q_SLOTS:
             << "twoperconnection"
             << QStringList{"t1@example.org", "t2@example.org", "t3@example.org", "t4@example.org", "t5@example.org"}
             << QList<int>{3, 3, 1};
+        // The next message's data goes before any reply: the closed connection is found before it,
+        // and the 421 says that the server did not take it.
+        QTest::newRow("CHUNKING, closed after a message")
+            << "chunking"
+            << QStringList{"c1@example.org", "hangup@chunking.example.org", "c3@example.org", "c4@example.org"}
+            << QList<int>{2, 2};
+        QTest::newRow("CHUNKING, 421 to the next MAIL")
+            << "chunking-twoperconnection"
+            << QStringList{"d1@example.org", "d2@example.org", "d3@example.org", "d4@example.org", "d5@example.org"}
+            << QList<int>{3, 3, 1};
     }
     void endedConnectionIsReplaced()
     {
@@ -206,8 +219,16 @@ private Q_SLOTS:
 
     // The connection ends after a message's data went out: that message alone is uncertain; the one
     // before it over the same connection stays accepted, and the run stops with the next one queued.
+    void lossAfterTheDataIsUncertainForThatMessageOnly_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::newRow("DATA") << "plain";
+        QTest::newRow("BDAT") << "chunking";
+    }
     void lossAfterTheDataIsUncertainForThatMessageOnly()
     {
+        QFETCH(QString, listener);
+        m_run->usePort(listener);
         QVERIFY(m_run->queueTeam({"u1@example.org", "drop@example.org", "u3@example.org"}));
         QVERIFY(m_run->sendAndWait());
         QCOMPARE(m_run->controller().sentRecipients().entries(), QStringList{"u1@example.org"});
@@ -216,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(uncertain.first().address, QStringLiteral("drop@example.org"));
         QCOMPARE(m_run->statuses().last(), QStringLiteral("1 sent, 0 refused, 1 uncertain."));
         QCOMPARE(m_run->controller().peopleQueue()->size(), 1);
-        QCOMPARE(m_server.newTranscripts(QStringLiteral("plain"), m_before).size(), 1);
+        QCOMPARE(m_server.newTranscripts(listener, m_before).size(), 1);
     }
 
     // A 421 at RCPT over the kept connection defers that person as ever; the try after the retry
