@@ -908,8 +908,14 @@ void SmtpClient::authenticate(const QString& user, const QString& password, cons
         return;
     }
     setState(State::Busy);
-    m_worker->post(
-        {Worker::Request::Kind::Authenticate, user.toUtf8(), password.toUtf8(), mechanism.toLatin1(), {}, {}, {}, false});
+    m_worker->post({Worker::Request::Kind::Authenticate,
+                    user.toUtf8(),
+                    password.toUtf8(),
+                    mechanism.toLatin1(),
+                    {},
+                    {},
+                    {},
+                    false});
 }
 
 void SmtpClient::sendMessage(const QByteArray& rfc5322Bytes, const QString& from, const QString& to)

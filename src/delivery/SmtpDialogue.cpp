@@ -604,9 +604,7 @@ bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, con
             m_dataSent = false;
         throw;
     }
-    const SmtpReply* refusal = !mailReply.isPositive()   ? &mailReply
-                               : !rcptReply.isPositive() ? &rcptReply
-                                                         : nullptr;
+    const SmtpReply* refusal = !mailReply.isPositive() ? &mailReply : !rcptReply.isPositive() ? &rcptReply : nullptr;
     if (refusal) {
         // Without a sender and a recipient there is no message for the server to keep.
         m_dataSent = false;

@@ -424,13 +424,21 @@ private Q_SLOTS:
             << "ok true ok" << user << password << 250 << false << "";
 
         // RFC 3030: the message goes as one BDAT, its dots as they are and without an end mark.
-        const QByteArrayList chunk{"C: MAIL FROM:<sender@vemko.test>", "C: RCPT TO:<someone@vemko.test>",
-                                   "C: BDAT 22 LAST", "C: Subject: x", "C: ", "C: Hello."};
+        const QByteArrayList chunk{"C: MAIL FROM:<sender@vemko.test>",
+                                   "C: RCPT TO:<someone@vemko.test>",
+                                   "C: BDAT 22 LAST",
+                                   "C: Subject: x",
+                                   "C: ",
+                                   "C: Hello."};
         const QByteArrayList chunkTaken{"S: 250 ok", "S: 250 ok", "S: 250 2.0.0 queued"};
         QTest::newRow("CHUNKING and PIPELINING: commands and message in one write")
             << greeting({"PIPELINING", "CHUNKING", "SIZE 1000000"}) +
-                   QByteArrayList{"C: MAIL FROM:<sender@vemko.test> SIZE=17", "C: RCPT TO:<someone@vemko.test>",
-                                  "C: BDAT 17 LAST", "C: Subject: x", "C: ", "C: ."} +
+                   QByteArrayList{"C: MAIL FROM:<sender@vemko.test> SIZE=17",
+                                  "C: RCPT TO:<someone@vemko.test>",
+                                  "C: BDAT 17 LAST",
+                                  "C: Subject: x",
+                                  "C: ",
+                                  "C: ."} +
                    chunkTaken + QByteArrayList{"C: QUIT", "S: 221 bye"}
             << "greet send:dot quit"
             << "ok true ok" << user << password << 250 << false << "";
@@ -455,8 +463,9 @@ private Q_SLOTS:
             << greeting({"PIPELINING", "CHUNKING"}) + chunk << "greet send"
             << "ok lost" << user << password << 250 << true << "closed the connection";
         QTest::newRow("CHUNKING without PIPELINING: MAIL and RCPT answered first")
-            << greeting({"CHUNKING"}) + QByteArrayList{"C: MAIL FROM:<sender@vemko.test>", "S: 250 ok",
-                                                       "C: RCPT TO:<someone@vemko.test>", "S: 250 ok"} +
+            << greeting({"CHUNKING"}) +
+                   QByteArrayList{"C: MAIL FROM:<sender@vemko.test>", "S: 250 ok", "C: RCPT TO:<someone@vemko.test>",
+                                  "S: 250 ok"} +
                    chunk.mid(2) + QByteArrayList{"S: 250 2.0.0 queued"}
             << "greet send"
             << "ok true" << user << password << 250 << false << "";
@@ -515,11 +524,11 @@ private Q_SLOTS:
                     outcomes << QLatin1String(dialogue.authenticate(user, password, argument.toLatin1()) ? "true"
                                                                                                          : "false");
                 } else if (name == QLatin1String("send") || name == QLatin1String("last")) {
-                    const QByteArray message = argument == QLatin1String("8bit")
-                                                   ? QByteArray("Subject: x\r\n\r\nGr\xc3\xbc\xc3\x9f"
-                                                                "e\r\n")
-                                               : argument == QLatin1String("dot") ? QByteArray("Subject: x\r\n\r\n.\r\n")
-                                                                                  : Message;
+                    const QByteArray message =
+                        argument == QLatin1String("8bit")  ? QByteArray("Subject: x\r\n\r\nGr\xc3\xbc\xc3\x9f"
+                                                                         "e\r\n")
+                        : argument == QLatin1String("dot") ? QByteArray("Subject: x\r\n\r\n.\r\n")
+                                                           : Message;
                     const QString to =
                         argument.contains(QLatin1Char('@')) ? argument : QStringLiteral("someone@vemko.test");
                     const bool thenQuit = name == QLatin1String("last");

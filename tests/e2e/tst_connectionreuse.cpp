@@ -31,7 +31,8 @@ QString mailTo(int member, const QString& address)
 /// data ("EHLO", "AUTH", "MAIL", …).
 QStringList commands(const QByteArrayList& transcript)
 {
-    static const QRegularExpression command(QStringLiteral("^CT?: (EHLO|STARTTLS|AUTH|MAIL|RCPT|DATA|BDAT|RSET|QUIT)\\b"));
+    static const QRegularExpression command(
+        QStringLiteral("^CT?: (EHLO|STARTTLS|AUTH|MAIL|RCPT|DATA|BDAT|RSET|QUIT)\\b"));
     QStringList found;
     for (const QByteArray& line : transcript) {
         const QRegularExpressionMatch match = command.match(QString::fromUtf8(line));
