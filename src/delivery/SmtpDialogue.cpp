@@ -395,6 +395,25 @@ void SmtpDialogue::resetTransaction()
     m_transactionReset = read(m_timeouts.command, false).isPositive();
 }
 
+bool SmtpDialogue::mailAndRcpt(const QByteArray& mail, const QByteArray& rcpt)
+{
+    const bool mailTaken = command(mail, m_timeouts.command).isPositive();
+    m_mailAnswered = true;
+    if (!mailTaken)
+        return false;
+    if (command(rcpt, m_timeouts.command).isPositive())
+        return true;
+    resetRefusedTransaction();
+    return false;
+}
+
+void SmtpDialogue::resetRefusedTransaction()
+{
+    const SmtpReply kept = *m_lastReply;
+    resetTransaction();
+    m_lastReply = kept;
+}
+
 bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const QByteArray& to, bool thenQuit)
 {
     BytesMessage message(rfc5322);
@@ -485,14 +504,10 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
             return false;
         }
     } else {
-        const bool mailTaken = command(mail, m_timeouts.command).isPositive();
-        m_mailAnswered = true;
-        if (!mailTaken)
+        if (!mailAndRcpt(mail, rcpt))
             return false;
-        if (!command(rcpt, m_timeouts.command).isPositive() || command("DATA", m_timeouts.dataStart).code != 354) {
-            const SmtpReply kept = *m_lastReply;
-            resetTransaction();
-            m_lastReply = kept;
+        if (command("DATA", m_timeouts.dataStart).code != 354) {
+            resetRefusedTransaction();
             return false;
         }
     }
@@ -532,21 +547,13 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
     return accepted;
 }
 
-bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, const QByteArray& data, bool quitWithData)
+bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, QByteArray& data, bool quitWithData)
 {
     const QByteArray bdat = "BDAT " + QByteArray::number(data.size()) + " LAST";
     const QByteArray shownData = "<message, " + QByteArray::number(data.size()) + " bytes>";
     if (!offers("PIPELINING")) {
-        const bool mailTaken = command(mail, m_timeouts.command).isPositive();
-        m_mailAnswered = true;
-        if (!mailTaken)
+        if (!mailAndRcpt(mail, rcpt))
             return false;
-        if (!command(rcpt, m_timeouts.command).isPositive()) {
-            const SmtpReply kept = *m_lastReply;
-            resetTransaction();
-            m_lastReply = kept;
-            return false;
-        }
         clientLine(bdat);
         clientLine(shownData);
         write(bdat + "\r\n" + data, m_timeouts.dataBlock);
@@ -556,7 +563,7 @@ bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, con
         return accepted;
     }
 
-    // RFC 3030 with RFC 2920: the commands and the message in one write, the replies read in order.
+    // RFC 3030 with RFC 2920: the commands and the message at once, the replies read in order.
     const bool resetting = std::exchange(m_resetPending, false);
     // Over a session that has carried a message the data goes before any reply is back: a server
     // that has said 421 or closed the connection since is heard first, and the message has not
@@ -565,24 +572,24 @@ bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, con
         read(m_timeouts.command);
         throw SmtpFailure{false, QCoreApplication::translate("SmtpDialogue", "The server spoke out of turn.")};
     }
-    QByteArray group;
-    group.reserve(data.size() + mail.size() + rcpt.size() + 64);
+    QByteArray commands;
     if (resetting) {
         clientLine("RSET");
-        group += "RSET\r\n";
+        commands += "RSET\r\n";
     }
     clientLine(mail);
     clientLine(rcpt);
     clientLine(bdat);
     clientLine(shownData);
-    group += mail + "\r\n" + rcpt + "\r\n" + bdat + "\r\n";
-    group += data;
+    commands += mail + "\r\n" + rcpt + "\r\n" + bdat + "\r\n";
+    // The message follows in a write of its own rather than in a copy joined to the commands.
     if (quitWithData) {
         clientLine("QUIT");
         m_quitSent = true;
-        group += "QUIT\r\n";
+        data += "QUIT\r\n";
     }
-    write(group, m_timeouts.dataBlock);
+    write(commands, m_timeouts.command);
+    write(data, m_timeouts.dataBlock);
     m_dataSent = true;
     SmtpReply mailReply;
     SmtpReply rcptReply;

@@ -54,8 +54,8 @@ public:
     bool authenticate(const QByteArray& user, const QByteArray& password, const QByteArray& mechanism);
     /// One message (RFC 5322 bytes) from the bare address `from` to the bare address `to`: true when
     /// the server took it. 8-bit parts go out re-encoded to 7 bits unless the server offers 8BITMIME.
-    /// To a server that offers CHUNKING, a message of up to 8 MiB goes as one BDAT, with its
-    /// commands in the same write when the server also offers PIPELINING. With `thenQuit` the
+    /// To a server that offers CHUNKING, a message of up to 8 MiB goes as one BDAT, right behind
+    /// its commands when the server also offers PIPELINING. With `thenQuit` the
     /// session ends with this message: to a server that offers PIPELINING the QUIT goes out with
     /// the end of the data, and quit() has nothing left to do.
     bool send(const QByteArray& message, const QByteArray& from, const QByteArray& to, bool thenQuit = false);
@@ -102,11 +102,15 @@ private:
     void clientLine(const QByteArray& shown);
     bool cancelAuthentication();
     bool refuse(const QString& error);
-    /// The message as one BDAT ... LAST, after its MAIL and RCPT.
-    bool sendChunk(const QByteArray& mail, const QByteArray& rcpt, const QByteArray& data, bool quitWithData);
+    /// The message as one BDAT ... LAST, after its MAIL and RCPT; `data` may gain the QUIT.
+    bool sendChunk(const QByteArray& mail, const QByteArray& rcpt, QByteArray& data, bool quitWithData);
     /// The answer to a QUIT that went with the data; whatever it is, the session is over.
     void readQuitReply();
     void resetTransaction();
+    /// resetTransaction, keeping the refusal as the last reply.
+    void resetRefusedTransaction();
+    /// MAIL, then RCPT once MAIL is taken, each answered before the next: true when both are.
+    bool mailAndRcpt(const QByteArray& mail, const QByteArray& rcpt);
     /// Throws unless the reply to RSET is 2xx, after a QUIT when `quitFirst`.
     void checkReset(const SmtpReply& reply, bool quitFirst);
 

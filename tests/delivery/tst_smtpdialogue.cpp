@@ -431,7 +431,7 @@ private Q_SLOTS:
                                    "C: ",
                                    "C: Hello."};
         const QByteArrayList chunkTaken{"S: 250 ok", "S: 250 ok", "S: 250 2.0.0 queued"};
-        QTest::newRow("CHUNKING and PIPELINING: commands and message in one write")
+        QTest::newRow("CHUNKING and PIPELINING: commands and message without waiting")
             << greeting({"PIPELINING", "CHUNKING", "SIZE 1000000"}) +
                    QByteArrayList{"C: MAIL FROM:<sender@vemko.test> SIZE=17",
                                   "C: RCPT TO:<someone@vemko.test>",
@@ -442,7 +442,7 @@ private Q_SLOTS:
                    chunkTaken + QByteArrayList{"C: QUIT", "S: 221 bye"}
             << "greet send:dot quit"
             << "ok true ok" << user << password << 250 << false << "";
-        QTest::newRow("CHUNKING, last message: QUIT in the same write")
+        QTest::newRow("CHUNKING, last message: QUIT right behind the data")
             << greeting({"PIPELINING", "CHUNKING"}) + chunk + QByteArrayList{"C: QUIT"} + chunkTaken +
                    QByteArrayList{"S: 221 bye"}
             << "greet last quit"
@@ -469,7 +469,7 @@ private Q_SLOTS:
                    chunk.mid(2) + QByteArrayList{"S: 250 2.0.0 queued"}
             << "greet send"
             << "ok true" << user << password << 250 << false << "";
-        QTest::newRow("CHUNKING, second message: the RSET leads its write")
+        QTest::newRow("CHUNKING, second message: the RSET leads its commands")
             << greeting({"PIPELINING", "CHUNKING"}) + chunk + chunkTaken + QByteArrayList{"C: RSET"} + chunk +
                    QByteArrayList{"S: 250 reset"} + chunkTaken
             << "greet send reset send"
