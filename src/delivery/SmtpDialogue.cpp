@@ -540,8 +540,7 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
         write(chunk + end, m_timeouts.dataBlock);
     }
     m_dataSent = true;
-    const bool accepted = read(m_timeouts.dataEnd).isPositive();
-    m_dataSent = false;
+    const bool accepted = dataAccepted();
     if (quitWithData)
         readQuitReply();
     return accepted;
@@ -558,9 +557,7 @@ bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, QBy
         clientLine(shownData);
         write(bdat + "\r\n" + data, m_timeouts.dataBlock);
         m_dataSent = true;
-        const bool accepted = read(m_timeouts.dataEnd).isPositive();
-        m_dataSent = false;
-        return accepted;
+        return dataAccepted();
     }
 
     // RFC 3030 with RFC 2920: the commands and the message at once, the replies read in order.
@@ -624,11 +621,24 @@ bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, QBy
         m_lastReply = kept;
         return false;
     }
-    const bool accepted = read(m_timeouts.dataEnd).isPositive();
-    m_dataSent = false;
+    const bool accepted = dataAccepted();
     if (quitWithData)
         readQuitReply();
     return accepted;
+}
+
+bool SmtpDialogue::dataAccepted()
+{
+    try {
+        const bool accepted = read(m_timeouts.dataEnd).isPositive();
+        m_dataSent = false;
+        return accepted;
+    } catch (const SmtpFailure&) {
+        // A 421 answers the data too: the server is closing without the message.
+        if (m_lastReply && m_lastReply->code == 421)
+            m_dataSent = false;
+        throw;
+    }
 }
 
 std::shared_ptr<OutgoingMessage> messageFromBytes(const QByteArray& rfc5322)

@@ -104,6 +104,9 @@ private:
     bool refuse(const QString& error);
     /// The message as one BDAT ... LAST, after its MAIL and RCPT; `data` may gain the QUIT.
     bool sendChunk(const QByteArray& mail, const QByteArray& rcpt, QByteArray& data, bool quitWithData);
+    /// Reads the reply to a message's data (messageDataSent() is true until it comes): true when
+    /// the server took the message.
+    bool dataAccepted();
     /// The answer to a QUIT that went with the data; whatever it is, the session is over.
     void readQuitReply();
     void resetTransaction();

@@ -371,6 +371,10 @@ private Q_SLOTS:
                                     "S: 250 ok",
                                     "C: DATA",
                                     "S: 354 go ahead"};
+        // A reply, even one that ends the session, settles that the server does not have it.
+        QTest::newRow("421 after the data: not handed over")
+            << greeting() + second + MessageData + QByteArrayList{"S: 421 4.3.0 shutting down"} << "greet send"
+            << "ok lost" << user << password << 421 << false << "closing the connection";
         QTest::newRow("two messages, RSET between")
             << greeting() + second + MessageData + QByteArrayList{"S: 250 first", "C: RSET", "S: 250 reset"} + second +
                    MessageData + sent

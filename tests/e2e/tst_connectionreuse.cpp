@@ -173,32 +173,40 @@ private Q_SLOTS:
     void endedConnectionIsReplaced_data()
     {
         QTest::addColumn<QString>("listener");
+        QTest::addColumn<bool>("ssl");
         QTest::addColumn<QStringList>("team");
         QTest::addColumn<QList<int>>("mails"); // MAIL commands of each connection
         QTest::newRow("closed after a message")
-            << "plain" << QStringList{"k1@example.org", "hangup@example.org", "k3@example.org", "k4@example.org"}
+            << "plain" << false
+            << QStringList{"k1@example.org", "hangup@example.org", "k3@example.org", "k4@example.org"}
             << QList<int>{2, 2};
         QTest::newRow("421 to the next MAIL")
-            << "twoperconnection"
+            << "twoperconnection" << false
             << QStringList{"t1@example.org", "t2@example.org", "t3@example.org", "t4@example.org", "t5@example.org"}
             << QList<int>{3, 3, 1};
         // The next message's data goes before any reply: the closed connection is found before it,
         // and the 421 says that the server did not take it.
         QTest::newRow("CHUNKING, closed after a message")
-            << "chunking"
+            << "chunking" << false
             << QStringList{"c1@example.org", "hangup@chunking.example.org", "c3@example.org", "c4@example.org"}
             << QList<int>{2, 2};
         QTest::newRow("CHUNKING, 421 to the next MAIL")
-            << "chunking-twoperconnection"
+            << "chunking-twoperconnection" << false
             << QStringList{"d1@example.org", "d2@example.org", "d3@example.org", "d4@example.org", "d5@example.org"}
             << QList<int>{3, 3, 1};
+        QTest::newRow("CHUNKING over STARTTLS, closed after a message")
+            << "starttls-chunking" << true
+            << QStringList{"s1@example.org", "hangup@tls.example.org", "s3@example.org", "s4@example.org"}
+            << QList<int>{2, 2};
     }
     void endedConnectionIsReplaced()
     {
         QFETCH(QString, listener);
+        QFETCH(bool, ssl);
         QFETCH(QStringList, team);
         QFETCH(QList<int>, mails);
         m_run->usePort(listener);
+        m_run->prefs().setValue(K::useSSL, ssl);
         QVERIFY(m_run->queueTeam(team));
         QVERIFY(m_run->sendAndWait());
 

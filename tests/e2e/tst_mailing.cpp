@@ -425,11 +425,23 @@ private Q_SLOTS:
     }
 
     // A 4xx reply defers the person: tried again after each retry delay, then the run stops with
-    // them at the head of the queue; nobody after them is tried.
+    // them at the head of the queue; nobody after them is tried. A 421 to the message data is a
+    // reply too: the server does not have the message, and the person is not uncertain.
+    void deferredIsTriedAgainThenStops_data()
+    {
+        QTest::addColumn<QString>("deferred");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("421 at RCPT") << "defer@example.org"
+                                     << "after@example.org";
+        QTest::newRow("421 after the data") << "defer-data@example.org"
+                                            << "after-data@example.org";
+    }
     void deferredIsTriedAgainThenStops()
     {
+        QFETCH(QString, deferred);
+        QFETCH(QString, after);
         m_run->prefs().setValue(K::retryDelays, QStringLiteral("1"));
-        QVERIFY(m_run->queueTeam({"defer@example.org", "after@example.org"}));
+        QVERIFY(m_run->queueTeam({deferred, after}));
         const QStringList before = m_server.transcriptNames();
         m_run->controller().send();
         QVERIFY(m_run->waitUntilIdle(20000)); // waiting for the retry counts as running
@@ -442,7 +454,7 @@ private Q_SLOTS:
                              }),
                  qPrintable(m_run->statusLog()));
         QCOMPARE(m_server.newTranscripts(QStringLiteral("plain"), before).size(), 2); // the first try and one more
-        QVERIFY(m_server.messagesTo(QStringLiteral("after@example.org")).isEmpty());
+        QVERIFY(m_server.messagesTo(after).isEmpty());
         QCOMPARE(m_run->controller().peopleQueue()->size(), 2);
         QCOMPARE(m_run->statuses().last(), QStringLiteral("0 sent, 0 refused, 0 uncertain."));
         QCOMPARE(m_run->controller().mainWindow()->sendButton()->text(), QStringLiteral("Send"));
