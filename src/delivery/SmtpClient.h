@@ -59,7 +59,11 @@ struct SmtpTimeouts
 ///       that offers 8BITMIME, and re-encoded to quoted-printable (text) or base64 to one that
 ///       does not. An address with a non-ASCII byte goes out only to a server that offers
 ///       SMTPUTF8 (MAIL FROM:<...> SMTPUTF8); otherwise the client refuses the message itself,
-///       before MAIL, with messageNotSent and errorString() saying which address.
+///       before MAIL, with messageNotSent and errorString() saying which address. To a server
+///       that offers CHUNKING, a message of up to 8 MiB goes as one BDAT, and with PIPELINING
+///       right behind its MAIL and RCPT; over a kept connection that the server has ended or
+///       answered with 421 since the last message, none of it is written (connectionLost before
+///       mailAnswered()).
 ///   reset()          RSET after a message's messageSent or messageNotSent, for the next message
 ///       over the same connection; nothing is reported when it succeeds. sendMessage() may follow
 ///       at once: it goes out after the RSET's answer, or, to a server that offers PIPELINING, with
@@ -158,10 +162,11 @@ public:
     /// when it is not UTF-8), with CR, LF and TAB shown as blanks and other control characters as
     /// "\xNN", at most 1,000 characters (cut with "…"); empty when there is none.
     QString lastReplyText() const;
-    /// True from the moment the final "." of the message data has been written until its reply
-    /// has been read: a connection lost or timed out while this is true may have left the message
-    /// with the server ("lost after the data was handed over"); while false, it was not handed
-    /// over. After the exchange ended that way it stays true.
+    /// True from the moment the final "." of the message data (or its BDAT chunk) has been written
+    /// until its reply has been read, unless the server refused the sender or the recipient or
+    /// answered 421 meanwhile: a connection lost or timed out while this is true may have left the
+    /// message with the server ("lost after the data was handed over"); while false, it was not
+    /// handed over. After the exchange ended that way it stays true.
     bool messageDataSent() const;
     /// True once the server has answered the latest message's MAIL with anything but 421: from
     /// then on the message has begun. A connection lost before that has not carried any of it.

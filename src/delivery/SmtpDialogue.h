@@ -83,8 +83,8 @@ public:
     /// The latest reply that answered a step; none after a message the client refused itself.
     const std::optional<SmtpReply>& lastReply() const { return m_lastReply; }
     /// True from the moment the final "." (or the BDAT data) of a message has been written until
-    /// its reply has been read, unless the server refused the message's sender or recipient
-    /// meanwhile. Safe to read from any thread.
+    /// its reply has been read, unless the server refused the message's sender or recipient or
+    /// answered 421 meanwhile. Safe to read from any thread.
     bool messageDataSent() const { return m_dataSent.load(); }
     /// True once the server has answered the MAIL of the latest send() with anything but 421: until
     /// then, a session that breaks has not let the message begin, and it may go over another one.
