@@ -305,13 +305,13 @@ public:
             Reset,
             Close
         } kind;
-        QByteArray user;
-        QByteArray password;
-        QByteArray mechanism;
-        std::shared_ptr<OutgoingMessage> message;
-        QByteArray from;
-        QByteArray to;
-        bool thenQuit;
+        QByteArray user = {};
+        QByteArray password = {};
+        QByteArray mechanism = {};
+        std::shared_ptr<OutgoingMessage> message = {};
+        QByteArray from = {};
+        QByteArray to = {};
+        bool thenQuit = false; ///< the session ends with this message
     };
 
     Worker(SmtpClient* client, const QString& host, int port, bool implicitTls, const QString& caFile,
@@ -852,7 +852,7 @@ void SmtpClient::connectInBackgroundAndNotify()
     setState(State::Connecting);
     m_deadline.start(m_timeouts.exchange);
     m_worker = std::make_unique<Worker>(this, m_host, m_port, m_implicitTls, m_trustedCertificatesFile, m_timeouts);
-    m_worker->post({Worker::Request::Kind::Connect, {}, {}, {}, {}, {}, {}, false});
+    m_worker->post({.kind = Worker::Request::Kind::Connect});
 }
 
 std::optional<QByteArray> SmtpClient::lastResponse() const
@@ -888,7 +888,7 @@ void SmtpClient::startSSL()
     }
     m_sslStarted = true;
     setState(State::Busy);
-    m_worker->post({Worker::Request::Kind::StartSsl, {}, {}, {}, {}, {}, {}, false});
+    m_worker->post({.kind = Worker::Request::Kind::StartSsl});
 }
 
 void SmtpClient::startTLS()
@@ -898,7 +898,7 @@ void SmtpClient::startTLS()
         return;
     }
     setState(State::Busy);
-    m_worker->post({Worker::Request::Kind::StartTls, {}, {}, {}, {}, {}, {}, false});
+    m_worker->post({.kind = Worker::Request::Kind::StartTls});
 }
 
 void SmtpClient::authenticate(const QString& user, const QString& password, const QString& mechanism)
@@ -908,14 +908,10 @@ void SmtpClient::authenticate(const QString& user, const QString& password, cons
         return;
     }
     setState(State::Busy);
-    m_worker->post({Worker::Request::Kind::Authenticate,
-                    user.toUtf8(),
-                    password.toUtf8(),
-                    mechanism.toLatin1(),
-                    {},
-                    {},
-                    {},
-                    false});
+    m_worker->post({.kind = Worker::Request::Kind::Authenticate,
+                    .user = user.toUtf8(),
+                    .password = password.toUtf8(),
+                    .mechanism = mechanism.toLatin1()});
 }
 
 void SmtpClient::sendMessage(const QByteArray& rfc5322Bytes, const QString& from, const QString& to)
@@ -951,7 +947,11 @@ bool SmtpClient::sendWhenReady(std::shared_ptr<OutgoingMessage> message, const Q
 void SmtpClient::postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to, Then then)
 {
     const bool closing = then == Then::Close;
-    m_worker->post({Worker::Request::Kind::Send, {}, {}, {}, std::move(message), from.toUtf8(), to.toUtf8(), closing});
+    m_worker->post({.kind = Worker::Request::Kind::Send,
+                    .message = std::move(message),
+                    .from = from.toUtf8(),
+                    .to = to.toUtf8(),
+                    .thenQuit = closing});
     if (closing)
         close();
 }
@@ -975,7 +975,7 @@ void SmtpClient::reset()
     m_errorString.clear();
     m_mailAnswered = false;
     m_deadline.start(m_timeouts.exchange);
-    m_worker->post({Worker::Request::Kind::Reset, {}, {}, {}, {}, {}, {}, false});
+    m_worker->post({.kind = Worker::Request::Kind::Reset});
 }
 
 void SmtpClient::closeAndWait(std::chrono::milliseconds limit)
@@ -988,7 +988,7 @@ void SmtpClient::closeAndWait(std::chrono::milliseconds limit)
     // a step has nothing to say to the server that would end it sooner.
     const bool quitting = m_state == State::Ready || m_resetting;
     if (quitting)
-        m_worker->post({Worker::Request::Kind::Close, {}, {}, {}, {}, {}, {}, false});
+        m_worker->post({.kind = Worker::Request::Kind::Close});
     const bool ending = quitting || m_state == State::Closing;
     setState(State::Ended);
     m_deadline.stop();
@@ -1013,7 +1013,7 @@ void SmtpClient::close()
     default:
         setState(State::Closing);
         m_resetting = false;
-        m_worker->post({Worker::Request::Kind::Close, {}, {}, {}, {}, {}, {}, false});
+        m_worker->post({.kind = Worker::Request::Kind::Close});
     }
 }
 

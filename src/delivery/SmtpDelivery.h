@@ -10,8 +10,6 @@
 #include <QSet>
 #include <chrono>
 
-class SmtpClient;
-
 /// One message to one recipient over one SMTP connection: composes the message from the request,
 /// drives its client through the exchange, reports every stage on the status line, and reports the
 /// exchange's outcome once its connection has ended. Nobody holds a delivery object: it frees
