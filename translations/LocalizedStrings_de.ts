@@ -275,5 +275,29 @@
             <source>Message sent.</source>
             <translation>Nachricht gesendet.</translation>
         </message>
+        <message>
+            <source>The file %1 is refused: the list has no folder its files may come from.</source>
+            <translation>Die Datei %1 wird abgelehnt: Für die Liste ist kein Ordner festgelegt, aus dem ihre Dateien stammen dürfen.</translation>
+        </message>
+        <message>
+            <source>The file %1 does not exist.</source>
+            <translation>Die Datei %1 existiert nicht.</translation>
+        </message>
+        <message>
+            <source>The file %1 is refused: it is not inside %2.</source>
+            <translation>Die Datei %1 wird abgelehnt: Sie liegt nicht in %2.</translation>
+        </message>
+        <message>
+            <source>The file %1 is refused: it is a hidden file or in a hidden folder.</source>
+            <translation>Die Datei %1 wird abgelehnt: Sie ist eine versteckte Datei oder liegt in einem versteckten Ordner.</translation>
+        </message>
+        <message>
+            <source>The file %1 is refused: it is not an ordinary file.</source>
+            <translation>Die Datei %1 wird abgelehnt: Sie ist keine gewöhnliche Datei.</translation>
+        </message>
+        <message>
+            <source>The file %1 cannot be read.</source>
+            <translation>Die Datei %1 kann nicht gelesen werden.</translation>
+        </message>
     </context>
 </TS>

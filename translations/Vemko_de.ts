@@ -183,6 +183,14 @@
             <translation>Zweite Namensspalte</translation>
         </message>
         <message>
+            <source>&amp;Files From…</source>
+            <translation>&amp;Dateien aus…</translation>
+        </message>
+        <message>
+            <source>Folder of the list's files</source>
+            <translation>Ordner der Dateien der Liste</translation>
+        </message>
+        <message>
             <source>&amp;Groups</source>
             <translation>&amp;Gruppen</translation>
         </message>
@@ -281,6 +289,14 @@
         <message>
             <source>(none)</source>
             <translation>(keine)</translation>
+        </message>
+        <message>
+            <source>The files this list attaches may come only from %1 and its subfolders. Click to choose another folder.</source>
+            <translation>Die Dateien, die diese Liste anhängt, dürfen nur aus %1 und seinen Unterordnern stammen. Klicken, um einen anderen Ordner zu wählen.</translation>
+        </message>
+        <message>
+            <source>Folder of the List's Files</source>
+            <translation>Ordner der Dateien der Liste</translation>
         </message>
         <message>
             <source>Open List</source>
@@ -1251,8 +1267,8 @@
             <translation>Vor der nächsten Nachricht wird %1 s gewartet.</translation>
         </message>
         <message>
-            <source>The attachment %1 of %2 cannot be read.</source>
-            <translation>Der Anhang %1 von %2 kann nicht gelesen werden.</translation>
+            <source>%1 is refused: %2</source>
+            <translation>%1 wird abgelehnt: %2</translation>
         </message>
         <message>
             <source>The connection was lost after the message was sent; the server may have it. %1 is marked uncertain.</source>
@@ -1311,6 +1327,10 @@
             <translation>Die Test-E-Mail wurde nicht gesendet: %1</translation>
         </message>
         <message>
+            <source>The test message was not sent: %1</source>
+            <translation>Die Testnachricht wurde nicht gesendet: %1</translation>
+        </message>
+        <message>
             <source>[Test] </source>
             <translation>[Test] </translation>
         </message>
@@ -1321,10 +1341,6 @@
         <message>
             <source>The test message was accepted by %1.</source>
             <translation>Die Testnachricht wurde von %1 angenommen.</translation>
-        </message>
-        <message>
-            <source>The test message was not sent: %1</source>
-            <translation>Die Testnachricht wurde nicht gesendet: %1</translation>
         </message>
     </context>
     <context>
@@ -1875,6 +1891,22 @@
         <message>
             <source>Each of them gets their own message. Preferences ▸ Sending can turn this question off.</source>
             <translation>Jede Person erhält ihre eigene Nachricht. Unter Einstellungen ▸ Versand lässt sich diese Frage abschalten.</translation>
+        </message>
+        <message>
+            <source>The list attaches 1 file of its own to these messages, %1, from %2.</source>
+            <translation>Die Liste hängt diesen Nachrichten 1 eigene Datei an, %1, aus %2.</translation>
+        </message>
+        <message>
+            <source>The list attaches %1 files of its own to these messages, %2 in all, from %3.</source>
+            <translation>Die Liste hängt diesen Nachrichten %1 eigene Dateien an, insgesamt %2, aus %3.</translation>
+        </message>
+        <message>
+            <source>%1 of them may not be attached; those people will be refused.</source>
+            <translation>%1 davon dürfen nicht angehängt werden; diese Empfänger werden abgelehnt.</translation>
+        </message>
+        <message>
+            <source>Show Details lists every file.</source>
+            <translation>„Details einblenden“ zeigt jede Datei.</translation>
         </message>
         <message>
             <source>Send</source>

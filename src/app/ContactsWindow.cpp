@@ -1,6 +1,7 @@
 #include "ContactsWindow.h"
 
 #include "AddressBookLoader.h"
+#include "CsvList.h"
 #include "ui_ContactsWindow.h"
 
 #include <QAbstractListModel>
@@ -247,6 +248,7 @@ ContactsWindow::ContactsWindow(QWidget* parent)
     connect(m_ui->searchField, &QLineEdit::textChanged, this, &ContactsWindow::applySearch);
     connect(m_ui->reloadButton, &QPushButton::clicked, this, &ContactsWindow::reloadRequested);
     connect(m_ui->openListButton, &QPushButton::clicked, this, &ContactsWindow::openList);
+    connect(m_ui->filesFolderButton, &QPushButton::clicked, this, &ContactsWindow::chooseFilesFolder);
     connect(m_ui->wholeGroupButton, &QCheckBox::toggled, this, [this](bool on) {
         Q_EMIT wholeGroupToggled(on);
         if (on)
@@ -404,6 +406,25 @@ void ContactsWindow::showColumns()
     fill(m_ui->addressColumn, false, info->columns.address);
     fill(m_ui->nameColumn, true, info->columns.name);
     fill(m_ui->lastNameColumn, true, info->columns.lastName);
+
+    // Only a list that names files for its people has a folder they must come from.
+    const bool namesFiles = std::any_of(m_book.people().cbegin(), m_book.people().cend(),
+                                        [](const Person& person) { return !person.attachmentFolder.isEmpty(); });
+    m_ui->filesFolderButton->setVisible(namesFiles);
+    m_ui->filesFolderButton->setToolTip(
+        tr("The files this list attaches may come only from %1 and its subfolders. Click to choose another folder.")
+            .arg(QDir::toNativeSeparators(listFilesFolder(m_source)))
+            .toHtmlEscaped());
+}
+
+void ContactsWindow::chooseFilesFolder()
+{
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, tr("Folder of the List's Files"), listFilesFolder(m_source));
+    if (folder.isEmpty())
+        return;
+    setListFilesFolder(m_source, folder);
+    setSource(m_source);
 }
 
 void ContactsWindow::chooseColumns()

@@ -89,6 +89,8 @@ private:
     void updateCount();
     void showColumns();
     void chooseColumns();
+    /// Lets the user pick the folder a list's per-person files may come from, and reads it again.
+    void chooseFilesFolder();
     void openList();
     void chooseGroup();
     void choosePerson();

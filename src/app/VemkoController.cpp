@@ -8,6 +8,7 @@
 #include "Desktop.h"
 #include "DraftStore.h"
 #include "HtmlExport.h"
+#include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
 #include "LogViewer.h"
@@ -29,13 +30,59 @@
 #include "SingleLine.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
 
 using RunState = RunController::RunState;
+
+namespace {
+
+/// What a queue's own files come to, as the group question shows it.
+struct ListFilesSummary
+{
+    int count = 0;   ///< files named, passed or not
+    int refused = 0; ///< of those, files the check refuses
+    qint64 totalSize = 0;
+    QStringList folders; ///< the folders they may come from
+    QStringList details; ///< a line a file
+};
+
+ListFilesSummary summarizeListFiles(const QList<RunController::Recipient>& recipients)
+{
+    // The list behind the question is for looking through, not for a 100,000-person scroll.
+    constexpr qsizetype kMaxDetails = 2000;
+    ListFilesSummary summary;
+    for (const RunController::Recipient& recipient : recipients) {
+        const Person& person = recipient.person;
+        if (person.attachments.isEmpty())
+            continue;
+        const QString folder = QDir::toNativeSeparators(person.attachmentFolder);
+        if (!summary.folders.contains(folder))
+            summary.folders.append(folder);
+        for (const QString& path : person.attachments) {
+            const CheckedListFile file = checkListFile(path, person.attachmentFolder);
+            ++summary.count;
+            summary.totalSize += file.size;
+            summary.refused += file.passed() ? 0 : 1;
+            if (summary.count <= kMaxDetails)
+                summary.details.append(singleLine(recipient.address) + QStringLiteral(": ") +
+                                       (file.passed()
+                                            ? QStringLiteral("%1 (%2)").arg(QDir::toNativeSeparators(file.path),
+                                                                            AttachmentListModel::sizeText(file.size))
+                                            : singleLine(file.problem)));
+        }
+    }
+    if (summary.count > kMaxDetails)
+        summary.details.append(QStringLiteral("…"));
+    return summary;
+}
+
+} // namespace
 
 VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, DeliveryFactory factory, QObject* parent)
     : QObject(parent)
@@ -307,7 +354,10 @@ bool VemkoController::confirmBeforeSending()
             return false;
     }
 
-    if (m_run->hasPeopleQueue() && recipients.size() > 1 && m_defaults->confirmGroupSend()) {
+    // Files a list names for its people are always shown before they go, question or not: the list
+    // may come from someone else.
+    const ListFilesSummary files = summarizeListFiles(recipients);
+    if (m_run->hasPeopleQueue() && ((recipients.size() > 1 && m_defaults->confirmGroupSend()) || files.count > 0)) {
         const QString title =
             subject().trimmed().isEmpty() ? tr("this message") : QStringLiteral("\"%1\"").arg(subject().trimmed());
         int skipped = 0;
@@ -321,11 +371,24 @@ bool VemkoController::confirmBeforeSending()
         if (skipped > 0)
             text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
                                                      : tr("(%1 already mailed are skipped.)").arg(skipped));
-        const int answer =
-            ask(text,
-                tr("Each of them gets their own message. Preferences ▸ Sending can turn this "
-                   "question off."),
-                {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}}, CancelAnswer);
+        QString informative = tr("Each of them gets their own message. Preferences ▸ Sending can turn this "
+                                 "question off.");
+        if (files.count > 0) {
+            const QString size = AttachmentListModel::sizeText(files.totalSize);
+            const QString folders = files.folders.join(QStringLiteral(", "));
+            informative =
+                files.count == 1
+                    ? tr("The list attaches 1 file of its own to these messages, %1, from %2.").arg(size, folders)
+                    : tr("The list attaches %1 files of its own to these messages, %2 in all, from %3.")
+                          .arg(QLocale().toString(files.count), size, folders);
+            if (files.refused > 0)
+                informative += QLatin1Char(' ') + tr("%1 of them may not be attached; those people will be refused.")
+                                                      .arg(QLocale().toString(files.refused));
+            informative += QLatin1Char(' ') + tr("Show Details lists every file.");
+        }
+        const int answer = ask(
+            text, informative, {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}},
+            CancelAnswer, files.count > 0 ? CancelAnswer : SendAnswer, files.details.join(QLatin1Char('\n')));
         if (answer == PreviewAnswer)
             showPreview();
         if (answer != SendAnswer)
@@ -335,11 +398,13 @@ bool VemkoController::confirmBeforeSending()
 }
 
 int VemkoController::ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons,
-                         int escape)
+                         int escape, std::optional<int> defaultAnswer, const QString& details)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Vemko"), text, QMessageBox::NoButton, m_mainWindow.get());
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(informative);
+    if (!details.isEmpty())
+        box.setDetailedText(details);
     QHash<QAbstractButton*, int> answers;
     for (const auto& [title, answer] : buttons) {
         QPushButton* button =
@@ -347,7 +412,7 @@ int VemkoController::ask(const QString& text, const QString& informative, const 
         answers.insert(button, answer);
         if (answer == escape)
             box.setEscapeButton(button);
-        if (answers.size() == 1)
+        if (defaultAnswer ? answer == *defaultAnswer : answers.size() == 1)
             box.setDefaultButton(button);
     }
     box.exec();

@@ -191,8 +191,10 @@ private:
     void showWindow(QWidget* window);
     void messageEdited();
     bool messageIsEmpty() const;
-    /// Asks with a modal box; the button pressed.
-    int ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons, int escape);
+    /// Asks with a modal box; the button pressed. The default button is the first unless named;
+    /// details go behind the box's Show Details.
+    int ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons, int escape,
+            std::optional<int> defaultAnswer = std::nullopt, const QString& details = {});
 
     std::shared_ptr<Preferences> m_defaults;
     // The windows come before the run, which the main window's fields serve.

@@ -23,8 +23,11 @@ struct Person
     qsizetype primaryEmail = -1;
     /// A list row's columns, header to value, in column order; empty for a card.
     QList<std::pair<QString, QString>> fields;
-    /// Extra files for this recipient, absolute paths.
+    /// Extra files for this recipient, absolute paths as the list names them; each is checked
+    /// against attachmentFolder (checkListFile) before it is attached.
     QStringList attachments;
+    /// The folder the list allows those files from; empty when the person has none.
+    QString attachmentFolder;
 
     /// The primary e-mail address; none when the person has no e-mail.
     std::optional<QString> primaryAddress() const;

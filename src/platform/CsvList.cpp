@@ -335,7 +335,7 @@ class ListBuilder
 public:
     ListBuilder(const QString& path, CsvList& list)
         : m_path(path)
-        , m_folder(QFileInfo(path).absoluteDir())
+        , m_folder(listFilesFolder(path))
         , m_list(list)
     {
         m_list.groups.append(Group{QFileInfo(path).completeBaseName(), {}});
@@ -397,6 +397,8 @@ public:
                 if (!typed.trimmed().isEmpty())
                     person.attachments.append(expandedPath(typed.trimmed(), m_folder));
             }
+            if (!person.attachments.isEmpty())
+                person.attachmentFolder = m_folder.absolutePath();
         }
         m_list.groups.front().members.append(person);
         if (m_groupColumn >= 0) {
@@ -574,6 +576,24 @@ std::optional<CsvColumns> savedCsvColumns(const QString& path, const QStringList
     if (!address || !name || !lastName)
         return std::nullopt;
     return CsvColumns{*address, *name, *lastName};
+}
+
+QString listFilesFolder(const QString& path)
+{
+    QSettings settings(QStringLiteral("Corvane Software"), QStringLiteral("Vemko"));
+    settings.beginGroup(settingsGroup(path));
+    const QString chosen = settings.value(QStringLiteral("filesFolder")).toString();
+    return chosen.isEmpty() ? QFileInfo(path).absolutePath() : QDir(chosen).absolutePath();
+}
+
+void setListFilesFolder(const QString& path, const QString& folder)
+{
+    QSettings settings(QStringLiteral("Corvane Software"), QStringLiteral("Vemko"));
+    settings.beginGroup(settingsGroup(path));
+    if (folder.isEmpty())
+        settings.remove(QStringLiteral("filesFolder"));
+    else
+        settings.setValue(QStringLiteral("filesFolder"), QDir(folder).absolutePath());
 }
 
 void saveCsvColumns(const QString& path, const QStringList& headers, const CsvColumns& columns)

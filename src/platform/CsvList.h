@@ -51,13 +51,20 @@ using CsvProgress = std::function<bool(qsizetype rows, qint64 bytesRead)>;
 /// fields are all its columns, header to value; rows without a valid address, and rows repeating an
 /// address, are problems and left out. The list is one group named after the file (path's base
 /// name), and a group column adds more; attachment paths are made absolute against the list's
-/// folder. columns, when given, replaces what the header would choose.
+/// files folder (listFilesFolder), which each person carries for the check before sending. columns, when given,
+/// replaces what the header would choose.
 CsvList readCsvList(QByteArrayView data, const QString& path, const std::optional<CsvColumns>& columns = std::nullopt,
                     const CsvProgress& progress = {});
 /// Picks the columns once the headers are known; none keeps the detected ones.
 using CsvColumnChoice = std::function<std::optional<CsvColumns>(const QStringList& headers)>;
 CsvList readCsvList(QByteArrayView data, const QString& path, const CsvColumnChoice& choose,
                     const CsvProgress& progress = {});
+
+/// The folder whose files the list at path may attach to its people: the one the user picked for
+/// the list, else the list's own folder; always absolute. A row's relative paths start there.
+QString listFilesFolder(const QString& path);
+/// Remembers the folder for the list at path; an empty folder goes back to the list's own.
+void setListFilesFolder(const QString& path, const QString& folder);
 
 /// The columns the user chose for the list at path, when the list still has those headers.
 std::optional<CsvColumns> savedCsvColumns(const QString& path, const QStringList& headers);

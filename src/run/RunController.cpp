@@ -1,6 +1,7 @@
 #include "RunController.h"
 
 #include "DateDescription.h"
+#include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
 #include "MessageView.h"
@@ -249,30 +250,28 @@ void RunController::deliverHead()
         progress.setDoubleValue(progress.maxValue() - static_cast<double>(queue.size()) + 1);
         m_view.showRecipient(address, person.fullName());
     }
-    // A recipient's own attachment that cannot be read stops them, before any connection: their
-    // message never goes without it.
-    for (const QString& path : person.attachments) {
-        const QFileInfo file(path);
-        if (!file.isFile() || !file.isReadable()) {
-            m_current = person;
-            m_currentAddress = address;
-            const QString reason = tr("The attachment %1 of %2 cannot be read.")
-                                       .arg(singleLine(path), singleLine(nameAndAddress(person.fullName(), address)));
-            statusMsg(reason);
-            // As a delivery would: the outcome arrives from the event loop, not from inside this step.
-            QMetaObject::invokeMethod(
-                this,
-                [this, reason] {
-                    onOutcome(DeliveryOutcome{Kind::Refused, reason, {}, {}});
-                },
-                Qt::QueuedConnection);
-            return;
-        }
+    // A recipient's own files are checked here, before any connection, against the folder their
+    // list allows files from: a refused one refuses the person, whose message never goes without it.
+    const CheckedListFiles files = checkListFiles(person);
+    if (!files.passed()) {
+        m_current = person;
+        m_currentAddress = address;
+        const QString reason =
+            tr("%1 is refused: %2").arg(singleLine(nameAndAddress(person.fullName(), address)), files.problem);
+        statusMsg(reason);
+        // As a delivery would: the outcome arrives from the event loop, not from inside this step.
+        QMetaObject::invokeMethod(
+            this,
+            [this, reason] {
+                onOutcome(DeliveryOutcome{Kind::Refused, reason, {}, {}});
+            },
+            Qt::QueuedConnection);
+        return;
     }
     DeliveryRequest request;
     try {
         const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person} : fieldsRecipient();
-        request = messageRequest(recipient);
+        request = messageRequest(recipient, files.paths);
     } catch (const SettingException& e) {
         statusMsg(settingError(e));
         stopped();
@@ -622,7 +621,7 @@ RunController::Recipient RunController::fieldsRecipient() const
     return recipient;
 }
 
-DeliveryRequest RunController::messageRequest(const Recipient& recipient) const
+DeliveryRequest RunController::messageRequest(const Recipient& recipient, const QStringList& personFiles) const
 {
     DeliveryRequest request = serverRequest();
     request.to = recipient.address;
@@ -640,7 +639,7 @@ DeliveryRequest RunController::messageRequest(const Recipient& recipient) const
             request.plainBody = ::replaceTags(m_view.plainText(), getters);
     }
     request.pageHtml = htmlWithTags(m_page, getters);
-    request.attachments = m_view.attachments() + recipient.person.attachments;
+    request.attachments = m_view.attachments() + personFiles;
     return request;
 }
 
@@ -727,7 +726,7 @@ QList<RunController::Recipient> RunController::previewRecipients() const
 
 DeliveryRequest RunController::previewRequest(const Recipient& recipient) const
 {
-    return messageRequest(recipient);
+    return messageRequest(recipient, checkListFiles(recipient.person).paths);
 }
 
 // ---- Deliveries ---------------------------------------------------------------------------------
@@ -788,9 +787,14 @@ void RunController::testEmail()
 
 void RunController::sendTestMessage(const Recipient& recipient)
 {
+    const CheckedListFiles files = checkListFiles(recipient.person);
+    if (!files.passed()) {
+        statusMsg(tr("The test message was not sent: %1").arg(files.problem));
+        return;
+    }
     DeliveryRequest request;
     try {
-        request = messageRequest(recipient);
+        request = messageRequest(recipient, files.paths);
     } catch (const SettingException& e) {
         statusMsg(settingError(e));
         return;

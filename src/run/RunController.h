@@ -154,7 +154,8 @@ private:
     bool pacingAhead() const;
     DeliveryRequest serverRequest() const;
     Recipient fieldsRecipient() const;
-    DeliveryRequest messageRequest(const Recipient& recipient) const;
+    /// The recipient's message, with their own files as checked (checkListFiles).
+    DeliveryRequest messageRequest(const Recipient& recipient, const QStringList& personFiles) const;
     QString subjectFor(const Recipient& recipient) const;
     QString password() const;
     TagGetters tagGetters(const Recipient& recipient, const QString& subject) const;

@@ -32,15 +32,18 @@ QJsonObject personRecord(const Person& person)
     QJsonArray attachments;
     for (const QString& path : person.attachments)
         attachments.append(path);
-    return {{QStringLiteral("address"), person.primaryAddress().value_or(QString())},
-            {QStringLiteral("emails"), emails},
-            {QStringLiteral("primary"), int(person.primaryEmail)},
-            {QStringLiteral("formattedName"), person.formattedName},
-            {QStringLiteral("firstName"), person.firstName},
-            {QStringLiteral("lastName"), person.lastName},
-            {QStringLiteral("uid"), person.uid},
-            {QStringLiteral("fields"), fields},
-            {QStringLiteral("attachments"), attachments}};
+    QJsonObject record{{QStringLiteral("address"), person.primaryAddress().value_or(QString())},
+                       {QStringLiteral("emails"), emails},
+                       {QStringLiteral("primary"), int(person.primaryEmail)},
+                       {QStringLiteral("formattedName"), person.formattedName},
+                       {QStringLiteral("firstName"), person.firstName},
+                       {QStringLiteral("lastName"), person.lastName},
+                       {QStringLiteral("uid"), person.uid},
+                       {QStringLiteral("fields"), fields},
+                       {QStringLiteral("attachments"), attachments}};
+    if (!person.attachmentFolder.isEmpty())
+        record.insert(QStringLiteral("attachmentFolder"), person.attachmentFolder);
+    return record;
 }
 
 std::optional<Person> personFrom(const QJsonValue& value)
@@ -65,6 +68,8 @@ std::optional<Person> personFrom(const QJsonValue& value)
     }
     for (const QJsonValue& path : o.value(QStringLiteral("attachments")).toArray())
         person.attachments.append(path.toString());
+    // A journal without the folder allows no file: the check before sending refuses them.
+    person.attachmentFolder = o.value(QStringLiteral("attachmentFolder")).toString();
     return person;
 }
 

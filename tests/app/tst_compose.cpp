@@ -288,6 +288,54 @@ private Q_SLOTS:
         QCOMPARE(m_controller->previewWindow()->isVisible(), answer == QLatin1String("Preview"));
     }
 
+    // A list's own files are shown before they go, even with the group question turned off: how
+    // many, their size, where from, each of them behind Show Details; Send is not the default.
+    void listFilesAreShownBeforeTheyGo()
+    {
+        m_prefs->setValue(K::confirmGroupSend, false);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("list"));
+        QVERIFY(QDir().mkpath(folder));
+        QFile invoice(folder + QStringLiteral("/invoice.pdf"));
+        QVERIFY(invoice.open(QIODevice::WriteOnly));
+        invoice.write(QByteArray(2048, 'x'));
+        invoice.close();
+        Person ann = person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org"));
+        ann.attachments = {invoice.fileName()};
+        ann.attachmentFolder = folder;
+        Person bob = person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"));
+        bob.attachments = {QStringLiteral("/etc/passwd")};
+        bob.attachmentFolder = folder;
+        m_controller->onGroupChosen({QStringLiteral("Customers"), {ann, bob}});
+
+        QString informative, details;
+        QString byDefault;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            informative = box->informativeText();
+            details = box->detailedText();
+            byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+            box->reject();
+        });
+        poll.start();
+        QTest::mouseClick(mainWindow()->sendButton(), Qt::LeftButton);
+        QCOMPARE(informative, QStringLiteral("The list attaches 2 files of its own to these messages, 2.0 kB in all, "
+                                             "from %1. 1 of them may not be attached; those people will be refused. "
+                                             "Show Details lists every file.")
+                                  .arg(folder));
+        QCOMPARE(
+            details.split(u'\n'),
+            (QStringList{
+                QStringLiteral("ann@example.org: %1 (2.0 kB)").arg(invoice.fileName()),
+                QStringLiteral("bob@example.org: The file /etc/passwd is refused: it is not inside %1.").arg(folder)}));
+        QCOMPARE(byDefault, QStringLiteral("Cancel")); // not Send
+        QCOMPARE(FakeDelivery::requests.size(), 0);
+    }
+
     void scriptedSendNeverAsks()
     {
         mainWindow()->setSubject(QStringLiteral("Hello {toname}"));

@@ -661,19 +661,29 @@ private Q_SLOTS:
     }
 
     // A list's columns are tags, and its attachment column gives that person files of their own; a
-    // file that cannot be read stops that person before any connection.
+    // file that cannot be read, or that lies outside the list's folder however the list names it,
+    // refuses that person before any connection, and the run goes on.
     void recipientListColumnsAndAttachments()
     {
         QTemporaryDir dir;
-        QFile invoice(dir.filePath(QStringLiteral("invoice-ann.pdf")));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("list")));
+        QFile invoice(dir.filePath(QStringLiteral("list/invoice-ann.pdf")));
         QVERIFY(invoice.open(QIODevice::WriteOnly));
         invoice.write("%PDF");
         invoice.close();
-        QFile list(dir.filePath(QStringLiteral("Customers.csv")));
+        QFile key(dir.filePath(QStringLiteral("id_rsa")));
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("PRIVATE KEY");
+        key.close();
+        QVERIFY(QFile::link(key.fileName(), dir.filePath(QStringLiteral("list/report.pdf"))));
+        QFile list(dir.filePath(QStringLiteral("list/Customers.csv")));
         QVERIFY(list.open(QIODevice::WriteOnly));
         list.write("Email,First Name,Last Name,Company,Attachment\r\n"
                    "ann@example.org,Ann,Lee,ACME,invoice-ann.pdf\r\n"
                    "bob@example.org,Bob,Roe,Initech,missing.pdf\r\n"
+                   "dee@example.org,Dee,Fox,Umbrella,report.pdf\r\n"
+                   "eve@example.org,Eve,Kim,Globex,/proc/self/environ\r\n"
+                   "fay@example.org,Fay,Ng,Soylent,../id_rsa\r\n"
                    "cy@example.org,Cy,Poe,Hooli,\r\n");
         list.close();
         m_prefs->setValue(K::selectedContentType, 1);
@@ -685,16 +695,20 @@ private Q_SLOTS:
         mainWindow()->message()->setPlainText(QStringLiteral("Dear {firstName} {lastName} of {company},"));
         m_controller->send();
         FakeDelivery::first().finish();
-        QTRY_COMPARE(FakeDelivery::sent.size(), 2); // Bob's turn is skipped without a connection
+        QTRY_COMPARE(FakeDelivery::sent.size(), 2); // the four turns between go without a connection
         FakeDelivery::first().finish();
         QCOMPARE(FakeDelivery::sent.at(0).plain, QStringLiteral("Dear Ann Lee of ACME,"));
         QCOMPARE(FakeDelivery::sent.at(0).attachments, QStringList{invoice.fileName()});
         QCOMPARE(FakeDelivery::sent.at(1).to, QStringLiteral("cy@example.org"));
         QCOMPARE(FakeDelivery::sent.at(1).plain, QStringLiteral("Dear Cy Poe of Hooli,"));
         QVERIFY(FakeDelivery::sent.at(1).attachments.isEmpty());
-        QCOMPARE(m_controller->run().sentList().refused().size(), 1);
-        QVERIFY(m_controller->run().sentList().refused().first().reply.contains(QStringLiteral("missing.pdf")));
-        QCOMPARE(m_statuses.last(), QStringLiteral("2 sent, 1 refused, 0 uncertain."));
+        const QList<SentList::Entry> refused = m_controller->run().sentList().refused();
+        QCOMPARE(refused.size(), 4);
+        QVERIFY(refused.at(0).reply.contains(QStringLiteral("missing.pdf")));
+        QVERIFY(refused.at(1).reply.contains(QStringLiteral("report.pdf is refused: it is not inside")));
+        QVERIFY(refused.at(2).reply.contains(QStringLiteral("/proc/self/environ is refused")));
+        QVERIFY(refused.at(3).reply.contains(QStringLiteral("id_rsa is refused")));
+        QCOMPARE(m_statuses.last(), QStringLiteral("2 sent, 4 refused, 0 uncertain."));
     }
 
     void bodiesNeedTheRecipient()

@@ -27,6 +27,13 @@ const QByteArray kAcceptA =
 const QByteArray kAttemptB = R"({"type":"attempt","time":"2030-01-01T10:00:03.000Z","address":"b@x.org"})"
                              "\n";
 
+Person withFiles(Person p)
+{
+    p.attachments = {QStringLiteral("/lists/cy.pdf")};
+    p.attachmentFolder = QStringLiteral("/lists");
+    return p;
+}
+
 } // namespace
 
 // The journal a run writes, and how it is read back after a crash: leniently, every readable
@@ -42,7 +49,7 @@ private Q_SLOTS:
         std::unique_ptr<SendJournal> journal = SendJournal::begin(
             dir.path(), QStringLiteral("Spring newsletter"), QStringLiteral("Team Five"), QByteArray("\x01\x02", 2),
             {person(QStringLiteral("ann@x.org"), QStringLiteral("Ann")), person(QStringLiteral("bob@x.org")),
-             person(QStringLiteral("cy@x.org"))});
+             withFiles(person(QStringLiteral("cy@x.org")))});
         QVERIFY(journal);
         journal->attempt(QStringLiteral("ann@x.org"));
         journal->outcome(QStringLiteral("ann@x.org"), SendJournal::Outcome::Accepted, QStringLiteral("250 ok"),
@@ -63,6 +70,9 @@ private Q_SLOTS:
         QCOMPARE(run->unanswered, QStringList{"bob@x.org"}); // may have gone: never resent silently
         QCOMPARE(run->remaining().size(), 1);
         QCOMPARE(run->remaining().first().primaryAddress(), QStringLiteral("cy@x.org"));
+        // A resumed person's own files are checked against the same folder as before.
+        QCOMPARE(run->remaining().first().attachments, QStringList{"/lists/cy.pdf"});
+        QCOMPARE(run->remaining().first().attachmentFolder, QStringLiteral("/lists"));
         QVERIFY(run->damage.isEmpty());
 
         // Resumed, then completed: nothing is offered any more.
