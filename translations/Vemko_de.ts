@@ -1594,6 +1594,18 @@
             <translation>Ein Versand sendet höchstens %1 Nachrichten pro Stunde. %2</translation>
         </message>
         <message>
+            <source>This server, %1, is outside your domain %2. Your password will be sent to it. Only continue if you trust it.</source>
+            <translation>Dieser Server, %1, liegt außerhalb Ihrer Domain %2. Ihr Passwort wird an ihn gesendet. Fahren Sie nur fort, wenn Sie ihm vertrauen.</translation>
+        </message>
+        <message>
+            <source>I trust %1</source>
+            <translation>Ich vertraue %1</translation>
+        </message>
+        <message>
+            <source>Tick "I trust %1" to save this server, or type your own.</source>
+            <translation>Setzen Sie das Häkchen bei „Ich vertraue %1“, um diesen Server zu speichern, oder geben Sie Ihren eigenen ein.</translation>
+        </message>
+        <message>
             <source>No credential store (Secret Service or KWallet) can be reached, so the password was not saved. Vemko never writes it anywhere in the clear; start your desktop's keyring and try again.</source>
             <translation>Kein Passwortspeicher (Secret Service oder KWallet) ist erreichbar, daher wurde das Passwort nicht gespeichert. Vemko schreibt es niemals unverschlüsselt irgendwohin; starten Sie den Schlüsselbund Ihrer Arbeitsumgebung und versuchen Sie es erneut.</translation>
         </message>

@@ -149,6 +149,15 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     layout->addWidget(m_appPassword);
     m_limit = noteLabel(QStringLiteral("setupLimit"), this);
     layout->addWidget(m_limit);
+    m_outsideDomain = noteLabel(QStringLiteral("setupOutsideDomain"), this);
+    QPalette warning = m_outsideDomain->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xb0, 0x1c, 0x1c));
+    m_outsideDomain->setPalette(warning);
+    layout->addWidget(m_outsideDomain);
+    m_trustServer = new QCheckBox(this);
+    m_trustServer->setObjectName(QStringLiteral("setupTrustServer"));
+    m_trustServer->hide();
+    layout->addWidget(m_trustServer);
 
     m_result = noteLabel(QStringLiteral("setupResult"), this);
     layout->addWidget(m_result);
@@ -170,6 +179,11 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
             m_found.reset();
             applyFound();
         }
+    });
+    connect(m_trustServer, &QCheckBox::toggled, this, [this](bool trusted) {
+        if (trusted && m_found && m_result->text() == trustReminder(m_found->host))
+            setNote(m_result, QString());
+        updateSaveEnabled();
     });
     connect(m_save, &QPushButton::clicked, this, &SetupPanel::saveAndTest);
     const auto dismiss = [this] {
@@ -231,6 +245,8 @@ void SetupPanel::findServer()
 void SetupPanel::discoveryFinished(const std::optional<MailServerSettings>& settings)
 {
     m_found = settings;
+    // Trust is given to one server: a new answer asks again.
+    m_trustServer->setChecked(false);
     if (m_found) {
         m_server->setText(m_found->host);
         m_port->setValue(m_found->port);
@@ -250,6 +266,9 @@ void SetupPanel::applyFound()
         m_appPassword->hide();
         m_password->setPlaceholderText(m_passwordHint);
         setNote(m_limit, QString());
+        setNote(m_outsideDomain, QString());
+        m_trustServer->hide();
+        updateSaveEnabled();
         return;
     }
     const MailServerSettings& s = *m_found;
@@ -274,10 +293,44 @@ void SetupPanel::applyFound()
     setNote(m_limit, s.messagesPerHour > 0 ? tr("Runs go at most %1 messages an hour. %2")
                                                  .arg(QString::number(s.messagesPerHour), singleLine(s.limitSource))
                                            : QString());
+
+    if (s.outsideDomain.isEmpty()) {
+        setNote(m_outsideDomain, QString());
+        m_trustServer->hide();
+    } else {
+        const QString host = singleLine(s.host);
+        setNote(m_outsideDomain, tr("This server, %1, is outside your domain %2. Your password will be sent to it. "
+                                    "Only continue if you trust it.")
+                                     .arg(host, singleLine(s.outsideDomain)));
+        // A button's text takes & as a shortcut mark; a name from DNS brings none.
+        m_trustServer->setText(tr("I trust %1").arg(QString(host).replace(QLatin1Char('&'), QLatin1String("&&"))));
+        m_trustServer->show();
+    }
+    updateSaveEnabled();
+}
+
+QString SetupPanel::trustReminder(const QString& host)
+{
+    return tr("Tick \"I trust %1\" to save this server, or type your own.").arg(singleLine(host));
+}
+
+bool SetupPanel::awaitsTrust() const
+{
+    return m_found && !m_found->outsideDomain.isEmpty() && !m_trustServer->isChecked();
+}
+
+void SetupPanel::updateSaveEnabled()
+{
+    m_save->setEnabled(!m_testing && !awaitsTrust());
 }
 
 bool SetupPanel::save()
 {
+    // The button waits for the trust too; this keeps any other caller from passing it by.
+    if (awaitsTrust()) {
+        showResult(trustReminder(m_found->host), true);
+        return false;
+    }
     const QString address = m_email->text().trimmed();
     const QString password = m_password->text();
     Preferences& p = *m_preferences;
@@ -329,7 +382,7 @@ void SetupPanel::saveAndTest()
         return;
     }
     m_testing = true;
-    m_save->setEnabled(false);
+    updateSaveEnabled();
     showResult(tr("Sending a test email to %1…").arg(singleLine(m_email->text().trimmed())), false);
     m_sendTestEmail();
 }
@@ -339,7 +392,7 @@ void SetupPanel::testEmailFinished(const DeliveryOutcome& outcome)
     if (!m_testing)
         return;
     m_testing = false;
-    m_save->setEnabled(true);
+    updateSaveEnabled();
     if (outcome.kind == DeliveryOutcome::Kind::Accepted) {
         showResult(tr("The test email was accepted by the server."), false);
         finish();

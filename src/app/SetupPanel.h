@@ -21,8 +21,9 @@ struct DeliveryOutcome;
 
 /// The first-run panel at the top of the main window: the sender's name, address and password,
 /// with the server found from the address (the provider table, else the domain's SRV records,
-/// else typed in). Saving writes the preferences and sends a test email at once; the panel says
-/// what happened and hides itself once the server took the message.
+/// else typed in). A server from SRV records outside the address's domain is shown with a warning
+/// and is saved only once the user ticks that they trust it. Saving writes the preferences and sends a test email at
+/// once; the panel says what happened and hides itself once the server took the message.
 class SetupPanel : public QFrame
 {
     Q_OBJECT
@@ -69,6 +70,10 @@ private:
     void saveAndTest();
     void discoveryFinished(const std::optional<MailServerSettings>& settings);
     void applyFound();
+    /// Whether the server found lies outside the sender's domain and the user has not said to trust it.
+    bool awaitsTrust() const;
+    void updateSaveEnabled();
+    static QString trustReminder(const QString& host);
     void showResult(const QString& text, bool problem);
     void finish();
 
@@ -86,6 +91,8 @@ private:
     QLabel* m_serverFound = nullptr;
     QLabel* m_appPassword = nullptr;
     QLabel* m_limit = nullptr;
+    QLabel* m_outsideDomain = nullptr;
+    QCheckBox* m_trustServer = nullptr;
     QLineEdit* m_server = nullptr;
     QSpinBox* m_port = nullptr;
     QCheckBox* m_useSSL = nullptr;

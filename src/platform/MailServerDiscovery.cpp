@@ -119,7 +119,26 @@ QString domainOf(const QString& emailAddress)
     return domain;
 }
 
+/// The A-label form of a name for comparing, in lower case without a root dot; empty when it has none.
+QString comparableName(const QString& name)
+{
+    QString trimmed = name.trimmed();
+    if (trimmed.endsWith(QLatin1Char('.')))
+        trimmed.chop(1);
+    return QString::fromLatin1(QUrl::toAce(trimmed)).toLower();
+}
+
 } // namespace
+
+bool isInsideDomain(const QString& host, const QString& domain)
+{
+    const QString h = comparableName(host);
+    const QString d = comparableName(domain);
+    if (h.isEmpty() || d.isEmpty())
+        return false;
+    // On a label boundary only: mail.example.org.evil.com and evilexample.org are not example.org's.
+    return h == d || (h.size() > d.size() && h.endsWith(d) && h.at(h.size() - d.size() - 1) == QLatin1Char('.'));
+}
 
 std::optional<MailServerSettings> knownProvider(const QString& emailAddress)
 {
@@ -155,8 +174,9 @@ void MailServerDiscovery::discover(const QString& emailAddress)
         finish(std::move(known));
         return;
     }
+    m_senderDomain = domainOf(emailAddress);
     // DNS wants the ASCII form of an internationalised domain; an address it cannot encode has no records.
-    m_domain = QString::fromLatin1(QUrl::toAce(domainOf(emailAddress)));
+    m_domain = QString::fromLatin1(QUrl::toAce(m_senderDomain));
     if (m_domain.isEmpty()) {
         finish(std::nullopt);
         return;
@@ -207,6 +227,8 @@ void MailServerDiscovery::lookupFinished()
     s.tls = m_tls;
     s.loginForm = QStringLiteral("address");
     s.limitSource = tr("DNS SRV records of ") + m_domain;
+    if (!isInsideDomain(s.host, m_domain))
+        s.outsideDomain = m_senderDomain; // as the user wrote it, which they will recognise
     finish(std::move(s));
 }
 

@@ -26,12 +26,20 @@ struct MailServerSettings
     QString limitSource;     // where the numbers come from (a URL or short note)
     QString appPasswordUrl;  // non-empty for providers that need an app password
     QString provider;        // display name, empty for SRV results
+    // The sender's domain when the host came from its SRV records but lies outside it (neither that
+    // domain nor under it): whoever controls the zone chose where the password goes. Empty otherwise;
+    // the provider table's hosts are trusted as they are.
+    QString outsideDomain;
 
     bool operator==(const MailServerSettings&) const = default;
 };
 
 /// The built-in table of well-known providers, matched on the address's domain (case-insensitive).
 std::optional<MailServerSettings> knownProvider(const QString& emailAddress);
+
+/// Whether host is domain itself or a name under it, compared label by label on the IDNA A-labels,
+/// case-insensitively, without root dots. A name that cannot be encoded is inside nothing.
+bool isInsideDomain(const QString& host, const QString& domain);
 
 /// Finds the submission server for a sender address: the provider table first, else the domain's
 /// SRV records of RFC 6186 (`_submissions._tcp` for implicit TLS, then `_submission._tcp` for
@@ -61,7 +69,8 @@ private:
     void finish(std::optional<MailServerSettings> settings);
 
     QHostAddress m_nameserver;
-    QString m_domain;
+    QString m_senderDomain; // as in the address, in lower case
+    QString m_domain;       // its A-label form, for DNS
     MailServerSettings::Tls m_tls = MailServerSettings::Tls::Implicit;
     QDnsLookup* m_lookup = nullptr; // owned through Qt's parent; at most one at a time
     quint64 m_generation = 0;       // tells a queued answer for an abandoned discovery apart

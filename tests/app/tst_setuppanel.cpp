@@ -83,7 +83,10 @@ private Q_SLOTS:
         QVERIFY(m_ports.contains(QStringLiteral("starttls")));
 
         m_skipDns = m_dns.start({QStringLiteral("_submission._tcp.first.test,localhost,%1")
-                                     .arg(m_ports[QStringLiteral("starttls")].toInt())},
+                                     .arg(m_ports[QStringLiteral("starttls")].toInt()),
+                                 QStringLiteral("_submission._tcp.hosted.test,smtp.mailhost.net,587"),
+                                 QStringLiteral("_submission._tcp.suffix.test,mail.suffix.test.evil.net,587"),
+                                 QStringLiteral("_submission._tcp.own.test,smtp.own.test,587")},
                                 {QStringLiteral("test")});
         QDir(qEnvironmentVariable("VEMKO_BINARY_DIR")).mkpath(QStringLiteral("screenshots"));
     }
@@ -351,6 +354,10 @@ private Q_SLOTS:
         QVERIFY2(found->text().contains(QLatin1String("DNS records of first.test")), qPrintable(found->text()));
         QVERIFY2(found->text().contains(QLatin1String("STARTTLS")), qPrintable(found->text()));
         part<QLineEdit>(panel(), "setupPassword")->setText(password);
+        // localhost is not under first.test: the password goes there only once the user says so.
+        QVERIFY(part<QLabel>(panel(), "setupOutsideDomain")->isVisible());
+        QVERIFY(!part<QPushButton>(panel(), "setupSave")->isEnabled());
+        part<QCheckBox>(panel(), "setupTrustServer")->setChecked(true);
         part<QPushButton>(panel(), "setupSave")->click();
 
         QCOMPARE(m_prefs->textValue(K::serverAddress), QStringLiteral("localhost"));
@@ -372,6 +379,104 @@ private Q_SLOTS:
             QCOMPARE(done.count(), 0);
             snap(QStringLiteral("test-email-failed"));
         }
+    }
+
+    // A server that the domain's records place outside it is named with both domains, and nothing
+    // is saved (least of all the password) until the user ticks that they trust it; the domain's
+    // own server asks nothing.
+    void outsideServerNeedsTrust_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("domain"); // empty: inside, no warning
+        QTest::newRow("another domain") << "ann@hosted.test"
+                                        << "smtp.mailhost.net"
+                                        << "hosted.test";
+        QTest::newRow("suffix trick") << "ann@suffix.test"
+                                      << "mail.suffix.test.evil.net"
+                                      << "suffix.test";
+        QTest::newRow("a subdomain") << "ann@own.test"
+                                     << "smtp.own.test"
+                                     << "";
+    }
+    void outsideServerNeedsTrust()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, host);
+        QFETCH(QString, domain);
+        if (!m_skipDns.isEmpty())
+            QSKIP(qPrintable(m_skipDns));
+        start({});
+        part<QLineEdit>(panel(), "setupName")->setText(QStringLiteral("Ann Example"));
+        typeAddress(address);
+        part<QLineEdit>(panel(), "setupPassword")->setText(kPassword);
+        QTRY_COMPARE_WITH_TIMEOUT(part<QLineEdit>(panel(), "setupServer")->text(), host, 10000);
+        auto* warning = part<QLabel>(panel(), "setupOutsideDomain");
+        auto* trust = part<QCheckBox>(panel(), "setupTrustServer");
+        auto* save = part<QPushButton>(panel(), "setupSave");
+        if (domain.isEmpty()) {
+            QVERIFY(!warning->isVisible());
+            QVERIFY(!trust->isVisible());
+            QVERIFY(save->isEnabled());
+            return;
+        }
+        QVERIFY(warning->isVisible());
+        QCOMPARE(warning->textFormat(), Qt::PlainText);
+        QCOMPARE(warning->text(), QStringLiteral("This server, %1, is outside your domain %2. Your password will be "
+                                                 "sent to it. Only continue if you trust it.")
+                                      .arg(host, domain));
+        QVERIFY(trust->isVisible());
+        QCOMPARE(trust->text(), QStringLiteral("I trust ") + host);
+        QVERIFY(!trust->isChecked());
+        QVERIFY(!save->isEnabled());
+        save->click();
+        QVERIFY(!panel()->save()); // nor by any other way
+        QVERIFY2(part<QLabel>(panel(), "setupResult")->text().contains(QStringLiteral("I trust ") + host),
+                 qPrintable(part<QLabel>(panel(), "setupResult")->text()));
+        QVERIFY(m_prefs->textValue(K::serverAddress).isEmpty());
+        QVERIFY(m_store->entries.isEmpty());
+        QTRY_VERIFY(panel()->height() >= panel()->heightForWidth(panel()->width()));
+        snap(QStringLiteral("outside-") +
+             QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+
+        trust->setChecked(true);
+        QVERIFY(save->isEnabled());
+        QVERIFY(!part<QLabel>(panel(), "setupResult")->isVisible()); // the reminder has done its work
+        // Trust goes to that one server: another answer asks again, and one's own asks nothing.
+        auto* email = part<QLineEdit>(panel(), "setupEmail");
+        email->clear();
+        typeAddress(address == QLatin1String("ann@hosted.test") ? QStringLiteral("ann@suffix.test")
+                                                                : QStringLiteral("ann@hosted.test"));
+        QTRY_VERIFY_WITH_TIMEOUT(part<QLineEdit>(panel(), "setupServer")->text() != host &&
+                                     !part<QLineEdit>(panel(), "setupServer")->text().isEmpty(),
+                                 10000);
+        QVERIFY(warning->isVisible());
+        QVERIFY(!trust->isChecked());
+        QVERIFY(!save->isEnabled());
+        email->clear();
+        typeAddress(QStringLiteral("ann@own.test"));
+        QTRY_COMPARE_WITH_TIMEOUT(part<QLineEdit>(panel(), "setupServer")->text(), QStringLiteral("smtp.own.test"),
+                                  10000);
+        QVERIFY(!warning->isVisible());
+        QVERIFY(!trust->isVisible());
+        QVERIFY(save->isEnabled());
+    }
+
+    // A server typed over the one found is the user's own choice: it asks nothing.
+    void typedServerNeedsNoTrust()
+    {
+        if (!m_skipDns.isEmpty())
+            QSKIP(qPrintable(m_skipDns));
+        start({});
+        typeAddress(QStringLiteral("ann@hosted.test"));
+        auto* server = part<QLineEdit>(panel(), "setupServer");
+        QTRY_COMPARE_WITH_TIMEOUT(server->text(), QStringLiteral("smtp.mailhost.net"), 10000);
+        QVERIFY(!part<QPushButton>(panel(), "setupSave")->isEnabled());
+        server->selectAll();
+        QTest::keyClicks(server, QStringLiteral("smtp.hosted.test"));
+        QVERIFY(!part<QLabel>(panel(), "setupOutsideDomain")->isVisible());
+        QVERIFY(!part<QCheckBox>(panel(), "setupTrustServer")->isVisible());
+        QVERIFY(part<QPushButton>(panel(), "setupSave")->isEnabled());
     }
 
     // A domain without records asks for the server, and drops what was found for an address before;

@@ -27,6 +27,11 @@ const char* const srvRecords[] = {
     "_submissions._tcp.abandoned.test,abandoned.test,465",
     // The table wins over DNS for a known provider.
     "_submissions._tcp.gmail.com,wrong.example,1",
+    // Zones that send the password elsewhere.
+    "_submissions._tcp.hosted.test,smtp.mailhost.net,465",
+    "_submission._tcp.suffix.test,mail.suffix.test.evil.net,587",
+    "_submissions._tcp.xn--mller-kva.test,smtp.mailhost.net,465",
+    "_submissions._tcp.sibling.test,mail.other.test,465",
 };
 
 } // namespace
@@ -137,6 +142,59 @@ private Q_SLOTS:
             QVERIFY(found->appPasswordUrl.startsWith(QLatin1String("https://")));
         QVERIFY(!found->provider.isEmpty());
         QVERIFY(found->loginForm == QLatin1String("address") || found->loginForm == QLatin1String("localpart"));
+        QVERIFY(found->outsideDomain.isEmpty()); // the table is trusted as it is, wherever its host lies
+    }
+
+    // Inside means the domain itself or a name under it, on whole labels of the A-label form.
+    void insideDomain_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("domain");
+        QTest::addColumn<bool>("inside");
+
+        QTest::newRow("the domain itself") << "example.org"
+                                           << "example.org" << true;
+        QTest::newRow("a subdomain") << "smtp.example.org"
+                                     << "example.org" << true;
+        QTest::newRow("deeper") << "a.b.smtp.example.org"
+                                << "example.org" << true;
+        QTest::newRow("a sibling") << "smtp.example.net"
+                                   << "example.org" << false;
+        QTest::newRow("the parent") << "example.org"
+                                    << "mail.example.org" << false;
+        QTest::newRow("suffix trick") << "mail.example.org.evil.com"
+                                      << "example.org" << false;
+        QTest::newRow("no label boundary") << "evilexample.org"
+                                           << "example.org" << false;
+        QTest::newRow("case") << "SMTP.Example.ORG"
+                              << "example.org" << true;
+        QTest::newRow("case in the domain") << "smtp.example.org"
+                                            << "EXAMPLE.org" << true;
+        QTest::newRow("IDN domain, A-label host") << "mail.xn--bcher-kva.example"
+                                                  << "bücher.example" << true;
+        QTest::newRow("A-label domain, IDN host") << "mail.Bücher.example"
+                                                  << "xn--bcher-kva.example" << true;
+        QTest::newRow("IDN look-alike") << "mail.xn--bcher-kva.example"
+                                        << "bucher.example" << false;
+        QTest::newRow("root dot on the host") << "smtp.example.org."
+                                              << "example.org" << true;
+        QTest::newRow("root dot on the domain") << "smtp.example.org"
+                                                << "example.org." << true;
+        QTest::newRow("an address") << "127.0.0.1"
+                                    << "example.org" << false;
+        QTest::newRow("no host") << ""
+                                 << "example.org" << false;
+        QTest::newRow("no domain") << "smtp.example.org"
+                                   << "" << false;
+        QTest::newRow("only a root dot") << "."
+                                         << "." << false;
+    }
+    void insideDomain()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, domain);
+        QFETCH(bool, inside);
+        QCOMPARE(isInsideDomain(host, domain), inside);
     }
 
     // A published daily limit becomes a pace that cannot pass it in any 24 hours; the note says where
@@ -177,25 +235,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host"); // empty: nothing found
         QTest::addColumn<int>("port");
         QTest::addColumn<Tls>("tls");
+        QTest::addColumn<QString>("outsideDomain"); // empty: the host is the domain's own
 
         QTest::newRow("submissions first") << "ann@both.test"
-                                           << "smtps.both.test" << 465 << Tls::Implicit;
+                                           << "smtps.both.test" << 465 << Tls::Implicit << "";
         QTest::newRow("only submission") << "ann@submission-only.test"
-                                         << "mail.submission-only.test" << 587 << Tls::StartTls;
+                                         << "mail.submission-only.test" << 587 << Tls::StartTls << "";
         QTest::newRow("no records") << "ann@none.test"
-                                    << "" << 0 << Tls::None;
+                                    << "" << 0 << Tls::None << "";
         QTest::newRow("both refused with .") << "ann@refused.test"
-                                             << "" << 0 << Tls::None;
+                                             << "" << 0 << Tls::None << "";
         QTest::newRow("submissions refused with .") << "ann@no-implicit.test"
-                                                    << "mail.no-implicit.test" << 2587 << Tls::StartTls;
+                                                    << "mail.no-implicit.test" << 2587 << Tls::StartTls << "";
         QTest::newRow("lowest priority, then highest weight") << "ann@ranked.test"
-                                                              << "heavy.ranked.test" << 2465 << Tls::Implicit;
+                                                              << "heavy.ranked.test" << 2465 << Tls::Implicit << "";
         QTest::newRow("internationalised domain") << "ann@Bücher.test"
-                                                  << "mail.xn--bcher-kva.test" << 465 << Tls::Implicit;
-        QTest::newRow("table before DNS") << "ann@gmail.com"
-                                          << "smtp.gmail.com" << 465 << Tls::Implicit;
+                                                  << "mail.xn--bcher-kva.test" << 465 << Tls::Implicit << "";
+        QTest::newRow("the domain itself") << "ann@abandoned.test"
+                                           << "abandoned.test" << 465 << Tls::Implicit << "";
+        QTest::newRow("another domain") << "ann@Hosted.Test"
+                                        << "smtp.mailhost.net" << 465 << Tls::Implicit << "hosted.test";
+        QTest::newRow("suffix trick") << "ann@suffix.test"
+                                      << "mail.suffix.test.evil.net" << 587 << Tls::StartTls << "suffix.test";
+        QTest::newRow("a sibling") << "ann@sibling.test"
+                                   << "mail.other.test" << 465 << Tls::Implicit << "sibling.test";
+        QTest::newRow("internationalised domain, another domain")
+            << "ann@müller.test"
+            << "smtp.mailhost.net" << 465 << Tls::Implicit << "müller.test";
+        QTest::newRow("table before DNS, trusted") << "ann@gmail.com"
+                                                   << "smtp.gmail.com" << 465 << Tls::Implicit << "";
         QTest::newRow("no domain") << "ann@"
-                                   << "" << 0 << Tls::None;
+                                   << "" << 0 << Tls::None << "";
     }
     void srvLookup()
     {
@@ -203,6 +273,7 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(int, port);
         QFETCH(Tls, tls);
+        QFETCH(QString, outsideDomain);
         if (!m_skipDns.isEmpty())
             QSKIP(qPrintable(m_skipDns));
 
@@ -225,6 +296,7 @@ private Q_SLOTS:
         QCOMPARE(found->tls, tls);
         QCOMPARE(found->loginForm, QStringLiteral("address"));
         QCOMPARE(found->provider.isEmpty(), !knownProvider(address));
+        QCOMPARE(found->outsideDomain, outsideDomain);
     }
 
     void newDiscoveryAbandonsTheRunningOne()
