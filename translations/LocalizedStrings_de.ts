@@ -299,5 +299,9 @@
             <source>The file %1 cannot be read.</source>
             <translation>Die Datei %1 kann nicht gelesen werden.</translation>
         </message>
+        <message>
+            <source>Line %1 of %2 held control characters; they were removed</source>
+            <translation>Zeile %1 von %2 enthielt Steuerzeichen; sie wurden entfernt</translation>
+        </message>
     </context>
 </TS>

@@ -826,8 +826,15 @@ void VemkoController::openMailtoUrl(const QString& url)
         return;
     // What the fields show is what Send does: a queued group goes, as when the fields are edited.
     m_run->dropQueue();
-    m_run->setChosenPerson(std::nullopt);
-    m_mainWindow->setRecipientAddress(mailto->to.value(0));
+    // The name is the address book's for that address, or none: never the one the fields held
+    // for somebody else.
+    const QString address = mailto->to.value(0);
+    const QList<Person>& people = m_contactsWindow->addressBook().people();
+    const auto known = std::find_if(people.cbegin(), people.cend(), [&address](const Person& person) {
+        return person.emails.contains(address, Qt::CaseInsensitive);
+    });
+    m_run->setChosenPerson(known != people.cend() ? std::optional<Person>(*known) : std::nullopt);
+    m_mainWindow->setRecipient(address, known != people.cend() ? known->fullName() : QString());
     if (mailto->to.size() > 1)
         statusMsg(tr("The link names %n recipients; only the first is in the address field.", nullptr,
                      int(mailto->to.size())));

@@ -178,6 +178,10 @@ QString issueText(const VCardIssue& issue, const QString& source)
                                            "Left out the card \"%3\" at line %1 of %2: it has no END:VCARD and may be "
                                            "cut off"))
                          .arg(line, source, issue.card);
+    case VCardIssue::Kind::ControlCharacters:
+        return localizedString(
+                   QT_TRANSLATE_NOOP("LocalizedStrings", "Line %1 of %2 held control characters; they were removed"))
+            .arg(line, source);
     case VCardIssue::Kind::TooLong:
         break;
     }

@@ -4,6 +4,7 @@
 
 #include "AddressBook.h"
 #include "LocalizedStrings.h"
+#include "SingleLine.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -353,8 +354,15 @@ public:
         }
     }
 
-    void addRow(const QStringList& row, qsizetype line)
+    void addRow(QStringList row, qsizetype line)
     {
+        bool cleaned = false;
+        for (QString& cell : row)
+            cleaned |= removeControlCharacters(cell);
+        if (cleaned)
+            problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                      "Line %1 of %2 held control characters; they were removed"))
+                        .arg(QString::number(line), QDir::toNativeSeparators(m_path)));
         const CsvColumns& columns = m_list.info.columns;
         const QString cell = row.value(columns.address);
         const std::optional<QString> address = addressIn(cell);

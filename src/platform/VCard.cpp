@@ -1,5 +1,7 @@
 #include "VCard.h"
 
+#include "SingleLine.h"
+
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -550,6 +552,8 @@ private:
         m_inBinary = false;
         m_badLines.clear();
         m_badLineCount = 0;
+        m_controlLines.clear();
+        m_controlLineCount = 0;
     }
 
     void beginInsideCard(qsizetype at)
@@ -582,6 +586,8 @@ private:
             m_tooLong = true;
             return;
         }
+        if (removeControlCharacters(m_property.value) && ++m_controlLineCount <= VCardReadResult::kMaxIssues)
+            m_controlLines.append(line.number);
         m_agentPending = m_property.name == u"AGENT" && m_property.value.trimmed().isEmpty();
         m_inBinary = isEncodedBinary(m_property);
         m_card.properties.append(std::move(m_property));
@@ -599,6 +605,8 @@ private:
         } else {
             for (const qsizetype bad : std::as_const(m_badLines))
                 issue(VCardIssue::Kind::BadLine, bad, name);
+            for (const qsizetype cleaned : std::as_const(m_controlLines))
+                issue(VCardIssue::Kind::ControlCharacters, cleaned, name);
             m_result.badLines += m_badLineCount;
             ++m_result.cards;
             if (!m_receiver(std::move(m_card)))
@@ -607,6 +615,8 @@ private:
         m_card = VCard();
         m_badLines.clear();
         m_badLineCount = 0;
+        m_controlLines.clear();
+        m_controlLineCount = 0;
     }
 
     QString cardName() const
@@ -636,6 +646,8 @@ private:
     bool m_inBinary = false;
     QList<qsizetype> m_badLines; ///< reported once the card's name is known
     qsizetype m_badLineCount = 0;
+    QList<qsizetype> m_controlLines; ///< lines whose value lost control characters, reported likewise
+    qsizetype m_controlLineCount = 0;
 };
 
 } // namespace

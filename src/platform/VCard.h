@@ -60,9 +60,10 @@ struct VCardIssue
 {
     enum class Kind
     {
-        BadLine,      ///< a line that is no property (no colon, no name); the card was kept
-        Unterminated, ///< a card whose END:VCARD is missing; it was left out
-        TooLong,      ///< a card of too many lines; it was left out
+        BadLine,           ///< a line that is no property (no colon, no name); the card was kept
+        Unterminated,      ///< a card whose END:VCARD is missing; it was left out
+        TooLong,           ///< a card of too many lines; it was left out
+        ControlCharacters, ///< a value held NUL or other control characters; they were removed
     };
     Kind kind = Kind::BadLine;
     qsizetype line = 0; ///< 1-based: the bad line, or the line the card begins on

@@ -1,5 +1,7 @@
 #include "SingleLine.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isLineBreak(char16_t c)
@@ -38,4 +40,17 @@ QString singleLine(QStringView text, qsizetype maxLength)
     if (line.endsWith(QLatin1String(" / ")))
         line.chop(3);
     return line;
+}
+
+bool removeControlCharacters(QString& text)
+{
+    const auto isControl = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r') || u == 0x7f;
+    };
+    // Most values hold none: look before touching (and detaching) the string.
+    if (std::none_of(text.cbegin(), text.cend(), isControl))
+        return false;
+    text.removeIf(isControl);
+    return true;
 }

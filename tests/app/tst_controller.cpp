@@ -486,6 +486,10 @@ private Q_SLOTS:
         m_controller->openMailtoUrl(QStringLiteral("mailto:friend@example.org"));
         QVERIFY(!m_controller->hasPeopleQueue());
         QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("friend@example.org"));
+        // The name the fields held goes with the person it belonged to; the book gives one it knows.
+        QCOMPARE(mainWindow()->recipientName(), QString());
+        m_controller->openMailtoUrl(QStringLiteral("mailto:OLGA@example.org"));
+        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("Olga Other"));
     }
 
     void personMode()

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void quoting_data();
     void quoting();
     void problemsNameTheirLines();
+    void controlCharactersAreRemoved();
     void groupsAndAttachments();
     void chosenColumnsAreRememberedPerFile();
 };
@@ -158,6 +159,22 @@ void TestCsvList::problemsNameTheirLines()
                           "Line 5 of " + path + ": \"not-an-address\" is no e-mail address; the row was left out",
                           "Line 7 of " + path + ": ANN@example.org is already on line 2; the row was left out"}));
     QCOMPARE(book.listInfo()->rows, 5);
+}
+
+// A NUL would cut a subject short and stand raw in an 8-bit part: control characters go from every
+// value, the row stays and is named.
+void TestCsvList::controlCharactersAreRemoved()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nul.csv"));
+    QVERIFY(writeFile(path, QByteArray("Email,Name,Company\n"
+                                       "ann@example.org,An\0n,AC\x01ME\x7f\n"
+                                       "bo@example.org,\"Bo\tB\",Initech\n",
+                                       77)));
+    const AddressBook book = AddressBook::load(path);
+    QCOMPARE(describePeople(book.people()), (QStringList{"Ann <ann@example.org>", "Bo\tB <bo@example.org>"}));
+    QCOMPARE(book.people().front().field(u"Company"), QStringLiteral("ACME"));
+    QCOMPARE(book.problems(), QStringList{"Line 2 of " + path + " held control characters; they were removed"});
 }
 
 void TestCsvList::groupsAndAttachments()

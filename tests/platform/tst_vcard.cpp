@@ -487,6 +487,10 @@ void TestVCard::readingMends_data()
                                   "MEMBER:mailto:same@x.org\r\nMEMBER:mailto:o@x.org\r\nMEMBER:mailto:O@x.org")}
         << QStringList{"A <same@x.org>", "A2 <SAME@x.org>"}
         << QStringList{"Club: A <same@x.org>", "Board: A <same@x.org>, o@x.org <o@x.org>"} << 0;
+    // A NUL would cut a subject short and stand raw in an 8-bit part; the card stays, the line is named.
+    QTest::newRow("control characters removed")
+        << QList<QByteArray>{card(QByteArray("FN:Ev\0e\x01 \x1b[31mKim\r\nEMAIL:eve@x.org\r\nCATEGORIES:Cl\0ub", 52))}
+        << QStringList{"Eve [31mKim <eve@x.org>"} << QStringList{"Club: Eve [31mKim <eve@x.org>"} << 2;
 }
 
 void TestVCard::readingMends()
