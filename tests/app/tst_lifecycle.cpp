@@ -112,7 +112,8 @@ private Q_SLOTS:
         QFETCH(QString, body);
         m_controller->openMailtoUrl(url);
         QCOMPARE(mainWindow()->recipientAddress(), field);
-        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("kept"));
+        // The name typed for somebody else never goes with a link's address; nobody here is in the book.
+        QCOMPARE(mainWindow()->recipientName(), url.startsWith(QLatin1String("mailto:")) ? QString() : "kept");
         QCOMPARE(mainWindow()->subject(), subject);
         QCOMPARE(mainWindow()->message()->toPlainText(), body);
 
