@@ -1,0 +1,273 @@
+#include "Mailing.h"
+
+#include "LocalizedStrings.h"
+#include "Preferences.h"
+#include "SettingException.h"
+#include "TagReplacement.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+
+constexpr int kFormat = 1;
+
+QString required(const QString& text, const char* name, const char* reasonKey)
+{
+    if (text.isEmpty())
+        throw SettingException(QString::fromLatin1(name), localizedString(reasonKey));
+    return text;
+}
+
+std::optional<QString> htmlWithTags(const std::optional<QString>& html, const TagGetters& getters)
+{
+    if (!html)
+        return std::nullopt;
+    // In HTML a value is text, not markup: "Tom & Jerry <tj>" must show as written.
+    return replaceTags(*html, getters, [](const QString& value) { return value.toHtmlEscaped(); });
+}
+
+QJsonValue optionalText(const std::optional<QString>& text)
+{
+    return text ? QJsonValue(*text) : QJsonValue(QJsonValue::Null);
+}
+
+std::optional<QString> optionalText(const QJsonValue& value)
+{
+    return value.isString() ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+} // namespace
+
+MailingAttachment MailingAttachment::describe(const QString& path)
+{
+    MailingAttachment attachment;
+    attachment.path = path;
+    const QFileInfo info(path);
+    attachment.size = info.size();
+    attachment.modified = info.lastModified().toUTC();
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
+        attachment.sha256 = hash.result();
+    return attachment;
+}
+
+void Mailing::takeSettings(const Preferences& preferences)
+{
+    from = preferences.getFrom();
+    fromName = preferences.getFromName();
+    server = preferences.getServer();
+    port = preferences.getPort();
+    useSSL = preferences.useSSL();
+    loginMechanism = preferences.getSelectedLoginMechanism();
+    username = loginMechanism == LoginMechanism::None ? QString() : preferences.getUsername();
+    trustedCertificatesFile = preferences.trustedCertificatesFile();
+    contentType = preferences.getSelectedContentType();
+    characterSet = preferences.getSelectedCharacterSet();
+    plainAlternative = preferences.plainTextAlternative();
+    personalizeSubject = preferences.personalizeSubject();
+    continueAfterRefusal = preferences.continueAfterRefusal();
+    retryDelays = preferences.retryDelays();
+    pauseSeconds = preferences.pauseSeconds();
+    messagesPerHour = preferences.messagesPerHour();
+    reuseConnection = preferences.reuseConnection();
+    completionAction = preferences.completionAction();
+}
+
+namespace {
+
+TagGetters tagGetters(const Mailing& mailing, const MailingRecipient& recipient, const QString& subject)
+{
+    TagGetters getters{[address = recipient.address] {
+                           return required(address, "NoRecipientsEmail",
+                                           QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                             "The 'Recipient Address:' value has not been specified."));
+                       },
+                       [name = recipient.name] {
+                           return required(name, "NoRecipientsName",
+                                           QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                             "The 'Recipients Name:' value has not been specified."));
+                       },
+                       [from = mailing.from] { return from; }, [fromName = mailing.fromName] { return fromName; },
+                       [subject] { return subject; }};
+    getters.firstName = recipient.person.firstName;
+    getters.lastName = recipient.person.lastName;
+    getters.fields = recipient.person.fields;
+    return getters;
+}
+
+} // namespace
+
+QString Mailing::subjectFor(const MailingRecipient& recipient) const
+{
+    if (!personalizeSubject)
+        return subject;
+    // "{subject}" in the subject is the subject as typed.
+    return replaceTags(subject, tagGetters(*this, recipient, subject));
+}
+
+QString Mailing::plainBodyFor(const MailingRecipient& recipient) const
+{
+    return replaceTags(plainText, tagGetters(*this, recipient, subjectFor(recipient)));
+}
+
+std::optional<QString> Mailing::htmlBodyFor(const MailingRecipient& recipient) const
+{
+    return htmlWithTags(html, tagGetters(*this, recipient, subjectFor(recipient)));
+}
+
+std::optional<QString> Mailing::pageBodyFor(const MailingRecipient& recipient) const
+{
+    return htmlWithTags(page, tagGetters(*this, recipient, subjectFor(recipient)));
+}
+
+DeliveryRequest Mailing::requestFor(const MailingRecipient& recipient, const QStringList& personFiles) const
+{
+    DeliveryRequest request;
+    request.from = from;
+    request.fromName = fromName;
+    request.server = server;
+    request.port = port;
+    request.useSSL = useSSL;
+    request.loginMechanism = loginMechanism;
+    request.username = username;
+    request.trustedCertificatesFile = trustedCertificatesFile;
+    request.to = recipient.address;
+    request.toName = recipient.name;
+    request.subject = subjectFor(recipient);
+    request.contentType = contentType;
+    request.characterSet = characterSet;
+    const TagGetters getters = tagGetters(*this, recipient, request.subject);
+    if (contentType == ContentType::PlainText) {
+        request.plainBody = replaceTags(plainText, getters);
+    } else if (contentType == ContentType::Html) {
+        request.htmlBody = htmlWithTags(html, getters);
+        request.plainAlternative = plainAlternative;
+        if (plainAlternative)
+            request.plainBody = replaceTags(plainText, getters);
+    }
+    request.pageHtml = htmlWithTags(page, getters);
+    for (const MailingAttachment& attachment : attachments)
+        request.attachments.append(attachment.path);
+    request.attachments += personFiles;
+    return request;
+}
+
+QByteArray Mailing::digest() const
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    // Each text with its length first: no two different mailings run together into the same bytes.
+    const auto add = [&hash](const QByteArray& bytes) {
+        hash.addData(QByteArray(QByteArray::number(bytes.size()) + ':'));
+        hash.addData(bytes);
+    };
+    add(subject.toUtf8());
+    add(plainText.toUtf8());
+    add(html ? html->toUtf8() : QByteArray());
+    add(QByteArray(QByteArray::number(int(contentType)) + ' ' + QByteArray::number(int(characterSet))));
+    add(page ? page->toUtf8() : QByteArray());
+    for (const MailingAttachment& attachment : attachments) {
+        add(attachment.path.toUtf8());
+        add(attachment.sha256);
+    }
+    return hash.result();
+}
+
+std::optional<QString> Mailing::changedAttachment() const
+{
+    for (const MailingAttachment& attachment : attachments) {
+        const QFileInfo info(attachment.path);
+        const QString name = QDir::toNativeSeparators(attachment.path);
+        if (!info.isFile())
+            return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The attachment %1 is gone.")).arg(name);
+        // The size and time first: a file that changed in either needs no digest to tell.
+        if (info.size() != attachment.size || info.lastModified().toUTC() != attachment.modified ||
+            MailingAttachment::describe(attachment.path).sha256 != attachment.sha256)
+            return localizedString(
+                       QT_TRANSLATE_NOOP("LocalizedStrings", "The attachment %1 has changed since the mailing began."))
+                .arg(name);
+    }
+    return std::nullopt;
+}
+
+QJsonObject Mailing::toJson() const
+{
+    QJsonArray files;
+    for (const MailingAttachment& attachment : attachments)
+        files.append(QJsonObject{{QStringLiteral("path"), attachment.path},
+                                 {QStringLiteral("size"), double(attachment.size)},
+                                 {QStringLiteral("modified"), attachment.modified.toString(Qt::ISODateWithMs)},
+                                 {QStringLiteral("sha256"), QString::fromLatin1(attachment.sha256.toHex())}});
+    QJsonArray delays;
+    for (const int delay : retryDelays)
+        delays.append(delay);
+    return {{QStringLiteral("format"), kFormat},
+            {QStringLiteral("subject"), subject},
+            {QStringLiteral("plainText"), plainText},
+            {QStringLiteral("html"), optionalText(html)},
+            {QStringLiteral("contentType"), int(contentType)},
+            {QStringLiteral("characterSet"), int(characterSet)},
+            {QStringLiteral("plainAlternative"), plainAlternative},
+            {QStringLiteral("personalizeSubject"), personalizeSubject},
+            {QStringLiteral("attachments"), files},
+            {QStringLiteral("pageAddress"), pageAddress},
+            {QStringLiteral("page"), optionalText(page)},
+            {QStringLiteral("from"), from},
+            {QStringLiteral("fromName"), fromName},
+            {QStringLiteral("server"), server},
+            {QStringLiteral("port"), port},
+            {QStringLiteral("useSSL"), useSSL},
+            {QStringLiteral("loginMechanism"), int(loginMechanism)},
+            {QStringLiteral("username"), username},
+            {QStringLiteral("trustedCertificatesFile"), optionalText(trustedCertificatesFile)},
+            {QStringLiteral("continueAfterRefusal"), continueAfterRefusal},
+            {QStringLiteral("retryDelays"), delays},
+            {QStringLiteral("pauseSeconds"), pauseSeconds},
+            {QStringLiteral("messagesPerHour"), messagesPerHour},
+            {QStringLiteral("reuseConnection"), reuseConnection},
+            {QStringLiteral("completionAction"), int(completionAction)}};
+}
+
+std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
+{
+    if (o.value(QStringLiteral("format")).toInt() != kFormat || !o.value(QStringLiteral("subject")).isString())
+        return std::nullopt;
+    Mailing m;
+    m.subject = o.value(QStringLiteral("subject")).toString();
+    m.plainText = o.value(QStringLiteral("plainText")).toString();
+    m.html = optionalText(o.value(QStringLiteral("html")));
+    m.contentType = ContentType(o.value(QStringLiteral("contentType")).toInt());
+    m.characterSet = CharacterSet(o.value(QStringLiteral("characterSet")).toInt());
+    m.plainAlternative = o.value(QStringLiteral("plainAlternative")).toBool(true);
+    m.personalizeSubject = o.value(QStringLiteral("personalizeSubject")).toBool(true);
+    for (const QJsonValue& value : o.value(QStringLiteral("attachments")).toArray()) {
+        const QJsonObject file = value.toObject();
+        m.attachments.append({file.value(QStringLiteral("path")).toString(),
+                              qint64(file.value(QStringLiteral("size")).toDouble()),
+                              QDateTime::fromString(file.value(QStringLiteral("modified")).toString(), Qt::ISODateWithMs),
+                              QByteArray::fromHex(file.value(QStringLiteral("sha256")).toString().toLatin1())});
+    }
+    m.pageAddress = o.value(QStringLiteral("pageAddress")).toString();
+    m.page = optionalText(o.value(QStringLiteral("page")));
+    m.from = o.value(QStringLiteral("from")).toString();
+    m.fromName = o.value(QStringLiteral("fromName")).toString();
+    m.server = o.value(QStringLiteral("server")).toString();
+    m.port = o.value(QStringLiteral("port")).toInt();
+    m.useSSL = o.value(QStringLiteral("useSSL")).toBool();
+    m.loginMechanism = LoginMechanism(o.value(QStringLiteral("loginMechanism")).toInt());
+    m.username = o.value(QStringLiteral("username")).toString();
+    m.trustedCertificatesFile = optionalText(o.value(QStringLiteral("trustedCertificatesFile")));
+    m.continueAfterRefusal = o.value(QStringLiteral("continueAfterRefusal")).toBool();
+    for (const QJsonValue& delay : o.value(QStringLiteral("retryDelays")).toArray())
+        if (delay.toInt() > 0)
+            m.retryDelays.append(delay.toInt());
+    m.pauseSeconds = std::max(0, o.value(QStringLiteral("pauseSeconds")).toInt());
+    m.messagesPerHour = std::max(0, o.value(QStringLiteral("messagesPerHour")).toInt());
+    m.reuseConnection = o.value(QStringLiteral("reuseConnection")).toBool();
+    m.completionAction = CompletionAction(o.value(QStringLiteral("completionAction")).toInt());
+    return m;
+}
