@@ -224,8 +224,8 @@ private:
     std::unique_ptr<UserGuideWindow> m_userGuide;
     std::unique_ptr<AboutDialog> m_about;
     std::function<CapturedPage()> m_pageCapture;
-    PageLoader* m_pageLoader = nullptr; ///< owned as a child
-    RunController::PageDone m_pageDone; ///< where the page under way goes
+    PageLoader* m_pageLoader = nullptr;          ///< owned as a child
+    RunController::PageDone m_pageDone;          ///< where the page under way goes
     SendOrigin m_runOrigin = SendOrigin::Script; ///< who started the run: only the user is asked
     QPointer<QMessageBox> m_resumeOffer;
     mutable QHash<CharacterSet, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set

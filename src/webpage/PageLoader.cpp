@@ -191,12 +191,11 @@ void PageLoader::onReplyFinished()
     }
     if (m_reply->error() != QNetworkReply::NoError || isRedirect(status)) {
         const QString reason =
-            status >= 300
-                ? tr("the server answered %1 %2")
-                      .arg(status)
-                      .arg(singleLine(
-                          QString::fromUtf8(m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray())))
-                : singleLine(m_reply->errorString());
+            status >= 300 ? tr("the server answered %1 %2")
+                                .arg(status)
+                                .arg(singleLine(QString::fromUtf8(
+                                    m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray())))
+                          : singleLine(m_reply->errorString());
         finish(PageOutcome::failed(reason.trimmed()));
         return;
     }

@@ -70,9 +70,9 @@ private:
     enum class Step
     {
         Idle,
-        ResolvingTyped,    ///< the typed host's addresses: may redirects lead inside?
-        Requesting,        ///< a request is under way
-        CheckingRedirect,  ///< the redirect target's addresses are being looked up
+        ResolvingTyped,   ///< the typed host's addresses: may redirects lead inside?
+        Requesting,       ///< a request is under way
+        CheckingRedirect, ///< the redirect target's addresses are being looked up
     };
 
     void resolveTyped();
@@ -101,8 +101,8 @@ private:
     Step m_step = Step::Idle;
     quint64 m_fetchId = 0; ///< a new number for each fetch: late answers of an older one are ignored
     int m_lookupId = -1;
-    QString m_typed;        ///< the field as typed at Send: the page is relinked against it
-    QUrl m_url;             ///< the address now being fetched
+    QString m_typed;            ///< the field as typed at Send: the page is relinked against it
+    QUrl m_url;                 ///< the address now being fetched
     bool m_typedInside = false; ///< the typed host is itself private or local: its redirects may stay there
     int m_redirects = 0;
     QPointer<QNetworkReply> m_reply;

@@ -170,16 +170,16 @@ void TestPageLoader::failures_data()
                                << QStringLiteral("^the server answered 404 Not Found$") << 1;
     QTest::newRow("no answer in time") << url(QStringLiteral("/slow.html")) << 300
                                        << QStringLiteral("^no answer within 1 s$") << 1;
-    QTest::newRow("stalls inside the page") << url(QStringLiteral("/stall")) << 300
-                                            << QStringLiteral("^no answer within 1 s$") << 1;
-    QTest::newRow("3 GB by its Content-Length") << url(QStringLiteral("/huge")) << 10000
-                                                << declared.arg(QStringLiteral("3 GB")) << 1;
+    QTest::newRow("stalls inside the page")
+        << url(QStringLiteral("/stall")) << 300 << QStringLiteral("^no answer within 1 s$") << 1;
+    QTest::newRow("3 GB by its Content-Length")
+        << url(QStringLiteral("/huge")) << 10000 << declared.arg(QStringLiteral("3 GB")) << 1;
     QTest::newRow("endless, chunked") << url(QStringLiteral("/endless")) << 10000 << over << 1;
     QTest::newRow("past the limit, no length") << url(QStringLiteral("/stream?n=102401")) << 10000 << over << 1;
     QTest::newRow("one byte over by its length")
         << url(QStringLiteral("/sized?n=102401")) << 10000 << declared.arg(QStringLiteral("100\\.0 kB")) << 1;
-    QTest::newRow("redirects without end") << url(QStringLiteral("/loop")) << 10000
-                                           << QStringLiteral("^it redirects more than 10 times$") << 11;
+    QTest::newRow("redirects without end")
+        << url(QStringLiteral("/loop")) << 10000 << QStringLiteral("^it redirects more than 10 times$") << 11;
     QTest::newRow("no host") << QStringLiteral("http://") << 10000
                              << QStringLiteral("^http:// is not a valid web address$") << 0;
 }
@@ -231,17 +231,24 @@ void TestPageLoader::redirects_data()
     const QString secret = QStringLiteral("<p>the internal service's answer</p>");
     const QString relinked = QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/img/logo.gif")));
     // Relinked against the address typed, not the one the server redirected to.
-    QTest::newRow("within a public host") << "127.0.0.1" << "127.0.0.1" << "/redirect" << relinked
-                                          << QStringList{"GET /redirect", "GET /dir/page.html"};
-    QTest::newRow("public to 127.0.0.2") << "127.0.0.1" << "127.0.0.1" << "/to-secret" << QString()
-                                         << QStringList{"GET /to-secret"};
-    QTest::newRow("public to a name for loopback") << "127.0.0.2" << "127.0.0.2" << "/to-localhost" << QString()
-                                                   << QStringList{"GET /to-localhost"};
+    QTest::newRow("within a public host")
+        << "127.0.0.1"
+        << "127.0.0.1"
+        << "/redirect" << relinked << QStringList{"GET /redirect", "GET /dir/page.html"};
+    QTest::newRow("public to 127.0.0.2") << "127.0.0.1"
+                                         << "127.0.0.1"
+                                         << "/to-secret" << QString() << QStringList{"GET /to-secret"};
+    QTest::newRow("public to a name for loopback") << "127.0.0.2"
+                                                   << "127.0.0.2"
+                                                   << "/to-localhost" << QString() << QStringList{"GET /to-localhost"};
     // The user's own network may redirect within itself: the same server answers there.
-    QTest::newRow("loopback to 127.0.0.2") << "127.0.0.1" << "" << "/to-secret" << secret
-                                           << QStringList{"GET /to-secret", "GET /secret"};
-    QTest::newRow("loopback to a name for loopback") << "127.0.0.2" << "" << "/to-localhost" << secret
-                                                     << QStringList{"GET /to-localhost", "GET /secret"};
+    QTest::newRow("loopback to 127.0.0.2") << "127.0.0.1"
+                                           << ""
+                                           << "/to-secret" << secret << QStringList{"GET /to-secret", "GET /secret"};
+    QTest::newRow("loopback to a name for loopback")
+        << "127.0.0.2"
+        << ""
+        << "/to-localhost" << secret << QStringList{"GET /to-localhost", "GET /secret"};
 }
 
 void TestPageLoader::redirects()
@@ -272,17 +279,26 @@ void TestPageLoader::redirectProblems_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("problem"); ///< empty: none
-    QTest::newRow("http to https") << "http://a.example/" << "https://b.example/" << "";
-    QTest::newRow("https to https") << "https://a.example/" << "https://b.example/x" << "";
-    QTest::newRow("https to http") << "https://a.example/" << "http://a.example/"
+    QTest::newRow("http to https") << "http://a.example/"
+                                   << "https://b.example/"
+                                   << "";
+    QTest::newRow("https to https") << "https://a.example/"
+                                    << "https://b.example/x"
+                                    << "";
+    QTest::newRow("https to http") << "https://a.example/"
+                                   << "http://a.example/"
                                    << "it redirects from https to http (http://a.example/)";
-    QTest::newRow("HTTPS to http") << "HTTPS://a.example/" << "http://a.example/"
+    QTest::newRow("HTTPS to http") << "HTTPS://a.example/"
+                                   << "http://a.example/"
                                    << "it redirects from https to http (http://a.example/)";
-    QTest::newRow("to a file") << "http://a.example/" << "file:///etc/passwd"
+    QTest::newRow("to a file") << "http://a.example/"
+                               << "file:///etc/passwd"
                                << "it redirects to file:///etc/passwd, which is not a web address";
-    QTest::newRow("to ftp") << "http://a.example/" << "ftp://a.example/p"
+    QTest::newRow("to ftp") << "http://a.example/"
+                            << "ftp://a.example/p"
                             << "it redirects to ftp://a.example/p, which is not a web address";
-    QTest::newRow("to script") << "http://a.example/" << "javascript:alert(1)"
+    QTest::newRow("to script") << "http://a.example/"
+                               << "javascript:alert(1)"
                                << "it redirects to javascript:alert(1), which is not a web address";
 }
 
