@@ -649,6 +649,63 @@
         </message>
     </context>
     <context>
+        <name>PageLoader</name>
+        <message>
+            <source>it redirects to %1, inside a private or local network, which a page from a public address may not lead to</source>
+            <translation>sie leitet nach %1 weiter, in ein privates oder lokales Netz, wohin eine Seite von einer öffentlichen Adresse nicht führen darf</translation>
+        </message>
+        <message>
+            <source>%1 cannot be found</source>
+            <translation>%1 ist nicht zu finden</translation>
+        </message>
+        <message numerus="yes">
+            <source>no answer within %n s</source>
+            <translation>
+                <numerusform>keine Antwort innerhalb von %n s</numerusform>
+                <numerusform>keine Antwort innerhalb von %n s</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>%1 is not a valid web address</source>
+            <translation>%1 ist keine gültige Webadresse</translation>
+        </message>
+        <message>
+            <source>the page is %1, more than the limit of %2</source>
+            <translation>die Seite ist %1 groß, mehr als die Grenze von %2</translation>
+        </message>
+        <message>
+            <source>the page is larger than the limit of %1</source>
+            <translation>die Seite ist größer als die Grenze von %1</translation>
+        </message>
+        <message>
+            <source>the server answered %1 %2</source>
+            <translation>der Server antwortete %1 %2</translation>
+        </message>
+        <message numerus="yes">
+            <source>it redirects more than %n times</source>
+            <translation>
+                <numerusform>sie leitet mehr als %n-mal weiter</numerusform>
+                <numerusform>sie leitet mehr als %n-mal weiter</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>the page is neither UTF-8 nor Mac OS Roman text</source>
+            <translation>die Seite ist weder UTF-8- noch Mac-OS-Roman-Text</translation>
+        </message>
+        <message>
+            <source>the relinked page is not valid UTF-8</source>
+            <translation>die neu verknüpfte Seite ist kein gültiges UTF-8</translation>
+        </message>
+        <message>
+            <source>it redirects to %1, which is not a web address</source>
+            <translation>sie leitet nach %1 weiter, das keine Webadresse ist</translation>
+        </message>
+        <message>
+            <source>it redirects from https to http (%1)</source>
+            <translation>sie leitet von https auf http weiter (%1)</translation>
+        </message>
+    </context>
+    <context>
         <name>PreferencesWindow</name>
         <message>
             <source>Preferences</source>
@@ -781,6 +838,22 @@
         <message>
             <source>Whole Gr&amp;oup: picking a group queues all its members</source>
             <translation>Ganze Gr&amp;uppe: Die Wahl einer Gruppe reiht alle ihre Mitglieder ein</translation>
+        </message>
+        <message>
+            <source>Web Page Si&amp;ze Limit:</source>
+            <translation>Größen&amp;grenze der Webseite:</translation>
+        </message>
+        <message>
+            <source>The largest web page a run fetches, in megabytes</source>
+            <translation>Die größte Webseite, die ein Versand lädt, in Megabyte</translation>
+        </message>
+        <message>
+            <source>A web page sent as an extra part that is larger stops the run before anyone is mailed</source>
+            <translation>Eine größere Webseite, die als zusätzlicher Teil mitgeht, hält den Versand an, bevor jemand angeschrieben wird</translation>
+        </message>
+        <message>
+            <source> MB</source>
+            <translation> MB</translation>
         </message>
         <message>
             <source>Server</source>
@@ -1254,6 +1327,10 @@
     </context>
     <context>
         <name>RunController</name>
+        <message>
+            <source>The web page could not be fetched: %1</source>
+            <translation>Die Webseite konnte nicht geladen werden: %1</translation>
+        </message>
         <message>
             <source>Skipping %1</source>
             <translation>%1 wird übersprungen</translation>
@@ -1847,6 +1924,14 @@
         <message>
             <source>The message is sent as plain text (Preferences ▸ Message ▸ Format).</source>
             <translation>Die Nachricht wird als reiner Text gesendet (Einstellungen ▸ Nachricht ▸ Format).</translation>
+        </message>
+        <message>
+            <source>Send without the web page?</source>
+            <translation>Ohne die Webseite senden?</translation>
+        </message>
+        <message>
+            <source>The web page could not be fetched: %1</source>
+            <translation>Die Webseite konnte nicht geladen werden: %1</translation>
         </message>
         <message>
             <source>%1 was mailed at %2 (%3). Send again?</source>

@@ -80,6 +80,7 @@ void PreferencesWindow::bindFields()
     };
     number(ui.pauseSeconds, K::pauseSeconds);
     number(ui.messagesPerHour, K::messagesPerHour);
+    number(ui.webPageSizeLimitMB, K::webPageSizeLimitMB);
     connect(ui.useSSL, &QCheckBox::toggled, this, &PreferencesWindow::updatePlaintextWarning);
     connect(ui.serverAddress, &QLineEdit::textChanged, this, &PreferencesWindow::updatePlaintextWarning);
 }
@@ -175,6 +176,7 @@ void PreferencesWindow::load()
     ui.retryDelays->setText(m_preferences->textValue(K::retryDelays));
     ui.pauseSeconds->setValue(m_preferences->pauseSeconds());
     ui.messagesPerHour->setValue(m_preferences->messagesPerHour());
+    ui.webPageSizeLimitMB->setValue(m_preferences->webPageSizeLimitMB());
     ui.serverPort->setValue(qBound(0, m_preferences->integerValue(K::serverPort), 65365));
     const bool authenticating = ui.selectedAuthentication->currentIndex() != 0;
     ui.loginUsername->setEnabled(authenticating);

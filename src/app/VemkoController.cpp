@@ -102,11 +102,11 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
 
     m_run = std::make_unique<RunController>(m_defaults, std::move(factory), *this);
     m_recipientsWindow = std::make_unique<RecipientsWindow>(m_run->sentRecipientsModel());
-    auto* pageLoader = new PageLoader([this](const QString& text) { statusMsg(text); }, this);
-    m_run->setPageSource([pageLoader](const QString& address) { return pageLoader->getWebPageOrFile(address); });
+    setUpPageLoader();
     connect(m_run.get(), &RunController::stateChanged, this, &VemkoController::followRunState);
     connect(m_run.get(), &RunController::statusShown, this, &VemkoController::statusShown);
     connect(m_run.get(), &RunController::quitRequested, this, &VemkoController::terminate);
+    connect(m_run.get(), &RunController::pageFailed, this, &VemkoController::onPageFailed);
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
         m_run->setJournalFolder(*journals);
 
@@ -119,6 +119,30 @@ VemkoController::~VemkoController()
 {
     // The run goes first: it may still tell the windows something as it ends.
     m_run.reset();
+}
+
+void VemkoController::setUpPageLoader()
+{
+    m_pageLoader = new PageLoader([this](const QString& text) { statusMsg(text); }, this);
+    connect(m_pageLoader, &PageLoader::finished, this, [this](const PageOutcome& outcome) {
+        if (const RunController::PageDone done = std::exchange(m_pageDone, nullptr))
+            done(outcome);
+    });
+    m_run->setPageSource(
+        [this](const QString& address, RunController::PageDone done) {
+            // Without a page to fetch the run goes on at once, inside this Send.
+            if (!PageLoader::namesWebPage(address)) {
+                done(PageOutcome::none());
+                return;
+            }
+            m_pageLoader->setSizeLimit(qint64(m_defaults->webPageSizeLimitMB()) * 1024 * 1024);
+            m_pageDone = std::move(done);
+            m_pageLoader->fetch(address);
+        },
+        [this] {
+            m_pageDone = nullptr;
+            m_pageLoader->cancel();
+        });
 }
 
 void VemkoController::connectCommands()
@@ -259,16 +283,41 @@ void VemkoController::send(SendOrigin origin)
     }
     if (origin == SendOrigin::User && !confirmBeforeSending())
         return;
-    sendUnlessAlreadyMailed();
+    sendUnlessAlreadyMailed(origin);
 }
 
-void VemkoController::sendUnlessAlreadyMailed()
+void VemkoController::startRun(SendOrigin origin)
+{
+    m_runOrigin = origin;
+    m_run->send();
+}
+
+void VemkoController::onPageFailed(const QString& reason)
+{
+    // A script's run has failed, and says so in the log; only the user is asked.
+    if (m_runOrigin != SendOrigin::User)
+        return;
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"), tr("Send without the web page?"),
+                                QMessageBox::Yes | QMessageBox::No, m_mainWindow.get());
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(tr("The web page could not be fetched: %1").arg(singleLine(reason)));
+    box->setDefaultButton(QMessageBox::No);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this](int answer) {
+        if (answer == QMessageBox::Yes && m_run->state() == RunState::Idle)
+            m_run->sendWithoutPage();
+    });
+    box->open();
+}
+
+void VemkoController::sendUnlessAlreadyMailed(SendOrigin origin)
 {
     // One recipient from the fields who was mailed this session: a second copy only when asked for.
     const QString address = recipientAddress();
     const std::optional<SentList::Mailed> mailed =
         m_run->hasPeopleQueue() ? std::nullopt : m_run->sentList().mailed(address);
-    const auto go = [this] {
+    const auto go = [this, origin] {
         // Every setting a run lacks is named at once, with the way to Preferences; the run itself
         // still says on the status line what stopped it.
         const QList<SettingProblem> problems = settingProblems(*m_defaults);
@@ -276,7 +325,7 @@ void VemkoController::sendUnlessAlreadyMailed()
             showSettingProblems(m_mainWindow.get(), problems,
                                 [this](const char* key) { m_preferencesWindow->focusSetting(key); });
         m_recipientsWindow->show();
-        m_run->send();
+        startRun(origin);
     };
     if (!mailed) {
         go();
@@ -316,7 +365,7 @@ bool VemkoController::sendFromScript(bool again)
         }
     }
     m_recipientsWindow->show();
-    m_run->send();
+    startRun(SendOrigin::Script);
     return true;
 }
 
@@ -424,7 +473,7 @@ bool VemkoController::retryRefused()
     if (!m_run->retryRefused())
         return false;
     if (!m_run->isRunning())
-        m_run->send();
+        startRun(SendOrigin::Script);
     return true;
 }
 
@@ -436,7 +485,8 @@ void VemkoController::followRunState()
                                                   : localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Stop"));
     m_mainWindow->setSendTitle(title, state == RunState::Stopping ? tr("Finishing the message under way…")
                                                                   : tr("Send or stop (Ctrl+Return)"));
-    m_mainWindow->setSendEnabled(state != RunState::FetchingPage && state != RunState::Stopping);
+    // While the page loads, Stop ends the fetch at once.
+    m_mainWindow->setSendEnabled(state != RunState::Stopping);
     if (state == RunState::Idle) {
         // A run's last lines, person and step show at once.
         m_statusThrottle->flush();
@@ -578,7 +628,7 @@ bool VemkoController::resumeUnfinishedRun(bool sendNow)
     statusMsg(tr("Resumed the mailing \"%1\": %n left to mail.", nullptr, int(m_run->peopleQueue()->size()))
                   .arg(singleLine(run->subject)));
     if (sendNow)
-        m_run->send();
+        startRun(SendOrigin::Script);
     return true;
 }
 

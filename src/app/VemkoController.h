@@ -21,6 +21,7 @@ class AttachmentsWindow;
 class ContactsWindow;
 class DraftStore;
 class LogViewer;
+class PageLoader;
 class Preferences;
 class ProgressBarIndicator;
 class PreferencesWindow;
@@ -46,7 +47,11 @@ public:
 
     /// Sets up the fields once the windows exist; shows "Ready." (logging is not on yet).
     void setUpFields();
-    void setPageSource(PageSource source) { m_run->setPageSource(std::move(source)); }
+    /// Where the run takes the web page from (the page loader by default).
+    void setPageSource(PageSource source, RunController::PageCancel cancel = {})
+    {
+        m_run->setPageSource(std::move(source), std::move(cancel));
+    }
     /// Where the web-page command takes the browser's page from (the running browsers by default).
     void setPageCapture(std::function<CapturedPage()> capture) { m_pageCapture = std::move(capture); }
 
@@ -186,7 +191,11 @@ private:
     void followRunState();
     void stopThenQuit();
     /// False, after asking, when the message would go to an address already mailed this session.
-    void sendUnlessAlreadyMailed();
+    void sendUnlessAlreadyMailed(SendOrigin origin);
+    void startRun(SendOrigin origin);
+    void setUpPageLoader();
+    /// A run the user started asks whether to go on without the page (the run has stopped).
+    void onPageFailed(const QString& reason);
     std::optional<SendJournal::Run> unfinishedRun() const;
     void showWindow(QWidget* window);
     void messageEdited();
@@ -217,6 +226,9 @@ private:
     std::unique_ptr<UserGuideWindow> m_userGuide;
     std::unique_ptr<AboutDialog> m_about;
     std::function<CapturedPage()> m_pageCapture;
+    PageLoader* m_pageLoader = nullptr;          ///< owned as a child
+    RunController::PageDone m_pageDone;          ///< where the page under way goes
+    SendOrigin m_runOrigin = SendOrigin::Script; ///< who started the run: only the user is asked
     QPointer<QMessageBox> m_resumeOffer;
     mutable QHash<CharacterSet, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
     mutable std::optional<QString> m_plainCache;

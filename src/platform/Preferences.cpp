@@ -90,6 +90,7 @@ const Setting kSettings[] = {
     {K::plainTextAlternative, T::Boolean, true},
     {K::personalizeSubject, T::Boolean, true},
     {K::reuseConnection, T::Boolean, false},
+    {K::webPageSizeLimitMB, T::Integer, 10, 1, 1000},
 };
 
 const Setting& setting(const char* key)
@@ -356,6 +357,11 @@ int Preferences::pauseSeconds() const
 int Preferences::messagesPerHour() const
 {
     return readInteger(K::messagesPerHour);
+}
+
+int Preferences::webPageSizeLimitMB() const
+{
+    return readInteger(K::webPageSizeLimitMB);
 }
 
 bool Preferences::plainTextAlternative() const

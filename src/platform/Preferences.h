@@ -37,6 +37,7 @@ inline constexpr char plainTextAlternative[] = "plainTextAlternative";
 inline constexpr char personalizeSubject[] = "personalizeSubject";
 inline constexpr char confirmGroupSend[] = "confirmGroupSend";
 inline constexpr char reuseConnection[] = "reuseConnection";
+inline constexpr char webPageSizeLimitMB[] = "webPageSizeLimitMB";
 } // namespace PreferenceKeys
 
 /// The user's preferences ("Corvane Software"/"Vemko"), read afresh at every call. The getters of
@@ -89,6 +90,8 @@ public:
     bool confirmGroupSend() const;
     /// Whether a run sends several messages over one connection (default: one connection each).
     bool reuseConnection() const;
+    /// The largest web page a run fetches, in MB (1024 × 1024 bytes): 1 to 1000, 10 when unset.
+    int webPageSizeLimitMB() const;
 
     /// A value as stored, without validation, for the preferences window.
     QString textValue(const char* key) const { return readText(key).value_or(QString()); }

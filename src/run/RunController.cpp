@@ -69,21 +69,32 @@ void RunController::send()
 {
     switch (m_state) {
     case RunState::Idle:
-        begin();
+        begin(true);
         return;
+    case RunState::FetchingPage:
     case RunState::Sending:
     case RunState::Waiting:
         stop();
         return;
-    case RunState::FetchingPage:
     case RunState::Stopping:
-        return; // one press at a time: the page is loading, or the last message is finishing
+        return; // one press at a time: the last message is finishing
     }
+}
+
+void RunController::sendWithoutPage()
+{
+    if (m_state == RunState::Idle)
+        begin(false);
 }
 
 void RunController::stop()
 {
-    if (m_state == RunState::Waiting) {
+    if (m_state == RunState::FetchingPage) {
+        ++m_pageRequest;
+        if (m_pageCancel)
+            m_pageCancel();
+        stopped();
+    } else if (m_state == RunState::Waiting) {
         m_clock->cancel();
         stopped();
     } else if (m_state == RunState::Sending) {
@@ -92,14 +103,8 @@ void RunController::stop()
     }
 }
 
-void RunController::begin()
+void RunController::begin(bool withPage)
 {
-    // The page is fetched once per run, from the address typed at this press.
-    setState(RunState::FetchingPage);
-    m_page = m_pageSource ? m_pageSource(m_view.webPageAddress()) : std::nullopt;
-    if (m_state != RunState::FetchingPage)
-        return;
-
     m_groupRun = m_queue.has_value();
     if (!m_groupRun) {
         const QString address = m_view.recipientAddress();
@@ -117,7 +122,6 @@ void RunController::begin()
                         QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipients Name:' value has not been specified.")));
         } catch (const SettingException& e) {
             statusMsg(settingError(e));
-            setState(RunState::Idle);
             return;
         }
         Person person;
@@ -126,9 +130,51 @@ void RunController::begin()
         person.primaryEmail = 0;
         m_single = {person};
     }
+    if (!m_inRun)
+        m_countSent = m_countRefused = m_countUncertain = 0;
+
+    // The page is fetched once per run, from the address typed at this press, before anyone is
+    // mailed: the answer may come at once or from the event loop.
+    setState(RunState::FetchingPage);
+    const quint64 request = ++m_pageRequest;
+    if (!withPage || !m_pageSource) {
+        onPage(PageOutcome::none());
+        return;
+    }
+    m_pageSource(m_view.webPageAddress(), [run = QPointer<RunController>(this), request](const PageOutcome& outcome) {
+        if (run && request == run->m_pageRequest && run->m_state == RunState::FetchingPage)
+            run->onPage(outcome);
+    });
+}
+
+void RunController::onPage(const PageOutcome& outcome)
+{
+    ++m_pageRequest;
+    switch (outcome.kind) {
+    case PageOutcome::Kind::NoPage:
+        m_page.reset();
+        break;
+    case PageOutcome::Kind::Page:
+        m_page = outcome.page;
+        break;
+    case PageOutcome::Kind::Failed:
+        m_page.reset();
+        statusMsg(tr("The web page could not be fetched: %1").arg(singleLine(outcome.reason)));
+        stopped();
+        Q_EMIT pageFailed(outcome.reason);
+        return;
+    }
+    if (m_groupRun && !m_queue) {
+        stopped(); // the queue was dropped while the page loaded
+        return;
+    }
+    startSending();
+}
+
+void RunController::startSending()
+{
     if (!m_inRun) {
         m_inRun = true;
-        m_countSent = m_countRefused = m_countUncertain = 0;
         startJournal();
     }
     m_password.reset();

@@ -2,6 +2,7 @@
 
 #include "AddressBook.h"
 #include "Delivery.h"
+#include "PageOutcome.h"
 #include "RunClock.h"
 #include "SendJournal.h"
 #include "SentList.h"
@@ -29,6 +30,17 @@ class Preferences;
 /// | Uncertain | on the list of uncertain people    | stops                                           |
 ///
 /// A later run skips everyone on the sent list, the refusals and the uncertain people.
+///
+/// The run's states, and what moves it from one to the next:
+///
+/// | State        | Left by                                                                       |
+/// |--------------|-------------------------------------------------------------------------------|
+/// | Idle         | Send: FetchingPage (a missing recipient stays Idle, said on the status line)   |
+/// | FetchingPage | the page source's answer: no page or the page, Sending; a failure, Idle        |
+/// |              | (stopped before anyone is mailed, `pageFailed`); Stop, Idle (stopped)          |
+/// | Sending      | an outcome (the table above); a pause, Waiting; Stop, Stopping                 |
+/// | Waiting      | the wait's end, Sending; Stop, Idle (stopped)                                  |
+/// | Stopping     | the outcome of the message under way, Idle (stopped)                           |
 class RunController : public QObject, public DeliveryContext
 {
     Q_OBJECT
@@ -53,14 +65,22 @@ public:
         Person person;
     };
 
-    /// Fetches the page named in the web-page field; none when there is no page to send.
-    using PageSource = std::function<std::optional<QString>(const QString& address)>;
+    /// Fetches the page named in the web-page field and calls `done` once with what came of it: at
+    /// once or later, from the event loop.
+    using PageDone = std::function<void(const PageOutcome& outcome)>;
+    using PageSource = std::function<void(const QString& address, PageDone done)>;
+    /// Ends the fetch under way; its answer is no longer wanted.
+    using PageCancel = std::function<void()>;
 
     RunController(std::shared_ptr<Preferences> preferences, DeliveryFactory factory, MessageView& view,
                   QObject* parent = nullptr);
     ~RunController() override;
 
-    void setPageSource(PageSource source) { m_pageSource = std::move(source); }
+    void setPageSource(PageSource source, PageCancel cancel = {})
+    {
+        m_pageSource = std::move(source);
+        m_pageCancel = std::move(cancel);
+    }
     void setClock(std::unique_ptr<RunClock> clock);
     /// Where each run's journal goes; none is written while it is empty.
     void setJournalFolder(const QString& folder);
@@ -81,7 +101,10 @@ public:
 
     /// The Send/Stop command: starts or resumes a run when idle, stops a running one.
     void send();
-    /// Stops the run: the message under way finishes, a wait ends at once.
+    /// Starts or resumes a run when idle, as send() does, but sends no web page whatever the field
+    /// names (after the user chose to go on without the page that could not be fetched).
+    void sendWithoutPage();
+    /// Stops the run: the message under way finishes; a wait or the page's fetch ends at once.
     void stop();
 
     /// The group's members, in order, leaving out those already mailed, refused or uncertain.
@@ -134,12 +157,17 @@ Q_SIGNALS:
     void statusShown(const QString& message);
     /// Completion action 1: the application should quit.
     void quitRequested();
+    /// The web page could not be fetched (the reason is on the status line too): the run stopped
+    /// before anyone was mailed.
+    void pageFailed(const QString& reason);
     void testEmailFinished(const DeliveryOutcome& outcome);
     void testMessageFinished(const DeliveryOutcome& outcome);
 
 private:
     void setState(RunState state);
-    void begin();
+    void begin(bool withPage);
+    void onPage(const PageOutcome& outcome);
+    void startSending();
     void next();
     void deliverHead();
     void onOutcome(const DeliveryOutcome& outcome);
@@ -174,6 +202,8 @@ private:
     DeliveryFactory m_factory;
     MessageView& m_view;
     PageSource m_pageSource;
+    PageCancel m_pageCancel;
+    quint64 m_pageRequest = 0; ///< a new number for each fetch: an answer to an older one is ignored
     std::unique_ptr<RunClock> m_clock;
 
     SentList m_sent;

@@ -4,15 +4,17 @@
 #include "GrowableText.h"
 #include "HtmlRelinker.h"
 #include "LocalizedStrings.h"
+#include "SingleLine.h"
 #include "UrlResolution.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QHostInfo>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -41,70 +43,267 @@ std::optional<QString> decodePage(const QByteArray& bytes)
     return decodeStrictly(macRoman, bytes);
 }
 
+QString sizeText(qint64 bytes)
+{
+    // 1024-based, as the attachments' sizes are shown.
+    return QLocale().formattedDataSize(bytes, bytes < 10LL * 1024 * 1024 ? 1 : 0, QLocale::DataSizeTraditionalFormat);
+}
+
+bool isRedirect(int status)
+{
+    return status >= 300 && status < 400;
+}
+
+QString insideReason(const QString& host)
+{
+    return QCoreApplication::translate("PageLoader",
+                                       "it redirects to %1, inside a private or local network, which a page from a "
+                                       "public address may not lead to")
+        .arg(singleLine(host));
+}
+
+QString notFoundReason(const QString& host)
+{
+    return QCoreApplication::translate("PageLoader", "%1 cannot be found").arg(singleLine(host));
+}
+
 } // namespace
 
 PageLoader::PageLoader(StatusCallback statusMsg, QObject* parent)
     : QObject(parent)
     , m_statusMsg(std::move(statusMsg))
     , m_network(new QNetworkAccessManager(this))
+    , m_deadline(new QTimer(this))
+    , m_scopeOf(addressScope)
 {
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        const auto seconds = int((m_timeout.count() + 999) / 1000);
+        finish(PageOutcome::failed(tr("no answer within %n s", nullptr, seconds)));
+    });
 }
 
-PageLoader::~PageLoader() = default;
-
-std::optional<QString> PageLoader::getWebPageOrFile(const QString& fieldText)
+PageLoader::~PageLoader()
 {
-    if (m_loading || fieldText.isEmpty())
-        return std::nullopt;
-    const QString address = fieldText.toLower();
-    if (!address.startsWith(QLatin1String("http://")) && !address.startsWith(QLatin1String("https://")))
-        return std::nullopt;
+    cancel();
+}
 
-    m_statusMsg(withPlaceholder(QT_TRANSLATE_NOOP("LocalizedStrings", "Downloading \"%@\""), address));
-    const std::optional<QString> page = downloadPage(address);
-    if (!page) {
-        m_statusMsg(withPlaceholder(QT_TRANSLATE_NOOP("LocalizedStrings", "Could not download \"%@\""), address));
-        return std::nullopt;
+bool PageLoader::namesWebPage(const QString& fieldText)
+{
+    return fieldText.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           fieldText.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+void PageLoader::fetch(const QString& fieldText)
+{
+    cancel();
+    if (!namesWebPage(fieldText)) {
+        finishLater(PageOutcome::none());
+        return;
     }
-    m_statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Relinking web page...")));
-    // Relinked against the address as typed when Send was pressed, not lowercased: a field edited
-    // while the fetch ran must not change the directory the references resolve against.
-    return relinkDownloadedPage(fieldText, *page);
+    // Relinked later against the text as typed at Send, not lowercased: a field edited while the
+    // fetch runs must not change the directory the references resolve against.
+    m_typed = fieldText;
+    const QString address = fieldText.toLower();
+    m_statusMsg(withPlaceholder(QT_TRANSLATE_NOOP("LocalizedStrings", "Downloading \"%@\""), address));
+    setLoading(true);
+    m_deadline->start(m_timeout);
+    m_url = QUrl(address, QUrl::StrictMode);
+    m_redirects = 0;
+    m_typedInside = false;
+    if (!m_url.isValid() || m_url.host().isEmpty()) {
+        finishLater(PageOutcome::failed(tr("%1 is not a valid web address").arg(singleLine(address))));
+        return;
+    }
+    resolveTyped();
 }
 
-std::optional<QString> PageLoader::downloadPage(const QString& address)
+void PageLoader::resolveTyped()
 {
-    if (m_loading)
-        return std::nullopt;
-    const QUrl url(address, QUrl::StrictMode);
-    if (!url.isValid() || url.isRelative())
-        return std::nullopt;
+    // A page the user fetches from their own network may redirect within it; one from outside may not.
+    const QString host = m_url.host();
+    if (const QHostAddress literal(host); !literal.isNull()) {
+        m_typedInside = isInternal(literal);
+        request(m_url);
+        return;
+    }
+    m_step = Step::ResolvingTyped;
+    const quint64 fetchId = m_fetchId;
+    m_lookupId = QHostInfo::lookupHost(host, this, [this, fetchId, host](const QHostInfo& info) {
+        if (fetchId != m_fetchId)
+            return;
+        m_lookupId = -1;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            finish(PageOutcome::failed(notFoundReason(host)));
+            return;
+        }
+        for (const QHostAddress& address : info.addresses())
+            m_typedInside = m_typedInside || isInternal(address);
+        request(m_url);
+    });
+}
 
+void PageLoader::request(const QUrl& url)
+{
+    m_step = Step::Requesting;
+    m_url = url;
+    m_body.clear();
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirect comes back here to be checked before it is followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    m_reply = m_network->get(request);
+    // The network thread pauses when this much waits unread, so memory stays bounded however fast
+    // the server sends.
+    m_reply->setReadBufferSize(256 * 1024);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &PageLoader::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &PageLoader::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &PageLoader::onReplyFinished);
+}
 
-    setLoading(true);
-    QNetworkReply* reply = m_network->get(request);
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) {
-        timer.start(m_timeout);
-        // Like a blocking fetch, the window takes no input meanwhile; clicks wait until after.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+void PageLoader::onMetaData()
+{
+    if (isRedirect(m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()))
+        return;
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > m_sizeLimit)
+        finish(PageOutcome::failed(
+            tr("the page is %1, more than the limit of %2").arg(sizeText(length.toLongLong()), sizeText(m_sizeLimit))));
+}
+
+void PageLoader::onReadyRead()
+{
+    m_body += m_reply->read(m_sizeLimit + 1 - m_body.size());
+    if (m_body.size() > m_sizeLimit)
+        finish(PageOutcome::failed(tr("the page is larger than the limit of %1").arg(sizeText(m_sizeLimit))));
+}
+
+void PageLoader::onReplyFinished()
+{
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QVariant target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute);
+    if (isRedirect(status) && target.isValid()) {
+        const QUrl next = m_reply->url().resolved(target.toUrl());
+        dropReply();
+        followRedirect(next);
+        return;
     }
-    timer.stop();
+    if (m_reply->error() != QNetworkReply::NoError || isRedirect(status)) {
+        const QString reason =
+            status >= 300 ? tr("the server answered %1 %2")
+                                .arg(status)
+                                .arg(singleLine(QString::fromUtf8(
+                                    m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray())))
+                          : singleLine(m_reply->errorString());
+        finish(PageOutcome::failed(reason.trimmed()));
+        return;
+    }
+    onReadyRead();
+    if (m_step == Step::Requesting)
+        finish(pageFrom(m_body));
+}
 
-    std::optional<QString> page;
-    if (reply->error() == QNetworkReply::NoError)
-        page = decodePage(reply->readAll());
-    reply->deleteLater();
+void PageLoader::followRedirect(const QUrl& target)
+{
+    if (++m_redirects > kMaxRedirects) {
+        finish(PageOutcome::failed(tr("it redirects more than %n times", nullptr, kMaxRedirects)));
+        return;
+    }
+    if (const std::optional<QString> problem = redirectProblem(m_url, target)) {
+        finish(PageOutcome::failed(*problem));
+        return;
+    }
+    if (m_typedInside) {
+        request(target);
+        return;
+    }
+    const QString host = target.host();
+    if (const QHostAddress literal(host); !literal.isNull()) {
+        if (isInternal(literal))
+            finish(PageOutcome::failed(insideReason(host)));
+        else
+            request(target);
+        return;
+    }
+    // A name is judged by every address it has: one inside is enough to refuse it.
+    m_step = Step::CheckingRedirect;
+    const quint64 fetchId = m_fetchId;
+    m_lookupId = QHostInfo::lookupHost(host, this, [this, fetchId, host, target](const QHostInfo& info) {
+        if (fetchId != m_fetchId)
+            return;
+        m_lookupId = -1;
+        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+            finish(PageOutcome::failed(notFoundReason(host)));
+            return;
+        }
+        for (const QHostAddress& address : info.addresses()) {
+            if (isInternal(address)) {
+                finish(PageOutcome::failed(insideReason(host)));
+                return;
+            }
+        }
+        request(target);
+    });
+}
+
+PageOutcome PageLoader::pageFrom(const QByteArray& bytes) const
+{
+    const std::optional<QString> page = decodePage(bytes);
+    if (!page)
+        return PageOutcome::failed(tr("the page is neither UTF-8 nor Mac OS Roman text"));
+    m_statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Relinking web page...")));
+    std::optional<QString> relinked = relinkDownloadedPage(m_typed, *page);
+    if (!relinked)
+        return PageOutcome::failed(tr("the relinked page is not valid UTF-8"));
+    return PageOutcome::fetched(std::move(*relinked));
+}
+
+bool PageLoader::isInternal(const QHostAddress& address) const
+{
+    return m_scopeOf(address) != AddressScope::Public;
+}
+
+void PageLoader::finish(const PageOutcome& outcome)
+{
+    cancel();
+    Q_EMIT finished(outcome);
+}
+
+void PageLoader::finishLater(const PageOutcome& outcome)
+{
+    const quint64 fetchId = m_fetchId;
+    QMetaObject::invokeMethod(
+        this,
+        [this, fetchId, outcome] {
+            if (fetchId == m_fetchId)
+                finish(outcome);
+        },
+        Qt::QueuedConnection);
+}
+
+void PageLoader::cancel()
+{
+    ++m_fetchId;
+    if (m_lookupId >= 0)
+        QHostInfo::abortHostLookup(m_lookupId);
+    m_lookupId = -1;
+    dropReply();
+    m_deadline->stop();
+    m_body.clear();
+    m_step = Step::Idle;
     setLoading(false);
-    return page;
+}
+
+void PageLoader::dropReply()
+{
+    if (!m_reply)
+        return;
+    // Disconnected first: abort() reports finished() at once, and that answer is not wanted.
+    m_reply->disconnect(this);
+    m_reply->abort();
+    m_reply->deleteLater();
+    m_reply = nullptr;
 }
 
 void PageLoader::setLoading(bool loading)
@@ -113,6 +312,18 @@ void PageLoader::setLoading(bool loading)
         return;
     m_loading = loading;
     Q_EMIT loadingChanged(loading);
+}
+
+std::optional<QString> redirectProblem(const QUrl& from, const QUrl& to)
+{
+    const QString scheme = to.scheme().toLower();
+    if (!to.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || to.host().isEmpty())
+        return QCoreApplication::translate("PageLoader", "it redirects to %1, which is not a web address")
+            .arg(singleLine(to.toString()));
+    if (from.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
+        return QCoreApplication::translate("PageLoader", "it redirects from https to http (%1)")
+            .arg(singleLine(to.toString()));
+    return std::nullopt;
 }
 
 std::optional<QString> relinkDownloadedPage(const QString& typedAddress, const QString& page)

@@ -291,6 +291,8 @@ private Q_SLOTS:
         type(window->field<QLineEdit>(K::retryDelays), QStringLiteral("30, 120"));
         window->field<QSpinBox>(K::pauseSeconds)->setValue(12);
         window->field<QSpinBox>(K::messagesPerHour)->setValue(90);
+        QCOMPARE(window->field<QSpinBox>(K::webPageSizeLimitMB)->value(), 10);
+        window->field<QSpinBox>(K::webPageSizeLimitMB)->setValue(25);
         window->field<QCheckBox>(K::plainTextAlternative)->setChecked(false);
         window->field<QCheckBox>(K::personalizeSubject)->setChecked(false);
         QVERIFY(!m_prefs->reuseConnection());
@@ -299,6 +301,7 @@ private Q_SLOTS:
         QCOMPARE(m_prefs->retryDelays(), QList<int>({30, 120}));
         QCOMPARE(m_prefs->pauseSeconds(), 12);
         QCOMPARE(m_prefs->messagesPerHour(), 90);
+        QCOMPARE(m_prefs->webPageSizeLimitMB(), 25);
         QVERIFY(!m_prefs->plainTextAlternative());
         QVERIFY(!m_prefs->personalizeSubject());
         QVERIFY(m_prefs->reuseConnection());

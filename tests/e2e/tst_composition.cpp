@@ -95,8 +95,8 @@ private Q_SLOTS:
         m_run->setMessage(message);
         if (withPage) {
             m_run->field<QLineEdit>("webPageOrFile")->setText(QStringLiteral("https://example.org/"));
-            m_run->controller().setPageSource([](const QString&) {
-                return std::optional<QString>(QStringLiteral("<html><body><p>Seite für {toName}</p></body></html>"));
+            m_run->controller().setPageSource([](const QString&, const RunController::PageDone& done) {
+                done(PageOutcome::fetched(QStringLiteral("<html><body><p>Seite für {toName}</p></body></html>")));
             });
         }
         static int row = 0;

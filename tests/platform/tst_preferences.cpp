@@ -61,6 +61,26 @@ private Q_SLOTS:
         }
     }
 
+    void webPageSizeLimitBounds_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("megabytes");
+        QTest::newRow("absent") << QVariant() << 10;
+        QTest::newRow("1") << QVariant(1) << 1;
+        QTest::newRow("1000") << QVariant(1000) << 1000;
+        QTest::newRow("0") << QVariant(0) << 10;
+        QTest::newRow("1001") << QVariant(1001) << 10;
+        QTest::newRow("garbage") << QVariant(QStringLiteral("lots")) << 10;
+    }
+    void webPageSizeLimitBounds()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, megabytes);
+        if (stored.isValid())
+            m_prefs->setValue(K::webPageSizeLimitMB, stored);
+        QCOMPARE(m_prefs->webPageSizeLimitMB(), megabytes);
+    }
+
     void requiredTexts_data()
     {
         QTest::addColumn<QString>("key");

@@ -1,14 +1,16 @@
 #include "PageLoader.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
-#include <QTimer>
 
 using namespace std::chrono_literals;
+using Kind = PageOutcome::Kind;
 
-/// Fetching and relinking a page against a real HTTP server on the loopback interface.
+/// Fetching and relinking a page against a real HTTP server on the loopback interface, within the
+/// loader's limits: size, deadline and redirects.
 class TestPageLoader : public QObject
 {
     Q_OBJECT
@@ -21,19 +23,26 @@ private Q_SLOTS:
     void addressInCapitals();
     void noPageForOtherFields_data();
     void noPageForOtherFields();
-    void unreachableServer();
-    void failedFetches_data();
-    void failedFetches();
+    void failures_data();
+    void failures();
+    void pagesUpToTheLimit_data();
+    void pagesUpToTheLimit();
+    void redirects_data();
+    void redirects();
+    void redirectProblems_data();
+    void redirectProblems();
+    void cancelledFetchNeverAnswers();
+    void newFetchReplacesTheOneUnderWay();
     void latin1PageDecodedAsMacRoman();
     void pageCutAtNul();
-    void redirectFollowed();
     void longAddressRelinkedAgainstItsDirectory();
     void sendPressedTwice();
-    void secondSendWhileLoadingRefused();
     void relinkedPageNotUtf8();
 
 private:
     QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
+    /// The loader's answer to the field, waited for in the event loop.
+    PageOutcome fetch(const QString& field);
     /// The request lines the server has logged since the last call.
     QStringList requests();
 
@@ -74,6 +83,27 @@ void TestPageLoader::init()
     m_loader = std::make_unique<PageLoader>([this](const QString& text) { m_status << text; });
 }
 
+PageOutcome TestPageLoader::fetch(const QString& field)
+{
+    std::optional<PageOutcome> answer;
+    int answers = 0;
+    connect(m_loader.get(), &PageLoader::finished, this, [&](const PageOutcome& outcome) {
+        answer = outcome;
+        ++answers;
+    });
+    m_loader->fetch(field);
+    // The answer always comes from the event loop, never from inside fetch().
+    if (answer)
+        qWarning("answered inside fetch()");
+    if (!QTest::qWaitFor([&] { return answer.has_value(); }, 30000))
+        qWarning("no answer");
+    QTest::qWait(0);
+    m_loader->disconnect(this);
+    if (answers != 1)
+        return PageOutcome::failed(QStringLiteral("%1 answers").arg(answers));
+    return *answer;
+}
+
 QStringList TestPageLoader::requests()
 {
     m_server.waitForReadyRead(200);
@@ -88,12 +118,15 @@ void TestPageLoader::addressInCapitals()
     const QString typed = QStringLiteral("HTTP://127.0.0.1:%1/DIR/PAGE.HTML").arg(m_port);
     const QString lowered = url(QStringLiteral("/dir/page.html"));
 
-    const std::optional<QString> page = m_loader->getWebPageOrFile(typed);
-    QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<img src=\"http://127.0.0.1:%1/DIR/img/logo.gif\"> caf\u00e9").arg(m_port));
+    QSignalSpy loading(m_loader.get(), &PageLoader::loadingChanged);
+    const PageOutcome outcome = fetch(typed);
+    QCOMPARE(outcome.kind, Kind::Page);
+    QCOMPARE(outcome.page, QStringLiteral("<img src=\"http://127.0.0.1:%1/DIR/img/logo.gif\"> caf\u00e9").arg(m_port));
     QCOMPARE(m_status,
              QStringList({QStringLiteral("Downloading \"%1\"").arg(lowered), QStringLiteral("Relinking web page...")}));
     QCOMPARE(requests(), QStringList{QStringLiteral("GET /dir/page.html")});
+    QCOMPARE(loading.size(), 2);
+    QVERIFY(!m_loader->isLoading());
 }
 
 void TestPageLoader::noPageForOtherFields_data()
@@ -110,103 +143,227 @@ void TestPageLoader::noPageForOtherFields_data()
 void TestPageLoader::noPageForOtherFields()
 {
     QFETCH(QString, field);
-    QVERIFY(!m_loader->getWebPageOrFile(field));
+    QVERIFY(!PageLoader::namesWebPage(field));
+    QCOMPARE(fetch(field).kind, Kind::NoPage);
     QVERIFY(m_status.isEmpty());
     QVERIFY(requests().isEmpty());
 }
 
-void TestPageLoader::unreachableServer()
+void TestPageLoader::failures_data()
 {
     // A port that was free a moment ago: nothing listens there now.
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost));
-    const quint16 port = probe.serverPort();
+    const quint16 closedPort = probe.serverPort();
     probe.close();
 
-    const QString typed = QStringLiteral("http://127.0.0.1:%1/Page.html").arg(port);
-    const QString lowered = typed.toLower();
-    QVERIFY(!m_loader->getWebPageOrFile(typed));
-    QCOMPARE(m_status, QStringList({QStringLiteral("Downloading \"%1\"").arg(lowered),
-                                    QStringLiteral("Could not download \"%1\"").arg(lowered)}));
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("reason");   ///< a pattern
+    QTest::addColumn<int>("requestCount"); ///< as the server logged them
+
+    const QString over = QStringLiteral("^the page is larger than the limit of 100\\.0 kB$");
+    const QString declared = QStringLiteral("^the page is %1, more than the limit of 100\\.0 kB$");
+    QTest::newRow("nothing listens") << QStringLiteral("http://127.0.0.1:%1/page.html").arg(closedPort) << 10000
+                                     << QStringLiteral("^Connection refused$") << 0;
+    QTest::newRow("not found") << url(QStringLiteral("/missing.html")) << 10000
+                               << QStringLiteral("^the server answered 404 Not Found$") << 1;
+    QTest::newRow("no answer in time") << url(QStringLiteral("/slow.html")) << 300
+                                       << QStringLiteral("^no answer within 1 s$") << 1;
+    QTest::newRow("stalls inside the page")
+        << url(QStringLiteral("/stall")) << 300 << QStringLiteral("^no answer within 1 s$") << 1;
+    QTest::newRow("3 GB by its Content-Length")
+        << url(QStringLiteral("/huge")) << 10000 << declared.arg(QStringLiteral("3 GB")) << 1;
+    QTest::newRow("endless, chunked") << url(QStringLiteral("/endless")) << 10000 << over << 1;
+    QTest::newRow("past the limit, no length") << url(QStringLiteral("/stream?n=102401")) << 10000 << over << 1;
+    QTest::newRow("one byte over by its length")
+        << url(QStringLiteral("/sized?n=102401")) << 10000 << declared.arg(QStringLiteral("100\\.0 kB")) << 1;
+    QTest::newRow("redirects without end")
+        << url(QStringLiteral("/loop")) << 10000 << QStringLiteral("^it redirects more than 10 times$") << 11;
+    QTest::newRow("no host") << QStringLiteral("http://") << 10000
+                             << QStringLiteral("^http:// is not a valid web address$") << 0;
+}
+
+void TestPageLoader::failures()
+{
+    QFETCH(QString, address);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, reason);
+    QFETCH(int, requestCount);
+    m_loader->setTimeout(std::chrono::milliseconds(timeoutMs));
+    m_loader->setSizeLimit(100 * 1024);
+    const PageOutcome outcome = fetch(address);
+    QCOMPARE(outcome.kind, Kind::Failed);
+    QVERIFY2(QRegularExpression(reason).match(outcome.reason).hasMatch(), qPrintable(outcome.reason));
+    QVERIFY(outcome.page.isEmpty());
+    QCOMPARE(m_status, QStringList{QStringLiteral("Downloading \"%1\"").arg(address.toLower())});
+    QCOMPARE(requests().size(), requestCount);
     QVERIFY(!m_loader->isLoading());
 }
 
-void TestPageLoader::failedFetches_data()
+void TestPageLoader::pagesUpToTheLimit_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("timeoutMs");
-    QTest::newRow("not found") << QStringLiteral("/missing.html") << 10000;
-    QTest::newRow("timed out") << QStringLiteral("/slow.html") << 300;
+    QTest::newRow("with its length") << QStringLiteral("/sized?n=102400");
+    QTest::newRow("without a length") << QStringLiteral("/stream?n=102400");
 }
 
-void TestPageLoader::failedFetches()
+void TestPageLoader::pagesUpToTheLimit()
 {
     QFETCH(QString, path);
-    QFETCH(int, timeoutMs);
-    m_loader->setTimeout(std::chrono::milliseconds(timeoutMs));
-    QVERIFY(!m_loader->getWebPageOrFile(url(path)));
-    QCOMPARE(m_status.size(), 2);
-    QCOMPARE(m_status.last(), QStringLiteral("Could not download \"%1\"").arg(url(path)));
+    m_loader->setSizeLimit(100 * 1024);
+    const PageOutcome outcome = fetch(url(path));
+    QCOMPARE(outcome.kind, Kind::Page);
+    QCOMPARE(outcome.page, QString(100 * 1024, QLatin1Char('a')));
+}
+
+void TestPageLoader::redirects_data()
+{
+    QTest::addColumn<QString>("typedHost");
+    QTest::addColumn<QString>("publicAddress"); ///< the loopback address judged public here; empty: none
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("page"); ///< empty: refused
+    QTest::addColumn<QStringList>("served");
+
+    // The server listens on 127.0.0.1 and 127.0.0.2 alike. A public address cannot be had on this
+    // machine, so one of them is judged public for a row; the other, and every name for it, keep
+    // their real scope.
+    const QString secret = QStringLiteral("<p>the internal service's answer</p>");
+    const QString relinked = QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/img/logo.gif")));
+    // Relinked against the address typed, not the one the server redirected to.
+    QTest::newRow("within a public host")
+        << "127.0.0.1"
+        << "127.0.0.1"
+        << "/redirect" << relinked << QStringList{"GET /redirect", "GET /dir/page.html"};
+    QTest::newRow("public to 127.0.0.2") << "127.0.0.1"
+                                         << "127.0.0.1"
+                                         << "/to-secret" << QString() << QStringList{"GET /to-secret"};
+    QTest::newRow("public to a name for loopback") << "127.0.0.2"
+                                                   << "127.0.0.2"
+                                                   << "/to-localhost" << QString() << QStringList{"GET /to-localhost"};
+    // The user's own network may redirect within itself: the same server answers there.
+    QTest::newRow("loopback to 127.0.0.2") << "127.0.0.1"
+                                           << ""
+                                           << "/to-secret" << secret << QStringList{"GET /to-secret", "GET /secret"};
+    QTest::newRow("loopback to a name for loopback")
+        << "127.0.0.2"
+        << ""
+        << "/to-localhost" << secret << QStringList{"GET /to-localhost", "GET /secret"};
+}
+
+void TestPageLoader::redirects()
+{
+    QFETCH(QString, typedHost);
+    QFETCH(QString, publicAddress);
+    QFETCH(QString, path);
+    QFETCH(QString, page);
+    QFETCH(QStringList, served);
+    if (!publicAddress.isEmpty())
+        m_loader->setScopeOf([judged = QHostAddress(publicAddress)](const QHostAddress& address) {
+            return address == judged ? AddressScope::Public : addressScope(address);
+        });
+    const PageOutcome outcome = fetch(QStringLiteral("http://%1:%2%3").arg(typedHost).arg(m_port).arg(path));
+    if (page.isEmpty()) {
+        QCOMPARE(outcome.kind, Kind::Failed);
+        QVERIFY2(outcome.reason.contains(QLatin1String("inside a private or local network")),
+                 qPrintable(outcome.reason));
+    } else {
+        QCOMPARE(outcome.kind, Kind::Page);
+        QCOMPARE(outcome.page, page);
+    }
+    QCOMPARE(requests(), served);
+}
+
+void TestPageLoader::redirectProblems_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QString>("problem"); ///< empty: none
+    QTest::newRow("http to https") << "http://a.example/"
+                                   << "https://b.example/"
+                                   << "";
+    QTest::newRow("https to https") << "https://a.example/"
+                                    << "https://b.example/x"
+                                    << "";
+    QTest::newRow("https to http") << "https://a.example/"
+                                   << "http://a.example/"
+                                   << "it redirects from https to http (http://a.example/)";
+    QTest::newRow("HTTPS to http") << "HTTPS://a.example/"
+                                   << "http://a.example/"
+                                   << "it redirects from https to http (http://a.example/)";
+    QTest::newRow("to a file") << "http://a.example/"
+                               << "file:///etc/passwd"
+                               << "it redirects to file:///etc/passwd, which is not a web address";
+    QTest::newRow("to ftp") << "http://a.example/"
+                            << "ftp://a.example/p"
+                            << "it redirects to ftp://a.example/p, which is not a web address";
+    QTest::newRow("to script") << "http://a.example/"
+                               << "javascript:alert(1)"
+                               << "it redirects to javascript:alert(1), which is not a web address";
+}
+
+void TestPageLoader::redirectProblems()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QString, problem);
+    QCOMPARE(redirectProblem(QUrl(from), QUrl(to)).value_or(QString()), problem);
+}
+
+void TestPageLoader::cancelledFetchNeverAnswers()
+{
+    int answers = 0;
+    connect(m_loader.get(), &PageLoader::finished, this, [&] { ++answers; });
+    m_loader->setTimeout(400ms);
+    m_loader->fetch(url(QStringLiteral("/stall")));
+    QVERIFY(m_loader->isLoading());
+    QTest::qWait(100);
+    m_loader->cancel();
+    QVERIFY(!m_loader->isLoading());
+    QTest::qWait(600); // past the deadline it had
+    QCOMPARE(answers, 0);
+    QCOMPARE(requests(), QStringList{QStringLiteral("GET /stall")});
+}
+
+void TestPageLoader::newFetchReplacesTheOneUnderWay()
+{
+    QList<PageOutcome> answers;
+    connect(m_loader.get(), &PageLoader::finished, this, [&](const PageOutcome& outcome) { answers << outcome; });
+    m_loader->fetch(url(QStringLiteral("/slow.html")));
+    m_loader->fetch(url(QStringLiteral("/nul.html")));
+    QTest::qWait(2000); // past the slow page's answer
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().page, QStringLiteral("<p>before</p>"));
 }
 
 void TestPageLoader::latin1PageDecodedAsMacRoman()
 {
     // 0xE9 does not begin valid UTF-8 here; in Mac OS Roman it is "È".
-    const std::optional<QString> page = m_loader->getWebPageOrFile(url(QStringLiteral("/latin1.html")));
-    QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<p>caf\u00c8</p><img src=\"%1\">").arg(url(QStringLiteral("/a.gif"))));
+    const PageOutcome outcome = fetch(url(QStringLiteral("/latin1.html")));
+    QCOMPARE(outcome.kind, Kind::Page);
+    QCOMPARE(outcome.page, QStringLiteral("<p>caf\u00c8</p><img src=\"%1\">").arg(url(QStringLiteral("/a.gif"))));
 }
 
 void TestPageLoader::pageCutAtNul()
 {
-    const std::optional<QString> page = m_loader->getWebPageOrFile(url(QStringLiteral("/nul.html")));
-    QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<p>before</p>"));
-}
-
-void TestPageLoader::redirectFollowed()
-{
-    // Relinked against the address typed, not the one the server redirected to.
-    const std::optional<QString> page = m_loader->getWebPageOrFile(url(QStringLiteral("/redirect")));
-    QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/img/logo.gif"))));
-    QCOMPARE(requests(), QStringList({QStringLiteral("GET /redirect"), QStringLiteral("GET /dir/page.html")}));
+    QCOMPARE(fetch(url(QStringLiteral("/nul.html"))).page, QStringLiteral("<p>before</p>"));
 }
 
 void TestPageLoader::longAddressRelinkedAgainstItsDirectory()
 {
     const QString typed = url(QStringLiteral("/dir/page.html?q=") + QString(300, QLatin1Char('q')));
-    const std::optional<QString> page = m_loader->getWebPageOrFile(typed);
-    QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/dir/img/logo.gif"))));
+    QCOMPARE(fetch(typed).page,
+             QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/dir/img/logo.gif"))));
 }
 
 void TestPageLoader::sendPressedTwice()
 {
     // Every Send fetches afresh: no cache between them.
     const QString address = url(QStringLiteral("/dir/page.html"));
-    QVERIFY(m_loader->getWebPageOrFile(address));
-    QVERIFY(m_loader->getWebPageOrFile(address));
+    QCOMPARE(fetch(address).kind, Kind::Page);
+    QCOMPARE(fetch(address).kind, Kind::Page);
     QCOMPARE(m_status.count(QStringLiteral("Downloading \"%1\"").arg(address)), 2);
     QCOMPARE(requests(), QStringList({QStringLiteral("GET /dir/page.html"), QStringLiteral("GET /dir/page.html")}));
-}
-
-void TestPageLoader::secondSendWhileLoadingRefused()
-{
-    QSignalSpy loading(m_loader.get(), &PageLoader::loadingChanged);
-    bool wasLoading = false;
-    std::optional<QString> nested = QStringLiteral("not called");
-    QTimer::singleShot(200ms, this, [&] {
-        wasLoading = m_loader->isLoading();
-        nested = m_loader->getWebPageOrFile(url(QStringLiteral("/dir/page.html")));
-    });
-    QVERIFY(m_loader->getWebPageOrFile(url(QStringLiteral("/slow.html"))));
-    QVERIFY(wasLoading);
-    QVERIFY(!nested);
-    QCOMPARE(m_status.size(), 2); // one download, one relinking: nothing from the refused call
-    QCOMPARE(requests(), QStringList{QStringLiteral("GET /slow.html")});
-    QCOMPARE(loading.size(), 2);
-    QVERIFY(!m_loader->isLoading());
 }
 
 void TestPageLoader::relinkedPageNotUtf8()
