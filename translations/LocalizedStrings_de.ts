@@ -303,5 +303,13 @@
             <source>Line %1 of %2 held control characters; they were removed</source>
             <translation>Zeile %1 von %2 enthielt Steuerzeichen; sie wurden entfernt</translation>
         </message>
+        <message>
+            <source>The attachment %1 is gone.</source>
+            <translation>Der Anhang %1 ist nicht mehr da.</translation>
+        </message>
+        <message>
+            <source>The attachment %1 has changed since the mailing began.</source>
+            <translation>Der Anhang %1 hat sich seit Beginn des Versands geändert.</translation>
+        </message>
     </context>
 </TS>
