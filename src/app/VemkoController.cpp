@@ -337,9 +337,9 @@ bool VemkoController::confirmBeforeSending()
 int VemkoController::ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons,
                          int escape)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Vemko"), text, QMessageBox::NoButton, m_mainWindow.get());
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(informative);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vemko"), QString(), QMessageBox::NoButton,
+                    m_mainWindow.get());
+    setPlainTexts(&box, text, informative);
     QHash<QAbstractButton*, int> answers;
     for (const auto& [title, answer] : buttons) {
         QPushButton* button =
@@ -476,9 +476,9 @@ void VemkoController::offerUnfinishedRun()
     text += uncertain > 0 ? tr(" (%n uncertain).", nullptr, uncertain) : QStringLiteral(".");
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"), text, QMessageBox::NoButton,
                                 m_mainWindow.get());
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(tr("Resume takes it up where it stopped; people it may have mailed are marked "
-                               "uncertain and are not mailed again unless you choose to."));
+    setPlainTexts(box, text,
+                  tr("Resume takes it up where it stopped; people it may have mailed are marked "
+                     "uncertain and are not mailed again unless you choose to."));
     QPushButton* resume = box->addButton(tr("Resume"), QMessageBox::AcceptRole);
     QPushButton* review = box->addButton(tr("Review"), QMessageBox::ActionRole);
     QPushButton* discard = box->addButton(tr("Discard"), QMessageBox::DestructiveRole);
@@ -747,8 +747,7 @@ void VemkoController::doAlert(const QString& text, const QString& informative)
     beep();
     auto* box =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Vemko"), text, QMessageBox::Ok, m_mainWindow.get());
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(informative);
+    setPlainTexts(box, text, informative);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
