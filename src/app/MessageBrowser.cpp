@@ -33,18 +33,21 @@ std::optional<QByteArray> dataImageBytes(const QUrl& url)
     return header.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
 }
 
-/// The image in the bytes, unless it is larger than a message's image can sensibly be: a few
-/// kilobytes of PNG can declare a picture of gigabytes.
-QImage decodedImage(const QByteArray& bytes)
+/// Whether the bytes hold an image no larger than a message's image can sensibly be: a few
+/// kilobytes of PNG can declare a picture of gigabytes. Only the header is read.
+bool isAcceptableImage(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (size.isValid() &&
-        (size.width() > MessageDocument::kMaxImageSide || size.height() > MessageDocument::kMaxImageSide))
-        return {};
-    return reader.read();
+    return reader.canRead() && size.isValid() && size.width() <= MessageDocument::kMaxImageSide &&
+           size.height() <= MessageDocument::kMaxImageSide;
+}
+
+QImage decodedImage(const QByteArray& bytes)
+{
+    return isAcceptableImage(bytes) ? QImage::fromData(bytes) : QImage();
 }
 
 /// What stands where an image is not shown: a light box with a cross, scaled to the image's
@@ -80,10 +83,12 @@ MessageDocument::MessageDocument(QObject* parent)
 
 bool MessageDocument::isShown(const QUrl& url) const
 {
-    const QString id = contentIdOf(url);
-    if (!id.isEmpty())
-        return m_parts.contains(id);
-    return dataImageBytes(url).has_value();
+    if (const QString id = contentIdOf(url); !id.isEmpty()) {
+        const auto part = m_parts.constFind(id);
+        return part != m_parts.cend() && isAcceptableImage(*part);
+    }
+    const std::optional<QByteArray> bytes = dataImageBytes(url);
+    return bytes && isAcceptableImage(*bytes);
 }
 
 QVariant MessageDocument::loadResource(int type, const QUrl& name)
