@@ -97,6 +97,7 @@ void MainWindow::setUpFields()
     m_ui->webPageButton->setIcon(QIcon::fromTheme(QStringLiteral("web-browser")));
     // Pasted or restored HTML may name any file or address as an image: the editor loads none of them.
     m_ui->message->setDocument(new MessageDocument(m_ui->message));
+    showToolTipsAsWritten(m_ui->message);
     installFormatBar(m_ui->formatBar, m_ui->message);
     m_ui->formatBar->setVisible(true);
 

@@ -74,7 +74,41 @@ QString contentIdOf(const QUrl& url)
     return url.path(QUrl::FullyDecoded);
 }
 
+/// Answers the viewport's tooltip events before the editor does.
+class ToolTipFilter : public QObject
+{
+public:
+    explicit ToolTipFilter(QTextEdit* editor)
+        : QObject(editor)
+        , m_editor(editor)
+    {
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip)
+            return false;
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QString text = m_editor->anchorAt(help->pos());
+        if (text.isEmpty())
+            text = m_editor->cursorForPosition(help->pos()).charFormat().toolTip();
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), plainToolTip(text), m_editor->viewport());
+        return true;
+    }
+
+private:
+    QTextEdit* m_editor;
+};
+
 } // namespace
+
+void showToolTipsAsWritten(QTextEdit* editor)
+{
+    editor->viewport()->installEventFilter(new ToolTipFilter(editor));
+}
 
 MessageDocument::MessageDocument(QObject* parent)
     : QTextDocument(parent)
@@ -139,6 +173,7 @@ MessageBrowser::MessageBrowser(QWidget* parent)
     setDocument(m_document);
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    showToolTipsAsWritten(this);
 }
 
 void MessageBrowser::showHtml(const QString& html, InlineParts parts)
@@ -185,22 +220,4 @@ QString MessageBrowser::notShownNotice() const
 QVariant MessageBrowser::loadResource(int, const QUrl&)
 {
     return {};
-}
-
-bool MessageBrowser::event(QEvent* event)
-{
-    if (event->type() != QEvent::ToolTip)
-        return QTextBrowser::event(event);
-    // Qt would show a link's title attribute as rich text, which may load what it names; here a
-    // hover shows the link's address, or the title, as written.
-    const auto* help = static_cast<QHelpEvent*>(event);
-    const QPoint at = viewport()->mapFromGlobal(help->globalPos());
-    QString text = anchorAt(at);
-    if (text.isEmpty())
-        text = cursorForPosition(at).charFormat().toolTip();
-    if (text.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(help->globalPos(), plainToolTip(text), viewport());
-    return true;
 }

@@ -47,6 +47,10 @@ private:
 
 /// A read-only view of message or page HTML over a MessageDocument. A click on a link goes nowhere
 /// (a page may link anywhere, files included); hovering shows the link's address as plain text.
+/// The editor's tooltips (a link's address, an element's title) show as written: Qt would render
+/// a pasted title attribute as rich text, which loads what its images name.
+void showToolTipsAsWritten(QTextEdit* editor);
+
 class MessageBrowser : public QTextBrowser
 {
     Q_OBJECT
@@ -63,9 +67,6 @@ public:
 
     /// Nothing: the browser never navigates, so nothing is read for it.
     QVariant loadResource(int type, const QUrl& name) override;
-
-protected:
-    bool event(QEvent* event) override;
 
 private:
     MessageDocument* m_document;

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolTip>
 #include <QtEndian>
 #include <sys/resource.h>
@@ -276,6 +277,29 @@ private Q_SLOTS:
         QTest::qWait(100);
         QCOMPARE(connections, 0);
         FakeDelivery::first().finish();
+    }
+
+    // HTML pasted into the editor, or restored from a draft, may name images and titles too.
+    void theEditorLoadsNothingEither()
+    {
+        QTextEdit* editor = mainWindow()->message();
+        editor->setHtml(QStringLiteral("<p><span title=\"%1\">titled</span></p><img src=\"file:///dev/zero\">")
+                            .arg(kMarkup.toHtmlEscaped()));
+        mainWindow()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mainWindow()));
+        mainWindow()->grab();
+        const auto* document = qobject_cast<const MessageDocument*>(editor->document());
+        QVERIFY(document);
+        QVERIFY(document->refusedUrls().contains(QUrl(QStringLiteral("file:///dev/zero"))));
+
+        QTextCursor cursor = editor->document()->find(QStringLiteral("titled"));
+        cursor.setPosition(cursor.selectionStart() + 2);
+        const QPoint at = editor->cursorRect(cursor).center();
+        QHelpEvent hover(QEvent::ToolTip, at, editor->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(editor->viewport(), &hover);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), plainToolTip(kMarkup));
+        QToolTip::hideText();
     }
 
     // Markup in every field that comes from outside, and every window that shows them open: no
