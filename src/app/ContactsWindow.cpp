@@ -2,6 +2,8 @@
 
 #include "AddressBookLoader.h"
 #include "CsvList.h"
+#include "PlainToolTip.h"
+#include "WindowConventions.h"
 #include "ui_ContactsWindow.h"
 
 #include <QAbstractListModel>
@@ -88,7 +90,7 @@ public:
             return name == address || address.isEmpty() ? name : ContactsWindow::tr("%1 — %2").arg(name, address);
         }
         if (role == Qt::ToolTipRole)
-            return person.emails.join(u'\n');
+            return plainToolTip(person.emails.join(u'\n'));
         if (role == Qt::CheckStateRole && m_unticked)
             return m_unticked->contains(source) ? Qt::Unchecked : Qt::Checked;
         return {};
@@ -295,8 +297,9 @@ void ContactsWindow::setAddressBook(AddressBook book, const QString& sourceName)
         shown.append(tr("…and %1 more").arg(m_book.problems().size() - kShownProblems));
     if (!m_book.problems().isEmpty())
         text += tr(" · %1 problems").arg(QLocale().toString(m_book.problems().size()));
-    m_ui->sourceLabel->setText(text);
-    m_ui->sourceLabel->setToolTip(shown.join(u'\n'));
+    // The problems quote the list's own cells, and the name is a file's: plain text, never markup.
+    setPlainText(m_ui->sourceLabel, text);
+    setPlainToolTip(m_ui->sourceLabel, shown.join(u'\n'));
     showColumns();
     showGroup();
 }

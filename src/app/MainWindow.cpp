@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
 #include "FormatBar.h"
+#include "MessageBrowser.h"
+#include "PlainToolTip.h"
 #include "WidgetAdapters.h"
 #include "ui_MainWindow.h"
 
@@ -93,6 +95,9 @@ void MainWindow::setUpFields()
     if (!bookIcon.isNull())
         m_ui->addressesButton->setIcon(bookIcon);
     m_ui->webPageButton->setIcon(QIcon::fromTheme(QStringLiteral("web-browser")));
+    // Pasted or restored HTML may name any file or address as an image: the editor loads none of them.
+    m_ui->message->setDocument(new MessageDocument(m_ui->message));
+    showToolTipsAsWritten(m_ui->message);
     installFormatBar(m_ui->formatBar, m_ui->message);
     m_ui->formatBar->setVisible(true);
 
@@ -178,7 +183,7 @@ void MainWindow::showStatus(const QString& line)
     // and the log.
     QLabel* status = m_ui->status;
     status->setText(status->fontMetrics().elidedText(line, Qt::ElideRight, std::max(status->width(), 200)));
-    status->setToolTip(line);
+    status->setToolTip(plainToolTip(line));
 }
 
 void MainWindow::setSendTitle(const QString& title, const QString& toolTip)

@@ -77,6 +77,10 @@ void addParts(GMimeObject* object, bool alternative, QList<MessageParts::Part>& 
     part.alternative = alternative;
     const QByteArray content = decodedContent(mimePart);
     part.size = content.size();
+    // Only a part that HTML can name by its Content-ID keeps its bytes: files may be large.
+    part.contentId = fromUtf8(g_mime_object_get_content_id(object));
+    if (!part.contentId.isEmpty())
+        part.content = content;
     if (part.fileName.isEmpty() && g_mime_content_type_is_type(type, "text", "*"))
         part.text = decodedText(content, g_mime_content_type_get_parameter(type, "charset"));
     parts.append(part);

@@ -15,6 +15,8 @@ struct MessageParts
         QString text;             ///< a text part's content, decoded from its charset
         qint64 size = 0;          ///< the decoded content's bytes
         bool alternative = false; ///< one of the bodies of a multipart/alternative
+        QString contentId;        ///< the Content-ID without its angle brackets, if any
+        QByteArray content;       ///< the decoded content of a part with a Content-ID (an inline image)
     };
 
     bool valid = false; ///< false when the bytes hold no message

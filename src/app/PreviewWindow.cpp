@@ -1,6 +1,7 @@
 #include "PreviewWindow.h"
 
 #include "AttachmentListModel.h"
+#include "MessageBrowser.h"
 #include "MessageComposer.h"
 #include "MessageParts.h"
 #include "MessageView.h"
@@ -13,7 +14,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,10 +30,10 @@ QLabel* headerValue(QWidget* parent, const QString& accessibleName)
     return label;
 }
 
-QTextBrowser* browser(QWidget* parent, const QString& accessibleName)
+MessageBrowser* browser(QWidget* parent, const QString& accessibleName)
 {
-    auto* view = new QTextBrowser(parent);
-    view->setOpenExternalLinks(true);
+    // A page may name anything: a browser that loads and opens nothing of it.
+    auto* view = new MessageBrowser(parent);
     view->setAccessibleName(accessibleName);
     view->hide(); // shown by the tabs when it has a part to show
     return view;
@@ -84,7 +84,12 @@ PreviewWindow::PreviewWindow(const RunController& run, const MessageView& view, 
     headers->addRow(tr("To:"), m_to);
     headers->addRow(tr("Subject:"), m_subject);
 
+    m_imagesNotice = new QLabel(this);
+    m_imagesNotice->setTextFormat(Qt::PlainText);
+    m_imagesNotice->setWordWrap(true);
+    m_imagesNotice->hide();
     m_tabs = new QTabWidget(this);
+    connect(m_tabs, &QTabWidget::currentChanged, this, &PreviewWindow::showImagesNotice);
     m_body = browser(this, tr("Message as the recipient sees it"));
     m_plain = browser(this, tr("Plain-text version"));
     m_pageBody = browser(this, tr("Web page part"));
@@ -102,6 +107,7 @@ PreviewWindow::PreviewWindow(const RunController& run, const MessageView& view, 
     layout->addLayout(steps);
     layout->addWidget(m_problem);
     layout->addLayout(headers);
+    layout->addWidget(m_imagesNotice);
     layout->addWidget(m_tabs, 1);
     layout->addWidget(m_page);
     layout->addWidget(m_attachments);
@@ -147,6 +153,14 @@ void PreviewWindow::clearMessage(const QString& problem)
     m_attachments->hide();
 }
 
+void PreviewWindow::showImagesNotice()
+{
+    const auto* view = qobject_cast<const MessageBrowser*>(m_tabs->currentWidget());
+    const QString notice = view ? view->notShownNotice() : QString();
+    m_imagesNotice->setText(notice);
+    m_imagesNotice->setVisible(!notice.isEmpty());
+}
+
 void PreviewWindow::refresh()
 {
     m_debounce->stop();
@@ -180,11 +194,18 @@ void PreviewWindow::refresh()
     // The parts come in the order composeMessage writes them: the bodies, the page, the files.
     QList<MessageParts::Part> texts;
     for (const MessageParts::Part& part : message.parts) {
+        if (!part.contentId.isEmpty() && part.fileName.isEmpty() && !part.mimeType.startsWith(QLatin1String("text/")))
+            continue; // an inline image, shown in its body
         if (!part.fileName.isEmpty())
             m_attachments->addItem(tr("%1 (%2)").arg(part.fileName, AttachmentListModel::sizeText(part.size)));
         else
             texts.append(part);
     }
+    // The message's own images, for the cid: URLs of its HTML; nothing else is ever loaded.
+    InlineParts inlineParts;
+    for (const MessageParts::Part& part : message.parts)
+        if (!part.contentId.isEmpty())
+            inlineParts.insert(part.contentId, part.content);
     std::optional<MessageParts::Part> page;
     if (request.pageHtml && !texts.isEmpty())
         page = texts.takeLast();
@@ -200,7 +221,7 @@ void PreviewWindow::refresh()
     }
     if (shown) {
         if (shown->mimeType == QLatin1String("text/html"))
-            m_body->setHtml(shown->text);
+            m_body->showHtml(shown->text, inlineParts);
         else
             m_body->setPlainText(shown->text);
         m_tabs->addTab(m_body, tr("Message"));
@@ -210,7 +231,7 @@ void PreviewWindow::refresh()
         m_tabs->addTab(m_plain, tr("Plain-Text Version"));
     }
     if (page) {
-        m_pageBody->setHtml(page->text);
+        m_pageBody->showHtml(page->text, inlineParts);
         m_tabs->addTab(m_pageBody, tr("Web Page"));
     }
     const QString address = m_view.webPageAddress().trimmed();
@@ -222,6 +243,7 @@ void PreviewWindow::refresh()
         m_page->show();
     }
     m_tabs->setCurrentIndex(0);
+    showImagesNotice();
     m_attachments->setVisible(m_attachments->count() > 0);
     const QString warning = AttachmentListModel::sizeWarning(m_composed.size());
     m_size->setText(warning.isEmpty() ? tr("Message size: %1").arg(AttachmentListModel::sizeText(m_composed.size()))

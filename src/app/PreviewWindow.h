@@ -6,12 +6,12 @@
 #include <QWidget>
 #include <optional>
 
+class MessageBrowser;
 class MessageView;
 class QLabel;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
-class QTextBrowser;
 class QTimer;
 
 /// The message one recipient of the queue would get, as their mail reader would show it: built by
@@ -44,9 +44,11 @@ public:
     QLabel* pageLabel() const { return m_page; }
     QLabel* sizeLabel() const { return m_size; }
     QLabel* problemLabel() const { return m_problem; }
-    QTextBrowser* body() const { return m_body; }
-    QTextBrowser* plainAlternative() const { return m_plain; }
-    QTextBrowser* pageBody() const { return m_pageBody; }
+    MessageBrowser* body() const { return m_body; }
+    MessageBrowser* plainAlternative() const { return m_plain; }
+    MessageBrowser* pageBody() const { return m_pageBody; }
+    /// The line above the view that says which of the shown part's images are not shown.
+    QLabel* imagesNotice() const { return m_imagesNotice; }
     QTabWidget* tabs() const { return m_tabs; }
     QListWidget* attachmentList() const { return m_attachments; }
     QPushButton* previousButton() const { return m_previous; }
@@ -62,6 +64,7 @@ protected:
 
 private:
     void clearMessage(const QString& problem);
+    void showImagesNotice();
 
     const RunController& m_run;
     const MessageView& m_view;
@@ -78,10 +81,11 @@ private:
     QLabel* m_from;
     QLabel* m_to;
     QLabel* m_subject;
+    QLabel* m_imagesNotice;
     QTabWidget* m_tabs;
-    QTextBrowser* m_body;
-    QTextBrowser* m_plain;
-    QTextBrowser* m_pageBody;
+    MessageBrowser* m_body;
+    MessageBrowser* m_plain;
+    MessageBrowser* m_pageBody;
     QLabel* m_page;
     QListWidget* m_attachments;
     QLabel* m_size;

@@ -1,17 +1,20 @@
 #include "UserGuideWindow.h"
 
+#include "MessageBrowser.h"
 #include "WindowConventions.h"
 
 #include <QFile>
-#include <QTextBrowser>
 #include <QVBoxLayout>
 
 UserGuideWindow::UserGuideWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_browser(new QTextBrowser(this))
+    , m_browser(new MessageBrowser(this))
 {
     setWindowTitle(tr("User Guide"));
     resize(620, 560);
+    // Our own text, but read by the same browser as a message: its web links open in the desktop's
+    // browser, and nothing is ever read from a file for it.
+    m_browser->setOpenLinks(true);
     m_browser->setOpenExternalLinks(true);
     m_browser->setAccessibleName(tr("User guide"));
     QFile readme(QStringLiteral(":/guide/README.md"));

@@ -449,9 +449,10 @@ bool VemkoController::confirmBeforeSending()
 int VemkoController::ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons,
                          int escape, std::optional<int> defaultAnswer, const QString& details)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Vemko"), text, QMessageBox::NoButton, m_mainWindow.get());
-    box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(informative);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Vemko"), QString(), QMessageBox::NoButton,
+                    m_mainWindow.get());
+    setPlainTexts(&box, text, informative);
+    // The details are a plain-text view: file names from a list show as written.
     if (!details.isEmpty())
         box.setDetailedText(details);
     QHash<QAbstractButton*, int> answers;
@@ -591,9 +592,9 @@ void VemkoController::offerUnfinishedRun()
     text += uncertain > 0 ? tr(" (%n uncertain).", nullptr, uncertain) : QStringLiteral(".");
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"), text, QMessageBox::NoButton,
                                 m_mainWindow.get());
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(tr("Resume takes it up where it stopped; people it may have mailed are marked "
-                               "uncertain and are not mailed again unless you choose to."));
+    setPlainTexts(box, text,
+                  tr("Resume takes it up where it stopped; people it may have mailed are marked "
+                     "uncertain and are not mailed again unless you choose to."));
     QPushButton* resume = box->addButton(tr("Resume"), QMessageBox::AcceptRole);
     QPushButton* review = box->addButton(tr("Review"), QMessageBox::ActionRole);
     QPushButton* discard = box->addButton(tr("Discard"), QMessageBox::DestructiveRole);
@@ -862,8 +863,7 @@ void VemkoController::doAlert(const QString& text, const QString& informative)
     beep();
     auto* box =
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Vemko"), text, QMessageBox::Ok, m_mainWindow.get());
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(informative);
+    setPlainTexts(box, text, informative);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

@@ -1,6 +1,10 @@
 #include "WindowConventions.h"
 
+#include "PlainToolTip.h"
+
 #include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QWidget>
 
@@ -12,4 +16,25 @@ void installCloseShortcuts(QWidget* window)
         auto* shortcut = new QShortcut(keys, window);
         QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::close);
     }
+}
+
+void setPlainText(QLabel* label, const QString& text)
+{
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+}
+
+void setPlainToolTip(QWidget* widget, const QString& text)
+{
+    widget->setToolTip(plainToolTip(text));
+}
+
+void setPlainTexts(QMessageBox* box, const QString& text, const QString& informative)
+{
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    box->setInformativeText(informative);
+    // Qt 6.4 makes the informative label on first use, in the automatic format, and keeps it there.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        label->setTextFormat(Qt::PlainText);
 }

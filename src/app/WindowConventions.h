@@ -1,6 +1,23 @@
 #pragma once
 
+#include <QString>
+
+class QLabel;
+class QMessageBox;
 class QWidget;
 
 /// Esc and Ctrl+W close a secondary window, as they do in the desktop's own applications.
 void installCloseShortcuts(QWidget* window);
+
+// Text from outside (a list, a vCard, a server's reply, a page, a file name) is shown as written,
+// never as markup: Qt's widgets guess rich text from anything that looks like a tag, and rich text
+// has live links and loads images. A label or message box that may show such text goes through
+// these; a tooltip (or a model's Qt::ToolTipRole) through plainToolTip (PlainToolTip.h).
+
+/// The label shows its texts as plain text from now on; then `text`.
+void setPlainText(QLabel* label, const QString& text);
+/// The widget's tooltip shows `text` as written.
+void setPlainToolTip(QWidget* widget, const QString& text);
+/// The box's text and informative text, both as plain text (QMessageBox::setTextFormat reaches only
+/// the first).
+void setPlainTexts(QMessageBox* box, const QString& text, const QString& informative = {});

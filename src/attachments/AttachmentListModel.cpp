@@ -1,6 +1,7 @@
 #include "AttachmentListModel.h"
 
 #include "Desktop.h"
+#include "PlainToolTip.h"
 
 #include <QDataStream>
 #include <QFileInfo>
@@ -189,7 +190,7 @@ QVariant AttachmentListModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole:
         return path;
     case Qt::ToolTipRole:
-        return QFileInfo(path).absolutePath();
+        return plainToolTip(QFileInfo(path).absolutePath());
     case Qt::DecorationRole: {
         // By name only: the list is painted often, and its files may sit on slow or vanished disks.
         const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);

@@ -4,8 +4,10 @@
 #include "DraftStore.h"
 #include "FakeDelivery.h"
 #include "MainWindow.h"
+#include "MessageBrowser.h"
 #include "MessageComposer.h"
 #include "MessageParts.h"
+#include "PlainToolTip.h"
 #include "Preferences.h"
 #include "PreviewWindow.h"
 #include "VemkoApplication.h"
@@ -428,7 +430,7 @@ private Q_SLOTS:
         QCOMPARE(window->sizeText(), total);
         QCOMPARE(window->sizeWarning(), warning);
         const QModelIndex first = m_controller->attachmentList().index(0);
-        QCOMPARE(first.data(Qt::ToolTipRole).toString(), QFileInfo(files.first()).absolutePath());
+        QCOMPARE(first.data(Qt::ToolTipRole).toString(), plainToolTip(QFileInfo(files.first()).absolutePath()));
         QVERIFY(first.data().toString().startsWith(QStringLiteral("file0.bin (")));
         if (!warning.isEmpty())
             grabTo(window, QStringLiteral("attachments-warning.png"));
