@@ -649,6 +649,29 @@
         </message>
     </context>
     <context>
+        <name>MessageBrowser</name>
+        <message>
+            <source>1 image from %1 is not shown.</source>
+            <translation>1 Bild von %1 wird nicht angezeigt.</translation>
+        </message>
+        <message>
+            <source>%1 images from %2 are not shown.</source>
+            <translation>%1 Bilder von %2 werden nicht angezeigt.</translation>
+        </message>
+        <message>
+            <source>%1 more from %2 other places.</source>
+            <translation>%1 weitere von %2 anderen Orten.</translation>
+        </message>
+        <message>
+            <source>1 image without a web address is not shown.</source>
+            <translation>1 Bild ohne Webadresse wird nicht angezeigt.</translation>
+        </message>
+        <message>
+            <source>%1 images without a web address are not shown.</source>
+            <translation>%1 Bilder ohne Webadresse werden nicht angezeigt.</translation>
+        </message>
+    </context>
+    <context>
         <name>PageLoader</name>
         <message>
             <source>it redirects to %1, inside a private or local network, which a page from a public address may not lead to</source>
@@ -703,26 +726,6 @@
         <message>
             <source>it redirects from https to http (%1)</source>
             <translation>sie leitet von https auf http weiter (%1)</translation>
-        <name>MessageBrowser</name>
-        <message>
-            <source>1 image from %1 is not shown.</source>
-            <translation>1 Bild von %1 wird nicht angezeigt.</translation>
-        </message>
-        <message>
-            <source>%1 images from %2 are not shown.</source>
-            <translation>%1 Bilder von %2 werden nicht angezeigt.</translation>
-        </message>
-        <message>
-            <source>%1 more from %2 other places.</source>
-            <translation>%1 weitere von %2 anderen Orten.</translation>
-        </message>
-        <message>
-            <source>1 image without a web address is not shown.</source>
-            <translation>1 Bild ohne Webadresse wird nicht angezeigt.</translation>
-        </message>
-        <message>
-            <source>%1 images without a web address are not shown.</source>
-            <translation>%1 Bilder ohne Webadresse werden nicht angezeigt.</translation>
         </message>
     </context>
     <context>

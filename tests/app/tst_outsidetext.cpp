@@ -221,7 +221,8 @@ private Q_SLOTS:
                            "<p><a href=\"file:///etc/passwd\">passwords</a> "
                            "<span title=\"%2\">titled</span></p></body></html>")
                 .arg(remote, kMarkup.toHtmlEscaped());
-        m_controller->setPageSource([page](const QString&) { return page; });
+        m_controller->setPageSource(
+            [page](const QString&, const RunController::PageDone& done) { done(PageOutcome::fetched(page)); });
         mainWindow()->setWebPageAddress(QStringLiteral("https://example.org/page.html"));
         mainWindow()->setRecipient(QStringLiteral("ann@example.org"), QStringLiteral("Ann"));
         mainWindow()->setSubject(QStringLiteral("News"));
@@ -396,6 +397,9 @@ private:
             return CapturedPage{QStringLiteral("https://example.org/page.html"), kMarkup};
         });
         m_controller->webPage();
+        m_controller->setPageSource([](const QString&, const RunController::PageDone& done) {
+            done(PageOutcome::fetched(QStringLiteral("<p>The page</p>")));
+        });
         m_controller->attachmentList().addFiles({file});
         m_controller->send();
         while (!FakeDelivery::open.isEmpty() || FakeDelivery::requests.isEmpty()) {
