@@ -1,12 +1,13 @@
 #include "SendJournal.h"
 
+#include "PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <thread>
@@ -214,13 +215,10 @@ QString SendJournal::outcomeName(Outcome outcome)
 
 std::optional<QString> SendJournal::defaultFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
+    const QString data = PrivateFiles::dataFolder();
+    if (data.isEmpty() || !PrivateFiles::makeDataFolder(QStringLiteral("runs")))
         return std::nullopt;
-    const QString folder = base + QStringLiteral("/Corvane Software/Vemko/runs");
-    if (!QDir().mkpath(folder))
-        return std::nullopt;
-    return folder;
+    return data + QStringLiteral("/runs");
 }
 
 SendJournal::SendJournal(const QString& path)
@@ -237,7 +235,7 @@ std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const QSt
     for (int n = 2; QFile::exists(path); ++n)
         path = folder + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(n) + kSuffix;
     std::unique_ptr<SendJournal> journal(new SendJournal(path));
-    if (!journal->m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::NewOnly))
+    if (!journal->m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::NewOnly, PrivateFiles::kFile))
         return nullptr;
     QJsonArray people;
     for (const Person& person : queue)
