@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -183,8 +184,14 @@ void inParallel(qsizetype count, const Work& work)
     const qsizetype threads = count < kShared ? 1 : std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
     const qsizetype step = std::max<qsizetype>(1, (count + threads - 1) / threads);
     std::vector<std::jthread> others;
-    for (qsizetype begin = step; begin < count; begin += step)
-        others.emplace_back([&work, begin, end = std::min(count, begin + step)] { work(begin, end); });
+    for (qsizetype begin = step; begin < count; begin += step) {
+        const qsizetype end = std::min(count, begin + step);
+        try {
+            others.emplace_back([&work, begin, end] { work(begin, end); });
+        } catch (const std::system_error&) { // no thread to be had: this one does it
+            work(begin, end);
+        }
+    }
     work(0, std::min(count, step));
 }
 
