@@ -1,6 +1,7 @@
 #include "ApplicationService.h"
 #include "LocalizedStrings.h"
 #include "Preferences.h"
+#include "PrivateFiles.h"
 #include "SmtpDelivery.h"
 #include "TerminationSignals.h"
 #include "VemkoApplication.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLocale>
+#include <QSettings>
 #include <csignal>
 
 int main(int argc, char* argv[])
@@ -30,6 +32,8 @@ int main(int argc, char* argv[])
     if (ApplicationService::forwardToRunningInstance(urls))
         return 0;
 
+    // Before anything is written: an earlier version left its files readable to all.
+    PrivateFiles::tightenAtStart(QSettings().fileName());
     installLocalizedStrings(QLocale());
     VemkoApplication::installIconTheme();
     QApplication::setWindowIcon(QIcon::fromTheme(ApplicationService::applicationId,

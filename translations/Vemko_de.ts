@@ -1442,6 +1442,10 @@
             <source>The test message was accepted by %1.</source>
             <translation>Die Testnachricht wurde von %1 angenommen.</translation>
         </message>
+        <message>
+            <source>The attachment %1 of %2 cannot be read.</source>
+            <translation>Der Anhang %1 von %2 kann nicht gelesen werden.</translation>
+        </message>
     </context>
     <context>
         <name>RunHistoryWindow</name>

@@ -1,5 +1,7 @@
 #include "DraftStore.h"
 
+#include "PrivateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -20,8 +21,7 @@ const QString kAttachments = QStringLiteral("attachments");
 
 QString DraftStore::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/Corvane Software/Vemko/draft.json");
+    return PrivateFiles::dataFolder() + QStringLiteral("/draft.json");
 }
 
 std::optional<Draft> DraftStore::load() const
@@ -45,14 +45,16 @@ std::optional<Draft> DraftStore::load() const
 
 bool DraftStore::save(const Draft& draft) const
 {
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (folder == PrivateFiles::dataFolder() ? !PrivateFiles::makeDataFolder() : !QDir().mkpath(folder))
         return false;
     const QJsonObject object{{kSubject, draft.subject},
                              {kHtml, draft.html},
                              {kPage, draft.pageAddress},
                              {kAttachments, QJsonArray::fromStringList(draft.attachments)}};
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
+    // A new file would take the umask's permissions; a replaced one keeps its own.
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PrivateFiles::kFile))
         return false;
     file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
     return file.commit();

@@ -2,6 +2,7 @@
 
 #include "WindowConventions.h"
 
+#include "CsvField.h"
 #include "SingleLine.h"
 
 #include <QFileDialog>
@@ -15,14 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-/// One CSV field (RFC 4180): quoted when it holds a separator, a quote or a line break.
-QString csvField(const QString& value)
-{
-    if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\n') && !value.contains(u'\r'))
-        return value;
-    return u'"' + QString(value).replace(QLatin1String("\""), QLatin1String("\"\"")) + u'"';
-}
 
 struct Row
 {
@@ -47,7 +40,7 @@ QList<Row> rowsOf(const SendJournal::Run& run)
             row.reply = last->reply;
             row.queueId = last->queueId;
         }
-        if (run.unanswered.contains(address, Qt::CaseInsensitive))
+        if (run.isUnanswered(address))
             row.outcome = SendJournal::outcomeName(SendJournal::Outcome::Uncertain);
         rows.append(row);
     }

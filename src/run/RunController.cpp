@@ -557,7 +557,7 @@ void RunController::restore(const SendJournal::Run& run)
     for (const Person& person : run.queue) {
         const QString address = person.primaryAddress().value_or(QString());
         const std::optional<SendJournal::Entry> last = run.lastOutcome(address);
-        if (run.unanswered.contains(address, Qt::CaseInsensitive))
+        if (run.isUnanswered(address))
             m_sent.addUncertain(person, address,
                                 tr("The message may have gone: the run ended before the server answered."));
         else if (last && last->outcome == SendJournal::Outcome::Refused)

@@ -1,15 +1,19 @@
 #include "SendJournal.h"
 
+#include "PrivateFiles.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QStandardPaths>
 
 #include <algorithm>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -50,27 +54,32 @@ std::optional<Person> personFrom(const QJsonValue& value)
 {
     const QJsonObject o = value.toObject();
     Person person;
-    for (const QJsonValue& email : o.value(QStringLiteral("emails")).toArray())
+    for (const QJsonValue& email : o.value(QLatin1String("emails")).toArray())
         if (email.isString())
             person.emails.append(email.toString());
     if (person.emails.isEmpty())
         return std::nullopt;
-    person.primaryEmail =
-        std::clamp<qsizetype>(o.value(QStringLiteral("primary")).toInt(), 0, person.emails.size() - 1);
-    person.formattedName = o.value(QStringLiteral("formattedName")).toString();
-    person.firstName = o.value(QStringLiteral("firstName")).toString();
-    person.lastName = o.value(QStringLiteral("lastName")).toString();
-    person.uid = o.value(QStringLiteral("uid")).toString();
-    for (const QJsonValue& field : o.value(QStringLiteral("fields")).toArray()) {
+    person.primaryEmail = std::clamp<qsizetype>(o.value(QLatin1String("primary")).toInt(), 0, person.emails.size() - 1);
+    person.formattedName = o.value(QLatin1String("formattedName")).toString();
+    person.firstName = o.value(QLatin1String("firstName")).toString();
+    person.lastName = o.value(QLatin1String("lastName")).toString();
+    person.uid = o.value(QLatin1String("uid")).toString();
+    for (const QJsonValue& field : o.value(QLatin1String("fields")).toArray()) {
         const QJsonArray pair = field.toArray();
         if (pair.size() == 2)
             person.fields.append({pair.at(0).toString(), pair.at(1).toString()});
     }
-    for (const QJsonValue& path : o.value(QStringLiteral("attachments")).toArray())
+    for (const QJsonValue& path : o.value(QLatin1String("attachments")).toArray())
         person.attachments.append(path.toString());
     // A journal without the folder allows no file: the check before sending refuses them.
     person.attachmentFolder = o.value(QStringLiteral("attachmentFolder")).toString();
     return person;
+}
+
+/// Read only where it is kept: an attempt's time is of no use, and a large run has many.
+QDateTime recordTime(const QJsonObject& record)
+{
+    return QDateTime::fromString(record.value(QLatin1String("time")).toString(), Qt::ISODateWithMs);
 }
 
 std::optional<SendJournal::Outcome> outcomeFrom(const QString& name)
@@ -93,6 +102,102 @@ bool endsWithEndRecord(const QString& path)
     const QByteArray last = file.read(tail).trimmed();
     const QByteArray line = last.mid(last.lastIndexOf('\n') + 1);
     return QJsonDocument::fromJson(line).object().value(QStringLiteral("type")).toString() == QLatin1String("end");
+}
+
+/// Addresses are one person when they are equal ignoring letter case, as on the sent list.
+QString addressKey(const QString& address)
+{
+    return address.toCaseFolded();
+}
+
+/// One line of a journal as read, before it is taken in the order of the lines.
+struct Record
+{
+    enum class Kind
+    {
+        Blank,
+        Unreadable,
+        Start,
+        Attempt,
+        Outcome,
+        Stop,
+        End
+    };
+    Kind kind = Kind::Blank;
+    QString address;
+    QString key; ///< the address's
+    SendJournal::Outcome outcome = SendJournal::Outcome::Accepted;
+    QString reply;
+    QString queueId;
+    QDateTime time;
+    QString text; ///< the subject of a start, how an end ended
+    QString group;
+    int version = 0;
+    QJsonArray queue;
+};
+
+Record recordFrom(const QByteArray& line)
+{
+    Record record;
+    if (line.trimmed().isEmpty())
+        return record;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    record.kind = Record::Kind::Unreadable;
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return record;
+    const QJsonObject o = document.object();
+    const QString type = o.value(QLatin1String("type")).toString();
+    const QString address = o.value(QLatin1String("address")).toString();
+    if (type == QLatin1String("start")) {
+        record.kind = Record::Kind::Start;
+        record.version = o.value(QLatin1String("version")).toInt();
+        record.time = recordTime(o);
+        record.text = o.value(QLatin1String("subject")).toString();
+        record.group = o.value(QLatin1String("group")).toString();
+        record.queue = o.value(QLatin1String("queue")).toArray();
+    } else if (type == QLatin1String("attempt") && !address.isEmpty()) {
+        record.kind = Record::Kind::Attempt;
+        record.address = address;
+        record.key = addressKey(address);
+    } else if (type == QLatin1String("outcome") && !address.isEmpty()) {
+        const std::optional<SendJournal::Outcome> outcome = outcomeFrom(o.value(QLatin1String("outcome")).toString());
+        if (!outcome)
+            return record;
+        record.kind = Record::Kind::Outcome;
+        record.address = address;
+        record.key = addressKey(address);
+        record.outcome = *outcome;
+        record.reply = o.value(QLatin1String("reply")).toString();
+        record.queueId = o.value(QLatin1String("queueId")).toString();
+        record.time = recordTime(o);
+    } else if (type == QLatin1String("end")) {
+        record.kind = Record::Kind::End;
+        record.text = o.value(QLatin1String("how")).toString();
+    } else if (type == QLatin1String("stop")) {
+        record.kind = Record::Kind::Stop;
+    }
+    return record;
+}
+
+/// Calls work(begin, end) on ranges that cover [0, count), each on a thread of its own when there is
+/// enough to share (a large run's journal is read at start, while the window waits).
+template<typename Work>
+void inParallel(qsizetype count, const Work& work)
+{
+    constexpr qsizetype kShared = 4096;
+    const qsizetype threads = count < kShared ? 1 : std::clamp<qsizetype>(std::thread::hardware_concurrency(), 1, 8);
+    const qsizetype step = std::max<qsizetype>(1, (count + threads - 1) / threads);
+    std::vector<std::jthread> others;
+    for (qsizetype begin = step; begin < count; begin += step) {
+        const qsizetype end = std::min(count, begin + step);
+        try {
+            others.emplace_back([&work, begin, end] { work(begin, end); });
+        } catch (const std::system_error&) { // no thread to be had: this one does it
+            work(begin, end);
+        }
+    }
+    work(0, std::min(count, step));
 }
 
 bool isFinal(SendJournal::Outcome outcome)
@@ -122,13 +227,10 @@ QString SendJournal::outcomeName(Outcome outcome)
 
 std::optional<QString> SendJournal::defaultFolder()
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
+    const QString data = PrivateFiles::dataFolder();
+    if (data.isEmpty() || !PrivateFiles::makeDataFolder(QStringLiteral("runs")))
         return std::nullopt;
-    const QString folder = base + QStringLiteral("/Corvane Software/Vemko/runs");
-    if (!QDir().mkpath(folder))
-        return std::nullopt;
-    return folder;
+    return data + QStringLiteral("/runs");
 }
 
 SendJournal::SendJournal(const QString& path)
@@ -145,7 +247,7 @@ std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const QSt
     for (int n = 2; QFile::exists(path); ++n)
         path = folder + QLatin1Char('/') + stamp + QLatin1Char('-') + QString::number(n) + kSuffix;
     std::unique_ptr<SendJournal> journal(new SendJournal(path));
-    if (!journal->m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::NewOnly))
+    if (!journal->m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::NewOnly, PrivateFiles::kFile))
         return nullptr;
     QJsonArray people;
     for (const Person& person : queue)
@@ -256,60 +358,91 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
 {
     Run run;
     run.path = path;
-    int unreadable = 0;
-    bool started = false;
-    QStringList problems;
-    const QList<QByteArray> lines = text.split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray& line = lines.at(i);
-        if (line.trimmed().isEmpty())
-            continue;
-        QJsonParseError error{};
-        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject()) {
-            ++unreadable;
-            continue;
+    QList<QByteArray> lines = text.split('\n');
+    // Lines are read on several threads; what they say is then taken in their order.
+    QList<Record> records(lines.size());
+    QByteArray* const lineAt = lines.data();
+    Record* const recordAt = records.data();
+    inParallel(lines.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i) {
+            recordAt[i] = recordFrom(lineAt[i]);
+            lineAt[i] = QByteArray();
         }
-        const QJsonObject record = document.object();
-        const QString type = record.value(QStringLiteral("type")).toString();
-        const QDateTime time =
-            QDateTime::fromString(record.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
-        const QString address = record.value(QStringLiteral("address")).toString();
-        if (type == QLatin1String("start") && !started) {
-            started = true;
-            const int version = record.value(QStringLiteral("version")).toInt();
-            if (version > kVersion)
-                problems << QCoreApplication::translate("SendJournal", "It was written by a newer version (%1).")
-                                .arg(version);
-            run.started = time;
-            run.subject = record.value(QStringLiteral("subject")).toString();
-            run.group = record.value(QStringLiteral("group")).toString();
-            for (const QJsonValue& value : record.value(QStringLiteral("queue")).toArray()) {
-                if (std::optional<Person> person = personFrom(value))
-                    run.queue.append(std::move(*person));
-                else
-                    ++unreadable;
-            }
-        } else if (type == QLatin1String("attempt") && !address.isEmpty()) {
-            run.unanswered.removeAll(address);
-            run.unanswered.append(address);
-        } else if (type == QLatin1String("outcome") && !address.isEmpty()) {
-            const std::optional<Outcome> outcome = outcomeFrom(record.value(QStringLiteral("outcome")).toString());
-            if (!outcome) {
+    });
+    int unreadable = 0;
+    QStringList problems;
+    Record* const past = recordAt + records.size();
+    Record* const start =
+        std::find_if(recordAt, past, [](const Record& record) { return record.kind == Record::Kind::Start; });
+    std::jthread freeing;
+    if (start != past) {
+        if (start->version > kVersion)
+            problems << QCoreApplication::translate("SendJournal", "It was written by a newer version (%1).")
+                            .arg(start->version);
+        run.started = start->time;
+        run.subject = start->text;
+        run.group = start->group;
+        QList<std::optional<Person>> people(start->queue.size());
+        std::optional<Person>* const personAt = people.data();
+        inParallel(people.size(), [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i)
+                personAt[i] = personFrom(start->queue.at(i));
+        });
+        run.queue.reserve(people.size());
+        for (std::optional<Person>& person : people) {
+            if (person)
+                run.queue.append(std::move(*person));
+            else
                 ++unreadable;
-                continue;
-            }
-            run.unanswered.removeAll(address);
-            run.outcomes.append({address, *outcome, record.value(QStringLiteral("reply")).toString(),
-                                 record.value(QStringLiteral("queueId")).toString(), time});
-        } else if (type == QLatin1String("end")) {
-            run.ended = true;
-            run.endedHow = record.value(QStringLiteral("how")).toString();
-        } else if (type != QLatin1String("stop")) {
+        }
+        // The queue's record is the largest by far; it is freed while the rest is taken in.
+        freeing = std::jthread([queue = std::move(start->queue)]() mutable { queue = QJsonArray(); });
+    }
+    // The attempts with no outcome after them, each with the number of its attempt so that they keep
+    // the order of their last attempt.
+    QHash<QString, std::pair<qsizetype, QString>> pending;
+    qsizetype attempts = 0;
+    for (Record& record : records) {
+        switch (record.kind) {
+        case Record::Kind::Blank:
+        case Record::Kind::Stop:
+            break;
+        case Record::Kind::Start:
+            if (&record != start)
+                ++unreadable;
+            break;
+        case Record::Kind::Unreadable:
             ++unreadable;
+            break;
+        case Record::Kind::Attempt:
+            pending.insert(record.key, {attempts++, std::move(record.address)});
+            break;
+        case Record::Kind::Outcome:
+            pending.remove(record.key);
+            run.m_lastOutcome.insert(record.key, run.outcomes.size());
+            run.outcomes.append({std::move(record.address), record.outcome, std::move(record.reply),
+                                 std::move(record.queueId), record.time});
+            break;
+        case Record::Kind::End:
+            run.ended = true;
+            run.endedHow = std::move(record.text);
+            break;
         }
     }
-    if (!started)
+    // Freeing what was read takes about as long as reading it: on as many threads.
+    inParallel(records.size(), [&](qsizetype begin, qsizetype end) {
+        for (qsizetype i = begin; i < end; ++i)
+            recordAt[i] = Record();
+    });
+    QList<std::pair<qsizetype, QString>> unanswered = pending.values();
+    std::sort(unanswered.begin(), unanswered.end());
+    for (auto& [attempt, address] : unanswered) {
+        run.m_unanswered.insert(addressKey(address));
+        run.unanswered.append(std::move(address));
+    }
+    for (const qsizetype last : std::as_const(run.m_lastOutcome))
+        ++run.m_counts[std::size_t(run.outcomes.at(last).outcome)];
+    if (start == past)
         problems.prepend(QCoreApplication::translate("SendJournal", "It has no start record."));
     if (unreadable > 0)
         problems << (unreadable == 1
@@ -321,41 +454,43 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
 
 std::optional<SendJournal::Entry> SendJournal::Run::lastOutcome(const QString& address) const
 {
-    for (auto it = outcomes.crbegin(); it != outcomes.crend(); ++it)
-        if (it->address.compare(address, Qt::CaseInsensitive) == 0)
-            return *it;
-    return std::nullopt;
+    const auto found = m_lastOutcome.constFind(addressKey(address));
+    if (found == m_lastOutcome.constEnd())
+        return std::nullopt;
+    return outcomes.at(*found);
+}
+
+bool SendJournal::Run::isUnanswered(const QString& address) const
+{
+    return m_unanswered.contains(addressKey(address));
 }
 
 int SendJournal::Run::count(Outcome outcome) const
 {
-    // Each address counts once, by its last outcome.
-    QSet<QString> seen;
-    int n = 0;
-    for (auto it = outcomes.crbegin(); it != outcomes.crend(); ++it) {
-        const QString key = it->address.toCaseFolded();
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        if (it->outcome == outcome)
-            ++n;
-    }
-    return n;
+    return m_counts.at(std::size_t(outcome));
+}
+
+bool SendJournal::Run::isRemaining(const Person& person) const
+{
+    const QString key = addressKey(person.primaryAddress().value_or(QString()));
+    const auto last = m_lastOutcome.constFind(key);
+    if (last != m_lastOutcome.constEnd() && isFinal(outcomes.at(*last).outcome))
+        return false;
+    return !m_unanswered.contains(key); // uncertain: the user decides
 }
 
 QList<Person> SendJournal::Run::remaining() const
 {
     QList<Person> people;
-    for (const Person& person : queue) {
-        const QString address = person.primaryAddress().value_or(QString());
-        const std::optional<Entry> last = lastOutcome(address);
-        if (last && isFinal(last->outcome))
-            continue;
-        if (unanswered.contains(address, Qt::CaseInsensitive))
-            continue; // uncertain: the user decides
-        people.append(person);
-    }
+    for (const Person& person : queue)
+        if (isRemaining(person))
+            people.append(person);
     return people;
+}
+
+bool SendJournal::Run::hasRemaining() const
+{
+    return std::any_of(queue.cbegin(), queue.cend(), [this](const Person& person) { return isRemaining(person); });
 }
 
 QList<SendJournal::Run> SendJournal::history(const QString& folder)
@@ -376,7 +511,7 @@ std::optional<SendJournal::Run> SendJournal::unfinished(const QString& folder)
             continue;
         Run run = read(folder + QLatin1Char('/') + *it);
         // A run cut off after its last outcome has nothing left to offer.
-        if (!run.ended && (!run.remaining().isEmpty() || !run.unanswered.isEmpty()))
+        if (!run.ended && (run.hasRemaining() || !run.unanswered.isEmpty()))
             return run;
     }
     return std::nullopt;

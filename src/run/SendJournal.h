@@ -4,8 +4,11 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -56,9 +59,22 @@ public:
 
         /// The last outcome recorded for the address (case-insensitive), if any.
         std::optional<Entry> lastOutcome(const QString& address) const;
+        /// Whether the address is one of the unanswered (case-insensitive).
+        bool isUnanswered(const QString& address) const;
+        /// The addresses whose last outcome is this one, each address counted once.
         int count(Outcome outcome) const;
         /// The people of the queue with no final outcome yet (accepted, refused or uncertain), in order.
         QList<Person> remaining() const;
+        bool hasRemaining() const;
+
+    private:
+        friend class SendJournal;
+        bool isRemaining(const Person& person) const;
+        // A journal of a large run is read at every start: each question above is one lookup, so
+        // reading and restoring it grow with its length, not with its square. parse() fills them.
+        QHash<QString, qsizetype> m_lastOutcome; ///< case-folded address -> index in outcomes
+        QSet<QString> m_unanswered;              ///< case-folded
+        std::array<int, 5> m_counts{};           ///< by Outcome
     };
 
     /// The folder of the journals: "Corvane Software/Vemko/runs" in the data folder; none when it

@@ -24,9 +24,12 @@ std::unique_ptr<LogFile>& processLog()
     return log;
 }
 
+// The log names the people mailed and the servers' replies: for the user alone, whatever the umask.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 bool ensureChild(QDir& parent, const QString& name)
 {
-    if (!parent.exists(name) && !parent.mkdir(name))
+    if (!parent.exists(name) && !parent.mkdir(name, kOwnerOnly | QFileDevice::ExeOwner))
         return false;
     return parent.cd(name);
 }
@@ -46,7 +49,7 @@ std::int16_t LogFile::open(const QString& path)
     m_file.reset();
     auto file = std::make_unique<QFile>(path);
     // Unbuffered and appending: every line is at the end of the file as soon as it is written.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kOwnerOnly))
         return kIoError;
     m_file = std::move(file);
     return writeMarker(QT_TRANSLATE_NOOP("LocalizedStrings", "[Logging starting at "));

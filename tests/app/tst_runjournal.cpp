@@ -201,6 +201,37 @@ private Q_SLOTS:
         QVERIFY(lines.at(1).endsWith(",550 no such user,\r"));
     }
 
+    // A list's names and a server's replies go into the export as they came; none of them may
+    // reach a spreadsheet as a formula.
+    void exportedCellsAreNeverFormulas()
+    {
+        QFile journal(runsFolder() + QStringLiteral("/20300101T000000000Z.jsonl"));
+        QVERIFY(journal.open(QIODevice::WriteOnly));
+        journal.write("{\"type\":\"start\",\"version\":1,\"time\":\"2030-01-01T00:00:00.000Z\",\"subject\":\"S\","
+                      "\"group\":\"G\",\"queue\":[{\"emails\":[\"a@x.org\"],\"primary\":0,"
+                      "\"formattedName\":\"=HYPERLINK(\\\"http://e.com\\\",\\\"x\\\")\"},"
+                      "{\"emails\":[\"b@x.org\"],\"primary\":0,\"formattedName\":\"@SUM(A1)\"},"
+                      "{\"emails\":[\"c@x.org\"],\"primary\":0,\"formattedName\":\"-5\"}]}\n"
+                      "{\"type\":\"outcome\",\"time\":\"2030-01-01T00:00:01.000Z\",\"address\":\"a@x.org\","
+                      "\"outcome\":\"refused\",\"reply\":\"+cmd|' /C calc'!A0\",\"queueId\":\"\\tQ1\"}\n"
+                      "{\"type\":\"end\",\"time\":\"2030-01-01T00:00:02.000Z\",\"how\":\"completed\"}\n");
+        journal.close();
+        m_controller->showRunHistory({});
+        RunHistoryWindow* history = m_controller->runHistoryWindow();
+        QVERIFY(history);
+        const QString csv = m_dir.filePath(QStringLiteral("formulas.csv"));
+        QVERIFY(history->exportCsv(csv));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 5);
+        QVERIFY2(lines.at(1).startsWith("a@x.org,\"'=HYPERLINK(\"\"http://e.com\"\",\"\"x\"\")\",refused,"),
+                 lines.at(1).constData());
+        QVERIFY2(lines.at(1).endsWith(",'+cmd|' /C calc'!A0,'\tQ1\r"), lines.at(1).constData());
+        QCOMPARE(lines.at(2), QByteArray("b@x.org,'@SUM(A1),not mailed,,,\r"));
+        QCOMPARE(lines.at(3), QByteArray("c@x.org,'-5,not mailed,,,\r"));
+    }
+
 private:
     static QString runsFolder() { return SendJournal::defaultFolder().value_or(QString()); }
 

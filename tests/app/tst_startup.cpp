@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +78,28 @@ private Q_SLOTS:
         QVERIFY(both.startsWith(first));
         QCOMPARE(both.count("[Logging starting at "), 2);
         QCOMPARE(both.count("[Logging stopping at "), 2);
+    }
+
+    // The real start tightens what an earlier version left readable to all, before it writes.
+    void startTightensVemkosFiles()
+    {
+        const QString dataHome = m_dir.path() + QStringLiteral("/tightened");
+        const QString log = logIn(dataHome);
+        QVERIFY(QDir().mkpath(QFileInfo(log).absolutePath()));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(QFile::setPermissions(log, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        ::umask(022);
+        QVERIFY(!runUntilSignal(dataHome, SIGTERM).startsWith("vemko did not"));
+        const auto mode = [](const QString& path) { return int(QFileInfo(path).permissions() & 0x0777); };
+        QCOMPARE(mode(log), 0x0600);
+        QCOMPARE(mode(QFileInfo(log).absolutePath()), 0x0700);
+        QCOMPARE(mode(dataHome + QStringLiteral("/Corvane Software")), 0x0700);
+        const QString conf =
+            QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Corvane Software/Vemko.conf");
+        QCOMPARE(mode(conf), 0x0600);
+        QCOMPARE(mode(QFileInfo(conf).absolutePath()), 0x0700);
     }
 
     void unwritableDataFolderStillStarts()

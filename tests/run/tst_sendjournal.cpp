@@ -119,6 +119,70 @@ private Q_SLOTS:
         QCOMPARE(run.damage, damage);
     }
 
+    // A run of 100,000 cut short: the reader must tell every person's state, however the records
+    // interleave, and an address's letter case never makes two people of one.
+    void aLargeRunIsReadWhole()
+    {
+        constexpr int n = 100'000;
+        QByteArray text = "{\"type\":\"start\",\"version\":1,\"time\":\"2030-01-01T10:00:00.000Z\",\"queue\":[";
+        for (int i = 0; i < n; ++i)
+            text += QByteArray(i ? "," : "") + "{\"emails\":[\"p" + QByteArray::number(i) + "@x.org\"],\"primary\":0}";
+        text += "]}\n";
+        const auto line = [&text](const char* type, int i, const char* outcome = nullptr, bool upper = false) {
+            const QByteArray address = (upper ? "P" : "p") + QByteArray::number(i) + "@x.org";
+            text += "{\"type\":\"" + QByteArray(type) + "\",\"time\":\"2030-01-01T10:00:01.000Z\",\"address\":\"" +
+                    address + "\"" + (outcome ? ",\"outcome\":\"" + QByteArray(outcome) + "\"" : QByteArray()) + "}\n";
+        };
+        // Nine in ten handled: every 10th refused, every 25th deferred then accepted, every 1000th
+        // attempted without an answer; outcomes of every 7th written in capitals.
+        int accepted = 0, refused = 0, unanswered = 0;
+        QStringList unansweredInOrder;
+        for (int i = 0; i < n - n / 10; ++i) {
+            line("attempt", i);
+            if (i % 1000 == 999) {
+                ++unanswered;
+                unansweredInOrder << QStringLiteral("p%1@x.org").arg(i);
+                continue;
+            }
+            if (i % 25 == 3) {
+                line("outcome", i, "deferred");
+                line("attempt", i);
+            }
+            const bool refuse = i % 10 == 0;
+            line("outcome", i, refuse ? "refused" : "accepted", i % 7 == 0);
+            ++(refuse ? refused : accepted);
+        }
+        // One of the unanswered tried again later, so that it moves to the end; then answered in
+        // capitals, so that it is no longer unanswered.
+        line("attempt", 999);
+        line("attempt", 1999);
+        line("outcome", 1999, "uncertain", true);
+        unansweredInOrder.removeOne(QStringLiteral("p999@x.org"));
+        unansweredInOrder.removeOne(QStringLiteral("p1999@x.org"));
+        unansweredInOrder << QStringLiteral("p999@x.org");
+        --unanswered;
+
+        const SendJournal::Run run = SendJournal::parse(text, QStringLiteral("large.jsonl"));
+        QCOMPARE(run.damage, QString());
+        QCOMPARE(run.queue.size(), n);
+        QCOMPARE(run.count(SendJournal::Outcome::Accepted), accepted);
+        QCOMPARE(run.count(SendJournal::Outcome::Refused), refused);
+        QCOMPARE(run.count(SendJournal::Outcome::Uncertain), 1);
+        QCOMPARE(run.count(SendJournal::Outcome::Deferred), 0); // each deferred one was accepted later
+        QCOMPARE(run.unanswered.size(), unanswered);
+        QCOMPARE(run.unanswered, unansweredInOrder);
+        QVERIFY(run.isUnanswered(QStringLiteral("P999@X.ORG")));
+        QVERIFY(!run.isUnanswered(QStringLiteral("p1999@x.org")));
+        QCOMPARE(run.lastOutcome(QStringLiteral("p28@x.org"))->outcome, SendJournal::Outcome::Accepted);
+        QCOMPARE(run.lastOutcome(QStringLiteral("p70@X.org"))->outcome, SendJournal::Outcome::Refused);
+        QVERIFY(!run.lastOutcome(QStringLiteral("p95000@x.org")));
+        const QList<Person> remaining = run.remaining();
+        QCOMPARE(remaining.size(), n / 10);
+        QCOMPARE(remaining.first().primaryAddress(), QStringLiteral("p90000@x.org"));
+        QCOMPARE(remaining.last().primaryAddress(), QStringLiteral("p99999@x.org"));
+        QVERIFY(run.hasRemaining());
+    }
+
     // A record after a cut line starts on a line of its own.
     void reopenEndsACutLineFirst()
     {
