@@ -69,7 +69,10 @@ std::optional<QString> PageLoader::getWebPageOrFile(const QString& fieldText)
     m_statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Relinking web page...")));
     // Relinked against the address as typed when Send was pressed, not lowercased: a field edited
     // while the fetch ran must not change the directory the references resolve against.
-    return relinkDownloadedPage(fieldText, *page);
+    std::optional<CleanedPage> prepared = preparePage(fieldText, *page);
+    if (!prepared)
+        return std::nullopt;
+    return std::move(prepared->html);
 }
 
 std::optional<QString> PageLoader::downloadPage(const QString& address)
@@ -134,4 +137,12 @@ std::optional<QString> relinkDownloadedPage(const QString& typedAddress, const Q
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QByteArray relinked(text.text(), text.length());
     return decodeStrictly(utf8, relinked);
+}
+
+std::optional<CleanedPage> preparePage(const QString& typedAddress, const QString& page)
+{
+    const std::optional<QString> relinked = relinkDownloadedPage(typedAddress, page);
+    if (!relinked)
+        return std::nullopt;
+    return cleanPage(*relinked);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageCleaner.h"
+
 #include <QObject>
 #include <QString>
 #include <chrono>
@@ -21,10 +23,9 @@ public:
     explicit PageLoader(StatusCallback statusMsg, QObject* parent = nullptr);
     ~PageLoader() override;
 
-    /// The relinked page named by the field's text, or none: for an empty field or one that does
-    /// not begin with "http://" or "https://" (letter case ignored, nothing reported), for a
-    /// failed fetch, and for a relinked page that is not valid UTF-8. A call made while a fetch
-    /// is under way answers none at once.
+    /// The relinked and cleaned page (see `preparePage`) named by the field's text, or none: for an empty field or one
+    /// that does not begin with "http://" or "https://" (letter case ignored, nothing reported), for a failed fetch,
+    /// and for a relinked page that is not valid UTF-8. A call made while a fetch is under way answers none at once.
     std::optional<QString> getWebPageOrFile(const QString& fieldText);
 
     /// The resource at the address, decoded as UTF-8, else as Mac OS Roman; none when the
@@ -53,3 +54,7 @@ private:
 /// `baseAddressForRelinking` for addresses longer than 255 bytes). The page ends at its first
 /// NUL; none when the relinked bytes are not valid UTF-8.
 std::optional<QString> relinkDownloadedPage(const QString& typedAddress, const QString& page);
+
+/// The downloaded page as it goes out: relinked as `relinkDownloadedPage` does, then cleaned of
+/// active content by `cleanPage`. None when relinking gives none.
+std::optional<CleanedPage> preparePage(const QString& typedAddress, const QString& page);

@@ -8,6 +8,16 @@
 
 using namespace std::chrono_literals;
 
+namespace {
+
+/// The whole document that the cleaner writes for a body of plain markup.
+QString document(const QString& body)
+{
+    return QStringLiteral("<html><head></head><body>") + body + QStringLiteral("</body></html>");
+}
+
+} // namespace
+
 /// Fetching and relinking a page against a real HTTP server on the loopback interface.
 class TestPageLoader : public QObject
 {
@@ -31,6 +41,7 @@ private Q_SLOTS:
     void sendPressedTwice();
     void secondSendWhileLoadingRefused();
     void relinkedPageNotUtf8();
+    void preparedPageRelinkedThenCleaned();
 
 private:
     QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
@@ -90,7 +101,8 @@ void TestPageLoader::addressInCapitals()
 
     const std::optional<QString> page = m_loader->getWebPageOrFile(typed);
     QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<img src=\"http://127.0.0.1:%1/DIR/img/logo.gif\"> caf\u00e9").arg(m_port));
+    QCOMPARE(*page,
+             document(QStringLiteral("<img src=\"http://127.0.0.1:%1/DIR/img/logo.gif\"> caf\u00e9").arg(m_port)));
     QCOMPARE(m_status,
              QStringList({QStringLiteral("Downloading \"%1\"").arg(lowered), QStringLiteral("Relinking web page...")}));
     QCOMPARE(requests(), QStringList{QStringLiteral("GET /dir/page.html")});
@@ -154,14 +166,14 @@ void TestPageLoader::latin1PageDecodedAsMacRoman()
     // 0xE9 does not begin valid UTF-8 here; in Mac OS Roman it is "È".
     const std::optional<QString> page = m_loader->getWebPageOrFile(url(QStringLiteral("/latin1.html")));
     QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<p>caf\u00c8</p><img src=\"%1\">").arg(url(QStringLiteral("/a.gif"))));
+    QCOMPARE(*page, document(QStringLiteral("<p>caf\u00c8</p><img src=\"%1\">").arg(url(QStringLiteral("/a.gif")))));
 }
 
 void TestPageLoader::pageCutAtNul()
 {
     const std::optional<QString> page = m_loader->getWebPageOrFile(url(QStringLiteral("/nul.html")));
     QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<p>before</p>"));
+    QCOMPARE(*page, document(QStringLiteral("<p>before</p>")));
 }
 
 void TestPageLoader::redirectFollowed()
@@ -169,7 +181,7 @@ void TestPageLoader::redirectFollowed()
     // Relinked against the address typed, not the one the server redirected to.
     const std::optional<QString> page = m_loader->getWebPageOrFile(url(QStringLiteral("/redirect")));
     QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/img/logo.gif"))));
+    QCOMPARE(*page, document(QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/img/logo.gif")))));
     QCOMPARE(requests(), QStringList({QStringLiteral("GET /redirect"), QStringLiteral("GET /dir/page.html")}));
 }
 
@@ -178,7 +190,8 @@ void TestPageLoader::longAddressRelinkedAgainstItsDirectory()
     const QString typed = url(QStringLiteral("/dir/page.html?q=") + QString(300, QLatin1Char('q')));
     const std::optional<QString> page = m_loader->getWebPageOrFile(typed);
     QVERIFY(page);
-    QCOMPARE(*page, QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/dir/img/logo.gif"))));
+    QCOMPARE(*page,
+             document(QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/dir/img/logo.gif")))));
 }
 
 void TestPageLoader::sendPressedTwice()
@@ -220,6 +233,18 @@ void TestPageLoader::relinkedPageNotUtf8()
     const QString shorter = QStringLiteral("<a href=\"%1\">").arg(reference.left(100));
     QCOMPARE(relinkDownloadedPage(QStringLiteral("http://host/dir/page.html"), shorter),
              QStringLiteral("<a href=\"http://host/dir/%1\">").arg(reference.left(100)));
+}
+
+void TestPageLoader::preparedPageRelinkedThenCleaned()
+{
+    // Relinking comes first, so a javascript: link stays one for the cleaner to find.
+    const QString page = QStringLiteral(
+        "<script src=\"x.js\"></script><a href=\"javascript:go()\">go</a><img src=\"logo.gif\" onerror=\"go()\">");
+    const std::optional<CleanedPage> prepared = preparePage(QStringLiteral("http://host/dir/page.html"), page);
+    QVERIFY(prepared);
+    QCOMPARE(prepared->html, document(QStringLiteral("<a>go</a><img src=\"http://host/dir/logo.gif\">")));
+    QCOMPARE(prepared->remoteImageHosts, QStringList{QStringLiteral("host")});
+    QCOMPARE(prepared->remoteImages, 1);
 }
 
 QTEST_GUILESS_MAIN(TestPageLoader)
