@@ -284,9 +284,20 @@ std::string attributeName(const GumboAttribute& attribute)
     return isWritableName(name) ? name : std::string();
 }
 
+/// Control characters that a parser would not read back as they are (it turns them into U+FFFD
+/// and a carriage return into a line feed).
+bool isUnreadableControl(char c)
+{
+    return (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\f') || c == 0x7f;
+}
+
 void appendEscaped(std::string& out, std::string_view text, bool inAttribute)
 {
     for (const char c : text) {
+        if (isUnreadableControl(c)) {
+            out += "&#" + std::to_string(static_cast<unsigned char>(c)) + ";";
+            continue;
+        }
         switch (c) {
         case '&':
             out += "&amp;";
@@ -318,6 +329,20 @@ void appendCss(std::string& out, std::string_view css, bool raw)
         const char c = css[i];
         if (c == '<' && raw) {
             out += "\\3c ";
+            continue;
+        }
+        if (c == '\r' && raw) {
+            out += '\n'; // what CSS takes it for
+            continue;
+        }
+        if (isUnreadableControl(c) && raw) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            const auto code = static_cast<unsigned char>(c);
+            out += '\\';
+            if (code >= 16)
+                out += kHex[code >> 4];
+            out += kHex[code & 15];
+            out += ' ';
             continue;
         }
         if (raw)

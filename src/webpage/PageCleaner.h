@@ -28,5 +28,7 @@ struct CleanedPage
 /// stylesheet that would open a tag is followed by a line break; a tag is filled in only where it
 /// stands in the page's text. `<img src="pixel.gif?id={to}">` never carries an address.
 ///
-/// Cleaning a cleaned page gives the same page.
+/// A cleaned page read again holds none of what is taken out. Where a parser reads it back as the
+/// same tree (not every tree that broken markup makes reads back so), cleaning it again gives the
+/// same page.
 CleanedPage cleanPage(const QString& html);

@@ -119,6 +119,8 @@ void TestPageCleaner::cleansBody_data()
         "<svg viewbox=\"0 0 1 1\"><lineargradient id=\"g\"/><foreignObject><p>x</p></foreignObject></svg>",
         "<svg viewBox=\"0 0 1 1\"><linearGradient "
         "id=\"g\"></linearGradient><foreignObject><p>x</p></foreignObject></svg>");
+    row("control characters as references", "<p title=\"&#1;x&#13;\">a&#127;b</p>",
+        "<p title=\"&#1;x&#13;\">a&#127;b</p>");
     row("void elements", "a<br>b<hr><img src=\"x\">", "a<br>b<hr><img src=\"x\">");
 }
 
