@@ -176,9 +176,13 @@ bool hasPairCharacter(std::string_view text)
     return false;
 }
 
+/// A fragment stays on the page; a reference with a scheme ("data:", "javascript:", "mailto:",
+/// "http:") resolves to itself, so it is left out of the table rather than entered as itself.
+/// Judged on the key the table would hold: the reference's first 255 bytes.
 bool isLinkedOut(std::string_view reference)
 {
-    return startsWithNoCase(reference, "#") || startsWithNoCase(reference, "mailto:");
+    reference = reference.substr(0, FixedString::kCapacity);
+    return (!reference.empty() && reference[0] == '#') || hasScheme(reference);
 }
 
 /// Eight bytes at a time. With `folded`, every byte counts with its 0x20 bit set: a capital and

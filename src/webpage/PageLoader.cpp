@@ -253,10 +253,11 @@ PageOutcome PageLoader::pageFrom(const QByteArray& bytes) const
     if (!page)
         return PageOutcome::failed(tr("the page is neither UTF-8 nor Mac OS Roman text"));
     m_statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Relinking web page...")));
-    std::optional<QString> relinked = relinkDownloadedPage(m_typed, *page);
-    if (!relinked)
+    std::optional<CleanedPage> prepared = preparePage(m_typed, *page);
+    if (!prepared)
         return PageOutcome::failed(tr("the relinked page is not valid UTF-8"));
-    return PageOutcome::fetched(std::move(*relinked));
+    return PageOutcome::fetched(std::move(prepared->html), prepared->remoteImages,
+                                std::move(prepared->remoteImageHosts));
 }
 
 bool PageLoader::isInternal(const QHostAddress& address) const
@@ -345,4 +346,12 @@ std::optional<QString> relinkDownloadedPage(const QString& typedAddress, const Q
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QByteArray relinked(text.text(), text.length());
     return decodeStrictly(utf8, relinked);
+}
+
+std::optional<CleanedPage> preparePage(const QString& typedAddress, const QString& page)
+{
+    const std::optional<QString> relinked = relinkDownloadedPage(typedAddress, page);
+    if (!relinked)
+        return std::nullopt;
+    return cleanPage(*relinked);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AddressScope.h"
+#include "PageCleaner.h"
 #include "PageOutcome.h"
 
 #include <QByteArray>
@@ -118,3 +119,7 @@ std::optional<QString> redirectProblem(const QUrl& from, const QUrl& to);
 /// `baseAddressForRelinking` for addresses longer than 255 bytes). The page ends at its first
 /// NUL; none when the relinked bytes are not valid UTF-8.
 std::optional<QString> relinkDownloadedPage(const QString& typedAddress, const QString& page);
+
+/// The downloaded page as it goes out: relinked as `relinkDownloadedPage` does, then cleaned of
+/// active content by `cleanPage`. None when relinking gives none.
+std::optional<CleanedPage> preparePage(const QString& typedAddress, const QString& page);

@@ -94,7 +94,27 @@ std::size_t countOccurrences(std::string_view text, std::string_view needle)
     return count;
 }
 
+bool isSchemeByte(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '-' ||
+           c == '.';
+}
+
 } // namespace
+
+bool hasScheme(std::string_view reference)
+{
+    if (reference.empty() ||
+        !((reference[0] >= 'a' && reference[0] <= 'z') || (reference[0] >= 'A' && reference[0] <= 'Z')))
+        return false;
+    for (std::size_t i = 1; i < reference.size(); ++i) {
+        if (reference[i] == ':')
+            return true;
+        if (!isSchemeByte(reference[i]))
+            return false;
+    }
+    return false;
+}
 
 ParsedUrl::ParsedUrl(const FixedString& address)
 {
@@ -131,6 +151,8 @@ FixedString resolveReference(const FixedString& pageAddress, int schemeCode, con
 
 FixedString resolveReference(const ParsedUrl& page, int schemeCode, const FixedString& reference)
 {
+    if (hasScheme(reference.view()))
+        return reference;
     const char* prefix = schemePrefix(schemeCode);
 
     FixedString r;
@@ -209,6 +231,8 @@ ResolvedReference ReferenceResolver::resolve(std::string_view reference) const
     const auto begins = [](std::string_view text, char first, char second) {
         return text.size() >= 2 && text[0] == first && text[1] == second;
     };
+    if (hasScheme(reference))
+        return {{}, reference};
     std::string_view r = reference;
     if (begins(r, '.', '/'))
         r.remove_prefix(2);

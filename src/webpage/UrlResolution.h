@@ -38,9 +38,15 @@ private:
     FixedStringList m_segments;
 };
 
-/// The absolute address of a reference written in the page at `pageAddress`. A reference holding
-/// "://" anywhere is absolute already; every other one is joined to the page's host and directory
-/// by plain text operations. The result is cut at 255 bytes.
+/// Whether the reference begins with a scheme and its ":" (RFC 3986: a letter, then letters,
+/// digits, "+", "-" and "."), as "data:", "javascript:", "mailto:", "tel:" and "cid:" do. Such a
+/// reference names something of its own and means the same on any page.
+bool hasScheme(std::string_view reference);
+
+/// The absolute address of a reference written in the page at `pageAddress`. A reference that
+/// begins with a scheme (see `hasScheme`) or holds "://" anywhere is absolute already and is
+/// answered as it is; every other one is joined to the page's host and directory by plain text
+/// operations. The result is cut at 255 bytes.
 FixedString resolveReference(const FixedString& pageAddress, int schemeCode, const FixedString& reference);
 /// The same, for callers that resolve many references against one page and parse it once.
 FixedString resolveReference(const ParsedUrl& page, int schemeCode, const FixedString& reference);

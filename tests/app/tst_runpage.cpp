@@ -79,7 +79,9 @@ private Q_SLOTS:
         QVERIFY(mainWindow()->sendButton()->isEnabled());
         QCOMPARE(mainWindow()->sendButton()->text(), QStringLiteral("Stop"));
         QTRY_COMPARE(FakeDelivery::sent.size(), 1);
-        QCOMPARE(FakeDelivery::sent.first().page, QStringLiteral("<p>The page</p>"));
+        // Cleaned, the page goes as a whole document.
+        QCOMPARE(FakeDelivery::sent.first().page,
+                 QStringLiteral("<html><head></head><body><p>The page</p></body></html>"));
         FakeDelivery::first().finish();
         QCOMPARE(m_statuses.last(), QStringLiteral("1 sent, 0 refused, 0 uncertain."));
     }

@@ -115,7 +115,7 @@ FixedStringList findDotLinks(const GrowableText& text, const ExtensionMappingTab
         word += forward.view();
         FixedString candidate;
         candidate.assign(word);
-        if (candidate.startsWithNoCase("#") || candidate.startsWithNoCase("mailto:"))
+        if (candidate.startsWithNoCase("#") || hasScheme(candidate.view()))
             continue;
         candidates.append(candidate);
     }
@@ -128,10 +128,10 @@ void findAttributeLinks(const FixedString& pageAddress, int schemeCode, const Gr
     for (const Row& row : kRows) {
         GrowableText value;
         while (copy.cutBetweenNoCase(row.start, row.end, value)) {
-            if (value.startsWithNoCase("#") || value.startsWithNoCase("mailto:"))
-                continue;
             FixedString key;
             key.assign(value.view());
+            if (key.startsWithNoCase("#") || hasScheme(key.view()))
+                continue;
             table.findOrInsert(key.view()).value = resolveReference(pageAddress, schemeCode, key);
         }
     }

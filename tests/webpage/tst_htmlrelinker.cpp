@@ -164,8 +164,16 @@ void TestHtmlRelinker::relinksPage_data()
         << QByteArray("<a href=\"#top\">t</a><a href=\"mailto:me@example.org\">m</a> \"mailto:you@example.org\"")
         << common
         << QByteArray("<a href=\"#top\">t</a><a href=\"mailto:me@example.org\">m</a> \"mailto:you@example.org\"");
-    QTest::newRow("javascript is relative") << QByteArray("<a href=\"javascript:show()\">j</a>") << common
-                                            << QByteArray("<a href=\"http://host/dir/javascript:show()\">j</a>");
+    QTest::newRow("schemes kept as they are")
+        << QByteArray("<a href=\"javascript:show()\">j</a><img src=\"data:image/gif;base64,R0lGOD/x.gif\">"
+                      "<a href='tel:+49301234'>t</a><img src=\"cid:logo.gif@x\"><a href=\"Mailto:a@b.html\">")
+        << common
+        << QByteArray("<a href=\"javascript:show()\">j</a><img src=\"data:image/gif;base64,R0lGOD/x.gif\">"
+                      "<a href='tel:+49301234'>t</a><img src=\"cid:logo.gif@x\"><a href=\"Mailto:a@b.html\">");
+    QTest::newRow("scheme-like dot-word in text kept") << QByteArray("see (cid:part.gif) and (x.gif)") << common
+                                                       << QByteArray("see (cid:part.gif) and (http://host/dir/x.gif)");
+    QTest::newRow("colon after a slash is relative")
+        << QByteArray("<img src=\"a/b:c.gif\">") << common << QByteArray("<img src=\"http://host/dir/a/b:c.gif\">");
     QTest::newRow("absolute unchanged") << QByteArray("<script src=\"https://other/x.js\"></script>") << common
                                         << QByteArray("<script src=\"https://other/x.js\"></script>");
     QTest::newRow("quoted dot-word in text") << QByteArray("Start at \"index.html\" please.") << common
@@ -227,6 +235,9 @@ void TestHtmlRelinker::findsDotLinks_data()
     QTest::newRow("capital table keys never match") << QByteArray("\"a.c\"") << QByteArray(".C") << QByteArray();
     QTest::newRow("fragment and mailto dropped")
         << QByteArray("\"#a.gif\" \"MailTo:x@y.org\"") << QByteArray() << QByteArray();
+    QTest::newRow("words with a scheme dropped")
+        << QByteArray("\"data:a.gif\" (tel:1.gif) \"https://h/x.gif\" \"a/b:c.gif\"") << QByteArray()
+        << QByteArray("a/b:c.gif");
     QTest::newRow("non-URL bytes refused") << QByteArray("\"a\xc3\xa9.gif\" \"a.g{f\"") << QByteArray() << QByteArray();
     QTest::newRow("every dot of a word") << QByteArray("\"a.b.gif\"") << QByteArray() << QByteArray("a.b.gif");
     QTest::newRow("duplicates kept") << QByteArray("(x.gif)(x.gif)") << QByteArray() << QByteArray("x.gif|x.gif");

@@ -9,6 +9,16 @@
 using namespace std::chrono_literals;
 using Kind = PageOutcome::Kind;
 
+namespace {
+
+/// The whole document that the cleaner writes for a body of plain markup.
+QString document(const QString& body)
+{
+    return QStringLiteral("<html><head></head><body>") + body + QStringLiteral("</body></html>");
+}
+
+} // namespace
+
 /// Fetching and relinking a page against a real HTTP server on the loopback interface, within the
 /// loader's limits: size, deadline and redirects.
 class TestPageLoader : public QObject
@@ -38,6 +48,7 @@ private Q_SLOTS:
     void longAddressRelinkedAgainstItsDirectory();
     void sendPressedTwice();
     void relinkedPageNotUtf8();
+    void preparedPageRelinkedThenCleaned();
 
 private:
     QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path); }
@@ -121,7 +132,8 @@ void TestPageLoader::addressInCapitals()
     QSignalSpy loading(m_loader.get(), &PageLoader::loadingChanged);
     const PageOutcome outcome = fetch(typed);
     QCOMPARE(outcome.kind, Kind::Page);
-    QCOMPARE(outcome.page, QStringLiteral("<img src=\"http://127.0.0.1:%1/DIR/img/logo.gif\"> caf\u00e9").arg(m_port));
+    QCOMPARE(outcome.page,
+             document(QStringLiteral("<img src=\"http://127.0.0.1:%1/DIR/img/logo.gif\"> caf\u00e9").arg(m_port)));
     QCOMPARE(m_status,
              QStringList({QStringLiteral("Downloading \"%1\"").arg(lowered), QStringLiteral("Relinking web page...")}));
     QCOMPARE(requests(), QStringList{QStringLiteral("GET /dir/page.html")});
@@ -214,7 +226,7 @@ void TestPageLoader::pagesUpToTheLimit()
     m_loader->setSizeLimit(100 * 1024);
     const PageOutcome outcome = fetch(url(path));
     QCOMPARE(outcome.kind, Kind::Page);
-    QCOMPARE(outcome.page, QString(100 * 1024, QLatin1Char('a')));
+    QCOMPARE(outcome.page, document(QString(100 * 1024, QLatin1Char('a'))));
 }
 
 void TestPageLoader::redirects_data()
@@ -269,7 +281,7 @@ void TestPageLoader::redirects()
                  qPrintable(outcome.reason));
     } else {
         QCOMPARE(outcome.kind, Kind::Page);
-        QCOMPARE(outcome.page, page);
+        QCOMPARE(outcome.page, document(page));
     }
     QCOMPARE(requests(), served);
 }
@@ -333,7 +345,7 @@ void TestPageLoader::newFetchReplacesTheOneUnderWay()
     m_loader->fetch(url(QStringLiteral("/nul.html")));
     QTest::qWait(2000); // past the slow page's answer
     QCOMPARE(answers.size(), 1);
-    QCOMPARE(answers.first().page, QStringLiteral("<p>before</p>"));
+    QCOMPARE(answers.first().page, document(QStringLiteral("<p>before</p>")));
 }
 
 void TestPageLoader::latin1PageDecodedAsMacRoman()
@@ -341,19 +353,19 @@ void TestPageLoader::latin1PageDecodedAsMacRoman()
     // 0xE9 does not begin valid UTF-8 here; in Mac OS Roman it is "È".
     const PageOutcome outcome = fetch(url(QStringLiteral("/latin1.html")));
     QCOMPARE(outcome.kind, Kind::Page);
-    QCOMPARE(outcome.page, QStringLiteral("<p>caf\u00c8</p><img src=\"%1\">").arg(url(QStringLiteral("/a.gif"))));
+    QCOMPARE(outcome.page, document(QStringLiteral("<p>caf\u00c8</p><img src=\"%1\">").arg(url(QStringLiteral("/a.gif")))));
 }
 
 void TestPageLoader::pageCutAtNul()
 {
-    QCOMPARE(fetch(url(QStringLiteral("/nul.html"))).page, QStringLiteral("<p>before</p>"));
+    QCOMPARE(fetch(url(QStringLiteral("/nul.html"))).page, document(QStringLiteral("<p>before</p>")));
 }
 
 void TestPageLoader::longAddressRelinkedAgainstItsDirectory()
 {
     const QString typed = url(QStringLiteral("/dir/page.html?q=") + QString(300, QLatin1Char('q')));
     QCOMPARE(fetch(typed).page,
-             QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/dir/img/logo.gif"))));
+             document(QStringLiteral("<img src=\"%1\"> caf\u00e9").arg(url(QStringLiteral("/dir/img/logo.gif")))));
 }
 
 void TestPageLoader::sendPressedTwice()
@@ -377,6 +389,18 @@ void TestPageLoader::relinkedPageNotUtf8()
     const QString shorter = QStringLiteral("<a href=\"%1\">").arg(reference.left(100));
     QCOMPARE(relinkDownloadedPage(QStringLiteral("http://host/dir/page.html"), shorter),
              QStringLiteral("<a href=\"http://host/dir/%1\">").arg(reference.left(100)));
+}
+
+void TestPageLoader::preparedPageRelinkedThenCleaned()
+{
+    // Relinking comes first, so a javascript: link stays one for the cleaner to find.
+    const QString page = QStringLiteral(
+        "<script src=\"x.js\"></script><a href=\"javascript:go()\">go</a><img src=\"logo.gif\" onerror=\"go()\">");
+    const std::optional<CleanedPage> prepared = preparePage(QStringLiteral("http://host/dir/page.html"), page);
+    QVERIFY(prepared);
+    QCOMPARE(prepared->html, document(QStringLiteral("<a>go</a><img src=\"http://host/dir/logo.gif\">")));
+    QCOMPARE(prepared->remoteImageHosts, QStringList{QStringLiteral("host")});
+    QCOMPARE(prepared->remoteImages, 1);
 }
 
 QTEST_GUILESS_MAIN(TestPageLoader)

@@ -119,8 +119,25 @@ void TestUrlResolution::resolvesReference_data()
     QTest::newRow("query") << page << QByteArray("?q=1") << QByteArray("http://host/a/b/?q=1");
     QTest::newRow("dot slash dropped once") << page << QByteArray("././x.gif") << QByteArray("http://host/a/b/./x.gif");
     QTest::newRow("every up counted") << page << QByteArray("../c/../x.gif") << QByteArray("http://host/./x.gif");
-    QTest::newRow("javascript") << page << QByteArray("javascript:go()")
-                                << QByteArray("http://host/a/b/javascript:go()");
+    // A reference with a scheme names something of its own: it is never joined to the page.
+    QTest::newRow("javascript") << page << QByteArray("javascript:go()") << QByteArray("javascript:go()");
+    QTest::newRow("data") << page << QByteArray("data:image/png;base64,iVBORw0KGgo=/..")
+                          << QByteArray("data:image/png;base64,iVBORw0KGgo=/..");
+    QTest::newRow("mailto") << page << QByteArray("mailto:ann@example.org?subject=Hi")
+                            << QByteArray("mailto:ann@example.org?subject=Hi");
+    QTest::newRow("tel") << page << QByteArray("tel:+49-30-1234") << QByteArray("tel:+49-30-1234");
+    QTest::newRow("cid") << page << QByteArray("cid:logo@example.org") << QByteArray("cid:logo@example.org");
+    QTest::newRow("scheme in capitals") << page << QByteArray("JaVaScRiPt:go()") << QByteArray("JaVaScRiPt:go()");
+    QTest::newRow("scheme with + - .") << page << QByteArray("view-source+x.y:z") << QByteArray("view-source+x.y:z");
+    QTest::newRow("one-letter scheme") << page << QByteArray("c:x") << QByteArray("c:x");
+    QTest::newRow("scheme not starting with a letter")
+        << page << QByteArray("1x:y") << QByteArray("http://host/a/b/1x:y");
+    QTest::newRow("empty scheme") << page << QByteArray(":x") << QByteArray("http://host/a/b/:x");
+    QTest::newRow("colon after a slash") << page << QByteArray("a/b:c") << QByteArray("http://host/a/b/a/b:c");
+    QTest::newRow("colon after a blank") << page << QByteArray(" javascript:go()")
+                                         << QByteArray("http://host/a/b/ javascript:go()");
+    QTest::newRow("dot slash before a scheme")
+        << page << QByteArray("./javascript:go()") << QByteArray("http://host/a/b/javascript:go()");
     QTest::newRow("no path") << QByteArray("http://host") << QByteArray("x.html") << QByteArray("http://host/x.html");
     QTest::newRow("no path, up") << QByteArray("http://host") << QByteArray("../x.html")
                                  << QByteArray("http://host/x.html");
