@@ -246,10 +246,10 @@ std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
     m.personalizeSubject = o.value(QStringLiteral("personalizeSubject")).toBool(true);
     for (const QJsonValue& value : o.value(QStringLiteral("attachments")).toArray()) {
         const QJsonObject file = value.toObject();
-        m.attachments.append({file.value(QStringLiteral("path")).toString(),
-                              qint64(file.value(QStringLiteral("size")).toDouble()),
-                              QDateTime::fromString(file.value(QStringLiteral("modified")).toString(), Qt::ISODateWithMs),
-                              QByteArray::fromHex(file.value(QStringLiteral("sha256")).toString().toLatin1())});
+        m.attachments.append(
+            {file.value(QStringLiteral("path")).toString(), qint64(file.value(QStringLiteral("size")).toDouble()),
+             QDateTime::fromString(file.value(QStringLiteral("modified")).toString(), Qt::ISODateWithMs),
+             QByteArray::fromHex(file.value(QStringLiteral("sha256")).toString().toLatin1())});
     }
     m.pageAddress = o.value(QStringLiteral("pageAddress")).toString();
     m.page = optionalText(o.value(QStringLiteral("page")));

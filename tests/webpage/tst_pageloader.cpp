@@ -353,7 +353,8 @@ void TestPageLoader::latin1PageDecodedAsMacRoman()
     // 0xE9 does not begin valid UTF-8 here; in Mac OS Roman it is "È".
     const PageOutcome outcome = fetch(url(QStringLiteral("/latin1.html")));
     QCOMPARE(outcome.kind, Kind::Page);
-    QCOMPARE(outcome.page, document(QStringLiteral("<p>caf\u00c8</p><img src=\"%1\">").arg(url(QStringLiteral("/a.gif")))));
+    QCOMPARE(outcome.page,
+             document(QStringLiteral("<p>caf\u00c8</p><img src=\"%1\">").arg(url(QStringLiteral("/a.gif")))));
 }
 
 void TestPageLoader::pageCutAtNul()
