@@ -45,6 +45,15 @@ Person member(int i)
     return person;
 }
 
+Mailing newsletter()
+{
+    Mailing mailing;
+    mailing.subject = QStringLiteral("Newsletter");
+    mailing.plainText = QStringLiteral("Dear {firstName},\n\nthe news of the month.");
+    mailing.html = QStringLiteral("<p>Dear {firstName},</p><p>the news of the month.</p>");
+    return mailing;
+}
+
 QByteArray record(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
@@ -78,7 +87,7 @@ std::optional<Expected> writeJournal(const QString& folder, int n)
     // The start record as the run writes it; the records after it are written here, without the
     // run's wait for the disk after each.
     const std::unique_ptr<SendJournal> journal =
-        SendJournal::begin(folder, QStringLiteral("Newsletter"), QStringLiteral("Everyone"), "digest", queue);
+        SendJournal::begin(folder, newsletter(), QStringLiteral("Everyone"), queue);
     if (!journal)
         return std::nullopt;
     const QString path = journal->path();

@@ -1351,6 +1351,10 @@
     <context>
         <name>RunController</name>
         <message>
+            <source>The mailing cannot go on: %1 Nothing was sent.</source>
+            <translation>Der Versand kann nicht fortgesetzt werden: %1 Es wurde nichts gesendet.</translation>
+        </message>
+        <message>
             <source>The web page could not be fetched: %1</source>
             <translation>Die Webseite konnte nicht geladen werden: %1</translation>
         </message>
@@ -1441,10 +1445,6 @@
         <message>
             <source>The test message was accepted by %1.</source>
             <translation>Die Testnachricht wurde von %1 angenommen.</translation>
-        </message>
-        <message>
-            <source>The attachment %1 of %2 cannot be read.</source>
-            <translation>Der Anhang %1 von %2 kann nicht gelesen werden.</translation>
         </message>
     </context>
     <context>
@@ -1951,6 +1951,10 @@
         <message>
             <source>The message is sent as plain text (Preferences ▸ Message ▸ Format).</source>
             <translation>Die Nachricht wird als reiner Text gesendet (Einstellungen ▸ Nachricht ▸ Format).</translation>
+        </message>
+        <message>
+            <source>The mailing goes on with the message it began with; changes apply to the next mailing.</source>
+            <translation>Der Versand wird mit der Nachricht fortgesetzt, mit der er begonnen hat; Änderungen gelten für den nächsten Versand.</translation>
         </message>
         <message>
             <source>Send without the web page?</source>

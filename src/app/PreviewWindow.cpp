@@ -4,7 +4,6 @@
 #include "MessageBrowser.h"
 #include "MessageComposer.h"
 #include "MessageParts.h"
-#include "MessageView.h"
 #include "SettingException.h"
 #include "WindowConventions.h"
 
@@ -41,10 +40,9 @@ MessageBrowser* browser(QWidget* parent, const QString& accessibleName)
 
 } // namespace
 
-PreviewWindow::PreviewWindow(const RunController& run, const MessageView& view, QWidget* parent)
+PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     : QWidget(parent, Qt::Window)
-    , m_run(run)
-    , m_view(view)
+    , m_source(std::move(source))
     , m_debounce(new QTimer(this))
 {
     setWindowTitle(tr("Preview"));
@@ -164,7 +162,7 @@ void PreviewWindow::showImagesNotice()
 void PreviewWindow::refresh()
 {
     m_debounce->stop();
-    m_recipients = m_run.previewRecipients();
+    m_recipients = m_source.recipients();
     const int count = static_cast<int>(m_recipients.size());
     m_index = count == 0 ? 0 : qBound(0, m_index, count - 1);
     m_previous->setEnabled(m_index > 0);
@@ -179,7 +177,7 @@ void PreviewWindow::refresh()
 
     DeliveryRequest request;
     try {
-        request = m_run.previewRequest(*recipient);
+        request = m_source.request(*recipient);
     } catch (const SettingException& e) {
         clearMessage(e.reason());
         return;
@@ -234,7 +232,7 @@ void PreviewWindow::refresh()
         m_pageBody->showHtml(page->text, inlineParts);
         m_tabs->addTab(m_pageBody, tr("Web Page"));
     }
-    const QString address = m_view.webPageAddress().trimmed();
+    const QString address = m_source.webPageAddress().trimmed();
     if (!page && !address.isEmpty()) {
         // The run fetches the page when it starts; until then the preview links to it.
         m_page->setText(

@@ -7,7 +7,6 @@
 #include <optional>
 
 class MessageBrowser;
-class MessageView;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -24,7 +23,16 @@ class PreviewWindow : public QWidget
 public:
     using Recipient = RunController::Recipient;
 
-    PreviewWindow(const RunController& run, const MessageView& view, QWidget* parent = nullptr);
+    /// Where the preview takes what it shows: whom a Send would mail, the message one of them would
+    /// get (built as the run builds it; may raise SettingException), and the page's address.
+    struct Source
+    {
+        std::function<QList<Recipient>()> recipients;
+        std::function<DeliveryRequest(const Recipient&)> request;
+        std::function<QString()> webPageAddress;
+    };
+
+    explicit PreviewWindow(Source source, QWidget* parent = nullptr);
 
     /// Shows the message again after a short pause, so that typing stays smooth; only while shown.
     void scheduleRefresh();
@@ -66,8 +74,7 @@ private:
     void clearMessage(const QString& problem);
     void showImagesNotice();
 
-    const RunController& m_run;
-    const MessageView& m_view;
+    Source m_source;
     QTimer* m_debounce;
     QList<Recipient> m_recipients;
     int m_index = 0;

@@ -20,6 +20,7 @@
 #include "PreviewWindow.h"
 #include "RecipientsWindow.h"
 #include "RunHistoryWindow.h"
+#include "SettingException.h"
 #include "SettingsCheck.h"
 #include "SetupPanel.h"
 #include "TagReplacement.h"
@@ -41,6 +42,12 @@
 using RunState = RunController::RunState;
 
 namespace {
+
+QString settingError(const SettingException& e)
+{
+    return fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")),
+                            {e.name(), e.reason()});
+}
 
 /// What a queue's own files come to, as the group question shows it.
 struct ListFilesSummary
@@ -100,11 +107,19 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
         m_plainCache.reset();
     });
 
-    m_run = std::make_unique<RunController>(m_defaults, std::move(factory), *this);
+    m_run = std::make_unique<RunController>(m_defaults, std::move(factory));
     m_recipientsWindow = std::make_unique<RecipientsWindow>(m_run->sentRecipientsModel());
     setUpPageLoader();
     connect(m_run.get(), &RunController::stateChanged, this, &VemkoController::followRunState);
-    connect(m_run.get(), &RunController::statusShown, this, &VemkoController::statusShown);
+    connect(m_run.get(), &RunController::statusShown, this, [this](const QString& line) {
+        showStatus(line);
+        Q_EMIT statusShown(line);
+    });
+    connect(m_run.get(), &RunController::progressChanged, this, &VemkoController::showProgress);
+    connect(m_run.get(), &RunController::recipientStarted, this, &VemkoController::showRecipient);
+    connect(m_run.get(), &RunController::clearRequested, this, &VemkoController::reset);
+    connect(m_run.get(), &RunController::alertRequested, this, &VemkoController::doAlert);
+    connect(m_run.get(), &RunController::beepRequested, this, &VemkoController::beep);
     connect(m_run.get(), &RunController::quitRequested, this, &VemkoController::terminate);
     connect(m_run.get(), &RunController::pageFailed, this, &VemkoController::onPageFailed);
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
@@ -211,9 +226,12 @@ void VemkoController::carryOut(MainWindow::Command command)
 
 void VemkoController::setUpSecondaryWindows()
 {
-    m_previewWindow = std::make_unique<PreviewWindow>(*m_run, *this);
+    m_previewWindow = std::make_unique<PreviewWindow>(
+        PreviewWindow::Source{[this] { return m_run->previewRecipients(fieldsRecipient()); },
+                              [this](const RunController::Recipient& recipient) { return previewRequest(recipient); },
+                              [this] { return webPageAddress(); }});
     connect(m_previewWindow.get(), &PreviewWindow::testRequested, this,
-            [this](const RunController::Recipient& recipient) { m_run->sendTestMessage(recipient); });
+            [this](const RunController::Recipient& recipient) { sendTestOf(recipient); });
     for (QWidget* window : std::initializer_list<QWidget*>{m_contactsWindow.get(), m_attachmentsWindow.get(),
                                                            m_preferencesWindow.get(), m_recipientsWindow.get()})
         installCloseShortcuts(window);
@@ -278,7 +296,7 @@ void VemkoController::send(SendOrigin origin)
     if (!m_mainWindow->isSendEnabled())
         return;
     if (m_run->state() != RunState::Idle) {
-        m_run->send(); // Stop
+        m_run->stop();
         return;
     }
     if (origin == SendOrigin::User && !confirmBeforeSending())
@@ -286,10 +304,102 @@ void VemkoController::send(SendOrigin origin)
     sendUnlessAlreadyMailed(origin);
 }
 
-void VemkoController::startRun(SendOrigin origin)
+void VemkoController::startRun(SendOrigin origin, bool withPage)
 {
     m_runOrigin = origin;
-    m_run->send();
+    Mailing mailing;
+    try {
+        mailing = makeMailing();
+    } catch (const SettingException& e) {
+        m_run->cannotStart(settingError(e));
+        return;
+    }
+    if (!withPage)
+        mailing.pageAddress.clear();
+    if (const Mailing* resumed = m_run->mailing(); resumed && resumed->digest() != mailing.digest())
+        statusMsg(tr("The mailing goes on with the message it began with; changes apply to the next mailing."));
+    m_run->start(std::move(mailing), fieldsRecipient());
+}
+
+Mailing VemkoController::makeMailing(bool withDigests) const
+{
+    Mailing mailing;
+    mailing.takeSettings(*m_defaults);
+    mailing.subject = subject();
+    mailing.plainText = plainText();
+    if (mailing.contentType == ContentType::Html)
+        mailing.html = html(mailing.characterSet);
+    for (const QString& path : attachments())
+        mailing.attachments.append(MailingAttachment::describe(path, withDigests));
+    mailing.pageAddress = webPageAddress();
+    return mailing;
+}
+
+RunController::Recipient VemkoController::fieldsRecipient() const
+{
+    RunController::Recipient recipient{recipientAddress(), recipientName(), {}};
+    // A person picked from the address book brings their own tags while the fields still name them.
+    if (m_chosenPerson && m_chosenPerson->emails.contains(recipient.address, Qt::CaseInsensitive))
+        recipient.person = *m_chosenPerson;
+    return recipient;
+}
+
+DeliveryRequest VemkoController::previewRequest(const RunController::Recipient& recipient) const
+{
+    Mailing mailing = makeMailing(false);
+    mailing.page = m_run->lastPage();
+    return mailing.requestFor(recipient, checkListFiles(recipient.person).paths);
+}
+
+QString VemkoController::getMessage() const
+{
+    return makeMailing(false).plainBodyFor(fieldsRecipient());
+}
+
+std::optional<QString> VemkoController::getHTMLMessage() const
+{
+    Mailing mailing = makeMailing(false);
+    mailing.html = html(mailing.characterSet);
+    return mailing.htmlBodyFor(fieldsRecipient());
+}
+
+void VemkoController::sendTestOf(const RunController::Recipient& recipient)
+{
+    try {
+        Mailing mailing = makeMailing();
+        mailing.page = m_run->lastPage();
+        m_run->sendTestMessage(mailing, recipient);
+    } catch (const SettingException& e) {
+        statusMsg(settingError(e));
+    }
+}
+
+void VemkoController::showProgress(const RunProgress& progress)
+{
+    ProgressBarIndicator& bar = m_mainWindow->progress();
+    using Kind = RunProgress::Kind;
+    switch (progress.kind) {
+    case Kind::Steps:
+        bar.setStyle(ProgressIndicator::Style::Bar);
+        bar.setIndeterminate(false);
+        bar.setMinValue(0);
+        bar.setMaxValue(progress.total);
+        bar.setDoubleValue(progress.done);
+        return;
+    case Kind::Busy:
+        bar.setStyle(ProgressIndicator::Style::Spinning);
+        bar.setIndeterminate(true);
+        bar.startAnimation();
+        return;
+    case Kind::Stopped:
+        bar.stopAnimation();
+        return;
+    case Kind::Done:
+        bar.setStyle(ProgressIndicator::Style::Spinning);
+        bar.setIndeterminate(true);
+        bar.stopAnimation();
+        return;
+    }
 }
 
 void VemkoController::onPageFailed(const QString& reason)
@@ -306,7 +416,7 @@ void VemkoController::onPageFailed(const QString& reason)
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this](int answer) {
         if (answer == QMessageBox::Yes && m_run->state() == RunState::Idle)
-            m_run->sendWithoutPage();
+            startRun(SendOrigin::User, false);
     });
     box->open();
 }
@@ -377,7 +487,7 @@ bool VemkoController::confirmBeforeSending()
         PreviewAnswer,
         CancelAnswer
     };
-    const QList<RunController::Recipient> recipients = m_run->previewRecipients();
+    const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
 
     // A tag written wrong would reach every recipient as written; a list's columns are tags too.
     QStringList fieldNames;
@@ -770,11 +880,6 @@ void VemkoController::showStatus(const QString& line)
     m_statusThrottle->changed();
 }
 
-ProgressIndicator& VemkoController::progress()
-{
-    return m_mainWindow->progress();
-}
-
 void VemkoController::beep()
 {
     QApplication::beep();
@@ -790,7 +895,7 @@ void VemkoController::onPersonChosen(const Person& person, const QString& addres
     // Only the user's own pick in the window fills the fields.
     if (m_contactsWindow->isActiveWindow()) {
         setRecipient(address, person.fullName());
-        m_run->setChosenPerson(person);
+        m_chosenPerson = person;
     }
 }
 
@@ -883,7 +988,7 @@ void VemkoController::openMailtoUrl(const QString& url)
     const auto known = std::find_if(people.cbegin(), people.cend(), [&address](const Person& person) {
         return person.emails.contains(address, Qt::CaseInsensitive);
     });
-    m_run->setChosenPerson(known != people.cend() ? std::optional<Person>(*known) : std::nullopt);
+    m_chosenPerson = known != people.cend() ? std::optional<Person>(*known) : std::nullopt;
     m_mainWindow->setRecipient(address, known != people.cend() ? known->fullName() : QString());
     if (mailto->to.size() > 1)
         statusMsg(tr("The link names %n recipients; only the first is in the address field.", nullptr,
@@ -927,14 +1032,14 @@ void VemkoController::sendTestToMe()
     std::optional<RunController::Recipient> recipient =
         m_previewWindow->isVisible() ? m_previewWindow->currentRecipient() : std::nullopt;
     if (!recipient) {
-        const QList<RunController::Recipient> recipients = m_run->previewRecipients();
+        const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
         if (recipients.isEmpty()) {
             statusMsg(tr("Nobody is left in the queue to send a test for."));
             return;
         }
         recipient = recipients.first();
     }
-    m_run->sendTestMessage(*recipient);
+    sendTestOf(*recipient);
 }
 
 void VemkoController::showPreview()
@@ -986,7 +1091,7 @@ bool VemkoController::selectPerson(const QString& address)
         if (person.emails.contains(address, Qt::CaseInsensitive)) {
             m_run->dropQueue();
             setRecipient(address, person.fullName());
-            m_run->setChosenPerson(person);
+            m_chosenPerson = person;
             return true;
         }
     }

@@ -4,7 +4,6 @@
 #include "BrowserCapture.h"
 #include "Delivery.h"
 #include "MainWindow.h"
-#include "MessageView.h"
 #include "RunController.h"
 #include "Throttle.h"
 
@@ -32,10 +31,11 @@ class RecipientsWindow;
 class RunHistoryWindow;
 class UserGuideWindow;
 
-/// The application's windows and commands around the run: it shows the main window's fields to
-/// the run (as its MessageView), follows the run's state with the Send/Stop button, hands the
-/// chosen person or group to the run, and carries out the menu commands.
-class VemkoController : public QObject, public MessageView
+/// The application's windows and commands around the run: at Send it makes the mailing from the
+/// main window's fields and the preferences and hands it to the run, shows what the run reports
+/// (its state on the Send/Stop button, its progress, status lines and questions), hands the chosen
+/// person or group to the run, and carries out the menu commands.
+class VemkoController : public QObject
 {
     Q_OBJECT
 
@@ -75,7 +75,7 @@ public:
     bool hasPeopleQueue() const { return m_run->hasPeopleQueue(); }
     const std::optional<QList<Person>>& peopleQueue() const { return m_run->peopleQueue(); }
     const RecipientList& sentRecipients() const { return m_run->sentRecipients(); }
-    void addRecipient(const QString& address) { m_run->addRecipient(address); }
+    void addRecipient(const QString& address) { m_run->addRecipient(address, subject()); }
     void resetRecipients() { m_run->resetRecipients(); }
     /// Puts the refused people back into the queue and sends at once; false when there are none.
     bool retryRefused();
@@ -85,25 +85,35 @@ public:
 
     ProgressBarIndicator& progressBar() const { return m_mainWindow->progress(); }
 
-    // Message bodies with the tags replaced for the recipient in the fields.
-    QString getMessage() const { return m_run->plainBody(); }
-    std::optional<QString> getHTMLMessage() const { return m_run->htmlBody(); }
+    /// The mailing a Send would make now, from the fields and the preferences (may raise
+    /// SettingException); without digests of the attachments unless asked, for the preview.
+    Mailing makeMailing(bool withDigests = true) const;
+    /// Whom the fields name, with the person picked from the address book while they name them.
+    RunController::Recipient fieldsRecipient() const;
+    /// The message the recipient would get now (may raise SettingException).
+    DeliveryRequest previewRequest(const RunController::Recipient& recipient) const;
 
-    // MessageView
-    QString recipientAddress() const override;
-    QString recipientName() const override;
-    void setRecipient(const QString& address, const QString& name) override;
-    void showRecipient(const QString& address, const QString& name) override;
-    QString subject() const override;
-    QString plainText() const override;
-    std::optional<QString> html(CharacterSet characterSet) const override;
-    QString webPageAddress() const override;
-    QStringList attachments() const override;
-    void showStatus(const QString& line) override;
-    ProgressIndicator& progress() override;
-    void clearComposition() override { reset(); }
-    void alert(const QString& text, const QString& informative) override { doAlert(text, informative); }
-    void beep() override;
+    // Message bodies with the tags replaced for the recipient in the fields.
+    QString getMessage() const;
+    std::optional<QString> getHTMLMessage() const;
+
+    // The fields of the main window.
+    QString recipientAddress() const;
+    QString recipientName() const;
+    void setRecipient(const QString& address, const QString& name);
+    /// The person of a group run under way, shown in the fields a moment later.
+    void showRecipient(const QString& address, const QString& name);
+    QString subject() const;
+    /// The message as plain text, tags not yet replaced.
+    QString plainText() const;
+    /// The message as HTML in the character set, tags not yet replaced; none when it cannot be
+    /// written in it.
+    std::optional<QString> html(CharacterSet characterSet) const;
+    QString webPageAddress() const;
+    QStringList attachments() const;
+    void showStatus(const QString& line);
+    /// The alert sound; tests stand in for it.
+    virtual void beep();
 
     // Recipient selection.
     void onPersonChosen(const Person& person, const QString& address);
@@ -185,6 +195,9 @@ Q_SIGNALS:
 
 private:
     void connectCommands();
+    void showProgress(const RunProgress& progress);
+    /// Send a Test to Me for the recipient, with the message as it is now.
+    void sendTestOf(const RunController::Recipient& recipient);
     void carryOut(MainWindow::Command command);
     void setUpSecondaryWindows();
     void followTheMessage();
@@ -192,7 +205,9 @@ private:
     void stopThenQuit();
     /// False, after asking, when the message would go to an address already mailed this session.
     void sendUnlessAlreadyMailed(SendOrigin origin);
-    void startRun(SendOrigin origin);
+    /// Makes the mailing of this press and starts the run with it; without the page when the user
+    /// chose to go on without one that could not be fetched.
+    void startRun(SendOrigin origin, bool withPage = true);
     void setUpPageLoader();
     /// A run the user started asks whether to go on without the page (the run has stopped).
     void onPageFailed(const QString& reason);
@@ -234,7 +249,8 @@ private:
     mutable std::optional<QString> m_plainCache;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
     std::function<bool(const QString& path)> m_logOpener;
-    std::optional<Group> m_queuedGroup; ///< the group the queue came from, for the question before sending
+    std::optional<Group> m_queuedGroup;   ///< the group the queue came from, for the question before sending
+    std::optional<Person> m_chosenPerson; ///< the person picked, while the fields name them
 
     std::unique_ptr<DraftStore> m_drafts;
     QTimer* m_draftTimer = nullptr;

@@ -1,10 +1,20 @@
 #pragma once
 
-#include "MessageView.h"
-
 #include "Throttle.h"
 
 class QProgressBar;
+
+/// The two looks of the window's progress indicator: a determinate bar during a group run, a
+/// spinning (busy) indicator otherwise.
+class ProgressIndicator
+{
+public:
+    enum class Style
+    {
+        Bar,
+        Spinning
+    };
+};
 
 /// The progress indicator over a QProgressBar: a determinate bar, or a busy bar while a spinning
 /// indicator animates; a stopped spinning indicator, or a bar over nothing, is hidden.
@@ -13,14 +23,14 @@ class ProgressBarIndicator : public ProgressIndicator
 public:
     explicit ProgressBarIndicator(QProgressBar* bar);
 
-    void setStyle(Style style) override;
-    void setIndeterminate(bool indeterminate) override;
-    void setMinValue(double value) override;
-    void setMaxValue(double value) override;
-    double maxValue() const override { return m_max; }
-    void setDoubleValue(double value) override;
-    void startAnimation() override;
-    void stopAnimation() override;
+    void setStyle(Style style);
+    void setIndeterminate(bool indeterminate);
+    void setMinValue(double value);
+    void setMaxValue(double value);
+    double maxValue() const { return m_max; }
+    void setDoubleValue(double value);
+    void startAnimation();
+    void stopAnimation();
 
     Style style() const { return m_style; }
     bool isIndeterminate() const { return m_indeterminate; }

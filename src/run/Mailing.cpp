@@ -42,13 +42,15 @@ std::optional<QString> optionalText(const QJsonValue& value)
 
 } // namespace
 
-MailingAttachment MailingAttachment::describe(const QString& path)
+MailingAttachment MailingAttachment::describe(const QString& path, bool withDigest)
 {
     MailingAttachment attachment;
     attachment.path = path;
     const QFileInfo info(path);
     attachment.size = info.size();
     attachment.modified = info.lastModified().toUTC();
+    if (!withDigest)
+        return attachment;
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (file.open(QIODevice::ReadOnly) && hash.addData(&file))
@@ -76,6 +78,24 @@ void Mailing::takeSettings(const Preferences& preferences)
     messagesPerHour = preferences.messagesPerHour();
     reuseConnection = preferences.reuseConnection();
     completionAction = preferences.completionAction();
+}
+
+void Mailing::adoptSettings(const Mailing& fresh)
+{
+    from = fresh.from;
+    fromName = fresh.fromName;
+    server = fresh.server;
+    port = fresh.port;
+    useSSL = fresh.useSSL;
+    loginMechanism = fresh.loginMechanism;
+    username = fresh.username;
+    trustedCertificatesFile = fresh.trustedCertificatesFile;
+    continueAfterRefusal = fresh.continueAfterRefusal;
+    retryDelays = fresh.retryDelays;
+    pauseSeconds = fresh.pauseSeconds;
+    messagesPerHour = fresh.messagesPerHour;
+    reuseConnection = fresh.reuseConnection;
+    completionAction = fresh.completionAction;
 }
 
 namespace {
@@ -117,11 +137,15 @@ QString Mailing::plainBodyFor(const MailingRecipient& recipient) const
 
 std::optional<QString> Mailing::htmlBodyFor(const MailingRecipient& recipient) const
 {
+    if (!html)
+        return std::nullopt; // and no getter is asked
     return htmlWithTags(html, tagGetters(*this, recipient, subjectFor(recipient)));
 }
 
 std::optional<QString> Mailing::pageBodyFor(const MailingRecipient& recipient) const
 {
+    if (!page)
+        return std::nullopt;
     return htmlWithTags(page, tagGetters(*this, recipient, subjectFor(recipient)));
 }
 

@@ -23,8 +23,8 @@ struct MailingAttachment
     QDateTime modified;
     QByteArray sha256; ///< empty when the file could not be read
 
-    /// The file at path as it is now; its digest read in full.
-    static MailingAttachment describe(const QString& path);
+    /// The file at path as it is now; its digest read in full when asked.
+    static MailingAttachment describe(const QString& path, bool withDigest = true);
     bool operator==(const MailingAttachment&) const = default;
 };
 
@@ -76,6 +76,9 @@ struct Mailing
     /// Takes the sender, the server and the run's settings from the preferences; raises
     /// SettingException for a required one that is missing, as Send reports it.
     void takeSettings(const Preferences& preferences);
+    /// Takes the sender, server and run settings of another mailing, keeping this one's message: a
+    /// run taken up again goes on with the message it began with over the settings as they are now.
+    void adoptSettings(const Mailing& fresh);
 
     /// The recipient's message, tags replaced, with their own files as checked before sending. May
     /// raise SettingException (a tag whose value is required is empty). The password getter is the

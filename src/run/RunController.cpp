@@ -4,7 +4,6 @@
 #include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
-#include "MessageView.h"
 #include "Preferences.h"
 #include "SettingException.h"
 #include "SingleLine.h"
@@ -35,12 +34,10 @@ QString nameAndAddress(const QString& name, const QString& address)
 
 } // namespace
 
-RunController::RunController(std::shared_ptr<Preferences> preferences, DeliveryFactory factory, MessageView& view,
-                             QObject* parent)
+RunController::RunController(std::shared_ptr<Preferences> preferences, DeliveryFactory factory, QObject* parent)
     : QObject(parent)
     , m_preferences(std::move(preferences))
     , m_factory(std::move(factory))
-    , m_view(view)
     , m_clock(std::make_unique<SystemRunClock>())
     , m_model(std::make_unique<SentRecipientsModel>(m_sent))
 {
@@ -65,26 +62,43 @@ void RunController::setState(RunState state)
 
 // ---- Starting and stopping --------------------------------------------------------------------
 
-void RunController::send()
+void RunController::start(Mailing mailing, const Recipient& fieldsRecipient)
 {
-    switch (m_state) {
-    case RunState::Idle:
-        begin(true);
+    if (m_state != RunState::Idle)
         return;
-    case RunState::FetchingPage:
-    case RunState::Sending:
-    case RunState::Waiting:
-        stop();
-        return;
-    case RunState::Stopping:
-        return; // one press at a time: the last message is finishing
+    // A resumed run sends what it began with; anything else sends the mailing of this press.
+    if (!m_inRun || !m_mailing) {
+        m_mailing = std::make_shared<Mailing>(std::move(mailing));
+    } else {
+        // A file attached to every message must still be the one the first of them carried.
+        if (const std::optional<QString> changed = m_mailing->changedAttachment()) {
+            statusMsg(tr("The mailing cannot go on: %1 Nothing was sent.").arg(*changed));
+            return;
+        }
+        m_mailing->adoptSettings(mailing);
     }
+    m_fieldsRecipient = fieldsRecipient;
+    begin();
 }
 
-void RunController::sendWithoutPage()
+void RunController::cannotStart(const QString& reason)
 {
-    if (m_state == RunState::Idle)
-        begin(false);
+    if (m_state != RunState::Idle)
+        return;
+    statusMsg(reason);
+    endRun(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing stopped at ")) + standardDateDescription() +
+           QStringLiteral("]"));
+}
+
+void RunController::setHeld(bool held)
+{
+    if (m_held == held)
+        return;
+    m_held = held;
+    if (!m_held && m_nextHeldBack) {
+        m_nextHeldBack = false;
+        next();
+    }
 }
 
 void RunController::stop()
@@ -103,12 +117,12 @@ void RunController::stop()
     }
 }
 
-void RunController::begin(bool withPage)
+void RunController::begin()
 {
     m_groupRun = m_queue.has_value();
     if (!m_groupRun) {
-        const QString address = m_view.recipientAddress();
-        const QString name = m_view.recipientName();
+        const QString address = m_fieldsRecipient.address;
+        const QString name = m_fieldsRecipient.name;
         try {
             if (address.isEmpty())
                 throw SettingException(
@@ -124,8 +138,12 @@ void RunController::begin(bool withPage)
             statusMsg(settingError(e));
             return;
         }
-        Person person;
-        person.formattedName = name;
+        // A person picked from the address book brings their own tags while the fields name them.
+        Person person = m_fieldsRecipient.person;
+        if (!person.emails.contains(address, Qt::CaseInsensitive)) {
+            person = Person();
+            person.formattedName = name;
+        }
         person.emails = {address};
         person.primaryEmail = 0;
         m_single = {person};
@@ -137,11 +155,12 @@ void RunController::begin(bool withPage)
     // mailed: the answer may come at once or from the event loop.
     setState(RunState::FetchingPage);
     const quint64 request = ++m_pageRequest;
-    if (!withPage || !m_pageSource) {
-        onPage(PageOutcome::none());
+    // The page of a resumed run was fetched when it began.
+    if (m_mailing->page || m_mailing->pageAddress.isEmpty() || !m_pageSource) {
+        onPage(m_mailing->page ? PageOutcome::fetched(*m_mailing->page) : PageOutcome::none());
         return;
     }
-    m_pageSource(m_view.webPageAddress(), [run = QPointer<RunController>(this), request](const PageOutcome& outcome) {
+    m_pageSource(m_mailing->pageAddress, [run = QPointer<RunController>(this), request](const PageOutcome& outcome) {
         if (run && request == run->m_pageRequest && run->m_state == RunState::FetchingPage)
             run->onPage(outcome);
     });
@@ -152,13 +171,14 @@ void RunController::onPage(const PageOutcome& outcome)
     ++m_pageRequest;
     switch (outcome.kind) {
     case PageOutcome::Kind::NoPage:
-        m_page.reset();
+        m_mailing->page.reset();
         break;
     case PageOutcome::Kind::Page:
-        m_page = outcome.page;
+        m_mailing->page = outcome.page;
+        m_lastPage = outcome.page;
         break;
     case PageOutcome::Kind::Failed:
-        m_page.reset();
+        m_mailing->page.reset();
         statusMsg(tr("The web page could not be fetched: %1").arg(singleLine(outcome.reason)));
         stopped();
         Q_EMIT pageFailed(outcome.reason);
@@ -181,19 +201,9 @@ void RunController::startSending()
     m_attempt = 0;
     setState(RunState::Sending);
     statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending mail.")));
-    m_preferences->synchronize();
-    ProgressIndicator& progress = m_view.progress();
-    if (m_groupRun) {
-        progress.setStyle(ProgressIndicator::Style::Bar);
-        progress.setIndeterminate(false);
-        progress.setMinValue(0);
-        progress.setMaxValue(static_cast<double>(m_queue->size()));
-        progress.setDoubleValue(0);
-    } else {
-        progress.setStyle(ProgressIndicator::Style::Spinning);
-        progress.setIndeterminate(true);
-        progress.startAnimation();
-    }
+    m_progressTotal = m_groupRun ? int(m_queue->size()) : 0;
+    Q_EMIT progressChanged(m_groupRun ? RunProgress{RunProgress::Kind::Steps, 0, m_progressTotal}
+                                      : RunProgress{RunProgress::Kind::Busy, 0, 0});
     next();
 }
 
@@ -208,6 +218,11 @@ void RunController::next()
 {
     if (m_state == RunState::Stopping) {
         stopped();
+        return;
+    }
+    // While the user is asked something about the run, no new message starts.
+    if (m_held) {
+        m_nextHeldBack = true;
         return;
     }
     QList<Person>& queue = runQueue();
@@ -253,7 +268,7 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
         delay = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(*at)));
         why = tr("Hourly limit reached; the next message goes at %1.").arg(clockTime(*at));
     }
-    const int pause = m_preferences->pauseSeconds();
+    const int pause = m_mailing->pauseSeconds;
     if (!delay && pause > 0 && m_lastSendEnd.isValid()) {
         const qint64 left = now.msecsTo(m_lastSendEnd.addSecs(pause));
         if (left > 0) {
@@ -266,7 +281,7 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
 
 std::optional<QDateTime> RunController::hourlyLimitLifts() const
 {
-    const int perHour = m_preferences->messagesPerHour();
+    const int perHour = m_mailing->messagesPerHour;
     const qsizetype recent = qsizetype(m_recentSends.size());
     if (perHour <= 0 || recent < perHour)
         return std::nullopt;
@@ -279,7 +294,7 @@ std::optional<QDateTime> RunController::hourlyLimitLifts() const
 bool RunController::pacingAhead() const
 {
     // As pacingDelay would see it now; later, when this message is out, a wait can only be shorter.
-    return m_preferences->pauseSeconds() > 0 || hourlyLimitLifts();
+    return m_mailing->pauseSeconds > 0 || hourlyLimitLifts();
 }
 
 void RunController::deliverHead()
@@ -292,9 +307,8 @@ void RunController::deliverHead()
     const Person person = queue.first();
     const QString address = *person.primaryAddress();
     if (m_groupRun) {
-        ProgressIndicator& progress = m_view.progress();
-        progress.setDoubleValue(progress.maxValue() - static_cast<double>(queue.size()) + 1);
-        m_view.showRecipient(address, person.fullName());
+        Q_EMIT progressChanged({RunProgress::Kind::Steps, m_progressTotal - int(queue.size()) + 1, m_progressTotal});
+        Q_EMIT recipientStarted(address, person.fullName());
     }
     // A recipient's own files are checked here, before any connection, against the folder their
     // list allows files from: a refused one refuses the person, whose message never goes without it.
@@ -316,8 +330,10 @@ void RunController::deliverHead()
     }
     DeliveryRequest request;
     try {
-        const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person} : fieldsRecipient();
-        request = messageRequest(recipient, files.paths);
+        const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person}
+                                               : Recipient{address, m_fieldsRecipient.name, person};
+        request = m_mailing->requestFor(recipient, files.paths);
+        request.password = [self = QPointer<const RunController>(this)] { return self ? self->password() : QString(); };
     } catch (const SettingException& e) {
         statusMsg(settingError(e));
         stopped();
@@ -337,7 +353,7 @@ void RunController::deliverHead()
             m_journal->attempt(address);
     };
     m_recentSends.push_back(m_clock->now());
-    request.keepConnectionOpen = m_groupRun && queue.size() > 1 && m_preferences->reuseConnection() && !pacingAhead();
+    request.keepConnectionOpen = m_groupRun && queue.size() > 1 && m_mailing->reuseConnection && !pacingAhead();
     delivery->send(request, *this,
                    whenDone([](RunController& run, const DeliveryOutcome& outcome) { run.onOutcome(outcome); }));
 }
@@ -369,7 +385,7 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
         m_sent.addRefused(person, address, outcome.reason);
         m_model->reload();
         ++m_countRefused;
-        if (m_groupRun && m_preferences->continueAfterRefusal())
+        if (m_groupRun && m_mailing->continueAfterRefusal)
             next();
         else
             stopped();
@@ -399,7 +415,7 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
 
 void RunController::retryLater(const DeliveryOutcome& outcome)
 {
-    const QList<int> delays = m_preferences->retryDelays();
+    const QList<int> delays = m_mailing->retryDelays;
     if (m_state == RunState::Stopping || m_attempt >= delays.size()) {
         m_attempt = 0;
         statusMsg(tr("Message not sent: %1").arg(outcome.reason));
@@ -418,11 +434,7 @@ void RunController::retryLater(const DeliveryOutcome& outcome)
 
 void RunController::completed()
 {
-    ProgressIndicator& progress = m_view.progress();
-    progress.setStyle(ProgressIndicator::Style::Spinning);
-    progress.setIndeterminate(true);
-    progress.startAnimation();
-    progress.stopAnimation();
+    Q_EMIT progressChanged({RunProgress::Kind::Done, 0, 0});
     if (m_groupRun)
         m_queue.reset();
     m_single.clear();
@@ -430,18 +442,18 @@ void RunController::completed()
     endRun(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing completed at ")) +
            standardDateDescription() + QStringLiteral("]"));
     m_inRun = false;
+    const CompletionAction action = m_mailing->completionAction;
     if (m_lastAccepted) {
-        const CompletionAction action = m_preferences->completionAction();
         if (action == CompletionAction::Quit)
             Q_EMIT quitRequested();
         else if (action == CompletionAction::ClearMessage)
-            m_view.clearComposition();
+            Q_EMIT clearRequested();
     }
 }
 
 void RunController::stopped()
 {
-    m_view.progress().stopAnimation();
+    Q_EMIT progressChanged({RunProgress::Kind::Stopped, 0, 0});
     m_single.clear();
     // A single run is over; a group run resumes with its queue at the next Send, in this launch or
     // the next one.
@@ -510,30 +522,12 @@ SendJournal::Outcome RunController::journalOutcome(DeliveryOutcome::Kind kind)
     return SendJournal::Outcome::Failed;
 }
 
-QByteArray RunController::messageDigest() const
-{
-    // Enough to tell, later, whether a resumed run still sends the same message.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(m_view.subject().toUtf8());
-    hash.addData(m_view.plainText().toUtf8());
-    hash.addData(m_view.html(CharacterSet::Utf8).value_or(QString()).toUtf8());
-    for (const QString& path : m_view.attachments()) {
-        const QFileInfo file(path);
-        hash.addData(path.toUtf8());
-        const QByteArray facts =
-            QByteArray::number(file.size()) + ' ' + QByteArray::number(file.lastModified().toMSecsSinceEpoch());
-        hash.addData(facts);
-    }
-    return hash.result();
-}
-
 void RunController::startJournal()
 {
     closeJournal(QStringLiteral("abandoned"));
     if (m_journalFolder.isEmpty())
         return;
-    m_journal = SendJournal::begin(m_journalFolder, m_view.subject(), m_groupRun ? m_groupName : QString(),
-                                   messageDigest(), runQueue());
+    m_journal = SendJournal::begin(m_journalFolder, *m_mailing, m_groupRun ? m_groupName : QString(), runQueue());
     if (!m_journal)
         statusMsg(tr("The run's journal cannot be written in %1; a crash could lose what was sent.")
                       .arg(singleLine(m_journalFolder)));
@@ -569,6 +563,9 @@ void RunController::restore(const SendJournal::Run& run)
     m_queue = run.remaining();
     m_groupName = run.group;
     m_inRun = true;
+    // The message the run began with; a journal of an older version has none, and the run then
+    // takes the mailing of the next Send.
+    m_mailing = run.mailing ? std::make_shared<Mailing>(*run.mailing) : nullptr;
     m_countSent = run.count(SendJournal::Outcome::Accepted);
     m_countRefused = run.count(SendJournal::Outcome::Refused);
     m_countUncertain = run.count(SendJournal::Outcome::Uncertain) + int(run.unanswered.size());
@@ -606,9 +603,9 @@ void RunController::filterPeopleByRecipients()
     m_queue = std::move(kept);
 }
 
-void RunController::addRecipient(const QString& address)
+void RunController::addRecipient(const QString& address, const QString& subject)
 {
-    m_sent.addSent(address, m_clock->now(), m_view.subject());
+    m_sent.addSent(address, m_clock->now(), subject);
     m_model->appended();
     // A run's rows reach the views in bursts, and all of them when it ends; any other at once.
     if (!isRunning())
@@ -630,134 +627,7 @@ QString RunController::password() const
     return *m_password;
 }
 
-DeliveryRequest RunController::serverRequest() const
-{
-    DeliveryRequest request;
-    request.from = m_preferences->getFrom();
-    request.fromName = m_preferences->getFromName();
-    request.server = m_preferences->getServer();
-    request.port = m_preferences->getPort();
-    request.useSSL = m_preferences->useSSL();
-    request.loginMechanism = m_preferences->getSelectedLoginMechanism();
-    if (request.loginMechanism != LoginMechanism::None)
-        request.username = m_preferences->getUsername();
-    request.trustedCertificatesFile = m_preferences->trustedCertificatesFile();
-    if (isRunning()) {
-        // Read once per run, and forgotten when it ends.
-        QPointer<const RunController> self(this);
-        request.password = [self] { return self ? self->password() : QString(); };
-    } else {
-        // A test outside any run keeps the password only as long as its own request.
-        auto password = std::make_shared<std::optional<QString>>();
-        request.password = [password, preferences = m_preferences] {
-            if (!*password)
-                *password = preferences->getPassword();
-            return **password;
-        };
-    }
-    return request;
-}
-
-RunController::Recipient RunController::fieldsRecipient() const
-{
-    Recipient recipient{m_view.recipientAddress(), m_view.recipientName(), {}};
-    // A person picked from the address book brings their own tags while the fields still name them.
-    if (m_chosenPerson && m_chosenPerson->emails.contains(recipient.address, Qt::CaseInsensitive))
-        recipient.person = *m_chosenPerson;
-    return recipient;
-}
-
-DeliveryRequest RunController::messageRequest(const Recipient& recipient, const QStringList& personFiles) const
-{
-    DeliveryRequest request = serverRequest();
-    request.to = recipient.address;
-    request.toName = recipient.name;
-    request.subject = subjectFor(recipient);
-    request.contentType = m_preferences->getSelectedContentType();
-    request.characterSet = m_preferences->getSelectedCharacterSet();
-    const TagGetters getters = tagGetters(recipient, request.subject);
-    if (request.contentType == ContentType::PlainText) {
-        request.plainBody = ::replaceTags(m_view.plainText(), getters);
-    } else if (request.contentType == ContentType::Html) {
-        request.htmlBody = htmlWithTags(m_view.html(request.characterSet), getters);
-        request.plainAlternative = m_preferences->plainTextAlternative();
-        if (request.plainAlternative)
-            request.plainBody = ::replaceTags(m_view.plainText(), getters);
-    }
-    request.pageHtml = htmlWithTags(m_page, getters);
-    request.attachments = m_view.attachments() + personFiles;
-    return request;
-}
-
-QString RunController::subjectFor(const Recipient& recipient) const
-{
-    const QString subject = m_view.subject();
-    if (!m_preferences->personalizeSubject())
-        return subject;
-    // "{subject}" in the subject is the subject as typed.
-    return ::replaceTags(subject, tagGetters(recipient, subject));
-}
-
-TagGetters RunController::tagGetters(const Recipient& recipient, const QString& subject) const
-{
-    const auto required = [](const QString& text, const char* name, const char* reasonKey) {
-        if (text.isEmpty())
-            throw SettingException(QString::fromLatin1(name), localizedString(reasonKey));
-        return text;
-    };
-    TagGetters getters{[address = recipient.address, required] {
-                           return required(address, "NoRecipientsEmail",
-                                           QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                             "The 'Recipient Address:' value has not been specified."));
-                       },
-                       [name = recipient.name, required] {
-                           return required(name, "NoRecipientsName",
-                                           QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                             "The 'Recipients Name:' value has not been specified."));
-                       },
-                       [this] { return m_preferences->getFrom(); }, [this] { return m_preferences->getFromName(); },
-                       [subject] { return subject; }};
-    getters.firstName = recipient.person.firstName;
-    getters.lastName = recipient.person.lastName;
-    getters.fields = recipient.person.fields;
-    return getters;
-}
-
-std::optional<QString> RunController::htmlWithTags(const std::optional<QString>& html, const TagGetters& getters)
-{
-    if (!html)
-        return std::nullopt;
-    // In HTML a value is text, not markup: "Tom & Jerry <tj>" must show as written.
-    return ::replaceTags(*html, getters, [](const QString& value) { return value.toHtmlEscaped(); });
-}
-
-QString RunController::replaceTags(const QString& text) const
-{
-    const Recipient recipient = fieldsRecipient();
-    return ::replaceTags(text, tagGetters(recipient, subjectFor(recipient)));
-}
-
-QString RunController::plainBody() const
-{
-    return replaceTags(m_view.plainText());
-}
-
-std::optional<QString> RunController::htmlBody() const
-{
-    const Recipient recipient = fieldsRecipient();
-    return htmlWithTags(m_view.html(m_preferences->getSelectedCharacterSet()),
-                        tagGetters(recipient, subjectFor(recipient)));
-}
-
-std::optional<QString> RunController::pageBody() const
-{
-    if (!m_page)
-        return std::nullopt;
-    const Recipient recipient = fieldsRecipient();
-    return htmlWithTags(m_page, tagGetters(recipient, subjectFor(recipient)));
-}
-
-QList<RunController::Recipient> RunController::previewRecipients() const
+QList<RunController::Recipient> RunController::previewRecipients(const Recipient& fieldsRecipient) const
 {
     QList<Recipient> recipients;
     if (m_queue) {
@@ -765,14 +635,9 @@ QList<RunController::Recipient> RunController::previewRecipients() const
             if (const std::optional<QString> address = person.primaryAddress())
                 recipients.append({*address, person.fullName(), person});
     } else {
-        recipients.append(fieldsRecipient());
+        recipients.append(fieldsRecipient);
     }
     return recipients;
-}
-
-DeliveryRequest RunController::previewRequest(const Recipient& recipient) const
-{
-    return messageRequest(recipient, checkListFiles(recipient.person).paths);
 }
 
 // ---- Deliveries ---------------------------------------------------------------------------------
@@ -799,11 +664,34 @@ Delivery::Done RunController::whenDone(std::function<void(RunController&, const 
 
 // ---- The test message -------------------------------------------------------------------------
 
+DeliveryRequest RunController::serverRequest(const Mailing& mailing) const
+{
+    DeliveryRequest request;
+    request.from = mailing.from;
+    request.fromName = mailing.fromName;
+    request.server = mailing.server;
+    request.port = mailing.port;
+    request.useSSL = mailing.useSSL;
+    request.loginMechanism = mailing.loginMechanism;
+    request.username = mailing.username;
+    request.trustedCertificatesFile = mailing.trustedCertificatesFile;
+    // A test outside any run keeps the password only as long as its own request.
+    auto password = std::make_shared<std::optional<QString>>();
+    request.password = [password, preferences = m_preferences] {
+        if (!*password)
+            *password = preferences->getPassword();
+        return **password;
+    };
+    return request;
+}
+
 void RunController::testEmail()
 {
     DeliveryRequest request;
     try {
-        request = serverRequest();
+        Mailing settings;
+        settings.takeSettings(*m_preferences);
+        request = serverRequest(settings);
     } catch (const SettingException& e) {
         // Nothing was sent, so nothing may say otherwise.
         statusMsg(settingError(e));
@@ -821,7 +709,7 @@ void RunController::testEmail()
         whenDone([from, server](RunController& run, const DeliveryOutcome& outcome) {
             if (outcome.kind == Kind::Accepted) {
                 run.statusMsg(tr("The test email was accepted by %1.").arg(singleLine(server)));
-                run.m_view.alert(
+                Q_EMIT run.alertRequested(
                     tr("The test email was accepted by %1.").arg(singleLine(server)),
                     tr("Check the email account for %1 to see if it was delivered.").arg(singleLine(from)));
             } else {
@@ -831,7 +719,7 @@ void RunController::testEmail()
         }));
 }
 
-void RunController::sendTestMessage(const Recipient& recipient)
+void RunController::sendTestMessage(const Mailing& mailing, const Recipient& recipient)
 {
     const CheckedListFiles files = checkListFiles(recipient.person);
     if (!files.passed()) {
@@ -840,11 +728,12 @@ void RunController::sendTestMessage(const Recipient& recipient)
     }
     DeliveryRequest request;
     try {
-        request = messageRequest(recipient, files.paths);
+        request = mailing.requestFor(recipient, files.paths);
     } catch (const SettingException& e) {
         statusMsg(settingError(e));
         return;
     }
+    request.password = serverRequest(mailing).password;
     Delivery* delivery = newDelivery();
     if (!delivery)
         return;
@@ -869,12 +758,11 @@ void RunController::statusMsg(const QString& text)
 {
     // Outside text (replies, names, addresses) may hold line breaks: one line, always.
     const QString line = singleLine(text);
-    m_view.showStatus(line);
     logStatusLine(line);
     Q_EMIT statusShown(line);
 }
 
 void RunController::beep()
 {
-    m_view.beep();
+    Q_EMIT beepRequested();
 }

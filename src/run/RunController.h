@@ -2,11 +2,11 @@
 
 #include "AddressBook.h"
 #include "Delivery.h"
+#include "Mailing.h"
 #include "PageOutcome.h"
 #include "RunClock.h"
 #include "SendJournal.h"
 #include "SentList.h"
-#include "TagReplacement.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,8 +15,22 @@
 #include <memory>
 #include <optional>
 
-class MessageView;
 class Preferences;
+
+/// How far a run has got, for the window's progress indicator.
+struct RunProgress
+{
+    enum class Kind
+    {
+        Steps,   ///< a group run: message `done` of `total` is under way
+        Busy,    ///< a run for one person: no steps to count
+        Stopped, ///< the run stopped (and may be resumed)
+        Done,    ///< the run completed
+    };
+    Kind kind = Kind::Done;
+    int done = 0;
+    int total = 0;
+};
 
 /// The owner of a mailing run: the people queue, the one run state, the sent list, retries and
 /// pacing. It starts one delivery at a time, and each delivery's outcome decides what follows:
@@ -56,14 +70,7 @@ public:
     };
     Q_ENUM(RunState)
 
-    /// Whom a message is for: the address, the name it goes to, and the person with their own tags
-    /// (first and last name, a list's columns) and attachments.
-    struct Recipient
-    {
-        QString address;
-        QString name;
-        Person person;
-    };
+    using Recipient = MailingRecipient;
 
     /// Fetches the page named in the web-page field and calls `done` once with what came of it: at
     /// once or later, from the event loop.
@@ -72,8 +79,9 @@ public:
     /// Ends the fetch under way; its answer is no longer wanted.
     using PageCancel = std::function<void()>;
 
-    RunController(std::shared_ptr<Preferences> preferences, DeliveryFactory factory, MessageView& view,
-                  QObject* parent = nullptr);
+    /// The preferences are read for a test message and for the run's password, never for a run's
+    /// message or pace: those come with its Mailing.
+    RunController(std::shared_ptr<Preferences> preferences, DeliveryFactory factory, QObject* parent = nullptr);
     ~RunController() override;
 
     void setPageSource(PageSource source, PageCancel cancel = {})
@@ -99,13 +107,24 @@ public:
         return m_countSent + m_countRefused + m_countUncertain + int(m_groupRun && m_queue ? m_queue->size() : 0);
     }
 
-    /// The Send/Stop command: starts or resumes a run when idle, stops a running one.
-    void send();
-    /// Starts or resumes a run when idle, as send() does, but sends no web page whatever the field
-    /// names (after the user chose to go on without the page that could not be fetched).
-    void sendWithoutPage();
+    /// Starts a run of the mailing when idle: to the queued group, else to the recipient of the
+    /// fields. A run that stopped and is taken up again sends the message it began with (the one a
+    /// journal holds, after a crash), with the settings of this mailing; its page is fetched first
+    /// unless it was fetched when the run began.
+    void start(Mailing mailing, const Recipient& fieldsRecipient);
     /// Stops the run: the message under way finishes; a wait or the page's fetch ends at once.
     void stop();
+    /// A run that could not be made (a setting is missing): the reason, then the stopped line and
+    /// the summary a script waits for; the queue stays as it is.
+    void cannotStart(const QString& reason);
+    /// While held (a question about the run is open), no new message starts; the one under way
+    /// finishes. Releasing goes on where the run was.
+    void setHeld(bool held);
+    bool isHeld() const { return m_held; }
+    /// The mailing of the run under way or stopped and resumable; none otherwise.
+    const Mailing* mailing() const { return m_inRun ? m_mailing.get() : nullptr; }
+    /// The page the last run fetched, for the preview.
+    const std::optional<QString>& lastPage() const { return m_lastPage; }
 
     /// The group's members, in order, leaving out those already mailed, refused or uncertain.
     void queueGroup(const Group& group);
@@ -119,31 +138,20 @@ public:
     const SentList& sentList() const { return m_sent; }
     const RecipientList& sentRecipients() const { return m_sent.sent(); }
     SentRecipientsModel* sentRecipientsModel() const { return m_model.get(); }
-    void addRecipient(const QString& address);
+    void addRecipient(const QString& address, const QString& subject = {});
     void resetRecipients();
     /// Drops from the queue everyone the sent list says to skip, with a line for each.
     void filterPeopleByRecipients();
 
     /// A test message to the sender's own address, outside any run, reporting its real outcome.
     void testEmail();
-    /// The recipient's real message, sent to the sender's own address with "[Test] " before the
-    /// subject; it touches neither the run, the queue nor the sent list. Reports testMessageFinished.
-    void sendTestMessage(const Recipient& recipient);
+    /// The recipient's real message of the mailing, sent to the sender's own address with "[Test] "
+    /// before the subject; it touches neither the run, the queue nor the sent list. Reports
+    /// testMessageFinished.
+    void sendTestMessage(const Mailing& mailing, const Recipient& recipient);
 
-    /// The person the user picked, while the fields name them; none drops it.
-    void setChosenPerson(const std::optional<Person>& person) { m_chosenPerson = person; }
     /// Whom a Send would mail: the queue's people in order, or the recipient in the fields.
-    QList<Recipient> previewRecipients() const;
-    /// The message the recipient would get, built exactly as the run builds it (may raise
-    /// SettingException).
-    DeliveryRequest previewRequest(const Recipient& recipient) const;
-
-    /// The text with the tags replaced for the recipient in the fields and the sender.
-    QString replaceTags(const QString& text) const;
-    /// The bodies of the message as the recipient in the fields would get them.
-    QString plainBody() const;
-    std::optional<QString> htmlBody() const;
-    std::optional<QString> pageBody() const;
+    QList<Recipient> previewRecipients(const Recipient& fieldsRecipient) const;
 
     /// Deliveries under way, the run's and a test message's.
     int openDeliveries() const { return m_openDeliveries; }
@@ -155,6 +163,14 @@ Q_SIGNALS:
     void stateChanged(RunController::RunState state);
     /// Every status message, as it is shown.
     void statusShown(const QString& message);
+    void progressChanged(const RunProgress& progress);
+    /// A group run's message for this person is under way.
+    void recipientStarted(const QString& address, const QString& name);
+    /// Completion action 2: the message should be emptied.
+    void clearRequested();
+    /// Something the user should see in a box of its own (a test message's result).
+    void alertRequested(const QString& text, const QString& informative);
+    void beepRequested();
     /// Completion action 1: the application should quit.
     void quitRequested();
     /// The web page could not be fetched (the reason is on the status line too): the run stopped
@@ -165,7 +181,7 @@ Q_SIGNALS:
 
 private:
     void setState(RunState state);
-    void begin(bool withPage);
+    void begin();
     void onPage(const PageOutcome& outcome);
     void startSending();
     void next();
@@ -180,14 +196,9 @@ private:
     std::optional<QDateTime> hourlyLimitLifts() const;
     /// Whether the run will wait before the message after the one just started.
     bool pacingAhead() const;
-    DeliveryRequest serverRequest() const;
-    Recipient fieldsRecipient() const;
-    /// The recipient's message, with their own files as checked (checkListFiles).
-    DeliveryRequest messageRequest(const Recipient& recipient, const QStringList& personFiles) const;
-    QString subjectFor(const Recipient& recipient) const;
+    /// The sender and server of the mailing, with a password read for this request only.
+    DeliveryRequest serverRequest(const Mailing& mailing) const;
     QString password() const;
-    TagGetters tagGetters(const Recipient& recipient, const QString& subject) const;
-    static std::optional<QString> htmlWithTags(const std::optional<QString>& html, const TagGetters& getters);
     QList<Person>& runQueue();
     /// A new delivery; none, said on the status line, when there is no mail transport.
     Delivery* newDelivery();
@@ -195,12 +206,10 @@ private:
     Delivery::Done whenDone(std::function<void(RunController&, const DeliveryOutcome&)> then);
     void startJournal();
     void closeJournal(const QString& how);
-    QByteArray messageDigest() const;
     static SendJournal::Outcome journalOutcome(DeliveryOutcome::Kind kind);
 
     std::shared_ptr<Preferences> m_preferences;
     DeliveryFactory m_factory;
-    MessageView& m_view;
     PageSource m_pageSource;
     PageCancel m_pageCancel;
     quint64 m_pageRequest = 0; ///< a new number for each fetch: an answer to an older one is ignored
@@ -213,8 +222,14 @@ private:
     std::optional<QList<Person>> m_queue; ///< a group's people, when one is queued
     QList<Person> m_single;               ///< the one recipient of a run from the fields
     bool m_groupRun = false;
-    std::optional<QString> m_page;
-    int m_attempt = 0; ///< retries of the person at the head so far
+    /// The run's mailing: made at Send, its page filled in once fetched, then never changed.
+    std::shared_ptr<Mailing> m_mailing;
+    Recipient m_fieldsRecipient; ///< for a run to one person
+    std::optional<QString> m_lastPage;
+    int m_progressTotal = 0;
+    bool m_held = false;
+    bool m_nextHeldBack = false; ///< the next message waits for the hold to end
+    int m_attempt = 0;           ///< retries of the person at the head so far
     bool m_lastAccepted = false;
     bool m_inRun = false; ///< a run is under way or stopped and resumable: its counts go on
     int m_countSent = 0;
@@ -223,7 +238,6 @@ private:
     std::deque<QDateTime> m_recentSends; ///< starts of the messages of the last hour, oldest first
     QDateTime m_lastSendEnd;
     mutable std::optional<QString> m_password; ///< read once per run
-    std::optional<Person> m_chosenPerson;
     QString m_groupName;
     QString m_journalFolder;
     std::unique_ptr<SendJournal> m_journal;

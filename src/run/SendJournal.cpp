@@ -134,6 +134,8 @@ struct Record
     QString group;
     int version = 0;
     QJsonArray queue;
+    QJsonObject mailing;
+    QByteArray digest;
 };
 
 Record recordFrom(const QByteArray& line)
@@ -156,6 +158,8 @@ Record recordFrom(const QByteArray& line)
         record.text = o.value(QLatin1String("subject")).toString();
         record.group = o.value(QLatin1String("group")).toString();
         record.queue = o.value(QLatin1String("queue")).toArray();
+        record.mailing = o.value(QLatin1String("mailing")).toObject();
+        record.digest = QByteArray::fromHex(o.value(QLatin1String("digest")).toString().toLatin1());
     } else if (type == QLatin1String("attempt") && !address.isEmpty()) {
         record.kind = Record::Kind::Attempt;
         record.address = address;
@@ -238,8 +242,8 @@ SendJournal::SendJournal(const QString& path)
 {
 }
 
-std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const QString& subject, const QString& group,
-                                                const QByteArray& digest, const QList<Person>& queue)
+std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const Mailing& mailing, const QString& group,
+                                                const QList<Person>& queue)
 {
     // The start time names the file; a second run in the same millisecond gets a suffix.
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
@@ -255,9 +259,10 @@ std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const QSt
     if (!journal->write({{QStringLiteral("type"), QStringLiteral("start")},
                          {QStringLiteral("version"), kVersion},
                          {QStringLiteral("time"), now()},
-                         {QStringLiteral("subject"), subject},
+                         {QStringLiteral("subject"), mailing.subject},
                          {QStringLiteral("group"), group},
-                         {QStringLiteral("digest"), QString::fromLatin1(digest.toHex())},
+                         {QStringLiteral("digest"), QString::fromLatin1(mailing.digest().toHex())},
+                         {QStringLiteral("mailing"), mailing.toJson()},
                          {QStringLiteral("queue"), people}}))
         return nullptr;
     return journal;
@@ -382,6 +387,10 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         run.started = start->time;
         run.subject = start->text;
         run.group = start->group;
+        run.digest = start->digest;
+        // Journals from before the mailing was kept whole have none: their run takes the draft.
+        if (!start->mailing.isEmpty())
+            run.mailing = Mailing::fromJson(start->mailing);
         QList<std::optional<Person>> people(start->queue.size());
         std::optional<Person>* const personAt = people.data();
         inParallel(people.size(), [&](qsizetype begin, qsizetype end) {

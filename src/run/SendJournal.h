@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AddressBook.h"
+#include "Mailing.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -15,7 +16,7 @@
 /// The record of one mailing run on disk, so that no crash, kill or power loss can make a later run
 /// mail someone twice. One file per run, "<start time>.jsonl" in the runs folder beside the log, one
 /// JSON object per line, appended and flushed to the disk (fsync) before the run takes its next step:
-///   {"type":"start", "version":1, "time", "subject", "group", "digest", "queue":[person…]}
+///   {"type":"start", "version":1, "time", "subject", "group", "digest", "mailing", "queue":[person…]}
 ///   {"type":"attempt", "time", "address"}             before the message's connection opens
 ///   {"type":"outcome", "time", "address", "outcome", "reply", "queueId"}
 ///   {"type":"stop", "time"}                            a stopped run, resumable
@@ -50,10 +51,12 @@ public:
         QDateTime started;
         QString subject;
         QString group;
-        QList<Person> queue;    ///< as queued when the run started, in order
-        QList<Entry> outcomes;  ///< in the order they happened
-        QStringList unanswered; ///< attempted, with no outcome after: the message may have gone
-        bool ended = false;     ///< completed, discarded or abandoned
+        QByteArray digest;              ///< the mailing's (Mailing::digest)
+        std::optional<Mailing> mailing; ///< the whole mailing; none in journals of older versions
+        QList<Person> queue;            ///< as queued when the run started, in order
+        QList<Entry> outcomes;          ///< in the order they happened
+        QStringList unanswered;         ///< attempted, with no outcome after: the message may have gone
+        bool ended = false;             ///< completed, discarded or abandoned
         QString endedHow;
         QString damage; ///< empty when every line could be read
 
@@ -82,8 +85,8 @@ public:
     static std::optional<QString> defaultFolder();
 
     /// Starts a new journal file in the folder; none (and nothing written) when it cannot be made.
-    static std::unique_ptr<SendJournal> begin(const QString& folder, const QString& subject, const QString& group,
-                                              const QByteArray& digest, const QList<Person>& queue);
+    static std::unique_ptr<SendJournal> begin(const QString& folder, const Mailing& mailing, const QString& group,
+                                              const QList<Person>& queue);
     /// Goes on writing an existing journal (a resumed run).
     static std::unique_ptr<SendJournal> reopen(const QString& path);
     ~SendJournal();

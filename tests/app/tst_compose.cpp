@@ -149,7 +149,7 @@ private Q_SLOTS:
                person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"),
                       {{QStringLiteral("Company"), QStringLiteral("Bakery")}})});
 
-        const QList<Recipient> recipients = m_controller->run().previewRecipients();
+        const QList<Recipient> recipients = m_controller->run().previewRecipients(m_controller->fieldsRecipient());
         QCOMPARE(recipients.size(), 2);
         PreviewWindow* preview = m_controller->previewWindow();
         m_controller->showPreview();
@@ -158,7 +158,7 @@ private Q_SLOTS:
             preview->showRecipient(i);
             previews << preview->composed();
             QCOMPARE(normalised(previews.last()),
-                     normalised(composeMessage(m_controller->run().previewRequest(recipients.at(i)))));
+                     normalised(composeMessage(m_controller->previewRequest(recipients.at(i)))));
         }
         QVERIFY(previews.at(0) != previews.at(1)); // each with their own tags
         QCOMPARE(readMessageParts(previews.at(1)).subject, QStringLiteral("Hello Bob Baker"));

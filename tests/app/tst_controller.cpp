@@ -424,9 +424,10 @@ private Q_SLOTS:
         queueTeam({"a@example.org", "b@example.org"});
         mainWindow()->setSubject(QStringLiteral("News for {toName}"));
         mainWindow()->message()->setPlainText(QStringLiteral("Dear {toName}"));
-        const QList<RunController::Recipient> recipients = m_controller->run().previewRecipients();
+        const QList<RunController::Recipient> recipients =
+            m_controller->run().previewRecipients(m_controller->fieldsRecipient());
         QCOMPARE(recipients.size(), 2);
-        m_controller->run().sendTestMessage(recipients.at(1));
+        m_controller->run().sendTestMessage(m_controller->makeMailing(), recipients.at(1));
         QCOMPARE(FakeDelivery::sent.size(), 1);
         QCOMPARE(FakeDelivery::sent.first().to, QStringLiteral("me@example.org"));
         QCOMPARE(FakeDelivery::sent.first().subject, QStringLiteral("[Test] News for Person Member2"));
@@ -607,14 +608,17 @@ private Q_SLOTS:
         queueTeamByWholeGroup();
         mainWindow()->message()->setPlainText(QStringLiteral("Dear {toName},"));
         m_controller->send();
-        mainWindow()->message()->setPlainText(QStringLiteral("Hello {toName}!")); // an edit during the run
+        // An edit during the run belongs to the next mailing: everyone of this one gets its message.
+        mainWindow()->message()->setPlainText(QStringLiteral("Hello {toName}!"));
+        mainWindow()->setSubject(QStringLiteral("Changed"));
         FakeDelivery::open.first()->finish();
         QCOMPARE(FakeDelivery::sent.size(), 2);
         QVERIFY(FakeDelivery::sent.at(0).html->contains(QStringLiteral("Dear Person Member1,")));
-        QVERIFY(FakeDelivery::sent.at(1).html->contains(QStringLiteral("Hello Person Member2!")));
+        QVERIFY(FakeDelivery::sent.at(1).html->contains(QStringLiteral("Dear Person Member2,")));
+        QCOMPARE(FakeDelivery::sent.at(1).subject, FakeDelivery::sent.at(0).subject);
         // The plain-text version beside the HTML, with the same tags replaced.
         QCOMPARE(FakeDelivery::sent.at(0).plain, QStringLiteral("Dear Person Member1,"));
-        QCOMPARE(FakeDelivery::sent.at(1).plain, QStringLiteral("Hello Person Member2!"));
+        QCOMPARE(FakeDelivery::sent.at(1).plain, QStringLiteral("Dear Person Member2,"));
         QVERIFY(!FakeDelivery::sent.at(0).page); // no page cached
     }
 
@@ -720,7 +724,8 @@ private Q_SLOTS:
         mainWindow()->message()->setPlainText(QStringLiteral("no tags"));
         mainWindow()->setRecipientAddress(QStringLiteral("a@example.org"));
         QVERIFY_THROWS_EXCEPTION(SettingException, m_controller->getMessage());
-        QVERIFY(!m_controller->run().pageBody()); // no page: no getter is asked
+        QVERIFY(
+            !m_controller->makeMailing().pageBodyFor(m_controller->fieldsRecipient())); // no page: no getter is asked
     }
 
     void resetClearsTheComposition()

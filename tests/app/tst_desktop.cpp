@@ -11,6 +11,7 @@
 #include "UserGuideWindow.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
+#include "WidgetAdapters.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -258,9 +259,9 @@ private Q_SLOTS:
     {
         QProgressBar* bar = m_controller->mainWindow()->progressBar();
         QVERIFY(!bar->isVisible());
-        m_controller->progress().startAnimation();
+        m_controller->progressBar().startAnimation();
         QVERIFY(bar->isVisible());
-        m_controller->progress().stopAnimation();
+        m_controller->progressBar().stopAnimation();
         QVERIFY(!bar->isVisible());
     }
 

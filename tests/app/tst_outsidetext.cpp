@@ -415,7 +415,7 @@ private:
         QTRY_VERIFY(!FakeDelivery::open.isEmpty());
         FakeDelivery::first().finish();
         // And one that quotes it in its details, as the run's alerts may.
-        m_controller->alert(QStringLiteral("The server said:"), kMarkup);
+        m_controller->doAlert(QStringLiteral("The server said:"), kMarkup);
         m_controller->showStatus(kMarkup);
         QTRY_VERIFY(mainWindow()->statusLine()->toolTip().contains(QLatin1String("bold")));
 

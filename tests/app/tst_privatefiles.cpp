@@ -104,8 +104,7 @@ private Q_SLOTS:
         const std::optional<QString> runs = SendJournal::defaultFolder();
         QVERIFY(runs);
         QCOMPARE(modeOf(*runs), 0700);
-        const std::unique_ptr<SendJournal> journal =
-            SendJournal::begin(*runs, QStringLiteral("S"), QString(), "digest", {});
+        const std::unique_ptr<SendJournal> journal = SendJournal::begin(*runs, Mailing{}, QString(), {});
         QVERIFY(journal);
         QCOMPARE(modeOf(journal->path()), 0600);
 

@@ -197,9 +197,9 @@ QByteArray TestServer::allTranscripts() const
     return all;
 }
 
-// ---- Mailing -----------------------------------------------------------------------------------
+// ---- MailingApp -----------------------------------------------------------------------------------
 
-Mailing::Mailing(TestServer& server, const QString& preferencesFile)
+MailingApp::MailingApp(TestServer& server, const QString& preferencesFile)
     : m_server(server)
 {
     QFile::remove(preferencesFile);
@@ -216,7 +216,7 @@ Mailing::Mailing(TestServer& server, const QString& preferencesFile)
                      [this](const QString& text) { m_statuses << text; });
 }
 
-Mailing::~Mailing()
+MailingApp::~MailingApp()
 {
     // A stalled exchange may still be open: its delivery object must not outlive the controller.
     if (m_controller && m_controller->openExchanges() > 0) {
@@ -232,19 +232,19 @@ Mailing::~Mailing()
     SmtpDelivery::releaseAll();
 }
 
-void Mailing::usePort(const QString& listener)
+void MailingApp::usePort(const QString& listener)
 {
     m_prefs->setValue(K::serverPort, m_server.port(listener));
 }
 
-void Mailing::useAuthentication(int mechanism, const QString& user, const QString& password)
+void MailingApp::useAuthentication(int mechanism, const QString& user, const QString& password)
 {
     m_prefs->setValue(K::selectedAuthentication, mechanism);
     m_prefs->setValue(K::loginUsername, user);
     m_prefs->setValue(K::loginPassword, password);
 }
 
-bool Mailing::queueTeam(const QStringList& addresses)
+bool MailingApp::queueTeam(const QStringList& addresses)
 {
     m_prefs->setValue(K::wholeGroup, true);
     ContactsWindow* picker = m_controller->contactsWindow();
@@ -252,35 +252,35 @@ bool Mailing::queueTeam(const QStringList& addresses)
     return picker->selectGroup(QStringLiteral("Team")) && m_controller->hasPeopleQueue();
 }
 
-void Mailing::setRecipient(const QString& address, const QString& name)
+void MailingApp::setRecipient(const QString& address, const QString& name)
 {
     field<QLineEdit>("to")->setText(address);
     field<QLineEdit>("name")->setText(name);
 }
 
-void Mailing::setMessage(const QString& plainText)
+void MailingApp::setMessage(const QString& plainText)
 {
     field<QTextEdit>("message")->setPlainText(plainText);
 }
 
-bool Mailing::sendAndWait(int timeoutMs)
+bool MailingApp::sendAndWait(int timeoutMs)
 {
     m_controller->send();
     return waitUntilIdle(timeoutMs);
 }
 
-bool Mailing::waitUntilIdle(int timeoutMs)
+bool MailingApp::waitUntilIdle(int timeoutMs)
 {
     return QTest::qWaitFor([this] { return !m_controller->isRunning() && m_controller->openExchanges() == 0; },
                            timeoutMs);
 }
 
-bool Mailing::waitForStatus(const QString& text, int timeoutMs)
+bool MailingApp::waitForStatus(const QString& text, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return m_statuses.contains(text); }, timeoutMs);
 }
 
-QStringList Mailing::datelessStatuses() const
+QStringList MailingApp::datelessStatuses() const
 {
     static const QRegularExpression date(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d [+-]\\d{4}"));
     QStringList lines = m_statuses;

@@ -74,11 +74,11 @@ public:
 
 /// One test's application: its own preferences file, the controller with the real delivery
 /// objects, and every status line it shows.
-class Mailing
+class MailingApp
 {
 public:
-    Mailing(TestServer& server, const QString& preferencesFile);
-    ~Mailing();
+    MailingApp(TestServer& server, const QString& preferencesFile);
+    ~MailingApp();
 
     Preferences& prefs() { return *m_prefs; }
     RecordingController& controller() { return *m_controller; }

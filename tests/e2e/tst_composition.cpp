@@ -47,7 +47,7 @@ class TestComposition : public QObject
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_server.start()); }
 
-    void init() { m_run = std::make_unique<Mailing>(m_server, m_files.filePath(QStringLiteral("vemko.conf"))); }
+    void init() { m_run = std::make_unique<MailingApp>(m_server, m_files.filePath(QStringLiteral("vemko.conf"))); }
 
     void cleanup() { m_run.reset(); }
 
@@ -309,7 +309,7 @@ private Q_SLOTS:
 private:
     TestServer m_server;
     QTemporaryDir m_files;
-    std::unique_ptr<Mailing> m_run;
+    std::unique_ptr<MailingApp> m_run;
 };
 
 QTEST_MAIN(TestComposition)

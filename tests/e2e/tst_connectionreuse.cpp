@@ -59,7 +59,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_run = std::make_unique<Mailing>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
+        m_run = std::make_unique<MailingApp>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
         m_run->prefs().setValue(K::reuseConnection, true);
         m_before = m_server.transcriptNames();
     }
@@ -295,7 +295,7 @@ private Q_SLOTS:
 private:
     TestServer m_server;
     QTemporaryDir m_prefsDir;
-    std::unique_ptr<Mailing> m_run;
+    std::unique_ptr<MailingApp> m_run;
     QStringList m_before;
 };
 

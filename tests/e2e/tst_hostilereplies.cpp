@@ -85,7 +85,7 @@ private Q_SLOTS:
         RefusingServer server(reply);
         QVERIFY(server.listen(QHostAddress::LocalHost));
         TestServer unused;
-        Mailing run(unused, m_dir.filePath(QStringLiteral("vemko.conf")));
+        MailingApp run(unused, m_dir.filePath(QStringLiteral("vemko.conf")));
         run.prefs().setValue(K::serverPort, server.serverPort());
         run.setRecipient(QStringLiteral("victim@example.org"), QStringLiteral("Victim"));
         QFile::remove(logPath());
@@ -121,7 +121,7 @@ private Q_SLOTS:
         RefusingServer server("250 ok");
         QVERIFY(server.listen(QHostAddress::LocalHost));
         TestServer unused;
-        Mailing run(unused, m_dir.filePath(QStringLiteral("vemko.conf")));
+        MailingApp run(unused, m_dir.filePath(QStringLiteral("vemko.conf")));
         run.prefs().setValue(K::serverPort, server.serverPort());
         run.setRecipient(QStringLiteral("victim@example.org"),
                          QStringLiteral("Eve\r\n[Mailing completed at 2030-01-01 00:00:00 +0000]"));
@@ -150,7 +150,7 @@ private Q_SLOTS:
         RefusingServer server("250 ok");
         QVERIFY(server.listen(QHostAddress::AnyIPv4));
         TestServer unused;
-        Mailing run(unused, m_dir.filePath(QStringLiteral("vemko.conf")));
+        MailingApp run(unused, m_dir.filePath(QStringLiteral("vemko.conf")));
         run.prefs().setValue(K::serverAddress, address);
         run.prefs().setValue(K::serverPort, server.serverPort());
         run.useAuthentication(1);
@@ -175,7 +175,7 @@ private Q_SLOTS:
         RefusingServer server("550 " + QByteArray(100'000, 'x'));
         QVERIFY(server.listen(QHostAddress::LocalHost));
         TestServer unused;
-        Mailing run(unused, m_dir.filePath(QStringLiteral("vemko.conf")));
+        MailingApp run(unused, m_dir.filePath(QStringLiteral("vemko.conf")));
         run.prefs().setValue(K::serverPort, server.serverPort());
         run.setRecipient(QStringLiteral("victim@example.org"), QStringLiteral("Victim"));
         QVERIFY(run.sendAndWait());

@@ -62,7 +62,7 @@ private Q_SLOTS:
         SmtpClient::setDefaultTimeouts(m_timeouts);
     }
 
-    void init() { m_run = std::make_unique<Mailing>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf"))); }
+    void init() { m_run = std::make_unique<MailingApp>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf"))); }
 
     void cleanup()
     {
@@ -487,8 +487,8 @@ private Q_SLOTS:
         QVERIFY(m_run->sendAndWait());
         QTest::qWait(200);
 
-        const QStringList expected{QStringLiteral("Sending mail."), error, kStopped,
-                                   QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
+        // The mailing cannot be made: nothing is sent, and the run's last lines say so.
+        const QStringList expected{error, kStopped, QStringLiteral("0 sent, 0 refused, 0 uncertain.")};
         QVERIFY2(linesMatch(m_run->datelessStatuses(), expected), qPrintable(m_run->statusLog()));
         QCOMPARE(m_run->controller().mainWindow()->sendButton()->text(), QStringLiteral("Send"));
         QCOMPARE(m_run->controller().peopleQueue()->size(), 2);
@@ -499,7 +499,7 @@ private:
     TestServer m_server;
     QTemporaryDir m_prefsDir;
     SmtpTimeouts m_timeouts;
-    std::unique_ptr<Mailing> m_run;
+    std::unique_ptr<MailingApp> m_run;
 };
 
 QTEST_MAIN(TestMailing)

@@ -35,7 +35,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_run = std::make_unique<Mailing>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
+        m_run = std::make_unique<MailingApp>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
         // Run-related steps would ask for these fields and fail, or act on them.
         m_run->setRecipient(QString(), QString());
         m_run->prefs().setValue(K::completionAction, 1);
@@ -165,7 +165,7 @@ private Q_SLOTS:
 private:
     TestServer m_server;
     QTemporaryDir m_prefsDir;
-    std::unique_ptr<Mailing> m_run;
+    std::unique_ptr<MailingApp> m_run;
 };
 
 QTEST_MAIN(TestNotification)

@@ -63,7 +63,7 @@ private Q_SLOTS:
 
     void init()
     {
-        m_run = std::make_unique<Mailing>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
+        m_run = std::make_unique<MailingApp>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
         m_run->prefs().setValue(K::useSSL, true);
         m_run->useAuthentication(1);
     }
@@ -274,7 +274,7 @@ private:
     PortForwarder m_forwarder;
     bool m_have465 = false;
     QTemporaryDir m_prefsDir;
-    std::unique_ptr<Mailing> m_run;
+    std::unique_ptr<MailingApp> m_run;
 };
 
 QTEST_MAIN(TestSecurity)

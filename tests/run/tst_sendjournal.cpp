@@ -46,10 +46,16 @@ private Q_SLOTS:
     void whatARunWritesIsReadBack()
     {
         QTemporaryDir dir;
-        std::unique_ptr<SendJournal> journal = SendJournal::begin(
-            dir.path(), QStringLiteral("Spring newsletter"), QStringLiteral("Team Five"), QByteArray("\x01\x02", 2),
-            {person(QStringLiteral("ann@x.org"), QStringLiteral("Ann")), person(QStringLiteral("bob@x.org")),
-             withFiles(person(QStringLiteral("cy@x.org")))});
+        Mailing mailing;
+        mailing.subject = QStringLiteral("Spring newsletter");
+        mailing.plainText = QStringLiteral("Dear {toName},");
+        mailing.attachments = {{QStringLiteral("/srv/terms.pdf"), 5, QDateTime::fromSecsSinceEpoch(7, Qt::UTC), "#"}};
+        mailing.page = QStringLiteral("<p>page</p>");
+        mailing.retryDelays = {60, 300};
+        std::unique_ptr<SendJournal> journal =
+            SendJournal::begin(dir.path(), mailing, QStringLiteral("Team Five"),
+                               {person(QStringLiteral("ann@x.org"), QStringLiteral("Ann")),
+                                person(QStringLiteral("bob@x.org")), withFiles(person(QStringLiteral("cy@x.org")))});
         QVERIFY(journal);
         journal->attempt(QStringLiteral("ann@x.org"));
         journal->outcome(QStringLiteral("ann@x.org"), SendJournal::Outcome::Accepted, QStringLiteral("250 ok"),
@@ -62,6 +68,10 @@ private Q_SLOTS:
         const std::optional<SendJournal::Run> run = SendJournal::unfinished(dir.path());
         QVERIFY(run);
         QCOMPARE(run->subject, QStringLiteral("Spring newsletter"));
+        // The whole mailing is in the journal: a resume sends what the run began with.
+        QVERIFY(run->mailing);
+        QCOMPARE(*run->mailing, mailing);
+        QCOMPARE(run->digest, mailing.digest());
         QCOMPARE(run->group, QStringLiteral("Team Five"));
         QCOMPARE(run->queue.size(), 3);
         QCOMPARE(run->queue.first().formattedName, QStringLiteral("Ann"));
