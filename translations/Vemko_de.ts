@@ -1395,6 +1395,14 @@
             <translation>Das Versandjournal kann in %1 nicht geschrieben werden; bei einem Absturz könnte verloren gehen, was gesendet wurde.</translation>
         </message>
         <message>
+            <source>1 person skipped: already mailed this message on %1 (History).</source>
+            <translation>1 Empfänger übersprungen: Diese Nachricht ging am %1 schon an ihn (Verlauf).</translation>
+        </message>
+        <message>
+            <source>%1 people skipped: already mailed this message on %2 (History).</source>
+            <translation>%1 Empfänger übersprungen: Diese Nachricht ging am %2 schon an sie (Verlauf).</translation>
+        </message>
+        <message>
             <source>The message may have gone: the run ended before the server answered.</source>
             <translation>Die Nachricht ist womöglich hinausgegangen: Der Versand endete, bevor der Server antwortete.</translation>
         </message>
@@ -1484,6 +1492,22 @@
         <message>
             <source>Reply</source>
             <translation>Antwort</translation>
+        </message>
+        <message>
+            <source>&amp;Resume…</source>
+            <translation>&amp;Fortsetzen…</translation>
+        </message>
+        <message>
+            <source>Send to the people this run has not mailed yet, with the message it began with</source>
+            <translation>An die Empfänger senden, die dieser Versand noch nicht erreicht hat, mit der Nachricht, mit der er begann</translation>
+        </message>
+        <message>
+            <source>&amp;Discard</source>
+            <translation>&amp;Verwerfen</translation>
+        </message>
+        <message>
+            <source>Give up this run: nobody else is mailed, its history stays</source>
+            <translation>Diesen Versand aufgeben: Niemand sonst wird angeschrieben, sein Verlauf bleibt</translation>
         </message>
         <message>
             <source>&amp;Export CSV…</source>
@@ -2061,6 +2085,10 @@
             <translation>Anhalten und beenden</translation>
         </message>
         <message>
+            <source>Only the newest unfinished mailing can be resumed.</source>
+            <translation>Nur der neueste unterbrochene Versand kann fortgesetzt werden.</translation>
+        </message>
+        <message>
             <source>The journal %1 is damaged: %2 What could be read is used.</source>
             <translation>Das Journal %1 ist beschädigt: %2 Was gelesen werden konnte, wird verwendet.</translation>
         </message>
@@ -2094,6 +2122,22 @@
         <message>
             <source>Discard</source>
             <translation>Verwerfen</translation>
+        </message>
+        <message>
+            <source>Resume "%1" for the 1 person left?</source>
+            <translation>„%1“ für den 1 verbleibenden Empfänger fortsetzen?</translation>
+        </message>
+        <message>
+            <source>Resume "%1" for the %2 people left?</source>
+            <translation>„%1“ für die %2 verbleibenden Empfänger fortsetzen?</translation>
+        </message>
+        <message>
+            <source>They get the message the mailing began with.</source>
+            <translation>Sie erhalten die Nachricht, mit der der Versand begann.</translation>
+        </message>
+        <message>
+            <source>This journal does not hold its message: they get the message as it is now.</source>
+            <translation>Dieses Protokoll enthält seine Nachricht nicht: Sie erhalten die Nachricht, wie sie jetzt ist.</translation>
         </message>
         <message numerus="yes">
             <source>Resumed the mailing "%1": %n left to mail.</source>

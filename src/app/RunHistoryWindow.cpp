@@ -6,6 +6,7 @@
 #include "SingleLine.h"
 
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -71,8 +72,26 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
     m_damage->setTextFormat(Qt::PlainText);
     m_damage->setWordWrap(true);
     layout->addWidget(m_damage);
+    // A run that did not end can be taken up or given up here, for as long as it stays unfinished.
+    auto* buttons = new QHBoxLayout;
+    m_resume = new QPushButton(tr("&Resume…"), this);
+    m_resume->setToolTip(tr("Send to the people this run has not mailed yet, with the message it began with"));
+    m_discard = new QPushButton(tr("&Discard"), this);
+    m_discard->setToolTip(tr("Give up this run: nobody else is mailed, its history stays"));
     m_export = new QPushButton(tr("&Export CSV…"), this);
-    layout->addWidget(m_export, 0, Qt::AlignRight);
+    buttons->addWidget(m_resume);
+    buttons->addWidget(m_discard);
+    buttons->addStretch();
+    buttons->addWidget(m_export);
+    layout->addLayout(buttons);
+    connect(m_resume, &QPushButton::clicked, this, [this] {
+        if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
+            Q_EMIT resumeRequested(m_runs.at(index).path);
+    });
+    connect(m_discard, &QPushButton::clicked, this, [this] {
+        if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
+            Q_EMIT discardRequested(m_runs.at(index).path);
+    });
 
     connect(m_list, &QListWidget::currentRowChanged, this, &RunHistoryWindow::showRun);
     connect(m_export, &QPushButton::clicked, this, [this] {
@@ -114,6 +133,9 @@ void RunHistoryWindow::showRun(int index)
 {
     m_recipients->setRowCount(0);
     m_export->setEnabled(index >= 0);
+    const bool unfinished = index >= 0 && index < m_runs.size() && !m_runs.at(index).ended;
+    m_resume->setVisible(unfinished);
+    m_discard->setVisible(unfinished);
     m_damage->clear();
     if (index < 0 || index >= m_runs.size())
         return;

@@ -25,6 +25,13 @@ public:
     const QList<SendJournal::Run>& runs() const { return m_runs; }
     int selectedRun() const;
     QTableWidget* recipientsTable() const { return m_recipients; }
+    QPushButton* resumeButton() const { return m_resume; }
+    QPushButton* discardButton() const { return m_discard; }
+
+Q_SIGNALS:
+    /// The selected run did not end: take it up, or give it up.
+    void resumeRequested(const QString& path);
+    void discardRequested(const QString& path);
 
 private:
     void showRun(int index);
@@ -35,4 +42,6 @@ private:
     QTableWidget* m_recipients = nullptr;
     QLabel* m_damage = nullptr;
     QPushButton* m_export = nullptr;
+    QPushButton* m_resume = nullptr;
+    QPushButton* m_discard = nullptr;
 };

@@ -670,8 +670,24 @@ void VemkoController::stopThenQuit()
 
 void VemkoController::showRunHistory(const QString& path)
 {
-    if (!m_historyWindow)
+    if (!m_historyWindow) {
         m_historyWindow = std::make_unique<RunHistoryWindow>(SendJournal::defaultFolder().value_or(QString()));
+        connect(m_historyWindow.get(), &RunHistoryWindow::resumeRequested, this, [this](const QString& journal) {
+            const std::optional<SendJournal::Run> run = unfinishedRun();
+            if (run && run->path == journal)
+                askToResume();
+            else
+                statusMsg(tr("Only the newest unfinished mailing can be resumed."));
+        });
+        connect(m_historyWindow.get(), &RunHistoryWindow::discardRequested, this, [this](const QString& journal) {
+            if (m_run->isRunning())
+                return;
+            if (m_resumeOffer)
+                m_resumeOffer->close();
+            SendJournal::close(journal, QStringLiteral("discarded"));
+            m_historyWindow->reload(journal);
+        });
+    }
     m_historyWindow->reload(path);
     showWindow(m_historyWindow.get());
 }
@@ -689,6 +705,8 @@ void VemkoController::offerUnfinishedRun()
     const std::optional<SendJournal::Run> run = unfinishedRun();
     if (!run)
         return;
+    // Whatever the user does next, a fresh Send of the same mailing skips whom this run mailed.
+    m_run->rememberMailed(*run);
     if (!run->damage.isEmpty())
         statusMsg(tr("The journal %1 is damaged: %2 What could be read is used.")
                       .arg(QFileInfo(run->path).fileName(), run->damage));
@@ -715,12 +733,46 @@ void VemkoController::offerUnfinishedRun()
     const QString path = run->path;
     connect(box, &QMessageBox::buttonClicked, this, [this, resume, review, discard, path](QAbstractButton* button) {
         if (button == resume) {
-            resumeUnfinishedRun(false);
+            askToResume();
         } else if (button == review) {
-            showRunHistory(path); // its people and what happened to each; the offer stays for the next start
+            showRunHistory(path); // its people and what happened to each, with Resume and Discard
         } else if (button == discard) {
             SendJournal::close(path, QStringLiteral("discarded"));
         }
+    });
+    box->open();
+}
+
+void VemkoController::askToResume()
+{
+    const std::optional<SendJournal::Run> run = unfinishedRun();
+    if (!run || m_run->isRunning())
+        return;
+    const qsizetype left = run->remaining().size();
+    if (left == 0) {
+        // Nobody is left to mail: taking it up only ends it, with its summary.
+        resumeUnfinishedRun(true);
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"), QString(), QMessageBox::NoButton,
+                                m_mainWindow.get());
+    setPlainTexts(
+        box,
+        left == 1
+            ? tr("Resume \"%1\" for the 1 person left?").arg(singleLine(run->subject, 80))
+            : tr("Resume \"%1\" for the %2 people left?").arg(singleLine(run->subject, 80), QLocale().toString(left)),
+        run->mailing ? tr("They get the message the mailing began with.")
+                     : tr("This journal does not hold its message: they get the message as it is now."));
+    QPushButton* resume = box->addButton(tr("Resume"), QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(resume);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, resume](QAbstractButton* button) {
+        if (button != resume || m_run->isRunning())
+            return;
+        if (resumeUnfinishedRun(false))
+            startRun(SendOrigin::User);
     });
     box->open();
 }

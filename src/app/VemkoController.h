@@ -168,6 +168,8 @@ public:
 
     /// At start-up: offers to take up a run that a crash, a kill or a quit cut short.
     void offerUnfinishedRun();
+    /// Asks once, naming the unfinished run and the people left, and sends it when the user agrees.
+    void askToResume();
     /// Takes up the unfinished run and, when asked, sends at once; false when there is none.
     bool resumeUnfinishedRun(bool sendNow);
     /// Send as a script asks for it: never a question; a message to an address mailed this session

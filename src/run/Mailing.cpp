@@ -193,7 +193,8 @@ QByteArray Mailing::digest() const
     add(plainText.toUtf8());
     add(html ? html->toUtf8() : QByteArray());
     add(QByteArray(QByteArray::number(int(contentType)) + ' ' + QByteArray::number(int(characterSet))));
-    add(page ? page->toUtf8() : QByteArray());
+    // The page's address, not what it answered: a page may change between two fetches of the same mailing.
+    add(pageAddress.toUtf8());
     for (const MailingAttachment& attachment : attachments) {
         add(attachment.path.toUtf8());
         add(attachment.sha256);

@@ -92,7 +92,7 @@ struct Mailing
     std::optional<QString> pageBodyFor(const MailingRecipient& recipient) const;
 
     /// Tells two mailings of the same message apart from two different ones: the texts, the
-    /// content type and character set, the page and the attachments' digests.
+    /// content type and character set, the page's address and the attachments' digests.
     QByteArray digest() const;
     /// The first attachment that is no longer the file it was (changed, gone or unreadable), with
     /// the reason naming it; none when every one is still the same.

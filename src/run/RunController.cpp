@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QFileInfo>
+#include <QLocale>
 
 using Kind = DeliveryOutcome::Kind;
 using namespace std::chrono_literals;
@@ -194,6 +195,8 @@ void RunController::onPage(const PageOutcome& outcome)
 void RunController::startSending()
 {
     if (!m_inRun) {
+        if (m_groupRun)
+            skipMailedBefore();
         m_inRun = true;
         startJournal();
     }
@@ -539,6 +542,41 @@ void RunController::closeJournal(const QString& how)
     if (m_journal)
         m_journal->ended(how);
     m_journal.reset();
+}
+
+void RunController::rememberMailed(const SendJournal::Run& run)
+{
+    if (run.digest.isEmpty())
+        return;
+    MailedBefore& mailed = m_mailedBefore[run.digest];
+    mailed.started = run.started;
+    for (const Person& person : run.queue) {
+        const QString address = person.primaryAddress().value_or(QString());
+        const std::optional<SendJournal::Entry> last = run.lastOutcome(address);
+        const bool mayHaveIt =
+            run.isUnanswered(address) || (last && (last->outcome == SendJournal::Outcome::Accepted ||
+                                                   last->outcome == SendJournal::Outcome::Uncertain));
+        if (mayHaveIt)
+            mailed.addresses.insert(address.toCaseFolded());
+    }
+}
+
+void RunController::skipMailedBefore()
+{
+    const auto found = m_mailedBefore.constFind(m_mailing->digest());
+    if (found == m_mailedBefore.cend() || found->addresses.isEmpty())
+        return;
+    const qsizetype before = m_queue->size();
+    m_queue->removeIf([&found](const Person& person) {
+        return found->addresses.contains(person.primaryAddress().value_or(QString()).toCaseFolded());
+    });
+    const qsizetype skipped = before - m_queue->size();
+    const QString day = QLocale().toString(found->started.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
+    if (skipped == 1)
+        statusMsg(tr("1 person skipped: already mailed this message on %1 (History).").arg(day));
+    else if (skipped > 1)
+        statusMsg(tr("%1 people skipped: already mailed this message on %2 (History).")
+                      .arg(QLocale().toString(skipped), day));
 }
 
 void RunController::restore(const SendJournal::Run& run)

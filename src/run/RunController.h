@@ -8,8 +8,10 @@
 #include "SendJournal.h"
 #include "SentList.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -92,6 +94,9 @@ public:
     void setClock(std::unique_ptr<RunClock> clock);
     /// Where each run's journal goes; none is written while it is empty.
     void setJournalFolder(const QString& folder);
+    /// Remembers whom a run that did not end (a crash, a kill) had mailed, or may have: a fresh Send
+    /// of the same mailing (the same digest) to a group skips them, with one line saying so.
+    void rememberMailed(const SendJournal::Run& run);
     /// Takes up a run that a journal recorded: its sent list, refusals and uncertain people, and the
     /// queue of those left; the next Send goes on with it, writing the same journal.
     void restore(const SendJournal::Run& run);
@@ -227,6 +232,13 @@ private:
     Recipient m_fieldsRecipient; ///< for a run to one person
     std::optional<QString> m_lastPage;
     int m_progressTotal = 0;
+    struct MailedBefore
+    {
+        QSet<QString> addresses; ///< case-folded
+        QDateTime started;
+    };
+    QHash<QByteArray, MailedBefore> m_mailedBefore; ///< by the mailing's digest
+    void skipMailedBefore();
     bool m_held = false;
     bool m_nextHeldBack = false; ///< the next message waits for the hold to end
     int m_attempt = 0;           ///< retries of the person at the head so far

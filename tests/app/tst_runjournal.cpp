@@ -103,16 +103,83 @@ private Q_SLOTS:
         QVERIFY(offer);
         QCOMPARE(offer->text(),
                  QStringLiteral("The mailing \"Spring newsletter\" to Team stopped after 2 of 3 (1 uncertain)."));
+        FakeDelivery::sent.clear();
+        // Nobody is left but the uncertain third, who is never resent silently: Resume ends the run.
         buttonNamed(offer, QStringLiteral("Resume"))->click();
         QTest::qWait(0);
         QCOMPARE(m_controller->sentRecipients().entries(), QStringList({"m1@example.org", "m2@example.org"}));
-        QCOMPARE(m_controller->run().sentList().uncertain().size(), 1); // the third: never resent silently
-        QVERIFY(m_controller->peopleQueue()->isEmpty());
-        FakeDelivery::sent.clear();
-        m_controller->send();
+        QCOMPARE(m_controller->run().sentList().uncertain().size(), 1);
         QVERIFY(FakeDelivery::sent.isEmpty());
         QVERIFY(m_statuses.contains(QStringLiteral("2 sent, 0 refused, 1 uncertain.")));
         QVERIFY(!SendJournal::unfinished(runsFolder())); // completed now
+    }
+
+    // Resume asks once, naming the run and the people left, then sends them the message the run
+    // began with, whatever the draft says now.
+    void resumeAsksOnceAndSendsTheMessageItBeganWith()
+    {
+        queueTeam(3);
+        m_controller->mainWindow()->setSubject(QStringLiteral("Spring newsletter"));
+        m_controller->send();
+        FakeDelivery::first().finish();
+        qDeleteAll(FakeDelivery::open); // the second is under way when the application dies
+        FakeDelivery::open.clear();
+        m_controller.reset();
+
+        newController();
+        m_controller->mainWindow()->setSubject(QStringLiteral("A new draft"));
+        m_controller->offerUnfinishedRun();
+        QMessageBox* offer = openQuestion(m_controller->mainWindow());
+        QVERIFY(offer);
+        FakeDelivery::sent.clear();
+        buttonNamed(offer, QStringLiteral("Resume"))->click();
+        QTest::qWait(0);
+        QVERIFY(FakeDelivery::sent.isEmpty()); // not before the answer
+        QMessageBox* question = openQuestion(m_controller->mainWindow());
+        QVERIFY(question);
+        QCOMPARE(question->text(), QStringLiteral("Resume \"Spring newsletter\" for the 1 person left?"));
+        buttonNamed(question, QStringLiteral("Resume"))->click();
+        QTRY_COMPARE(FakeDelivery::sent.size(), 1);
+        QCOMPARE(FakeDelivery::sent.first().to, QStringLiteral("m3@example.org"));
+        QCOMPARE(FakeDelivery::sent.first().subject, QStringLiteral("Spring newsletter"));
+        FakeDelivery::first().finish();
+        QVERIFY(m_statuses.contains(QStringLiteral("2 sent, 0 refused, 1 uncertain.")));
+    }
+
+    // After a crash, a fresh Send of the same group and message, from the window or a script,
+    // skips everyone the cut-off run mailed or may have mailed, with one line saying so.
+    void aFreshSendSkipsWhomTheCutOffRunMailed()
+    {
+        queueTeam(4);
+        m_controller->mainWindow()->setSubject(QStringLiteral("Spring newsletter"));
+        m_controller->send();
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        qDeleteAll(FakeDelivery::open); // the third is under way when the application dies
+        FakeDelivery::open.clear();
+        m_controller.reset();
+
+        newController();
+        m_controller->mainWindow()->setSubject(QStringLiteral("Spring newsletter"));
+        m_controller->offerUnfinishedRun();
+        if (QMessageBox* offer = openQuestion(m_controller->mainWindow()))
+            offer->close(); // not now
+        queueTeam(4);
+        FakeDelivery::sent.clear();
+        QVERIFY(m_controller->sendFromScript(false));
+        QTRY_COMPARE(FakeDelivery::sent.size(), 1);
+        QCOMPARE(FakeDelivery::sent.first().to, QStringLiteral("m4@example.org"));
+        QVERIFY2(m_statuses.filter(QStringLiteral("3 people skipped: already mailed this message on ")).size() == 1,
+                 qPrintable(m_statuses.join(u'\n')));
+        FakeDelivery::first().finish();
+
+        // Another message to the same group is another mailing: nobody is skipped for it.
+        m_controller->mainWindow()->setSubject(QStringLiteral("Summer newsletter"));
+        queueTeam(4);
+        FakeDelivery::sent.clear();
+        QVERIFY(m_controller->sendFromScript(false));
+        QTRY_COMPARE(FakeDelivery::sent.size(), 1);
+        QCOMPARE(FakeDelivery::sent.first().to, QStringLiteral("m1@example.org"));
     }
 
     void discardEndsTheOffer()
