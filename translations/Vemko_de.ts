@@ -2077,6 +2077,14 @@
             <translation>Senden oder anhalten (Strg+Eingabe)</translation>
         </message>
         <message>
+            <source>Stop the mailing (Ctrl+Return). Changes to the message apply to the next mailing.</source>
+            <translation>Den Versand anhalten (Strg+Eingabe). Änderungen an der Nachricht gelten für den nächsten Versand.</translation>
+        </message>
+        <message>
+            <source>A mailing is under way with the message as it was at Send: changes here apply to the next mailing.</source>
+            <translation>Ein Versand läuft mit der Nachricht, wie sie beim Senden war: Änderungen hier gelten für den nächsten Versand.</translation>
+        </message>
+        <message>
             <source>A mailing is under way (%1 of %2 sent). Stop after the message under way and quit?</source>
             <translation>Ein Versand läuft (%1 von %2 gesendet). Nach der laufenden Nachricht anhalten und beenden?</translation>
         </message>
@@ -2145,6 +2153,30 @@
                 <numerusform>Versand „%1“ fortgesetzt: noch %n Nachricht zu senden.</numerusform>
                 <numerusform>Versand „%1“ fortgesetzt: noch %n Nachrichten zu senden.</numerusform>
             </translation>
+        </message>
+        <message>
+            <source>Start a new message for the queued group "%1" (1 person)?</source>
+            <translation>Eine neue Nachricht für die vorgemerkte Gruppe „%1“ (1 Empfänger) beginnen?</translation>
+        </message>
+        <message>
+            <source>Start a new message for the queued group "%1" (%2 people)?</source>
+            <translation>Eine neue Nachricht für die vorgemerkte Gruppe „%1“ (%2 Empfänger) beginnen?</translation>
+        </message>
+        <message>
+            <source>Keep the Group keeps it queued; Drop the Group empties the queue.</source>
+            <translation>„Gruppe behalten“ lässt sie vorgemerkt; „Gruppe entfernen“ leert die Warteschlange.</translation>
+        </message>
+        <message>
+            <source>The subject, the text, the web page and the attachments are removed. Keep the Group keeps it queued; Drop the Group empties the queue.</source>
+            <translation>Betreff, Text, Webseite und Anhänge werden entfernt. „Gruppe behalten“ lässt sie vorgemerkt; „Gruppe entfernen“ leert die Warteschlange.</translation>
+        </message>
+        <message>
+            <source>Keep the Group</source>
+            <translation>Gruppe behalten</translation>
+        </message>
+        <message>
+            <source>Drop the Group</source>
+            <translation>Gruppe entfernen</translation>
         </message>
         <message>
             <source>Discard this message and start a new one?</source>

@@ -186,6 +186,17 @@ void MainWindow::showStatus(const QString& line)
     status->setToolTip(plainToolTip(line));
 }
 
+void MainWindow::setRunNote(const QString& note)
+{
+    m_ui->runNote->setText(note);
+    m_ui->runNote->setVisible(!note.isEmpty());
+}
+
+QString MainWindow::runNote() const
+{
+    return m_ui->runNote->isVisible() ? m_ui->runNote->text() : QString();
+}
+
 void MainWindow::setSendTitle(const QString& title, const QString& toolTip)
 {
     m_ui->sendButton->setText(title);

@@ -74,6 +74,9 @@ public:
     ProgressBarIndicator& progress() const { return *m_progress; }
     /// The Send/Stop button's title and tooltip.
     void setSendTitle(const QString& title, const QString& toolTip);
+    /// A line above the message while a run is under way; empty hides it.
+    void setRunNote(const QString& note);
+    QString runNote() const;
     /// Send and Stop, as a button and as a menu item.
     void setSendEnabled(bool enabled);
     bool isSendEnabled() const;

@@ -565,6 +565,9 @@ int VemkoController::ask(const QString& text, const QString& informative, const 
     // The details are a plain-text view: file names from a list show as written.
     if (!details.isEmpty())
         box.setDetailedText(details);
+    // A question asked during a run holds it: no new message starts before the answer.
+    const bool held = m_run->isHeld();
+    m_run->setHeld(true);
     QHash<QAbstractButton*, int> answers;
     for (const auto& [title, answer] : buttons) {
         QPushButton* button =
@@ -576,6 +579,7 @@ int VemkoController::ask(const QString& text, const QString& informative, const 
             box.setDefaultButton(button);
     }
     box.exec();
+    m_run->setHeld(held);
     return answers.value(box.clickedButton(), escape);
 }
 
@@ -595,7 +599,13 @@ void VemkoController::followRunState()
     const QString title = state == RunState::Idle ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Send"))
                                                   : localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Stop"));
     m_mainWindow->setSendTitle(title, state == RunState::Stopping ? tr("Finishing the message under way…")
-                                                                  : tr("Send or stop (Ctrl+Return)"));
+                                      : state == RunState::Idle   ? tr("Send or stop (Ctrl+Return)")
+                                                                  : tr("Stop the mailing (Ctrl+Return). Changes to the "
+                                                                         "message apply to the next mailing."));
+    // The editor stays open during a run; what is written there is not what this run sends.
+    m_mainWindow->setRunNote(state == RunState::Idle ? QString()
+                                                     : tr("A mailing is under way with the message as it was at Send: "
+                                                          "changes here apply to the next mailing."));
     // While the page loads, Stop ends the fetch at once.
     m_mainWindow->setSendEnabled(state != RunState::Stopping);
     if (state == RunState::Idle) {
@@ -643,9 +653,13 @@ void VemkoController::requestQuit(bool ask)
     box->setDefaultButton(QMessageBox::Cancel);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::buttonClicked, this, [this, quit](QAbstractButton* button) {
-        if (button == quit)
+    // While the user reads the question no new message starts; the one under way finishes.
+    m_run->setHeld(true);
+    connect(box, &QMessageBox::finished, this, [this, box, quit] {
+        const bool quitting = box->clickedButton() == quit;
+        if (quitting)
             stopThenQuit();
+        m_run->setHeld(false);
     });
     box->open();
 }
@@ -846,6 +860,38 @@ void VemkoController::saveDraft()
 
 void VemkoController::newMessage()
 {
+    if (m_run->hasPeopleQueue() && m_queuedGroup) {
+        enum
+        {
+            KeepGroup,
+            DropGroup,
+            Cancel
+        };
+        const QString group = singleLine(m_queuedGroup->name, 80);
+        const qsizetype people = m_run->peopleQueue()->size();
+        const int answer =
+            ask(people == 1 ? tr("Start a new message for the queued group \"%1\" (1 person)?").arg(group)
+                            : tr("Start a new message for the queued group \"%1\" (%2 people)?")
+                                  .arg(group, QLocale().toString(people)),
+                messageIsEmpty() ? tr("Keep the Group keeps it queued; Drop the Group empties the queue.")
+                                 : tr("The subject, the text, the web page and the attachments are removed. Keep "
+                                      "the Group keeps it queued; Drop the Group empties the queue."),
+                {{tr("Keep the Group"), KeepGroup}, {tr("Drop the Group"), DropGroup}, {tr("Cancel"), Cancel}}, Cancel,
+                KeepGroup);
+        if (answer == Cancel)
+            return;
+        const Group queued = *m_queuedGroup;
+        clearComposition();
+        if (answer == DropGroup) {
+            m_run->dropQueue();
+            m_queuedGroup.reset();
+            const QSignalBlocker blocker(m_contactsWindow.get());
+            m_contactsWindow->selectAllContacts();
+        } else {
+            setRecipient(queued.name, queued.name); // the fields keep showing what Send would mail
+        }
+        return;
+    }
     if (!messageIsEmpty()) {
         enum
         {
@@ -857,6 +903,11 @@ void VemkoController::newMessage()
                 {{tr("Discard"), Discard}, {tr("Cancel"), Keep}}, Keep) != Discard)
             return;
     }
+    clearComposition();
+}
+
+void VemkoController::clearComposition()
+{
     reset();
     m_mainWindow->clearWebPage();
     m_attachments->setAttachments({});

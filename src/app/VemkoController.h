@@ -82,6 +82,8 @@ public:
     void statusMsg(const QString& message) { m_run->statusMsg(message); }
     /// Empties the message and the subject and puts the default recipient back.
     void reset();
+    /// What New Message empties: the message, its page, its attachments and the draft.
+    void clearComposition();
 
     ProgressBarIndicator& progressBar() const { return m_mainWindow->progress(); }
 

@@ -104,6 +104,12 @@ void RunController::setHeld(bool held)
 
 void RunController::stop()
 {
+    // Held between two messages: nothing is under way, so the run ends now.
+    if (m_nextHeldBack && !m_current) {
+        m_nextHeldBack = false;
+        stopped();
+        return;
+    }
     if (m_state == RunState::FetchingPage) {
         ++m_pageRequest;
         if (m_pageCancel)
@@ -304,6 +310,11 @@ void RunController::deliverHead()
 {
     if (m_state == RunState::Stopping) {
         stopped();
+        return;
+    }
+    // A wait that ends while the user is asked something does not start the message either.
+    if (m_held) {
+        m_nextHeldBack = true;
         return;
     }
     QList<Person>& queue = runQueue();

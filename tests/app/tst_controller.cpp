@@ -608,7 +608,10 @@ private Q_SLOTS:
         queueTeamByWholeGroup();
         mainWindow()->message()->setPlainText(QStringLiteral("Dear {toName},"));
         m_controller->send();
-        // An edit during the run belongs to the next mailing: everyone of this one gets its message.
+        // An edit during the run belongs to the next mailing, as the window says: everyone of this one
+        // gets its message.
+        QVERIFY(mainWindow()->runNote().contains(QStringLiteral("changes here apply to the next mailing")));
+        QVERIFY(mainWindow()->sendButton()->toolTip().contains(QStringLiteral("apply to the next mailing")));
         mainWindow()->message()->setPlainText(QStringLiteral("Hello {toName}!"));
         mainWindow()->setSubject(QStringLiteral("Changed"));
         FakeDelivery::open.first()->finish();
@@ -619,6 +622,7 @@ private Q_SLOTS:
         // The plain-text version beside the HTML, with the same tags replaced.
         QCOMPARE(FakeDelivery::sent.at(0).plain, QStringLiteral("Dear Person Member1,"));
         QCOMPARE(FakeDelivery::sent.at(1).plain, QStringLiteral("Dear Person Member2,"));
+        QVERIFY(mainWindow()->runNote().isEmpty());
         QVERIFY(!FakeDelivery::sent.at(0).page); // no page cached
     }
 

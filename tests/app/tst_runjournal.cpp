@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace K = PreferenceKeys;
 
@@ -239,6 +241,71 @@ private Q_SLOTS:
         const std::optional<SendJournal::Run> run = SendJournal::unfinished(runsFolder());
         QVERIFY(run); // resumable at the next start
         QCOMPARE(run->count(SendJournal::Outcome::Accepted), 2);
+    }
+
+    // While the quit question is open the run holds: the message under way finishes, no new one
+    // starts; Cancel goes on where it was.
+    void theQuitQuestionHoldsTheRun()
+    {
+        queueTeam(3);
+        m_controller->send();
+        FakeDelivery::first().finish();
+        m_controller->requestQuit(true);
+        QMessageBox* question = openQuestion(m_controller->mainWindow());
+        QVERIFY(question);
+        FakeDelivery::first().finish(); // the second, under way when the question came
+        QTest::qWait(50);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QCOMPARE(FakeDelivery::sent.size(), 2);
+        question->button(QMessageBox::Cancel)->click();
+        QTRY_COMPARE(FakeDelivery::open.size(), 1); // the third, once the user has answered
+        QCOMPARE(FakeDelivery::sent.last().to, QStringLiteral("m3@example.org"));
+        FakeDelivery::first().finish();
+        QCOMPARE(m_controller->terminations, 0);
+
+        // Stop and Quit between two messages ends at once, with nothing left under way.
+        m_controller->resetRecipients();
+        queueTeam(3);
+        m_controller->send();
+        QVERIFY(m_controller->isRunning());
+        m_controller->requestQuit(true);
+        question = openQuestion(m_controller->mainWindow());
+        QVERIFY(question);
+        FakeDelivery::first().finish();
+        QVERIFY(FakeDelivery::open.isEmpty());
+        buttonNamed(question, QStringLiteral("Stop and Quit"))->click();
+        QCOMPARE(m_controller->terminations, 1);
+        QVERIFY(!m_controller->isRunning());
+    }
+
+    // New Message with a group queued asks whether to keep it, keeping it by default; the fields
+    // and the Contacts window show the queue that stays, or none.
+    void newMessageAsksAboutTheQueuedGroup()
+    {
+        queueTeam(3);
+        m_controller->mainWindow()->setSubject(QStringLiteral("Draft"));
+        QString asked;
+        QTimer::singleShot(0, this, [&] {
+            QMessageBox* question = openQuestion(m_controller->mainWindow());
+            QVERIFY(question);
+            asked = question->text();
+            QCOMPARE(question->defaultButton()->text(), QStringLiteral("Keep the Group"));
+            question->defaultButton()->click();
+        });
+        m_controller->mainWindow()->trigger(MainWindow::Command::NewMessage);
+        QCOMPARE(asked, QStringLiteral("Start a new message for the queued group \"Team\" (3 people)?"));
+        QVERIFY(m_controller->hasPeopleQueue());
+        QCOMPARE(m_controller->recipientAddress(), QStringLiteral("Team"));
+        QVERIFY(m_controller->subject().isEmpty());
+
+        QTimer::singleShot(0, this, [&] {
+            if (QMessageBox* question = openQuestion(m_controller->mainWindow()))
+                buttonNamed(question, QStringLiteral("Drop the Group"))->click();
+        });
+        m_controller->mainWindow()->trigger(MainWindow::Command::NewMessage);
+        QVERIFY(!m_controller->hasPeopleQueue());
+        QVERIFY(m_controller->contactsWindow()->selectedGroups().isEmpty());
+        QVERIFY(m_controller->recipientAddress() != QStringLiteral("Team"));
     }
 
     void historyShowsRunsAndExportsThem()
