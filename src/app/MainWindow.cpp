@@ -194,7 +194,7 @@ void MainWindow::setRunNote(const QString& note)
 
 QString MainWindow::runNote() const
 {
-    return m_ui->runNote->isVisible() ? m_ui->runNote->text() : QString();
+    return m_ui->runNote->isHidden() ? QString() : m_ui->runNote->text();
 }
 
 void MainWindow::setSendTitle(const QString& title, const QString& toolTip)
