@@ -7,6 +7,9 @@ function(vemko_add_test)
   target_link_libraries(${T_NAME} PRIVATE vemko_common Qt6::Test ${T_LIBRARIES})
   # Test tables write their expected texts as plain literals; the product's code may not.
   target_compile_options(${T_NAME} PRIVATE -UQT_NO_CAST_FROM_ASCII -UQT_NO_CAST_TO_ASCII)
+  if(VEMKO_TSAN)
+    target_link_libraries(${T_NAME} PRIVATE vemko_tsan_shims)
+  endif()
   set(home ${CMAKE_BINARY_DIR}/test-homes/${T_NAME})
   add_test(NAME ${T_NAME}
            COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-test-home ${home} ${T_WRAPPER} $<TARGET_FILE:${T_NAME}>)

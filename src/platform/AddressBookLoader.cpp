@@ -1,7 +1,6 @@
 #include "AddressBookLoader.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 
 namespace {
 
@@ -17,23 +16,24 @@ AddressBookLoader::AddressBookLoader(QObject* parent)
 
 AddressBookLoader::~AddressBookLoader()
 {
-    for (const Read& read : std::as_const(m_reads))
+    for (Read& read : m_reads)
         read.stop->store(true);
-    for (const Read& read : std::as_const(m_reads)) {
-        read.thread->wait();
-        delete read.thread;
-    }
+    for (Read& read : m_reads)
+        read.thread.join();
 }
 
 void AddressBookLoader::load(const QString& path, const std::optional<CsvColumns>& columns)
 {
-    for (const Read& read : std::as_const(m_reads))
+    for (Read& read : m_reads)
         read.stop->store(true);
     const quint64 generation = ++m_generation;
     m_loading = true;
     auto stop = std::make_shared<std::atomic<bool>>(false);
 
-    QThread* thread = QThread::create([this, path, columns, stop, generation] {
+    // A plain standard thread, joined, rather than a QThread deleted once it has finished: Qt orders
+    // a finished QThread's end and its deletion only by a lock the thread sanitizer cannot see.
+    Read& read = m_reads.emplace_back(Read{generation, stop, {}});
+    read.thread = std::thread([this, path, columns, stop, generation] {
         QElapsedTimer sinceReport;
         sinceReport.start();
         AddressBookReadOptions options;
@@ -54,29 +54,28 @@ void AddressBookLoader::load(const QString& path, const std::optional<CsvColumns
             return true;
         };
         auto book = std::make_shared<AddressBook>(AddressBook::load(path, options));
-        if (stop->load())
-            return;
+        if (!stop->load())
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, book, path] {
+                    if (generation != m_generation)
+                        return;
+                    m_loading = false;
+                    Q_EMIT loaded(*book, path);
+                },
+                Qt::QueuedConnection);
+        // The thread's last step: once this arrives it only returns, so joining it does not block.
         QMetaObject::invokeMethod(
-            this,
-            [this, generation, book, path] {
-                if (generation != m_generation)
-                    return;
-                m_loading = false;
-                Q_EMIT loaded(*book, path);
-            },
-            Qt::QueuedConnection);
+            this, [this, generation] { forget(generation); }, Qt::QueuedConnection);
     });
-    connect(thread, &QThread::finished, this, [this, thread] { forget(thread); });
-    m_reads.append({thread, stop});
-    thread->start();
 }
 
-void AddressBookLoader::forget(QThread* thread)
+void AddressBookLoader::forget(quint64 generation)
 {
-    for (qsizetype i = 0; i < m_reads.size(); ++i) {
-        if (m_reads.at(i).thread == thread) {
-            m_reads.removeAt(i);
-            thread->deleteLater();
+    for (auto it = m_reads.begin(); it != m_reads.end(); ++it) {
+        if (it->generation == generation) {
+            it->thread.join();
+            m_reads.erase(it);
             return;
         }
     }

@@ -2,12 +2,11 @@
 
 #include "AddressBook.h"
 
-#include <QList>
 #include <QObject>
 #include <atomic>
+#include <list>
 #include <memory>
-
-class QThread;
+#include <thread>
 
 /// Reads an address book on a thread of its own, so that a large source never blocks the thread
 /// that asked, and hands the result back on that thread. Only the newest read is reported.
@@ -34,13 +33,14 @@ Q_SIGNALS:
 private:
     struct Read
     {
-        QThread* thread = nullptr;
+        quint64 generation = 0;
         std::shared_ptr<std::atomic<bool>> stop;
+        std::thread thread;
     };
 
-    void forget(QThread* thread);
+    void forget(quint64 generation);
 
-    QList<Read> m_reads;
+    std::list<Read> m_reads;
     quint64 m_generation = 0;
     bool m_loading = false;
 };
