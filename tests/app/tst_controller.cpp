@@ -622,6 +622,7 @@ private Q_SLOTS:
         // The plain-text version beside the HTML, with the same tags replaced.
         QCOMPARE(FakeDelivery::sent.at(0).plain, QStringLiteral("Dear Person Member1,"));
         QCOMPARE(FakeDelivery::sent.at(1).plain, QStringLiteral("Dear Person Member2,"));
+        FakeDelivery::first().finish();
         QVERIFY(mainWindow()->runNote().isEmpty());
         QVERIFY(!FakeDelivery::sent.at(0).page); // no page cached
     }
