@@ -1,0 +1,366 @@
+#include "FakeDelivery.h"
+#include "Mailing.h"
+#include "Preferences.h"
+#include "RunController.h"
+#include "SendJournal.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The run on its own, without a window: it takes a Mailing, mails through a fake delivery that the
+// test answers, writes the real journal, and reports by signals.
+
+using Kind = DeliveryOutcome::Kind;
+using RunState = RunController::RunState;
+namespace K = PreferenceKeys;
+
+namespace {
+
+/// A clock the test moves by hand: a wait is kept until the test fires it.
+struct HandClock : RunClock
+{
+    QDateTime current{QDate(2030, 1, 1), QTime(14, 0)};
+    std::chrono::milliseconds pending{0};
+    std::function<void()> then;
+
+    QDateTime now() const override { return current; }
+    void wait(std::chrono::milliseconds delay, std::function<void()> next) override
+    {
+        pending = delay;
+        then = std::move(next);
+    }
+    void cancel() override { then = nullptr; }
+    void fire()
+    {
+        current = current.addMSecs(pending.count());
+        const std::function<void()> next = std::move(then);
+        then = nullptr;
+        next();
+    }
+};
+
+Person member(int n)
+{
+    Person person;
+    person.firstName = QStringLiteral("Member%1").arg(n);
+    person.lastName = QStringLiteral("Team");
+    person.emails = {QStringLiteral("m%1@example.org").arg(n)};
+    person.primaryEmail = 0;
+    return person;
+}
+
+Group team(int size)
+{
+    Group group{QStringLiteral("Team"), {}};
+    for (int n = 1; n <= size; ++n)
+        group.members.append(member(n));
+    return group;
+}
+
+Mailing newsletter(const QString& subject = QStringLiteral("Spring newsletter"))
+{
+    Mailing mailing;
+    mailing.subject = subject;
+    mailing.plainText = QStringLiteral("Dear {firstName},");
+    mailing.contentType = ContentType::PlainText;
+    mailing.from = QStringLiteral("me@example.org");
+    mailing.fromName = QStringLiteral("Me");
+    mailing.server = QStringLiteral("smtp.example.org");
+    mailing.port = 25;
+    mailing.retryDelays = {60, 300};
+    return mailing;
+}
+
+QStringList addressesOf(const QList<FakeDelivery::Sent>& sent)
+{
+    QStringList addresses;
+    for (const FakeDelivery::Sent& message : sent)
+        addresses << message.to;
+    return addresses;
+}
+
+} // namespace
+
+class TestRunController : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<Preferences> m_prefs;
+    std::unique_ptr<RunController> m_run;
+    HandClock* m_clock = nullptr;
+    QStringList m_statuses;
+
+    QString journals() const { return m_dir.filePath(QStringLiteral("runs")); }
+
+    void newRun()
+    {
+        m_run = std::make_unique<RunController>(m_prefs, FakeDelivery::factory());
+        auto clock = std::make_unique<HandClock>();
+        m_clock = clock.get();
+        m_run->setClock(std::move(clock));
+        m_run->setJournalFolder(journals());
+        connect(m_run.get(), &RunController::statusShown, this, [this](const QString& line) { m_statuses << line; });
+    }
+
+    /// Ends the run under way as if the process died: the open message never reports.
+    void crash()
+    {
+        qDeleteAll(FakeDelivery::open);
+        FakeDelivery::open.clear();
+        m_run.reset();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        FakeDelivery::clear();
+        QDir(journals()).removeRecursively();
+        QDir().mkpath(journals());
+        m_prefs = std::make_shared<Preferences>(m_dir.filePath(QStringLiteral("prefs.conf")), nullptr);
+        m_statuses.clear();
+        newRun();
+    }
+
+    void cleanup()
+    {
+        FakeDelivery::clear();
+        m_run.reset();
+    }
+
+    // What each outcome does to the person and to the run, row for row as the run's table says.
+    void outcomes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("goOn"); // continueAfterRefusal
+        QTest::addColumn<QStringList>("mailed");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<QString>("summary");
+        const QString stopped = QStringLiteral("0 sent, %1 refused, %2 uncertain.");
+        QTest::newRow("accepted") << int(Kind::Accepted) << false << QStringList{"m1@example.org", "m2@example.org"}
+                                  << int(RunState::Sending) << 1 << QString();
+        QTest::newRow("refused stops") << int(Kind::Refused) << false << QStringList{"m1@example.org"}
+                                       << int(RunState::Idle) << 1 << stopped.arg(1).arg(0);
+        QTest::newRow("refused, go on") << int(Kind::Refused) << true << QStringList{"m1@example.org", "m2@example.org"}
+                                        << int(RunState::Sending) << 1 << QString();
+        QTest::newRow("deferred waits") << int(Kind::Deferred) << false << QStringList{"m1@example.org"}
+                                        << int(RunState::Waiting) << 2 << QString();
+        QTest::newRow("failed stops, head stays") << int(Kind::Failed) << false << QStringList{"m1@example.org"}
+                                                  << int(RunState::Idle) << 2 << stopped.arg(0).arg(0);
+        QTest::newRow("uncertain stops") << int(Kind::Uncertain) << false << QStringList{"m1@example.org"}
+                                         << int(RunState::Idle) << 1 << stopped.arg(0).arg(1);
+    }
+    void outcomes()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, goOn);
+        QFETCH(QStringList, mailed);
+        QFETCH(int, state);
+        QFETCH(int, left);
+        QFETCH(QString, summary);
+        Mailing mailing = newsletter();
+        mailing.continueAfterRefusal = goOn;
+        m_run->queueGroup(team(2));
+        m_run->start(mailing, {});
+        FakeDelivery::first().finish(Kind(kind), QStringLiteral("the reply"));
+        QCOMPARE(addressesOf(FakeDelivery::sent), mailed);
+        QCOMPARE(int(m_run->state()), state);
+        // The one under way still counts as left.
+        QCOMPARE(m_run->peopleQueue()->size(), left);
+        if (!summary.isEmpty())
+            QCOMPARE(m_statuses.last(), summary);
+    }
+
+    // A deferred message is tried again after each of the mailing's delays, then counts as failed.
+    void deferredIsRetriedAfterEachDelay()
+    {
+        m_run->queueGroup(team(1));
+        m_run->start(newsletter(), {});
+        FakeDelivery::first().finish(Kind::Deferred, QStringLiteral("451 later"));
+        QCOMPARE(m_clock->pending, std::chrono::seconds(60));
+        m_clock->fire();
+        FakeDelivery::first().finish(Kind::Deferred, QStringLiteral("451 later"));
+        QCOMPARE(m_clock->pending, std::chrono::seconds(300));
+        m_clock->fire();
+        FakeDelivery::first().finish(Kind::Deferred, QStringLiteral("451 later"));
+        QCOMPARE(m_run->state(), RunState::Idle);
+        QCOMPARE(FakeDelivery::sent.size(), 3);
+        QVERIFY(m_statuses.contains(QStringLiteral("Message not sent: 451 later")));
+    }
+
+    // The pause and the hourly limit come with the mailing; Preferences changed during the run
+    // belong to the next one, and so does the message.
+    void theRunKeepsTheSettingsAndMessageItStartedWith()
+    {
+        Mailing mailing = newsletter();
+        mailing.pauseSeconds = 30;
+        m_run->queueGroup(team(3));
+        m_run->start(mailing, {});
+        m_prefs->setValue(K::pauseSeconds, 0);
+        m_prefs->setValue(K::serverAddress, QStringLiteral("elsewhere.example.org"));
+        mailing.subject = QStringLiteral("Changed");
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Waiting);
+        QCOMPARE(m_clock->pending, std::chrono::seconds(30));
+        m_clock->fire();
+        QCOMPARE(FakeDelivery::requests.last().server, QStringLiteral("smtp.example.org"));
+        QCOMPARE(FakeDelivery::sent.last().subject, QStringLiteral("Spring newsletter"));
+        QCOMPARE(FakeDelivery::sent.last().plain, QStringLiteral("Dear Member2,"));
+
+        // A second start while running changes nothing either.
+        m_run->start(newsletter(QStringLiteral("Another")), {});
+        FakeDelivery::first().finish();
+        m_clock->fire();
+        QCOMPARE(FakeDelivery::sent.last().subject, QStringLiteral("Spring newsletter"));
+    }
+
+    void hourlyLimitWaitsForTheOldestOfTheHour()
+    {
+        Mailing mailing = newsletter();
+        mailing.messagesPerHour = 2;
+        m_run->queueGroup(team(3));
+        m_run->start(mailing, {});
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Waiting);
+        QCOMPARE(m_clock->pending, std::chrono::hours(1));
+        QVERIFY(m_statuses.last().startsWith(QStringLiteral("Hourly limit reached; the next message goes at 15:00.")));
+    }
+
+    // While held no new message starts; the one under way finishes and is recorded.
+    void aHeldRunStartsNoMessage()
+    {
+        m_run->queueGroup(team(3));
+        m_run->start(newsletter(), {});
+        m_run->setHeld(true);
+        FakeDelivery::first().finish();
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QCOMPARE(m_run->state(), RunState::Sending);
+        m_run->setHeld(false);
+        QCOMPARE(FakeDelivery::open.size(), 1);
+        QCOMPARE(FakeDelivery::sent.last().to, QStringLiteral("m2@example.org"));
+        // Held, then stopped between two messages: it ends at once.
+        m_run->setHeld(true);
+        FakeDelivery::first().finish();
+        m_run->stop();
+        QCOMPARE(m_run->state(), RunState::Idle);
+        QCOMPARE(FakeDelivery::sent.size(), 2);
+    }
+
+    // Cut short by a crash, taken up from its journal: the rest get the message the run began with
+    // (whatever the next mailing says), the one under way is uncertain and never mailed again.
+    void aRunTakenUpFromItsJournalSendsWhatItBeganWith()
+    {
+        Mailing mailing = newsletter();
+        m_run->queueGroup(team(4));
+        m_run->start(mailing, {});
+        FakeDelivery::first().finish();
+        crash(); // the second is under way
+
+        newRun();
+        const std::optional<SendJournal::Run> journal = SendJournal::unfinished(journals());
+        QVERIFY(journal);
+        QVERIFY(journal->mailing);
+        QCOMPARE(*journal->mailing, mailing);
+        m_run->restore(*journal);
+        FakeDelivery::sent.clear();
+        FakeDelivery::requests.clear();
+        Mailing now = newsletter(QStringLiteral("Summer newsletter"));
+        now.server = QStringLiteral("new.example.org"); // settings are taken as they are now
+        m_run->start(now, {});
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(addressesOf(FakeDelivery::sent), (QStringList{"m3@example.org", "m4@example.org"}));
+        QCOMPARE(FakeDelivery::sent.first().subject, QStringLiteral("Spring newsletter"));
+        QCOMPARE(FakeDelivery::requests.first().server, QStringLiteral("new.example.org"));
+        QCOMPARE(m_run->sentList().uncertain().size(), 1);
+        QCOMPARE(m_statuses.last(), QStringLiteral("3 sent, 0 refused, 1 uncertain."));
+        QVERIFY(!SendJournal::unfinished(journals()));
+    }
+
+    // A file every message carries must still be the one the first carried.
+    void aChangedAttachmentStopsTheResume()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("terms.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1");
+        file.close();
+        Mailing mailing = newsletter();
+        mailing.attachments = {MailingAttachment::describe(path)};
+        m_run->queueGroup(team(3));
+        m_run->start(mailing, {});
+        FakeDelivery::first().finish();
+        crash();
+
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-2");
+        file.close();
+        newRun();
+        m_run->restore(*SendJournal::unfinished(journals()));
+        FakeDelivery::sent.clear();
+        m_run->start(newsletter(), {});
+        QVERIFY(FakeDelivery::sent.isEmpty());
+        QCOMPARE(m_run->state(), RunState::Idle);
+        QCOMPARE(m_statuses.last(), QStringLiteral("The mailing cannot go on: The attachment %1 has changed since the "
+                                                   "mailing began. Nothing was sent.")
+                                        .arg(QDir::toNativeSeparators(path)));
+    }
+
+    // After a crash, a fresh start of the same mailing skips whom the cut-off run mailed or may
+    // have mailed; another mailing skips nobody.
+    void aFreshStartOfTheSameMailingSkipsWhomTheJournalKnows()
+    {
+        m_run->queueGroup(team(4));
+        m_run->start(newsletter(), {});
+        FakeDelivery::first().finish();
+        crash(); // the second may have gone
+
+        newRun();
+        m_run->rememberMailed(*SendJournal::unfinished(journals()));
+        FakeDelivery::sent.clear();
+        m_run->queueGroup(team(4));
+        m_run->start(newsletter(), {});
+        // One line for all of them, with the day of the run that mailed them.
+        const QStringList skipped = m_statuses.filter(QStringLiteral("people skipped"));
+        QCOMPARE(skipped.size(), 1);
+        QVERIFY2(skipped.first().startsWith(QStringLiteral("2 people skipped: already mailed this message on ")) &&
+                     skipped.first().endsWith(QStringLiteral(" (History).")),
+                 qPrintable(skipped.first()));
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(addressesOf(FakeDelivery::sent), (QStringList{"m3@example.org", "m4@example.org"}));
+
+        m_run->resetRecipients();
+        FakeDelivery::sent.clear();
+        m_run->queueGroup(team(2));
+        m_run->start(newsletter(QStringLiteral("Another message")), {});
+        QCOMPARE(FakeDelivery::sent.first().to, QStringLiteral("m1@example.org"));
+    }
+
+    // The run reports what the window shows, by signals only.
+    void progressAndPeopleAreReported()
+    {
+        QSignalSpy progress(m_run.get(), &RunController::progressChanged);
+        QSignalSpy people(m_run.get(), &RunController::recipientStarted);
+        m_run->queueGroup(team(2));
+        m_run->start(newsletter(), {});
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QList<std::pair<int, int>> steps;
+        for (const QList<QVariant>& signal : std::as_const(progress)) {
+            const auto shown = signal.first().value<RunProgress>();
+            if (shown.kind == RunProgress::Kind::Steps)
+                steps.append({shown.done, shown.total});
+        }
+        QCOMPARE(steps, (QList<std::pair<int, int>>{{0, 2}, {1, 2}, {2, 2}}));
+        QCOMPARE(progress.last().first().value<RunProgress>().kind, RunProgress::Kind::Done);
+        QCOMPARE(people.size(), 2);
+        QCOMPARE(people.at(1).at(0).toString(), QStringLiteral("m2@example.org"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRunController)
+#include "tst_runcontroller.moc"
