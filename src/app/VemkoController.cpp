@@ -519,14 +519,10 @@ bool VemkoController::confirmBeforeSending()
     if (m_run->hasPeopleQueue() && ((recipients.size() > 1 && m_defaults->confirmGroupSend()) || files.count > 0)) {
         const QString title =
             subject().trimmed().isEmpty() ? tr("this message") : QStringLiteral("\"%1\"").arg(subject().trimmed());
-        int skipped = 0;
-        if (m_queuedGroup)
-            for (const Person& person : m_queuedGroup->members)
-                if (const std::optional<QString> address = person.primaryAddress())
-                    skipped += m_run->sentList().skips(*address) ? 1 : 0;
-        QString text =
-            m_queuedGroup ? tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(m_queuedGroup->name)
-                          : tr("Send %1 to %2 people?").arg(title).arg(recipients.size());
+        const int skipped = m_run->groupSkipped();
+        const QString group = m_run->groupName();
+        QString text = group.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
+                                       : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(group);
         if (skipped > 0)
             text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
                                                      : tr("(%1 already mailed are skipped.)").arg(skipped));
@@ -860,14 +856,15 @@ void VemkoController::saveDraft()
 
 void VemkoController::newMessage()
 {
-    if (m_run->hasPeopleQueue() && m_queuedGroup) {
+    if (m_run->hasPeopleQueue() && !m_run->groupName().isEmpty()) {
         enum
         {
             KeepGroup,
             DropGroup,
             Cancel
         };
-        const QString group = singleLine(m_queuedGroup->name, 80);
+        const QString queued = m_run->groupName();
+        const QString group = singleLine(queued, 80);
         const qsizetype people = m_run->peopleQueue()->size();
         const int answer =
             ask(people == 1 ? tr("Start a new message for the queued group \"%1\" (1 person)?").arg(group)
@@ -880,15 +877,13 @@ void VemkoController::newMessage()
                 KeepGroup);
         if (answer == Cancel)
             return;
-        const Group queued = *m_queuedGroup;
         clearComposition();
         if (answer == DropGroup) {
             m_run->dropQueue();
-            m_queuedGroup.reset();
             const QSignalBlocker blocker(m_contactsWindow.get());
             m_contactsWindow->selectAllContacts();
         } else {
-            setRecipient(queued.name, queued.name); // the fields keep showing what Send would mail
+            setRecipient(queued, queued); // the fields keep showing what Send would mail
         }
         return;
     }
@@ -1009,7 +1004,6 @@ void VemkoController::onGroupChosen(const Group& group)
     if (m_contactsWindow->isActiveWindow())
         setRecipient(group.name, group.name);
     m_run->queueGroup(group);
-    m_queuedGroup = group;
     m_previewWindow->scheduleRefresh();
 }
 
@@ -1030,7 +1024,6 @@ bool VemkoController::queueSelectedGroup()
 void VemkoController::onRecipientEdited()
 {
     m_run->dropQueue();
-    m_queuedGroup.reset();
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
@@ -1209,7 +1202,6 @@ bool VemkoController::selectGroup(const QString& groupName)
         if (group.name == groupName) {
             setRecipient(group.name, group.name);
             m_run->queueGroup(group);
-            m_queuedGroup = group;
             return true;
         }
     }

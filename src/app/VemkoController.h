@@ -253,7 +253,6 @@ private:
     mutable std::optional<QString> m_plainCache;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
     std::function<bool(const QString& path)> m_logOpener;
-    std::optional<Group> m_queuedGroup;   ///< the group the queue came from, for the question before sending
     std::optional<Person> m_chosenPerson; ///< the person picked, while the fields name them
 
     std::unique_ptr<DraftStore> m_drafts;

@@ -499,6 +499,7 @@ void RunController::queueGroup(const Group& group)
         closeJournal(QStringLiteral("abandoned"));
     m_queue = group.members;
     m_groupName = group.name;
+    m_groupSkipped = 0;
     m_inRun = false;
     filterPeopleByRecipients();
 }
@@ -645,6 +646,7 @@ void RunController::filterPeopleByRecipients()
         const std::optional<QString> address = person.primaryAddress();
         if (address && m_sent.skips(*address)) {
             statusMsg(tr("Skipping %1").arg(singleLine(*address)));
+            ++m_groupSkipped;
             continue;
         }
         kept.append(std::move(person));

@@ -102,6 +102,9 @@ public:
     void restore(const SendJournal::Run& run);
     /// The name of the queued group, empty when none is.
     QString groupName() const { return m_queue ? m_groupName : QString(); }
+    /// How many of the queued group's members were left out when it was queued: mailed, refused or
+    /// uncertain before.
+    int groupSkipped() const { return m_queue ? m_groupSkipped : 0; }
 
     RunState state() const { return m_state; }
     bool isRunning() const { return m_state != RunState::Idle; }
@@ -251,6 +254,7 @@ private:
     QDateTime m_lastSendEnd;
     mutable std::optional<QString> m_password; ///< read once per run
     QString m_groupName;
+    int m_groupSkipped = 0;
     QString m_journalFolder;
     std::unique_ptr<SendJournal> m_journal;
     /// While a delivery is under way: the person it is for and the address it goes to.
