@@ -299,8 +299,14 @@ void VemkoController::send(SendOrigin origin)
         m_run->stop();
         return;
     }
-    if (origin == SendOrigin::User && !confirmBeforeSending())
+    if (origin == SendOrigin::User) {
+        confirmBeforeSending([this, origin] {
+            // The answer may come when things have moved on: only an idle run starts.
+            if (m_run->state() == RunState::Idle)
+                sendUnlessAlreadyMailed(origin);
+        });
         return;
+    }
     sendUnlessAlreadyMailed(origin);
 }
 
@@ -479,7 +485,7 @@ bool VemkoController::sendFromScript(bool again)
     return true;
 }
 
-bool VemkoController::confirmBeforeSending()
+void VemkoController::confirmBeforeSending(std::function<void()> go)
 {
     enum Answer
     {
@@ -488,6 +494,54 @@ bool VemkoController::confirmBeforeSending()
         CancelAnswer
     };
     const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
+
+    // Files a list names for its people are always shown before they go, question or not: the list
+    // may come from someone else.
+    const ListFilesSummary files = summarizeListFiles(recipients);
+    Question group;
+    if (m_run->hasPeopleQueue() && ((recipients.size() > 1 && m_defaults->confirmGroupSend()) || files.count > 0)) {
+        const QString title =
+            subject().trimmed().isEmpty() ? tr("this message") : QStringLiteral("\"%1\"").arg(subject().trimmed());
+        const int skipped = m_run->groupSkipped();
+        const QString name = m_run->groupName();
+        group.text = name.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
+                                    : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(name);
+        if (skipped > 0)
+            group.text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
+                                                           : tr("(%1 already mailed are skipped.)").arg(skipped));
+        group.informative = tr("Each of them gets their own message. Preferences ▸ Sending can turn this "
+                               "question off.");
+        if (files.count > 0) {
+            const QString size = AttachmentListModel::sizeText(files.totalSize);
+            const QString folders = files.folders.join(QStringLiteral(", "));
+            group.informative =
+                files.count == 1
+                    ? tr("The list attaches 1 file of its own to these messages, %1, from %2.").arg(size, folders)
+                    : tr("The list attaches %1 files of its own to these messages, %2 in all, from %3.")
+                          .arg(QLocale().toString(files.count), size, folders);
+            if (files.refused > 0)
+                group.informative +=
+                    QLatin1Char(' ') + tr("%1 of them may not be attached; those people will be refused.")
+                                           .arg(QLocale().toString(files.refused));
+            group.informative += QLatin1Char(' ') + tr("Show Details lists every file.");
+        }
+        group.buttons = {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}};
+        group.escape = CancelAnswer;
+        group.defaultAnswer = files.count > 0 ? CancelAnswer : SendAnswer;
+        group.details = files.details.join(QLatin1Char('\n'));
+    }
+    const auto askAboutTheGroup = [this, group, go] {
+        if (group.text.isEmpty()) {
+            go();
+            return;
+        }
+        ask(group, [this, go](int answer) {
+            if (answer == PreviewAnswer)
+                showPreview();
+            else if (answer == SendAnswer)
+                go();
+        });
+    };
 
     // A tag written wrong would reach every recipient as written; a list's columns are tags too.
     QStringList fieldNames;
@@ -500,83 +554,53 @@ bool VemkoController::confirmBeforeSending()
         html ? html->mid(std::max<qsizetype>(0, html->indexOf(QLatin1String("<body")))) : QString();
     const QList<UnknownTag> unknown =
         unknownTags(subject() + QLatin1Char('\n') + plainText() + QLatin1Char('\n') + htmlBody, fieldNames);
-    if (!unknown.isEmpty()) {
-        QStringList lines;
-        for (const UnknownTag& tag : unknown)
-            lines << (tag.suggestion.isEmpty() ? tr("The message uses %1, which is not a tag.").arg(tag.written)
-                                               : tr("The message uses %1, which is not a tag; did you mean {%2}?")
-                                                     .arg(tag.written, tag.suggestion));
-        const int answer = ask(lines.join(QLatin1Char('\n')),
-                               tr("Such text is sent as written. Send anyway, or cancel and correct it."),
-                               {{tr("Send Anyway"), SendAnswer}, {tr("Cancel"), CancelAnswer}}, CancelAnswer);
-        if (answer != SendAnswer)
-            return false;
+    if (unknown.isEmpty()) {
+        askAboutTheGroup();
+        return;
     }
-
-    // Files a list names for its people are always shown before they go, question or not: the list
-    // may come from someone else.
-    const ListFilesSummary files = summarizeListFiles(recipients);
-    if (m_run->hasPeopleQueue() && ((recipients.size() > 1 && m_defaults->confirmGroupSend()) || files.count > 0)) {
-        const QString title =
-            subject().trimmed().isEmpty() ? tr("this message") : QStringLiteral("\"%1\"").arg(subject().trimmed());
-        const int skipped = m_run->groupSkipped();
-        const QString group = m_run->groupName();
-        QString text = group.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
-                                       : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(group);
-        if (skipped > 0)
-            text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
-                                                     : tr("(%1 already mailed are skipped.)").arg(skipped));
-        QString informative = tr("Each of them gets their own message. Preferences ▸ Sending can turn this "
-                                 "question off.");
-        if (files.count > 0) {
-            const QString size = AttachmentListModel::sizeText(files.totalSize);
-            const QString folders = files.folders.join(QStringLiteral(", "));
-            informative =
-                files.count == 1
-                    ? tr("The list attaches 1 file of its own to these messages, %1, from %2.").arg(size, folders)
-                    : tr("The list attaches %1 files of its own to these messages, %2 in all, from %3.")
-                          .arg(QLocale().toString(files.count), size, folders);
-            if (files.refused > 0)
-                informative += QLatin1Char(' ') + tr("%1 of them may not be attached; those people will be refused.")
-                                                      .arg(QLocale().toString(files.refused));
-            informative += QLatin1Char(' ') + tr("Show Details lists every file.");
-        }
-        const int answer = ask(
-            text, informative, {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}},
-            CancelAnswer, files.count > 0 ? CancelAnswer : SendAnswer, files.details.join(QLatin1Char('\n')));
-        if (answer == PreviewAnswer)
-            showPreview();
-        if (answer != SendAnswer)
-            return false;
-    }
-    return true;
+    QStringList lines;
+    for (const UnknownTag& tag : unknown)
+        lines << (tag.suggestion.isEmpty() ? tr("The message uses %1, which is not a tag.").arg(tag.written)
+                                           : tr("The message uses %1, which is not a tag; did you mean {%2}?")
+                                                 .arg(tag.written, tag.suggestion));
+    ask({lines.join(QLatin1Char('\n')),
+         tr("Such text is sent as written. Send anyway, or cancel and correct it."),
+         {{tr("Send Anyway"), SendAnswer}, {tr("Cancel"), CancelAnswer}},
+         CancelAnswer},
+        [askAboutTheGroup](int answer) {
+            if (answer == SendAnswer)
+                askAboutTheGroup();
+        });
 }
 
-int VemkoController::ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons,
-                         int escape, std::optional<int> defaultAnswer, const QString& details)
+void VemkoController::ask(const Question& question, std::function<void(int answer)> then)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Vemko"), QString(), QMessageBox::NoButton,
-                    m_mainWindow.get());
-    setPlainTexts(&box, text, informative);
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"), QString(), QMessageBox::NoButton,
+                                m_mainWindow.get());
+    setPlainTexts(box, question.text, question.informative);
     // The details are a plain-text view: file names from a list show as written.
-    if (!details.isEmpty())
-        box.setDetailedText(details);
+    if (!question.details.isEmpty())
+        box->setDetailedText(question.details);
+    auto answers = std::make_shared<QHash<QAbstractButton*, int>>();
+    for (const auto& [title, answer] : question.buttons) {
+        QPushButton* button =
+            box->addButton(title, answer == question.escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+        answers->insert(button, answer);
+        if (answer == question.escape)
+            box->setEscapeButton(button);
+        if (question.defaultAnswer ? answer == *question.defaultAnswer : answers->size() == 1)
+            box->setDefaultButton(button);
+    }
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
     // A question asked during a run holds it: no new message starts before the answer.
     const bool held = m_run->isHeld();
     m_run->setHeld(true);
-    QHash<QAbstractButton*, int> answers;
-    for (const auto& [title, answer] : buttons) {
-        QPushButton* button =
-            box.addButton(title, answer == escape ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
-        answers.insert(button, answer);
-        if (answer == escape)
-            box.setEscapeButton(button);
-        if (defaultAnswer ? answer == *defaultAnswer : answers.size() == 1)
-            box.setDefaultButton(button);
-    }
-    box.exec();
-    m_run->setHeld(held);
-    return answers.value(box.clickedButton(), escape);
+    connect(box, &QMessageBox::finished, this, [this, box, answers, held, escape = question.escape, then] {
+        m_run->setHeld(held);
+        then(answers->value(box->clickedButton(), escape));
+    });
+    box->open();
 }
 
 bool VemkoController::retryRefused()
@@ -866,25 +890,29 @@ void VemkoController::newMessage()
         const QString queued = m_run->groupName();
         const QString group = singleLine(queued, 80);
         const qsizetype people = m_run->peopleQueue()->size();
-        const int answer =
-            ask(people == 1 ? tr("Start a new message for the queued group \"%1\" (1 person)?").arg(group)
-                            : tr("Start a new message for the queued group \"%1\" (%2 people)?")
-                                  .arg(group, QLocale().toString(people)),
-                messageIsEmpty() ? tr("Keep the Group keeps it queued; Drop the Group empties the queue.")
-                                 : tr("The subject, the text, the web page and the attachments are removed. Keep "
-                                      "the Group keeps it queued; Drop the Group empties the queue."),
-                {{tr("Keep the Group"), KeepGroup}, {tr("Drop the Group"), DropGroup}, {tr("Cancel"), Cancel}}, Cancel,
-                KeepGroup);
-        if (answer == Cancel)
-            return;
-        clearComposition();
-        if (answer == DropGroup) {
-            m_run->dropQueue();
-            const QSignalBlocker blocker(m_contactsWindow.get());
-            m_contactsWindow->selectAllContacts();
-        } else {
-            setRecipient(queued, queued); // the fields keep showing what Send would mail
-        }
+        const QString question = people == 1
+                                     ? tr("Start a new message for the queued group \"%1\" (1 person)?").arg(group)
+                                     : tr("Start a new message for the queued group \"%1\" (%2 people)?")
+                                           .arg(group, QLocale().toString(people));
+        ask({question,
+             messageIsEmpty() ? tr("Keep the Group keeps it queued; Drop the Group empties the queue.")
+                              : tr("The subject, the text, the web page and the attachments are removed. Keep "
+                                   "the Group keeps it queued; Drop the Group empties the queue."),
+             {{tr("Keep the Group"), KeepGroup}, {tr("Drop the Group"), DropGroup}, {tr("Cancel"), Cancel}},
+             Cancel,
+             KeepGroup},
+            [this, queued](int answer) {
+                if (answer == Cancel)
+                    return;
+                clearComposition();
+                if (answer == DropGroup) {
+                    m_run->dropQueue();
+                    const QSignalBlocker blocker(m_contactsWindow.get());
+                    m_contactsWindow->selectAllContacts();
+                } else {
+                    setRecipient(queued, queued); // the fields keep showing what Send would mail
+                }
+            });
         return;
     }
     if (!messageIsEmpty()) {
@@ -893,10 +921,15 @@ void VemkoController::newMessage()
             Discard,
             Keep
         };
-        if (ask(tr("Discard this message and start a new one?"),
-                tr("The subject, the text, the web page and the attachments are removed."),
-                {{tr("Discard"), Discard}, {tr("Cancel"), Keep}}, Keep) != Discard)
-            return;
+        ask({tr("Discard this message and start a new one?"),
+             tr("The subject, the text, the web page and the attachments are removed."),
+             {{tr("Discard"), Discard}, {tr("Cancel"), Keep}},
+             Keep},
+            [this](int answer) {
+                if (answer == Discard)
+                    clearComposition();
+            });
+        return;
     }
     clearComposition();
 }

@@ -68,8 +68,9 @@ public:
     /// The Send/Stop command.
     void send(SendOrigin origin = SendOrigin::Script);
     /// The checks before a run the user starts from idle: a tag written wrong, then, for a queue of
-    /// more than one person, one question naming the count. False when the run should not start.
-    bool confirmBeforeSending();
+    /// more than one person or with a list's own files, one question naming them; `go` follows
+    /// when the user agrees.
+    void confirmBeforeSending(std::function<void()> go);
     bool isRunning() const { return m_run->isRunning(); }
     int openExchanges() const { return m_run->openDeliveries(); }
     bool hasPeopleQueue() const { return m_run->hasPeopleQueue(); }
@@ -219,10 +220,20 @@ private:
     void showWindow(QWidget* window);
     void messageEdited();
     bool messageIsEmpty() const;
-    /// Asks with a modal box; the button pressed. The default button is the first unless named;
-    /// details go behind the box's Show Details.
-    int ask(const QString& text, const QString& informative, const QList<std::pair<QString, int>>& buttons, int escape,
-            std::optional<int> defaultAnswer = std::nullopt, const QString& details = {});
+    /// A question for the user, with its buttons and the answer each gives. The default button is
+    /// the first unless named; details go behind the box's Show Details.
+    struct Question
+    {
+        QString text;
+        QString informative;
+        QList<std::pair<QString, int>> buttons;
+        int escape = 0;
+        std::optional<int> defaultAnswer = {};
+        QString details = {};
+    };
+    /// The one way the window asks: a window-modal box that returns at once; `then` gets the
+    /// answer. A run under way holds while the question is open.
+    void ask(const Question& question, std::function<void(int answer)> then);
 
     std::shared_ptr<Preferences> m_defaults;
     // The windows come before the run, which the main window's fields serve.

@@ -62,26 +62,38 @@ QByteArray normalised(QByteArray message)
     return text.toLatin1();
 }
 
-/// Answers the questions Vemko asks while `during` runs, one button title per question in order;
-/// gives the questions' texts.
+/// Answers the questions Vemko asks during and after `during`, one button title per question in
+/// order, as each one opens (they never wait in a loop of their own); gives the questions' texts.
 QStringList answering(const QStringList& answers, const std::function<void()>& during)
 {
     QStringList asked;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
+    const auto openQuestion = []() -> QMessageBox* {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (QMessageBox* box : window->findChildren<QMessageBox*>())
+                if (box->isVisible())
+                    return box;
+        return nullptr;
+    };
+    during();
+    for (int quiet = 0; quiet < 3;) {
+        QCoreApplication::processEvents();
+        QMessageBox* box = openQuestion();
+        if (!box) {
+            ++quiet;
+            continue;
+        }
+        quiet = 0;
         asked << box->text();
         const QString answer = answers.value(asked.size() - 1);
+        QAbstractButton* chosen = nullptr;
         for (QAbstractButton* button : box->buttons())
             if (button->text() == answer)
-                return button->click();
-        box->reject();
-    });
-    poll.start();
-    during();
+                chosen = button;
+        if (chosen)
+            chosen->click();
+        else
+            box->reject();
+    }
     return asked;
 }
 
@@ -310,21 +322,13 @@ private Q_SLOTS:
         bob.attachmentFolder = folder;
         m_controller->onGroupChosen({QStringLiteral("Customers"), {ann, bob}});
 
-        QString informative, details;
-        QString byDefault;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            informative = box->informativeText();
-            details = box->detailedText();
-            byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
-            box->reject();
-        });
-        poll.start();
         QTest::mouseClick(mainWindow()->sendButton(), Qt::LeftButton);
+        QMessageBox* box = mainWindow()->findChild<QMessageBox*>();
+        QVERIFY(box && box->isVisible());
+        const QString informative = box->informativeText();
+        const QString details = box->detailedText();
+        const QString byDefault = box->defaultButton() ? box->defaultButton()->text() : QString();
+        box->reject();
         QCOMPARE(informative, QStringLiteral("The list attaches 2 files of its own to these messages, 2.0 kB in all, "
                                              "from %1. 1 of them may not be attached; those people will be refused. "
                                              "Show Details lists every file.")

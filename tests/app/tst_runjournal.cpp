@@ -284,25 +284,21 @@ private Q_SLOTS:
     {
         queueTeam(3);
         m_controller->mainWindow()->setSubject(QStringLiteral("Draft"));
-        QString asked;
-        QTimer::singleShot(0, this, [&] {
-            QMessageBox* question = openQuestion(m_controller->mainWindow());
-            QVERIFY(question);
-            asked = question->text();
-            QCOMPARE(question->defaultButton()->text(), QStringLiteral("Keep the Group"));
-            question->defaultButton()->click();
-        });
         m_controller->mainWindow()->trigger(MainWindow::Command::NewMessage);
-        QCOMPARE(asked, QStringLiteral("Start a new message for the queued group \"Team\" (3 people)?"));
+        QMessageBox* question = openQuestion(m_controller->mainWindow());
+        QVERIFY(question);
+        QCOMPARE(question->text(), QStringLiteral("Start a new message for the queued group \"Team\" (3 people)?"));
+        QCOMPARE(question->defaultButton()->text(), QStringLiteral("Keep the Group"));
+        question->defaultButton()->click();
         QVERIFY(m_controller->hasPeopleQueue());
         QCOMPARE(m_controller->recipientAddress(), QStringLiteral("Team"));
         QVERIFY(m_controller->subject().isEmpty());
 
-        QTimer::singleShot(0, this, [&] {
-            if (QMessageBox* question = openQuestion(m_controller->mainWindow()))
-                buttonNamed(question, QStringLiteral("Drop the Group"))->click();
-        });
+        QTest::qWait(0); // the answered box goes
         m_controller->mainWindow()->trigger(MainWindow::Command::NewMessage);
+        question = openQuestion(m_controller->mainWindow());
+        QVERIFY(question);
+        buttonNamed(question, QStringLiteral("Drop the Group"))->click();
         QVERIFY(!m_controller->hasPeopleQueue());
         QVERIFY(m_controller->contactsWindow()->selectedGroups().isEmpty());
         QVERIFY(m_controller->recipientAddress() != QStringLiteral("Team"));
