@@ -2025,12 +2025,12 @@
             <translation>diese Nachricht</translation>
         </message>
         <message>
-            <source>Send %1 to %2 people in %3?</source>
-            <translation>%1 an %2 Personen in %3 senden?</translation>
-        </message>
-        <message>
             <source>Send %1 to %2 people?</source>
             <translation>%1 an %2 Personen senden?</translation>
+        </message>
+        <message>
+            <source>Send %1 to %2 people in %3?</source>
+            <translation>%1 an %2 Personen in %3 senden?</translation>
         </message>
         <message>
             <source>(1 already mailed is skipped.)</source>
@@ -2059,6 +2059,14 @@
         <message>
             <source>Show Details lists every file.</source>
             <translation>„Details einblenden“ zeigt jede Datei.</translation>
+        </message>
+        <message>
+            <source>The web page loads 1 image from %1 when a recipient opens it.</source>
+            <translation>Die Webseite lädt 1 Bild von %1, wenn ein Empfänger sie öffnet.</translation>
+        </message>
+        <message>
+            <source>The web page loads %1 images from %2 when a recipient opens it.</source>
+            <translation>Die Webseite lädt %1 Bilder von %2, wenn ein Empfänger sie öffnet.</translation>
         </message>
         <message>
             <source>Send</source>

@@ -122,6 +122,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_run.get(), &RunController::beepRequested, this, &VemkoController::beep);
     connect(m_run.get(), &RunController::quitRequested, this, &VemkoController::terminate);
     connect(m_run.get(), &RunController::pageFailed, this, &VemkoController::onPageFailed);
+    connect(m_run.get(), &RunController::confirmationNeeded, this, &VemkoController::askBeforeTheFirstMessage);
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
         m_run->setJournalFolder(*journals);
 
@@ -310,7 +311,7 @@ void VemkoController::send(SendOrigin origin)
     sendUnlessAlreadyMailed(origin);
 }
 
-void VemkoController::startRun(SendOrigin origin, bool withPage)
+void VemkoController::startRun(SendOrigin origin, bool withPage, bool confirmFirst)
 {
     m_runOrigin = origin;
     Mailing mailing;
@@ -324,7 +325,7 @@ void VemkoController::startRun(SendOrigin origin, bool withPage)
         mailing.pageAddress.clear();
     if (const Mailing* resumed = m_run->mailing(); resumed && resumed->digest() != mailing.digest())
         statusMsg(tr("The mailing goes on with the message it began with; changes apply to the next mailing."));
-    m_run->start(std::move(mailing), fieldsRecipient());
+    m_run->start(std::move(mailing), fieldsRecipient(), confirmFirst);
 }
 
 Mailing VemkoController::makeMailing(bool withDigests) const
@@ -422,7 +423,7 @@ void VemkoController::onPageFailed(const QString& reason)
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::finished, this, [this](int answer) {
         if (answer == QMessageBox::Yes && m_run->state() == RunState::Idle)
-            startRun(SendOrigin::User, false);
+            startRun(SendOrigin::User, false, true);
     });
     box->open();
 }
@@ -441,7 +442,8 @@ void VemkoController::sendUnlessAlreadyMailed(SendOrigin origin)
             showSettingProblems(m_mainWindow.get(), problems,
                                 [this](const char* key) { m_preferencesWindow->focusSetting(key); });
         m_recipientsWindow->show();
-        startRun(origin);
+        // The user's group question comes once the page is there, and names what it loads.
+        startRun(origin, true, origin == SendOrigin::User);
     };
     if (!mailed) {
         go();
@@ -490,59 +492,9 @@ void VemkoController::confirmBeforeSending(std::function<void()> go)
     enum Answer
     {
         SendAnswer,
-        PreviewAnswer,
         CancelAnswer
     };
     const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
-
-    // Files a list names for its people are always shown before they go, question or not: the list
-    // may come from someone else.
-    const ListFilesSummary files = summarizeListFiles(recipients);
-    Question group;
-    if (m_run->hasPeopleQueue() && ((recipients.size() > 1 && m_defaults->confirmGroupSend()) || files.count > 0)) {
-        const QString title =
-            subject().trimmed().isEmpty() ? tr("this message") : QStringLiteral("\"%1\"").arg(subject().trimmed());
-        const int skipped = m_run->groupSkipped();
-        const QString name = m_run->groupName();
-        group.text = name.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
-                                    : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(name);
-        if (skipped > 0)
-            group.text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
-                                                           : tr("(%1 already mailed are skipped.)").arg(skipped));
-        group.informative = tr("Each of them gets their own message. Preferences ▸ Sending can turn this "
-                               "question off.");
-        if (files.count > 0) {
-            const QString size = AttachmentListModel::sizeText(files.totalSize);
-            const QString folders = files.folders.join(QStringLiteral(", "));
-            group.informative =
-                files.count == 1
-                    ? tr("The list attaches 1 file of its own to these messages, %1, from %2.").arg(size, folders)
-                    : tr("The list attaches %1 files of its own to these messages, %2 in all, from %3.")
-                          .arg(QLocale().toString(files.count), size, folders);
-            if (files.refused > 0)
-                group.informative +=
-                    QLatin1Char(' ') + tr("%1 of them may not be attached; those people will be refused.")
-                                           .arg(QLocale().toString(files.refused));
-            group.informative += QLatin1Char(' ') + tr("Show Details lists every file.");
-        }
-        group.buttons = {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}};
-        group.escape = CancelAnswer;
-        group.defaultAnswer = files.count > 0 ? CancelAnswer : SendAnswer;
-        group.details = files.details.join(QLatin1Char('\n'));
-    }
-    const auto askAboutTheGroup = [this, group, go] {
-        if (group.text.isEmpty()) {
-            go();
-            return;
-        }
-        ask(group, [this, go](int answer) {
-            if (answer == PreviewAnswer)
-                showPreview();
-            else if (answer == SendAnswer)
-                go();
-        });
-    };
-
     // A tag written wrong would reach every recipient as written; a list's columns are tags too.
     QStringList fieldNames;
     if (!recipients.isEmpty())
@@ -555,7 +507,7 @@ void VemkoController::confirmBeforeSending(std::function<void()> go)
     const QList<UnknownTag> unknown =
         unknownTags(subject() + QLatin1Char('\n') + plainText() + QLatin1Char('\n') + htmlBody, fieldNames);
     if (unknown.isEmpty()) {
-        askAboutTheGroup();
+        go();
         return;
     }
     QStringList lines;
@@ -567,10 +519,73 @@ void VemkoController::confirmBeforeSending(std::function<void()> go)
          tr("Such text is sent as written. Send anyway, or cancel and correct it."),
          {{tr("Send Anyway"), SendAnswer}, {tr("Cancel"), CancelAnswer}},
          CancelAnswer},
-        [askAboutTheGroup](int answer) {
+        [go](int answer) {
             if (answer == SendAnswer)
-                askAboutTheGroup();
+                go();
         });
+}
+
+void VemkoController::askBeforeTheFirstMessage()
+{
+    enum Answer
+    {
+        SendAnswer,
+        PreviewAnswer,
+        CancelAnswer
+    };
+    const Mailing* mailing = m_run->mailing();
+    const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
+    // Files a list names for its people are always shown before they go, question or not: the list
+    // may come from someone else.
+    const ListFilesSummary files = summarizeListFiles(recipients);
+    if (!mailing || !m_run->hasPeopleQueue() ||
+        !((recipients.size() > 1 && m_defaults->confirmGroupSend()) || files.count > 0)) {
+        m_run->confirm(true);
+        return;
+    }
+    const QString subjectText = mailing->subject.trimmed();
+    const QString title = subjectText.isEmpty() ? tr("this message") : QStringLiteral("\"%1\"").arg(subjectText);
+    const int skipped = m_run->groupSkipped();
+    const QString name = m_run->groupName();
+    Question group;
+    group.text = name.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
+                                : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(name);
+    if (skipped > 0)
+        group.text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
+                                                       : tr("(%1 already mailed are skipped.)").arg(skipped));
+    QStringList informative{
+        tr("Each of them gets their own message. Preferences ▸ Sending can turn this question off.")};
+    if (files.count > 0) {
+        const QString size = AttachmentListModel::sizeText(files.totalSize);
+        const QString folders = files.folders.join(QStringLiteral(", "));
+        informative = {
+            files.count == 1
+                ? tr("The list attaches 1 file of its own to these messages, %1, from %2.").arg(size, folders)
+                : tr("The list attaches %1 files of its own to these messages, %2 in all, from %3.")
+                      .arg(QLocale().toString(files.count), size, folders)};
+        if (files.refused > 0)
+            informative << tr("%1 of them may not be attached; those people will be refused.")
+                               .arg(QLocale().toString(files.refused));
+        informative << tr("Show Details lists every file.");
+    }
+    // Images a page loads from the web tell their sites when, and from where, a message was opened.
+    if (mailing->page && mailing->pageRemoteImages > 0)
+        informative << (mailing->pageRemoteImages == 1
+                            ? tr("The web page loads 1 image from %1 when a recipient opens it.")
+                                  .arg(mailing->pageRemoteImageHosts.value(0))
+                            : tr("The web page loads %1 images from %2 when a recipient opens it.")
+                                  .arg(QLocale().toString(mailing->pageRemoteImages),
+                                       mailing->pageRemoteImageHosts.mid(0, 3).join(QStringLiteral(", "))));
+    group.informative = informative.join(QLatin1Char(' '));
+    group.buttons = {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}};
+    group.escape = CancelAnswer;
+    group.defaultAnswer = files.count > 0 ? CancelAnswer : SendAnswer;
+    group.details = files.details.join(QLatin1Char('\n'));
+    ask(group, [this](int answer) {
+        m_run->confirm(answer == SendAnswer);
+        if (answer == PreviewAnswer)
+            showPreview();
+    });
 }
 
 void VemkoController::ask(const Question& question, std::function<void(int answer)> then)

@@ -212,7 +212,10 @@ private:
     void sendUnlessAlreadyMailed(SendOrigin origin);
     /// Makes the mailing of this press and starts the run with it; without the page when the user
     /// chose to go on without one that could not be fetched.
-    void startRun(SendOrigin origin, bool withPage = true);
+    void startRun(SendOrigin origin, bool withPage = true, bool confirmFirst = false);
+    /// The question before a group's first message, once the page is fetched: whom, the list's
+    /// own files, the images the page loads; the run waits for the answer.
+    void askBeforeTheFirstMessage();
     void setUpPageLoader();
     /// A run the user started asks whether to go on without the page (the run has stopped).
     void onPageFailed(const QString& reason);

@@ -241,6 +241,8 @@ QJsonObject Mailing::toJson() const
             {QStringLiteral("attachments"), files},
             {QStringLiteral("pageAddress"), pageAddress},
             {QStringLiteral("page"), optionalText(page)},
+            {QStringLiteral("pageRemoteImages"), pageRemoteImages},
+            {QStringLiteral("pageRemoteImageHosts"), QJsonArray::fromStringList(pageRemoteImageHosts)},
             {QStringLiteral("from"), from},
             {QStringLiteral("fromName"), fromName},
             {QStringLiteral("server"), server},
@@ -278,6 +280,9 @@ std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
     }
     m.pageAddress = o.value(QStringLiteral("pageAddress")).toString();
     m.page = optionalText(o.value(QStringLiteral("page")));
+    m.pageRemoteImages = o.value(QStringLiteral("pageRemoteImages")).toInt();
+    for (const QJsonValue& host : o.value(QStringLiteral("pageRemoteImageHosts")).toArray())
+        m.pageRemoteImageHosts.append(host.toString());
     m.from = o.value(QStringLiteral("from")).toString();
     m.fromName = o.value(QStringLiteral("fromName")).toString();
     m.server = o.value(QStringLiteral("server")).toString();

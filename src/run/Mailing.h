@@ -54,6 +54,8 @@ struct Mailing
     QList<MailingAttachment> attachments;
     QString pageAddress;         ///< as typed
     std::optional<QString> page; ///< the fetched, relinked and cleaned page; none when there is none
+    int pageRemoteImages = 0;    ///< images the page loads from the web when it is opened
+    QStringList pageRemoteImageHosts;
 
     // Who sends it, and through which server.
     QString from;

@@ -63,7 +63,7 @@ void RunController::setState(RunState state)
 
 // ---- Starting and stopping --------------------------------------------------------------------
 
-void RunController::start(Mailing mailing, const Recipient& fieldsRecipient)
+void RunController::start(Mailing mailing, const Recipient& fieldsRecipient, bool confirmFirst)
 {
     if (m_state != RunState::Idle)
         return;
@@ -79,6 +79,7 @@ void RunController::start(Mailing mailing, const Recipient& fieldsRecipient)
         m_mailing->adoptSettings(mailing);
     }
     m_fieldsRecipient = fieldsRecipient;
+    m_confirmFirst = confirmFirst;
     begin();
 }
 
@@ -108,6 +109,10 @@ void RunController::stop()
     if (m_nextHeldBack && !m_current) {
         m_nextHeldBack = false;
         stopped();
+        return;
+    }
+    if (m_state == RunState::Confirming) {
+        setState(RunState::Idle);
         return;
     }
     if (m_state == RunState::FetchingPage) {
@@ -164,7 +169,9 @@ void RunController::begin()
     const quint64 request = ++m_pageRequest;
     // The page of a resumed run was fetched when it began.
     if (m_mailing->page || m_mailing->pageAddress.isEmpty() || !m_pageSource) {
-        onPage(m_mailing->page ? PageOutcome::fetched(*m_mailing->page) : PageOutcome::none());
+        onPage(m_mailing->page ? PageOutcome::fetched(*m_mailing->page, m_mailing->pageRemoteImages,
+                                                      m_mailing->pageRemoteImageHosts)
+                               : PageOutcome::none());
         return;
     }
     m_pageSource(m_mailing->pageAddress, [run = QPointer<RunController>(this), request](const PageOutcome& outcome) {
@@ -179,9 +186,13 @@ void RunController::onPage(const PageOutcome& outcome)
     switch (outcome.kind) {
     case PageOutcome::Kind::NoPage:
         m_mailing->page.reset();
+        m_mailing->pageRemoteImages = 0;
+        m_mailing->pageRemoteImageHosts.clear();
         break;
     case PageOutcome::Kind::Page:
         m_mailing->page = outcome.page;
+        m_mailing->pageRemoteImages = outcome.remoteImages;
+        m_mailing->pageRemoteImageHosts = outcome.remoteImageHosts;
         m_lastPage = outcome.page;
         break;
     case PageOutcome::Kind::Failed:
@@ -195,7 +206,22 @@ void RunController::onPage(const PageOutcome& outcome)
         stopped(); // the queue was dropped while the page loaded
         return;
     }
+    if (std::exchange(m_confirmFirst, false)) {
+        setState(RunState::Confirming);
+        Q_EMIT confirmationNeeded();
+        return;
+    }
     startSending();
+}
+
+void RunController::confirm(bool send)
+{
+    if (m_state != RunState::Confirming)
+        return;
+    if (send)
+        startSending();
+    else
+        setState(RunState::Idle);
 }
 
 void RunController::startSending()

@@ -52,8 +52,10 @@ struct RunProgress
 /// | State        | Left by                                                                       |
 /// |--------------|-------------------------------------------------------------------------------|
 /// | Idle         | Send: FetchingPage (a missing recipient stays Idle, said on the status line)   |
-/// | FetchingPage | the page source's answer: no page or the page, Sending; a failure, Idle        |
+/// | FetchingPage | the page source's answer: no page or the page, Sending (Confirming when the    |
+/// |              | start asked for it); a failure, Idle                                           |
 /// |              | (stopped before anyone is mailed, `pageFailed`); Stop, Idle (stopped)          |
+/// | Confirming   | `confirm`: yes, Sending; no, Idle with nobody mailed and nothing said          |
 /// | Sending      | an outcome (the table above); a pause, Waiting; Stop, Stopping                 |
 /// | Waiting      | the wait's end, Sending; Stop, Idle (stopped)                                  |
 /// | Stopping     | the outcome of the message under way, Idle (stopped)                           |
@@ -66,6 +68,7 @@ public:
     {
         Idle,
         FetchingPage,
+        Confirming,
         Sending,
         Waiting,
         Stopping
@@ -119,7 +122,9 @@ public:
     /// fields. A run that stopped and is taken up again sends the message it began with (the one a
     /// journal holds, after a crash), with the settings of this mailing; its page is fetched first
     /// unless it was fetched when the run began.
-    void start(Mailing mailing, const Recipient& fieldsRecipient);
+    void start(Mailing mailing, const Recipient& fieldsRecipient, bool confirmFirst = false);
+    /// The answer to confirmationNeeded: send, or give the run up before anyone is mailed.
+    void confirm(bool send);
     /// Stops the run: the message under way finishes; a wait or the page's fetch ends at once.
     void stop();
     /// A run that could not be made (a setting is missing): the reason, then the stopped line and
@@ -130,7 +135,7 @@ public:
     void setHeld(bool held);
     bool isHeld() const { return m_held; }
     /// The mailing of the run under way or stopped and resumable; none otherwise.
-    const Mailing* mailing() const { return m_inRun ? m_mailing.get() : nullptr; }
+    const Mailing* mailing() const { return m_inRun || m_state == RunState::Confirming ? m_mailing.get() : nullptr; }
     /// The page the last run fetched, for the preview.
     const std::optional<QString>& lastPage() const { return m_lastPage; }
 
@@ -179,6 +184,9 @@ Q_SIGNALS:
     /// Something the user should see in a box of its own (a test message's result).
     void alertRequested(const QString& text, const QString& informative);
     void beepRequested();
+    /// A run started with confirmFirst has its page and waits for confirm(); the mailing (its page
+    /// and the images that page loads from the web) is mailing().
+    void confirmationNeeded();
     /// Completion action 1: the application should quit.
     void quitRequested();
     /// The web page could not be fetched (the reason is on the status line too): the run stopped
@@ -243,6 +251,7 @@ private:
     QHash<QByteArray, MailedBefore> m_mailedBefore; ///< by the mailing's digest
     void skipMailedBefore();
     bool m_held = false;
+    bool m_confirmFirst = false;
     bool m_nextHeldBack = false; ///< the next message waits for the hold to end
     int m_attempt = 0;           ///< retries of the person at the head so far
     bool m_lastAccepted = false;

@@ -168,6 +168,30 @@ private Q_SLOTS:
         QCOMPARE(mainWindow()->sendButton()->text(), QStringLiteral("Send"));
     }
 
+    // The group question comes once the page is there, and says which images the page loads from
+    // the web; the run waits for the answer, and Cancel mails nobody.
+    void theGroupQuestionNamesThePagesImages()
+    {
+        PageServer server(QByteArray("<p>News</p><img src=\"http://images.example.com/a.png\">"
+                                     "<img src=\"https://images.example.com/b.png\">"));
+        m_prefs->setValue(PreferenceKeys::wholeGroup, true);
+        queueGroup({"a@example.org", "b@example.org"});
+        mainWindow()->setWebPageAddress(server.url());
+        m_controller->send(VemkoController::SendOrigin::User);
+        QTRY_COMPARE(m_controller->run().state(), RunController::RunState::Confirming);
+        QMessageBox* box = question();
+        QVERIFY(box && box->isVisible());
+        QVERIFY2(box->informativeText().contains(
+                     QStringLiteral("The web page loads 2 images from images.example.com when a recipient opens it.")),
+                 qPrintable(box->informativeText()));
+        QTest::qWait(50);
+        QVERIFY(FakeDelivery::sent.isEmpty());
+        box->reject(); // Cancel
+        QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
+        QVERIFY(FakeDelivery::sent.isEmpty());
+        QVERIFY(m_controller->hasPeopleQueue()); // nothing was started: the group stays queued
+    }
+
 private:
     MainWindow* mainWindow() { return m_controller->mainWindow(); }
     QMessageBox* question() { return mainWindow()->findChild<QMessageBox*>(); }
