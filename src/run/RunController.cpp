@@ -316,6 +316,8 @@ void RunController::deliverHead()
     }
     DeliveryRequest request;
     try {
+        // Waits that cannot be used stop the run before a message goes, not at its first deferral.
+        m_preferences->retryDelays();
         const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person} : fieldsRecipient();
         request = messageRequest(recipient, files.paths);
     } catch (const SettingException& e) {
@@ -399,7 +401,12 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
 
 void RunController::retryLater(const DeliveryOutcome& outcome)
 {
-    const QList<int> delays = m_preferences->retryDelays();
+    QList<int> delays;
+    try {
+        delays = m_preferences->retryDelays();
+    } catch (const SettingException& e) {
+        statusMsg(settingError(e));
+    }
     if (m_state == RunState::Stopping || m_attempt >= delays.size()) {
         m_attempt = 0;
         statusMsg(tr("Message not sent: %1").arg(outcome.reason));
