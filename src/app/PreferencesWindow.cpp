@@ -154,7 +154,7 @@ void PreferencesWindow::showProblem(const char* key, const QString& problem)
 QString PreferencesWindow::fieldProblem(const char* key) const
 {
     const auto* label = findChild<QLabel*>(problemName(key));
-    return label && label->isVisibleTo(this) ? label->text() : QString();
+    return label && !label->isHidden() ? label->text() : QString();
 }
 
 void PreferencesWindow::bindFields()
