@@ -10,8 +10,8 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QSpinBox>
 #include <QShowEvent>
+#include <QSpinBox>
 
 namespace K = PreferenceKeys;
 
@@ -67,9 +67,8 @@ void PreferencesWindow::bindField(const DelayListSetting& setting)
         form->insertRow(row + 1, QString(), problem);
     }
     showProblem(setting.key, QString());
-    connect(line, &QLineEdit::editingFinished, this, [this, line, setting] {
-        showProblem(setting.key, parseDelayList(line->text(), setting).problem);
-    });
+    connect(line, &QLineEdit::editingFinished, this,
+            [this, line, setting] { showProblem(setting.key, parseDelayList(line->text(), setting).problem); });
 }
 
 void PreferencesWindow::bindField(const IntegerSetting& setting)

@@ -9,9 +9,9 @@ VEMKO_PREFERENCE(RequiredTextSetting, senderEmail,
                            QT_TRANSLATE_NOOP("LocalizedStrings",
                                              "The sender 'Email Address:' preference value has not been specified.")})
 VEMKO_PREFERENCE(RequiredTextSetting, senderName,
-                 .error = {"NoSenderName", QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                             "The sender 'Name:' preference value has not been "
-                                                             "specified.")})
+                 .error = {"NoSenderName",
+                           QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Name:' preference value has not been "
+                                                                 "specified.")})
 VEMKO_PREFERENCE(TextSetting, defaultRecipientEmail)
 VEMKO_PREFERENCE(TextSetting, defaultRecipientName)
 VEMKO_PREFERENCE(ChoiceSetting<ContentType>, selectedContentType, .fallback = ContentType::Html)
@@ -29,9 +29,9 @@ VEMKO_PREFERENCE(IntegerSetting, serverPort, .minimum = 1, .maximum = 65365,
                                                                             "preference value is out of range.")})
 VEMKO_PREFERENCE(ChoiceSetting<CompletionAction>, completionAction, .fallback = CompletionAction::Nothing)
 VEMKO_PREFERENCE(RequiredTextSetting, loginUsername,
-                 .error = {"NoUsername",
-                           QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Username:' preference value "
-                                                                 "has not been specified.")})
+                 .error = {"NoUsername", QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                           "The outgoing SMTP server 'Username:' preference value "
+                                                           "has not been specified.")})
 // Where a password was kept in the clear; read only to move it into the credential store.
 VEMKO_PREFERENCE(TextSetting, loginPassword)
 VEMKO_PREFERENCE(BooleanSetting, wholeGroup)

@@ -83,35 +83,35 @@ DelayList parseDelayList(const QString& text, const DelayListSetting& setting)
         const int unit = unitSeconds(written.mid(unitStart, unitEnd - unitStart));
         usable = usable && unit > 0;
         if (!usable) {
-            list.problem = localizedString(QT_TRANSLATE_NOOP(
-                                               "LocalizedStrings",
-                                               "'%1' is not a wait: write seconds, or minutes and hours with m or h, "
-                                               "as in 90, 5m or 1h."))
+            list.problem = localizedString(
+                               QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                 "'%1' is not a wait: write seconds, or minutes and hours with m or h, "
+                                                 "as in 90, 5m or 1h."))
                                .arg(entry);
             break;
         }
         // More digits than any bound has are too long, whatever they say.
         const QStringView digits = QStringView(written).mid(start, digitsEnd - start);
-        const qlonglong seconds = digits.size() > 9 ? std::numeric_limits<qlonglong>::max() / 2
-                                                    : digits.toLongLong() * unit;
+        const qlonglong seconds =
+            digits.size() > 9 ? std::numeric_limits<qlonglong>::max() / 2 : digits.toLongLong() * unit;
         if (seconds < 1) {
-            list.problem = localizedString(QT_TRANSLATE_NOOP(
-                                               "LocalizedStrings",
-                                               "'%1' is no wait: each is at least 1 second; write none for no new "
-                                               "tries."))
-                               .arg(entry);
+            list.problem =
+                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                  "'%1' is no wait: each is at least 1 second; write none for no new "
+                                                  "tries."))
+                    .arg(entry);
             break;
         }
         if (seconds > setting.longest) {
-            list.problem =
-                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "'%1' is too long: each wait is at most %2 hours."))
-                    .arg(entry, QString::number(setting.longest / 3600));
+            list.problem = localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                             "'%1' is too long: each wait is at most %2 hours."))
+                               .arg(entry, QString::number(setting.longest / 3600));
             break;
         }
         list.seconds.append(int(seconds));
         if (list.seconds.size() > setting.most) {
-            list.problem =
-                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "There are more than %1 waits.")).arg(setting.most);
+            list.problem = localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "There are more than %1 waits."))
+                               .arg(setting.most);
             break;
         }
     }
@@ -283,4 +283,3 @@ QString Preferences::getPassword() const
                 "LocalizedStrings", "The outgoing SMTP server 'Password:' preference value has not been specified.")));
     return password;
 }
-

@@ -24,10 +24,10 @@ QList<SettingProblem> settingProblems(const Preferences& preferences)
                 // The same test the delivery makes before it connects, with the same words.
                 const QString from = preferences.getFrom();
                 if (!asciiDomainForm(from))
-                    problems.append({K::senderEmail, QCoreApplication::translate(
-                                                         "SettingsCheck",
-                                                         "The sender address '%1' is not a valid e-mail address.")
-                                                         .arg(singleLine(from))});
+                    problems.append(
+                        {K::senderEmail, QCoreApplication::translate(
+                                             "SettingsCheck", "The sender address '%1' is not a valid e-mail address.")
+                                             .arg(singleLine(from))});
             }
         }
     });

@@ -107,8 +107,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("entered");
         QTest::addColumn<QString>("stored");
         QTest::newRow("sender address") << K::senderEmail << QVariant("ann@example.org") << "ann@example.org";
-        QTest::newRow("default recipient name")
-            << K::defaultRecipientName << QVariant("Smith, John") << "Smith, John";
+        QTest::newRow("default recipient name") << K::defaultRecipientName << QVariant("Smith, John") << "Smith, John";
         QTest::newRow("port") << K::serverPort << QVariant(587) << "587";
         QTest::newRow("TLS") << K::useSSL << QVariant(true) << "true";
         QTest::newRow("character set") << K::selectedCharacterSet << QVariant(3) << "3";

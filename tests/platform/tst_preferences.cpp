@@ -41,8 +41,7 @@ QVariant asVariant(const QList<int>& list)
     return values;
 }
 template<class Enum>
-    requires std::is_enum_v<Enum>
-QVariant asVariant(Enum choice)
+requires std::is_enum_v<Enum> QVariant asVariant(Enum choice)
 {
     return static_cast<int>(choice);
 }
@@ -153,8 +152,9 @@ private Q_SLOTS:
         QTest::newRow("content type garbage") << K::selectedContentType << QVariant("x1") << QVariant(0);
         QTest::newRow("certificates empty is none") << K::trustedCertificatesFile << QVariant("") << QVariant();
         QTest::newRow("default recipient empty stays") << K::defaultRecipientEmail << QVariant("") << QVariant("");
-        QTest::newRow("address book empty") << K::addressBookPath << QVariant("")
-                                            << QVariant(QString(QDir::homePath() + QStringLiteral("/.local/share/contacts")));
+        QTest::newRow("address book empty")
+            << K::addressBookPath << QVariant("")
+            << QVariant(QString(QDir::homePath() + QStringLiteral("/.local/share/contacts")));
         QTest::newRow("address book") << K::addressBookPath << QVariant("/srv/cards") << QVariant("/srv/cards");
         QTest::newRow("sender name blank") << K::senderName << QVariant(" ") << QVariant(" ");
     }
@@ -227,7 +227,8 @@ private Q_SLOTS:
             QFAIL("expected BadRetryDelays");
         } catch (const SettingException& e) {
             QCOMPARE(e.name(), QStringLiteral("BadRetryDelays"));
-            QCOMPARE(e.reason(), QStringLiteral("The 'Retry After:' preference value cannot be used: ") + parsed.problem);
+            QCOMPARE(e.reason(),
+                     QStringLiteral("The 'Retry After:' preference value cannot be used: ") + parsed.problem);
         }
         QVERIFY(prefs.problem(Setting::retryDelays)->endsWith(parsed.problem));
     }
