@@ -2,6 +2,7 @@
 
 #include "CredentialStore.h"
 #include "MailSettings.h"
+#include "SettingException.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -220,8 +221,6 @@ private:
     std::shared_ptr<CredentialStore> m_store;
     mutable QElapsedTimer m_sinceSync;
 };
-
-#include "SettingException.h"
 
 template<class S>
 std::optional<QString> Preferences::problem(const S& setting) const

@@ -18,36 +18,27 @@ namespace K = PreferenceKeys;
 
 namespace {
 
-// The field each kind of preference is edited in.
-QWidget* fieldOfItsKind(const PreferencesWindow& window, const RequiredTextSetting& s)
+// The field each kind of preference is edited in: the texts in a line.
+template<class S>
+struct FieldOf
 {
-    return window.field<QLineEdit>(s.key);
-}
-QWidget* fieldOfItsKind(const PreferencesWindow& window, const TextSetting& s)
+    using Type = QLineEdit;
+};
+template<>
+struct FieldOf<IntegerSetting>
 {
-    return window.field<QLineEdit>(s.key);
-}
-QWidget* fieldOfItsKind(const PreferencesWindow& window, const DefaultedTextSetting& s)
+    using Type = QSpinBox;
+};
+template<>
+struct FieldOf<BooleanSetting>
 {
-    return window.field<QLineEdit>(s.key);
-}
-QWidget* fieldOfItsKind(const PreferencesWindow& window, const DelayListSetting& s)
-{
-    return window.field<QLineEdit>(s.key);
-}
-QWidget* fieldOfItsKind(const PreferencesWindow& window, const IntegerSetting& s)
-{
-    return window.field<QSpinBox>(s.key);
-}
-QWidget* fieldOfItsKind(const PreferencesWindow& window, const BooleanSetting& s)
-{
-    return window.field<QCheckBox>(s.key);
-}
+    using Type = QCheckBox;
+};
 template<class Enum>
-QWidget* fieldOfItsKind(const PreferencesWindow& window, const ChoiceSetting<Enum>& s)
+struct FieldOf<ChoiceSetting<Enum>>
 {
-    return window.field<QComboBox>(s.key);
-}
+    using Type = QComboBox;
+};
 
 /// Enters a value as a user would: typing ends with leaving the field.
 void enter(QWidget* field, const QVariant& value)
@@ -93,7 +84,7 @@ private Q_SLOTS:
         const PreferencesWindow window(m_prefs);
         QStringList without;
         forEachSetting([&](const auto& setting) {
-            if (!fieldOfItsKind(window, setting))
+            if (!window.field<typename FieldOf<std::decay_t<decltype(setting)>>::Type>(setting.key))
                 without << QLatin1String(setting.key);
         });
         QCOMPARE(without, QStringList{K::loginPassword});
