@@ -311,5 +311,25 @@
             <source>The attachment %1 has changed since the mailing began.</source>
             <translation>Der Anhang %1 hat sich seit Beginn des Versands geändert.</translation>
         </message>
+        <message>
+            <source>'%1' is not a wait: write seconds, or minutes and hours with m or h, as in 90, 5m or 1h.</source>
+            <translation>'%1' ist keine Wartezeit: Geben Sie Sekunden an, oder Minuten und Stunden mit m oder h, etwa 90, 5m oder 1h.</translation>
+        </message>
+        <message>
+            <source>'%1' is no wait: each is at least 1 second; write none for no new tries.</source>
+            <translation>'%1' ist keine Wartezeit: Jede dauert mindestens 1 Sekunde; none bedeutet keine neuen Versuche.</translation>
+        </message>
+        <message>
+            <source>'%1' is too long: each wait is at most %2 hours.</source>
+            <translation>'%1' ist zu lang: Jede Wartezeit dauert höchstens %2 Stunden.</translation>
+        </message>
+        <message>
+            <source>There are more than %1 waits.</source>
+            <translation>Das sind mehr als %1 Wartezeiten.</translation>
+        </message>
+        <message>
+            <source>The 'Retry After:' preference value cannot be used: %1</source>
+            <translation>Die Einstellung 'Erneut versuchen nach:' ist nicht verwendbar: %1</translation>
+        </message>
     </context>
 </TS>

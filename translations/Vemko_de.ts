@@ -987,20 +987,16 @@
             <translation>Ein Empfänger, den der Server endgültig ablehnt, wird mit der Antwort des Servers aufgeführt, und der Versand geht mit dem nächsten weiter</translation>
         </message>
         <message>
-            <source>Retr&amp;y After (s):</source>
-            <translation>Er&amp;neut versuchen nach (s):</translation>
+            <source>Retr&amp;y After:</source>
+            <translation>Er&amp;neut versuchen nach:</translation>
         </message>
         <message>
-            <source>Waits before each new try of a deferred message, in seconds</source>
-            <translation>Wartezeiten vor jedem neuen Versuch einer zurückgestellten Nachricht, in Sekunden</translation>
+            <source>Waits before each new try of a deferred message</source>
+            <translation>Wartezeiten vor jedem neuen Versuch einer zurückgestellten Nachricht</translation>
         </message>
         <message>
-            <source>60,300,900</source>
-            <translation>60,300,900</translation>
-        </message>
-        <message>
-            <source>When the server is busy (a 4xx reply), the message is tried again after each of these waits</source>
-            <translation>Ist der Server ausgelastet (eine 4xx-Antwort), wird die Nachricht nach jeder dieser Wartezeiten erneut versucht</translation>
+            <source>When the server is busy (a 4xx reply), the message is tried again after each of these waits: seconds, or minutes and hours with m or h, as in 60, 5m, 1h</source>
+            <translation>Ist der Server ausgelastet (eine 4xx-Antwort), wird die Nachricht nach jeder dieser Wartezeiten erneut versucht: Sekunden, oder Minuten und Stunden mit m oder h, etwa 60, 5m, 1h</translation>
         </message>
         <message>
             <source>Wait &amp;Between Messages:</source>
@@ -1065,6 +1061,10 @@
         <message>
             <source>~/.local/share/contacts</source>
             <translation>~/.local/share/contacts</translation>
+        </message>
+        <message>
+            <source>%1 when empty; none for no new tries</source>
+            <translation>%1, wenn leer; none für keine neuen Versuche</translation>
         </message>
         <message>
             <source>Extra Certificate Authorities</source>

@@ -1,13 +1,17 @@
 #include "PreferencesWindow.h"
 
 #include "EmailAddress.h"
-#include "Preferences.h"
 #include "SettingException.h"
 #include "ui_PreferencesWindow.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QShowEvent>
+#include <QSpinBox>
 
 namespace K = PreferenceKeys;
 
@@ -22,65 +26,144 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     bindBrowsing();
 }
 
-void PreferencesWindow::bindFields()
-{
-    // Each field writes its preference as soon as it changes, but not while the window loads them.
-    Ui::PreferencesWindow& ui = *m_ui;
-    const auto text = [this](QLineEdit* field, const char* key) {
-        connect(field, &QLineEdit::editingFinished, this, [this, field, key] {
-            if (!m_loading)
-                m_preferences->setValue(key, field->text());
-        });
-    };
-    text(ui.senderEmail, K::senderEmail);
-    text(ui.senderName, K::senderName);
-    text(ui.defaultRecipientEmail, K::defaultRecipientEmail);
-    text(ui.defaultRecipientName, K::defaultRecipientName);
-    text(ui.serverAddress, K::serverAddress);
-    text(ui.loginUsername, K::loginUsername);
-    text(ui.trustedCertificatesFile, K::trustedCertificatesFile);
-    text(ui.addressBookPath, K::addressBookPath);
-    text(ui.retryDelays, K::retryDelays);
+namespace {
 
-    const auto choice = [this](QComboBox* box, const char* key) {
+QString problemName(const char* key)
+{
+    return QLatin1String(key) + QLatin1String("Problem");
+}
+
+} // namespace
+
+QLineEdit* PreferencesWindow::bindText(const char* key)
+{
+    auto* line = field<QLineEdit>(key);
+    if (line)
+        connect(line, &QLineEdit::editingFinished, this, [this, line, key] {
+            if (!m_loading)
+                m_preferences->setValue(key, line->text());
+        });
+    return line;
+}
+
+void PreferencesWindow::bindField(const DelayListSetting& setting)
+{
+    QLineEdit* line = bindText(setting.key);
+    if (!line)
+        return;
+    line->setPlaceholderText(tr("%1 when empty; none for no new tries").arg(QString::fromLatin1(setting.fallback)));
+    // What is wrong with the text is said right under it, in the form's field column.
+    auto* problem = new QLabel(line->parentWidget());
+    problem->setObjectName(problemName(setting.key));
+    problem->setTextFormat(Qt::PlainText);
+    problem->setWordWrap(true);
+    QPalette palette = problem->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
+    problem->setPalette(palette);
+    if (auto* form = qobject_cast<QFormLayout*>(line->parentWidget()->layout())) {
+        int row = 0;
+        QFormLayout::ItemRole role{};
+        form->getWidgetPosition(line, &row, &role);
+        form->insertRow(row + 1, QString(), problem);
+    }
+    showProblem(setting.key, QString());
+    connect(line, &QLineEdit::editingFinished, this,
+            [this, line, setting] { showProblem(setting.key, parseDelayList(line->text(), setting).problem); });
+}
+
+void PreferencesWindow::bindField(const IntegerSetting& setting)
+{
+    auto* box = field<QSpinBox>(setting.key);
+    if (!box)
+        return;
+    // The form gives the range a field offers, within the setting's bounds; a value a run cannot
+    // go without keeps the form's "not set" below them.
+    box->setMaximum(std::min(box->maximum(), setting.maximum));
+    if (!setting.error.name)
+        box->setMinimum(std::max(box->minimum(), setting.minimum));
+    connect(box, &QSpinBox::valueChanged, this, [this, key = setting.key](int value) {
+        if (!m_loading)
+            m_preferences->setValue(key, value);
+    });
+}
+
+void PreferencesWindow::bindField(const BooleanSetting& setting)
+{
+    if (auto* box = field<QCheckBox>(setting.key))
+        connect(box, &QCheckBox::toggled, this, [this, key = setting.key](bool on) {
+            if (!m_loading)
+                m_preferences->setValue(key, on);
+        });
+}
+
+void PreferencesWindow::bindChoice(const char* key)
+{
+    // The lists show the choices in the order of their stored values.
+    if (auto* box = field<QComboBox>(key))
         connect(box, &QComboBox::currentIndexChanged, this, [this, key](int index) {
             if (!m_loading)
                 m_preferences->setValue(key, index);
         });
-    };
-    choice(ui.selectedContentType, K::selectedContentType);
+}
+
+void PreferencesWindow::showText(const char* key, const QString& text)
+{
+    if (auto* line = field<QLineEdit>(key))
+        line->setText(text);
+}
+
+void PreferencesWindow::showField(const DelayListSetting& setting)
+{
+    const QString text = m_preferences->textValue(setting.key);
+    showText(setting.key, text);
+    showProblem(setting.key, parseDelayList(text, setting).problem);
+}
+
+void PreferencesWindow::showField(const IntegerSetting& setting)
+{
+    if (auto* box = field<QSpinBox>(setting.key))
+        box->setValue(setting.error.name ? m_preferences->integerValue(setting.key) : m_preferences->value(setting));
+}
+
+void PreferencesWindow::showField(const BooleanSetting& setting)
+{
+    if (auto* box = field<QCheckBox>(setting.key))
+        box->setChecked(m_preferences->value(setting));
+}
+
+void PreferencesWindow::showChoice(const char* key, int value)
+{
+    // A value no choice names shows the first.
+    if (auto* box = field<QComboBox>(key))
+        box->setCurrentIndex(value >= 0 && value < box->count() ? value : 0);
+}
+
+void PreferencesWindow::showProblem(const char* key, const QString& problem)
+{
+    auto* label = findChild<QLabel*>(problemName(key));
+    if (!label)
+        return;
+    label->setText(problem);
+    if (auto* form = qobject_cast<QFormLayout*>(label->parentWidget()->layout()))
+        form->setRowVisible(label, !problem.isEmpty());
+    else
+        label->setVisible(!problem.isEmpty());
+}
+
+QString PreferencesWindow::fieldProblem(const char* key) const
+{
+    const auto* label = findChild<QLabel*>(problemName(key));
+    return label && !label->isHidden() ? label->text() : QString();
+}
+
+void PreferencesWindow::bindFields()
+{
+    forEachSetting([this](const auto& setting) { bindField(setting); });
+    Ui::PreferencesWindow& ui = *m_ui;
     connect(ui.selectedContentType, &QComboBox::currentIndexChanged, this, [this] {
         if (!m_loading)
             Q_EMIT contentTypeChanged();
     });
-    choice(ui.selectedCharacterSet, K::selectedCharacterSet);
-    choice(ui.selectedAuthentication, K::selectedAuthentication);
-    // The list shows "nothing, quit, clear" in the order of the stored values 0, 1, 2.
-    choice(ui.completionAction, K::completionAction);
-
-    const auto flag = [this](QCheckBox* box, const char* key) {
-        connect(box, &QCheckBox::toggled, this, [this, key](bool on) {
-            if (!m_loading)
-                m_preferences->setValue(key, on);
-        });
-    };
-    flag(ui.useSSL, K::useSSL);
-    flag(ui.wholeGroup, K::wholeGroup);
-    flag(ui.plainTextAlternative, K::plainTextAlternative);
-    flag(ui.personalizeSubject, K::personalizeSubject);
-    flag(ui.continueAfterRefusal, K::continueAfterRefusal);
-    flag(ui.confirmGroupSend, K::confirmGroupSend);
-    flag(ui.reuseConnection, K::reuseConnection);
-
-    const auto number = [this](QSpinBox* box, const char* key) {
-        connect(box, &QSpinBox::valueChanged, this, [this, key](int value) {
-            if (!m_loading)
-                m_preferences->setValue(key, value);
-        });
-    };
-    number(ui.pauseSeconds, K::pauseSeconds);
-    number(ui.messagesPerHour, K::messagesPerHour);
-    number(ui.webPageSizeLimitMB, K::webPageSizeLimitMB);
     connect(ui.useSSL, &QCheckBox::toggled, this, &PreferencesWindow::updatePlaintextWarning);
     connect(ui.serverAddress, &QLineEdit::textChanged, this, &PreferencesWindow::updatePlaintextWarning);
 }
@@ -88,10 +171,6 @@ void PreferencesWindow::bindFields()
 void PreferencesWindow::bindServerAndPassword()
 {
     Ui::PreferencesWindow& ui = *m_ui;
-    connect(ui.serverPort, &QSpinBox::valueChanged, this, [this](int port) {
-        if (!m_loading)
-            m_preferences->setValue(K::serverPort, port);
-    });
     connect(ui.password, &QLineEdit::editingFinished, this, &PreferencesWindow::savePassword);
     // The store names the password by user and server: follow a change of either.
     connect(ui.loginUsername, &QLineEdit::editingFinished, this, &PreferencesWindow::savePassword);
@@ -150,34 +229,8 @@ void PreferencesWindow::showEvent(QShowEvent* event)
 void PreferencesWindow::load()
 {
     m_loading = true;
+    forEachSetting([this](const auto& setting) { showField(setting); });
     Ui::PreferencesWindow& ui = *m_ui;
-    ui.senderEmail->setText(m_preferences->textValue(K::senderEmail));
-    ui.senderName->setText(m_preferences->textValue(K::senderName));
-    ui.defaultRecipientEmail->setText(m_preferences->textValue(K::defaultRecipientEmail));
-    ui.defaultRecipientName->setText(m_preferences->textValue(K::defaultRecipientName));
-    ui.serverAddress->setText(m_preferences->textValue(K::serverAddress));
-    ui.loginUsername->setText(m_preferences->textValue(K::loginUsername));
-    ui.trustedCertificatesFile->setText(m_preferences->textValue(K::trustedCertificatesFile));
-    ui.addressBookPath->setText(m_preferences->addressBookPath());
-    // The lists show the choices in the order of their stored values; a value no choice names shows
-    // the first.
-    ui.selectedContentType->setCurrentIndex(qBound(0, int(m_preferences->getSelectedContentType()), 1));
-    ui.selectedCharacterSet->setCurrentIndex(qBound(0, int(m_preferences->getSelectedCharacterSet()), 3));
-    ui.selectedAuthentication->setCurrentIndex(qBound(0, int(m_preferences->getSelectedLoginMechanism()), 3));
-    const int action = int(m_preferences->completionAction());
-    ui.completionAction->setCurrentIndex(action == 1 || action == 2 ? action : 0);
-    ui.useSSL->setChecked(m_preferences->useSSL());
-    ui.wholeGroup->setChecked(m_preferences->wholeGroup());
-    ui.plainTextAlternative->setChecked(m_preferences->plainTextAlternative());
-    ui.personalizeSubject->setChecked(m_preferences->personalizeSubject());
-    ui.continueAfterRefusal->setChecked(m_preferences->continueAfterRefusal());
-    ui.confirmGroupSend->setChecked(m_preferences->confirmGroupSend());
-    ui.reuseConnection->setChecked(m_preferences->reuseConnection());
-    ui.retryDelays->setText(m_preferences->textValue(K::retryDelays));
-    ui.pauseSeconds->setValue(m_preferences->pauseSeconds());
-    ui.messagesPerHour->setValue(m_preferences->messagesPerHour());
-    ui.webPageSizeLimitMB->setValue(m_preferences->webPageSizeLimitMB());
-    ui.serverPort->setValue(qBound(0, m_preferences->integerValue(K::serverPort), 65365));
     const bool authenticating = ui.selectedAuthentication->currentIndex() != 0;
     ui.loginUsername->setEnabled(authenticating);
     ui.password->setEnabled(authenticating);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "Preferences.h"
+
 #include <QScopedPointer>
 #include <QWidget>
 #include <memory>
 
-class Preferences;
 class QLineEdit;
 
 namespace Ui {
@@ -40,6 +41,9 @@ public:
     /// The warning that the password and the messages would travel unencrypted; empty while
     /// none is shown.
     QString plaintextWarning() const;
+    /// What is wrong with the value in the field of this key, as shown under it; empty while
+    /// nothing is.
+    QString fieldProblem(const char* key) const;
 
 Q_SIGNALS:
     /// The address book's source was changed here.
@@ -51,6 +55,36 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Each field is named after its key and edits it as its kind says: bindField connects it, so
+    // that a change is written at once (but not while the window loads), and showField loads it.
+    QLineEdit* bindText(const char* key);
+    void bindField(const RequiredTextSetting& setting) { bindText(setting.key); }
+    void bindField(const TextSetting& setting) { bindText(setting.key); }
+    void bindField(const DefaultedTextSetting& setting) { bindText(setting.key); }
+    void bindField(const DelayListSetting& setting);
+    void bindField(const IntegerSetting& setting);
+    void bindField(const BooleanSetting& setting);
+    template<class Enum>
+    void bindField(const ChoiceSetting<Enum>& setting)
+    {
+        bindChoice(setting.key);
+    }
+    void bindChoice(const char* key);
+    void showText(const char* key, const QString& text);
+    void showField(const RequiredTextSetting& setting) { showText(setting.key, m_preferences->textValue(setting.key)); }
+    void showField(const TextSetting& setting) { showText(setting.key, m_preferences->textValue(setting.key)); }
+    void showField(const DefaultedTextSetting& setting) { showText(setting.key, m_preferences->value(setting)); }
+    void showField(const DelayListSetting& setting);
+    void showField(const IntegerSetting& setting);
+    void showField(const BooleanSetting& setting);
+    template<class Enum>
+    void showField(const ChoiceSetting<Enum>& setting)
+    {
+        showChoice(setting.key, static_cast<int>(m_preferences->value(setting)));
+    }
+    void showChoice(const char* key, int value);
+    void showProblem(const char* key, const QString& problem);
+
     void bindFields();
     void bindServerAndPassword();
     void bindBrowsing();

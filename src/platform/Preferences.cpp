@@ -6,103 +6,119 @@
 #include <QDir>
 #include <QSettings>
 #include <QStringList>
-#include <algorithm>
-#include <limits>
 
 namespace K = PreferenceKeys;
 
 namespace {
 
-/// Every preference the application reads, declared once: its type, the value it has when unset
-/// (or unreadable), its bounds, and, for the values a message cannot do without, the setting error
-/// that names it. The stored forms (text, integers, true/false) are those of the preferences file.
-struct Setting
+[[noreturn]] void raise(const SettingError& error, const QString& detail = QString())
 {
-    enum class Type
-    {
-        Text,
-        Integer,
-        Boolean
-    };
-    const char* key;
-    Type type;
-    QVariant fallback; ///< unset or unreadable; an invalid variant is "none"
-    int minimum = std::numeric_limits<int>::min();
-    int maximum = std::numeric_limits<int>::max();
-    const char* missingName = nullptr; ///< the setting error when the value is empty or out of bounds
-    const char* missingReason = nullptr;
-};
+    QString reason = localizedString(error.reason);
+    if (!detail.isEmpty())
+        reason = reason.arg(detail);
+    throw SettingException(QString::fromLatin1(error.name), reason);
+}
 
-using T = Setting::Type;
-constexpr int kMin = std::numeric_limits<int>::min();
-constexpr int kMax = std::numeric_limits<int>::max();
-
-// The port bound is 65365, not 65535: stored preference files rely on a port above it being
-// refused as it always has been.
-const Setting kSettings[] = {
-    {K::senderEmail,
-     T::Text,
-     {},
-     kMin,
-     kMax,
-     "NoSenderEmailAddress",
-     QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Email Address:' preference value has not been specified.")},
-    {K::senderName,
-     T::Text,
-     {},
-     kMin,
-     kMax,
-     "NoSenderName",
-     QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Name:' preference value has not been specified.")},
-    {K::defaultRecipientEmail, T::Text, {}},
-    {K::defaultRecipientName, T::Text, {}},
-    {K::selectedContentType, T::Integer, 0},
-    {K::selectedCharacterSet, T::Integer, 0},
-    {K::selectedAuthentication, T::Integer, 0},
-    {K::useSSL, T::Boolean, false},
-    {K::serverAddress,
-     T::Text,
-     {},
-     kMin,
-     kMax,
-     "NoServer",
-     QT_TRANSLATE_NOOP("LocalizedStrings",
-                       "The outgoing SMTP server 'Address:' preference value has not been specified.")},
-    {K::serverPort, T::Integer, 0, 1, 65365, "BadPort",
-     QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Port:' preference value is out of range.")},
-    {K::completionAction, T::Integer, 0},
-    {K::loginUsername,
-     T::Text,
-     {},
-     kMin,
-     kMax,
-     "NoUsername",
-     QT_TRANSLATE_NOOP("LocalizedStrings",
-                       "The outgoing SMTP server 'Username:' preference value has not been specified.")},
-    {K::loginPassword, T::Text, {}},
-    {K::wholeGroup, T::Boolean, false},
-    {K::addressBookPath, T::Text, {}},
-    {K::trustedCertificatesFile, T::Text, {}},
-    {K::continueAfterRefusal, T::Boolean, false},
-    {K::retryDelays, T::Text, QStringLiteral("60,300,900")},
-    {K::pauseSeconds, T::Integer, 0, 0, kMax},
-    {K::messagesPerHour, T::Integer, 0, 0, kMax},
-    {K::plainTextAlternative, T::Boolean, true},
-    {K::personalizeSubject, T::Boolean, true},
-    {K::reuseConnection, T::Boolean, false},
-    {K::webPageSizeLimitMB, T::Integer, 10, 1, 1000},
-};
-
-const Setting& setting(const char* key)
+bool isSeparator(QChar c)
 {
-    for (const Setting& entry : kSettings)
-        if (qstrcmp(entry.key, key) == 0)
-            return entry;
-    // A key missing from the table is a programming error, found by the tests at once.
-    qFatal("Vemko: the preference \"%s\" is not declared", key);
+    return c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char(';');
+}
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+/// Seconds per unit of a wait; 0 for a word that is no unit.
+int unitSeconds(const QString& unit)
+{
+    const QString word = unit.toLower();
+    if (word.isEmpty() || word == QLatin1String("s"))
+        return 1;
+    if (word == QLatin1String("m"))
+        return 60;
+    if (word == QLatin1String("h"))
+        return 3600;
+    return 0;
 }
 
 } // namespace
+
+QString defaultAddressBookPath()
+{
+    return QDir::homePath() + QStringLiteral("/.local/share/contacts");
+}
+
+DelayList parseDelayList(const QString& text, const DelayListSetting& setting)
+{
+    const QString written = text.trimmed();
+    if (written.isEmpty())
+        return *setting.fallback ? parseDelayList(QString::fromLatin1(setting.fallback), setting) : DelayList{};
+    if (written.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        return {};
+    DelayList list;
+    const qsizetype size = written.size();
+    qsizetype at = 0;
+    while (at < size) {
+        if (isSeparator(written[at])) {
+            ++at;
+            continue;
+        }
+        // One wait: digits, then perhaps blanks and a unit ("90", "5m", "1 h").
+        const qsizetype start = at;
+        qsizetype digitsEnd = start;
+        while (digitsEnd < size && isDigit(written[digitsEnd]))
+            ++digitsEnd;
+        qsizetype unitStart = digitsEnd;
+        while (unitStart < size && written[unitStart].isSpace())
+            ++unitStart;
+        qsizetype unitEnd = unitStart;
+        while (unitEnd < size && written[unitEnd].isLetter())
+            ++unitEnd;
+        at = unitEnd > unitStart ? unitEnd : digitsEnd;
+        bool usable = digitsEnd > start && (at == size || isSeparator(written[at]));
+        while (at < size && !isSeparator(written[at]))
+            ++at;
+        const QString entry = written.mid(start, at - start);
+        const int unit = unitSeconds(written.mid(unitStart, unitEnd - unitStart));
+        usable = usable && unit > 0;
+        if (!usable) {
+            list.problem = localizedString(
+                               QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                 "'%1' is not a wait: write seconds, or minutes and hours with m or h, "
+                                                 "as in 90, 5m or 1h."))
+                               .arg(entry);
+            break;
+        }
+        // More digits than any bound has are too long, whatever they say.
+        const QStringView digits = QStringView(written).mid(start, digitsEnd - start);
+        const qlonglong seconds =
+            digits.size() > 9 ? std::numeric_limits<qlonglong>::max() / 2 : digits.toLongLong() * unit;
+        if (seconds < 1) {
+            list.problem =
+                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                  "'%1' is no wait: each is at least 1 second; write none for no new "
+                                                  "tries."))
+                    .arg(entry);
+            break;
+        }
+        if (seconds > setting.longest) {
+            list.problem = localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                             "'%1' is too long: each wait is at most %2 hours."))
+                               .arg(entry, QString::number(setting.longest / 3600));
+            break;
+        }
+        list.seconds.append(int(seconds));
+        if (list.seconds.size() > setting.most) {
+            list.problem = localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "There are more than %1 waits."))
+                               .arg(setting.most);
+            break;
+        }
+    }
+    if (!list.problem.isEmpty())
+        list.seconds.clear();
+    return list;
+}
 
 Preferences::Preferences(std::shared_ptr<CredentialStore> store)
     : m_settings(std::make_unique<QSettings>(QStringLiteral("Corvane Software"), QStringLiteral("Vemko")))
@@ -158,120 +174,57 @@ std::optional<int> Preferences::storedInteger(const char* key) const
     return static_cast<int>(number);
 }
 
-int Preferences::readInteger(const char* key) const
+QString Preferences::value(const RequiredTextSetting& setting) const
 {
-    // Outside its bounds a value reads as unset: for the port, a setting error at getPort.
-    const Setting& entry = setting(key);
-    const std::optional<int> value = storedInteger(key);
-    if (!value || *value < entry.minimum || *value > entry.maximum)
-        return entry.fallback.toInt();
-    return *value;
+    const std::optional<QString> text = readText(setting.key);
+    if (!text || text->isEmpty())
+        raise(setting.error);
+    return *text;
 }
 
-bool Preferences::readBoolean(const char* key) const
+std::optional<QString> Preferences::value(const TextSetting& setting) const
 {
-    const std::optional<QString> text = readText(key);
+    std::optional<QString> text = readText(setting.key);
+    if (setting.emptyIsNone && text && text->isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QString Preferences::value(const DefaultedTextSetting& setting) const
+{
+    const std::optional<QString> text = readText(setting.key);
+    if (!text || text->isEmpty())
+        return setting.fallback();
+    return *text;
+}
+
+int Preferences::value(const IntegerSetting& setting) const
+{
+    // Outside its bounds a value reads as unset: for the port, a setting error.
+    const std::optional<int> stored = storedInteger(setting.key);
+    if (stored && *stored >= setting.minimum && *stored <= setting.maximum)
+        return *stored;
+    if (setting.error.name)
+        raise(setting.error);
+    return setting.fallback;
+}
+
+bool Preferences::value(const BooleanSetting& setting) const
+{
+    const std::optional<QString> text = readText(setting.key);
     if (!text)
-        return setting(key).fallback.toBool();
+        return setting.fallback;
     const QString word = text->trimmed().toLower();
     return word == QLatin1String("true") || word == QLatin1String("1") || word == QLatin1String("yes");
 }
 
-QString Preferences::requiredText(const char* key) const
+QList<int> Preferences::value(const DelayListSetting& setting) const
 {
-    const Setting& entry = setting(key);
-    const std::optional<QString> text = readText(key);
-    if (!text || text->isEmpty())
-        throw SettingException(QString::fromLatin1(entry.missingName), localizedString(entry.missingReason));
-    return *text;
-}
-
-QString Preferences::getFrom() const
-{
-    return requiredText(K::senderEmail);
-}
-
-QString Preferences::getFromName() const
-{
-    return requiredText(K::senderName);
-}
-
-std::optional<QString> Preferences::getDefaultTo() const
-{
-    return readText(K::defaultRecipientEmail);
-}
-
-std::optional<QString> Preferences::getDefaultToName() const
-{
-    return readText(K::defaultRecipientName);
-}
-
-ContentType Preferences::getSelectedContentType() const
-{
-    return static_cast<ContentType>(readInteger(K::selectedContentType));
-}
-
-CharacterSet Preferences::getSelectedCharacterSet() const
-{
-    return static_cast<CharacterSet>(readInteger(K::selectedCharacterSet));
-}
-
-LoginMechanism Preferences::getSelectedLoginMechanism() const
-{
-    return static_cast<LoginMechanism>(readInteger(K::selectedAuthentication));
-}
-
-bool Preferences::useSSL() const
-{
-    return readBoolean(K::useSSL);
-}
-
-QString Preferences::getServer() const
-{
-    return requiredText(K::serverAddress);
-}
-
-int Preferences::getPort() const
-{
-    // Bounded by the table: unset or out of range is a setting error.
-    const int port = readInteger(K::serverPort);
-    if (port == 0)
-        throw SettingException(
-            QStringLiteral("BadPort"),
-            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
-                                              "The outgoing SMTP server 'Port:' preference value is out of range.")));
-    return port;
-}
-
-CompletionAction Preferences::completionAction() const
-{
-    return static_cast<CompletionAction>(readInteger(K::completionAction));
-}
-
-QString Preferences::getUsername() const
-{
-    return requiredText(K::loginUsername);
-}
-
-bool Preferences::wholeGroup() const
-{
-    return readBoolean(K::wholeGroup);
-}
-
-QString Preferences::addressBookPath() const
-{
-    const std::optional<QString> path = readText(K::addressBookPath);
-    if (!path || path->isEmpty())
-        return QDir::homePath() + QStringLiteral("/.local/share/contacts");
-    return *path;
-}
-
-std::optional<QString> Preferences::trustedCertificatesFile() const
-{
-    std::optional<QString> path = readText(K::trustedCertificatesFile);
-    if (path && path->isEmpty())
-        return std::nullopt;
-    return path;
+    // A text that says no usable list is an error, never "no waits": only "none" says that.
+    const DelayList list = parseDelayList(readText(setting.key).value_or(QString()), setting);
+    if (!list.problem.isEmpty())
+        raise(setting.error, list.problem);
+    return list.seconds;
 }
 
 void Preferences::setValue(const char* key, const QVariant& value)
@@ -329,57 +282,4 @@ QString Preferences::getPassword() const
             localizedString(QT_TRANSLATE_NOOP(
                 "LocalizedStrings", "The outgoing SMTP server 'Password:' preference value has not been specified.")));
     return password;
-}
-
-bool Preferences::continueAfterRefusal() const
-{
-    return readBoolean(K::continueAfterRefusal);
-}
-
-QList<int> Preferences::retryDelays() const
-{
-    const QString text = readText(K::retryDelays).value_or(setting(K::retryDelays).fallback.toString());
-    QList<int> delays;
-    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int seconds = part.trimmed().toInt(&ok);
-        if (ok && seconds > 0)
-            delays.append(seconds);
-    }
-    return delays;
-}
-
-int Preferences::pauseSeconds() const
-{
-    return readInteger(K::pauseSeconds);
-}
-
-int Preferences::messagesPerHour() const
-{
-    return readInteger(K::messagesPerHour);
-}
-
-int Preferences::webPageSizeLimitMB() const
-{
-    return readInteger(K::webPageSizeLimitMB);
-}
-
-bool Preferences::plainTextAlternative() const
-{
-    return readBoolean(K::plainTextAlternative);
-}
-
-bool Preferences::personalizeSubject() const
-{
-    return readBoolean(K::personalizeSubject);
-}
-
-bool Preferences::confirmGroupSend() const
-{
-    return readText(K::confirmGroupSend) ? readBoolean(K::confirmGroupSend) : true;
-}
-
-bool Preferences::reuseConnection() const
-{
-    return readBoolean(K::reuseConnection);
 }

@@ -13,7 +13,7 @@ struct SettingProblem
     QString message;
 };
 
-/// Every missing or bad setting a run needs, in the order the preferences window shows them: the
-/// sender's address and name, the server, its port, and the user name when authenticating. Empty
+/// Every missing or bad setting a run needs, in the order of PreferenceList.h: the sender's address
+/// and name, the server, its port, the user name when authenticating, and the retry delays. Empty
 /// when a run could start. Reads no password (that may ask the desktop's keyring).
 QList<SettingProblem> settingProblems(const Preferences& preferences);

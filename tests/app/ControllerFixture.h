@@ -22,6 +22,7 @@ protected:
                              QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')) +
                              QStringLiteral(".conf");
         QFile::remove(file);
+        m_prefsFile = file;
         m_prefs = std::make_shared<Preferences>(file, std::move(store));
         m_prefs->setValue(PreferenceKeys::senderEmail, QStringLiteral("me@example.org"));
         m_prefs->setValue(PreferenceKeys::senderName, senderName);
@@ -41,6 +42,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    QString m_prefsFile;
     std::shared_ptr<Preferences> m_prefs;
     std::unique_ptr<VemkoController> m_controller;
     QStringList m_statuses;

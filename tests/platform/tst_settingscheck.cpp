@@ -76,6 +76,14 @@ private Q_SLOTS:
         QTest::newRow("no user name without authentication")
             << with(with(complete, K::selectedAuthentication, 0), K::loginUsername, QString()) << QStringList{}
             << QStringList{};
+        QTest::newRow("unusable retry delays, after the server's")
+            << with(complete, K::serverPort, 0) + Values{{K::retryDelays, QStringLiteral("60; 5 minutes")}}
+            << QStringList{K::serverPort, K::retryDelays}
+            << QStringList{"The outgoing SMTP server 'Port:' preference value is out of range.",
+                           "The 'Retry After:' preference value cannot be used: '5 minutes' is not a wait: write "
+                           "seconds, or minutes and hours with m or h, as in 90, 5m or 1h."};
+        QTest::newRow("retry delays in minutes")
+            << complete + Values{{K::retryDelays, QStringLiteral("1m, 5m, 15m")}} << QStringList{} << QStringList{};
         QTest::newRow("complete") << complete << QStringList{} << QStringList{};
     }
     void everyProblemAtOnce()

@@ -1,0 +1,50 @@
+// Every preference the program reads, one row each: its kind, its key (the name of the row), and the
+// kind's fields (a default when unset or unreadable, bounds, the setting error of a value a message
+// cannot do without). Preferences.h includes this list several times, with VEMKO_PREFERENCE defined
+// for each use, so there is deliberately no include guard. The stored forms (texts, integers,
+// true/false) are those of the preferences file and never change.
+
+VEMKO_PREFERENCE(RequiredTextSetting, senderEmail,
+                 .error = {"NoSenderEmailAddress",
+                           QT_TRANSLATE_NOOP("LocalizedStrings",
+                                             "The sender 'Email Address:' preference value has not been specified.")})
+VEMKO_PREFERENCE(RequiredTextSetting, senderName,
+                 .error = {"NoSenderName",
+                           QT_TRANSLATE_NOOP("LocalizedStrings", "The sender 'Name:' preference value has not been "
+                                                                 "specified.")})
+VEMKO_PREFERENCE(TextSetting, defaultRecipientEmail)
+VEMKO_PREFERENCE(TextSetting, defaultRecipientName)
+VEMKO_PREFERENCE(ChoiceSetting<ContentType>, selectedContentType, .fallback = ContentType::Html)
+VEMKO_PREFERENCE(ChoiceSetting<CharacterSet>, selectedCharacterSet, .fallback = CharacterSet::Utf8)
+VEMKO_PREFERENCE(ChoiceSetting<LoginMechanism>, selectedAuthentication, .fallback = LoginMechanism::None)
+VEMKO_PREFERENCE(BooleanSetting, useSSL)
+VEMKO_PREFERENCE(RequiredTextSetting, serverAddress,
+                 .error = {"NoServer",
+                           QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Address:' preference value "
+                                                                 "has not been specified.")})
+// The bound is 65365, not 65535: stored preference files rely on a port above it being refused as it
+// always has been.
+VEMKO_PREFERENCE(IntegerSetting, serverPort, .minimum = 1, .maximum = 65365,
+                 .error = {"BadPort", QT_TRANSLATE_NOOP("LocalizedStrings", "The outgoing SMTP server 'Port:' "
+                                                                            "preference value is out of range.")})
+VEMKO_PREFERENCE(ChoiceSetting<CompletionAction>, completionAction, .fallback = CompletionAction::Nothing)
+VEMKO_PREFERENCE(RequiredTextSetting, loginUsername,
+                 .error = {"NoUsername", QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                           "The outgoing SMTP server 'Username:' preference value "
+                                                           "has not been specified.")})
+// Where a password was kept in the clear; read only to move it into the credential store.
+VEMKO_PREFERENCE(TextSetting, loginPassword)
+VEMKO_PREFERENCE(BooleanSetting, wholeGroup)
+VEMKO_PREFERENCE(DefaultedTextSetting, addressBookPath, .fallback = &defaultAddressBookPath)
+VEMKO_PREFERENCE(TextSetting, trustedCertificatesFile, .emptyIsNone = true)
+VEMKO_PREFERENCE(BooleanSetting, continueAfterRefusal)
+VEMKO_PREFERENCE(DelayListSetting, retryDelays, .fallback = "60, 300, 900", .longest = 24 * 3600, .most = 10,
+                 .error = {"BadRetryDelays", QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Retry After:' preference "
+                                                                                   "value cannot be used: %1")})
+VEMKO_PREFERENCE(IntegerSetting, pauseSeconds, .minimum = 0)
+VEMKO_PREFERENCE(IntegerSetting, messagesPerHour, .minimum = 0)
+VEMKO_PREFERENCE(BooleanSetting, plainTextAlternative, .fallback = true)
+VEMKO_PREFERENCE(BooleanSetting, personalizeSubject, .fallback = true)
+VEMKO_PREFERENCE(BooleanSetting, confirmGroupSend, .fallback = true)
+VEMKO_PREFERENCE(BooleanSetting, reuseConnection)
+VEMKO_PREFERENCE(IntegerSetting, webPageSizeLimitMB, .fallback = 10, .minimum = 1, .maximum = 1000)
