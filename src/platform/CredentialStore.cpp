@@ -1,5 +1,6 @@
 #include "CredentialStore.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusReply>
@@ -47,6 +48,58 @@ bool storeReachable()
 }
 
 } // namespace
+
+void CredentialStore::readLater(const QString& key, std::chrono::milliseconds,
+                                std::function<void(const ReadResult&)> done)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [done = std::move(done), result = read(key)] { done(result); },
+        Qt::QueuedConnection);
+}
+
+void KeychainCredentialStore::readLater(const QString& key, std::chrono::milliseconds deadline,
+                                        std::function<void(const ReadResult&)> done)
+{
+    if (!storeReachable()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [done = std::move(done)] {
+                done({Status::Unavailable, {}});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    auto* job = new QKeychain::ReadPasswordJob(kService);
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    // Whichever comes first, the store's answer or the deadline, is the one answer.
+    auto answer = std::make_shared<std::function<void(const ReadResult&)>>(std::move(done));
+    auto* timer = new QTimer(job);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, QCoreApplication::instance(), [answer] {
+        if (const auto then = std::exchange(*answer, nullptr))
+            then({Status::Unavailable, {}});
+    });
+    QObject::connect(job, &QKeychain::Job::finished, QCoreApplication::instance(), [answer](QKeychain::Job* ended) {
+        const auto then = std::exchange(*answer, nullptr);
+        if (!then)
+            return;
+        const auto* read = static_cast<QKeychain::ReadPasswordJob*>(ended);
+        switch (read->error()) {
+        case QKeychain::NoError:
+            return then({Status::Found, read->textData()});
+        case QKeychain::EntryNotFound:
+            return then({Status::NotFound, {}});
+        default:
+            return then({Status::Unavailable, {}});
+        }
+    });
+    // A store that never answers leaves its job behind; the timer goes with it, or when it fires.
+    QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);
+    timer->start(deadline);
+    job->start();
+}
 
 CredentialStore::ReadResult KeychainCredentialStore::read(const QString& key)
 {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
+#include <functional>
 #include <memory>
 
 /// The per-user secure store of passwords, behind the little the settings need of it.
@@ -21,6 +23,10 @@ public:
 
     virtual ~CredentialStore() = default;
     virtual ReadResult read(const QString& key) = 0;
+    /// Reads without waiting: `done` is called once, from the event loop, with the answer, or
+    /// with Unavailable when none came within the deadline. By default the answer of read().
+    virtual void readLater(const QString& key, std::chrono::milliseconds deadline,
+                           std::function<void(const ReadResult&)> done);
     virtual bool write(const QString& key, const QString& secret) = 0;
     virtual bool remove(const QString& key) = 0;
 };
@@ -31,6 +37,8 @@ class KeychainCredentialStore : public CredentialStore
 {
 public:
     ReadResult read(const QString& key) override;
+    void readLater(const QString& key, std::chrono::milliseconds deadline,
+                   std::function<void(const ReadResult&)> done) override;
     bool write(const QString& key, const QString& secret) override;
     bool remove(const QString& key) override;
 };

@@ -3,6 +3,7 @@
 #include "LocalizedStrings.h"
 #include "SettingException.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
 #include <QStringList>
@@ -247,9 +248,38 @@ bool Preferences::setPassword(const QString& password)
 
 QString Preferences::getPassword() const
 {
+    return passwordFrom(m_store ? m_store->read(credentialKey())
+                                : CredentialStore::ReadResult{CredentialStore::Status::Unavailable, {}});
+}
+
+void Preferences::readPassword(
+    std::chrono::milliseconds deadline,
+    std::function<void(const std::optional<QString>& password, const QString& error)> done) const
+{
+    const auto answer = [this, done](const CredentialStore::ReadResult& stored) {
+        try {
+            done(passwordFrom(stored), {});
+        } catch (const SettingException& e) {
+            done(std::nullopt,
+                 fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")),
+                                  {e.name(), e.reason()}));
+        }
+    };
+    if (!m_store) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answer] {
+                answer({CredentialStore::Status::Unavailable, {}});
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_store->readLater(credentialKey(), deadline, answer);
+}
+
+QString Preferences::passwordFrom(const CredentialStore::ReadResult& stored) const
+{
     const QString key = credentialKey();
-    const CredentialStore::ReadResult stored =
-        m_store ? m_store->read(key) : CredentialStore::ReadResult{CredentialStore::Status::Unavailable, {}};
     const std::optional<QString> legacy = readText(K::loginPassword);
 
     QString password;

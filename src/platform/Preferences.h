@@ -172,6 +172,10 @@ public:
     /// From the credential store, else from the legacy plain preference, which is then moved into
     /// the store. Never writes a password into the preferences file.
     QString getPassword() const;
+    /// The same, without waiting for the store: `done` gets the password, or the setting error
+    /// (a store that gives no answer within the deadline counts as none running).
+    void readPassword(std::chrono::milliseconds deadline,
+                      std::function<void(const std::optional<QString>& password, const QString& error)> done) const;
     bool wholeGroup() const { return value(Setting::wholeGroup); }
     /// The address-book source: a folder of .vcf files or one .vcf file.
     QString addressBookPath() const { return value(Setting::addressBookPath); }
@@ -212,6 +216,9 @@ private:
     std::optional<QString> readText(const char* key) const;
     std::optional<int> storedInteger(const char* key) const;
     QString credentialKey() const;
+    /// The password the store's answer and the legacy preference give (moving a legacy one into
+    /// the store); raises SettingException when there is none.
+    QString passwordFrom(const CredentialStore::ReadResult& stored) const;
 
     /// Reads see a change made to the file from outside within this long; a run reads many values
     /// per message and must not look at the file for each of them.

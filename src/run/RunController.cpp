@@ -115,6 +115,11 @@ void RunController::stop()
         setState(RunState::Idle);
         return;
     }
+    if (m_state == RunState::ReadingPassword) {
+        ++m_passwordRequest;
+        stopped();
+        return;
+    }
     if (m_state == RunState::FetchingPage) {
         ++m_pageRequest;
         if (m_pageCancel)
@@ -224,15 +229,39 @@ void RunController::confirm(bool send)
         setState(RunState::Idle);
 }
 
+void RunController::readPassword()
+{
+    // Long enough to answer an unlock prompt; a store that never answers ends the run with the reason.
+    setState(RunState::ReadingPassword);
+    const quint64 request = ++m_passwordRequest;
+    m_preferences->readPassword(
+        m_passwordDeadline, [run = QPointer<RunController>(this), keep = m_preferences,
+                             request](const std::optional<QString>& password, const QString& error) {
+            if (!run || request != run->m_passwordRequest || run->m_state != RunState::ReadingPassword)
+                return;
+            if (!password) {
+                run->statusMsg(error);
+                run->stopped();
+                return;
+            }
+            run->m_password = *password;
+            run->startSending();
+        });
+}
+
 void RunController::startSending()
 {
+    // The password is in hand before the first connection opens: no message waits on the store.
+    if (m_mailing->loginMechanism != LoginMechanism::None && !m_password) {
+        readPassword();
+        return;
+    }
     if (!m_inRun) {
         if (m_groupRun)
             skipMailedBefore();
         m_inRun = true;
         startJournal();
     }
-    m_password.reset();
     m_attempt = 0;
     setState(RunState::Sending);
     statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending mail.")));

@@ -55,7 +55,10 @@ struct RunProgress
 /// | FetchingPage | the page source's answer: no page or the page, Sending (Confirming when the    |
 /// |              | start asked for it); a failure, Idle                                           |
 /// |              | (stopped before anyone is mailed, `pageFailed`); Stop, Idle (stopped)          |
-/// | Confirming   | `confirm`: yes, Sending; no, Idle with nobody mailed and nothing said          |
+/// | Confirming   | `confirm`: yes, Sending (ReadingPassword first when the server needs one); no,  |
+/// |              | Idle with nobody mailed and nothing said                                       |
+/// | ReadingPassword | the credential store's answer: Sending; none within its deadline, Idle       |
+/// |              | (stopped before anyone is mailed, with the reason); Stop, Idle (stopped)        |
 /// | Sending      | an outcome (the table above); a pause, Waiting; Stop, Stopping                 |
 /// | Waiting      | the wait's end, Sending; Stop, Idle (stopped)                                  |
 /// | Stopping     | the outcome of the message under way, Idle (stopped)                           |
@@ -69,6 +72,7 @@ public:
         Idle,
         FetchingPage,
         Confirming,
+        ReadingPassword,
         Sending,
         Waiting,
         Stopping
@@ -95,6 +99,8 @@ public:
         m_pageCancel = std::move(cancel);
     }
     void setClock(std::unique_ptr<RunClock> clock);
+    /// How long the credential store may take to answer before the run gives up (60 s).
+    void setPasswordDeadline(std::chrono::milliseconds deadline) { m_passwordDeadline = deadline; }
     /// Where each run's journal goes; none is written while it is empty.
     void setJournalFolder(const QString& folder);
     /// Remembers whom a run that did not end (a crash, a kill) had mailed, or may have: a fresh Send
@@ -200,6 +206,8 @@ private:
     void begin();
     void onPage(const PageOutcome& outcome);
     void startSending();
+    /// Asks the credential store for the run's password without waiting for it.
+    void readPassword();
     void next();
     void deliverHead();
     void onOutcome(const DeliveryOutcome& outcome);
@@ -228,7 +236,9 @@ private:
     DeliveryFactory m_factory;
     PageSource m_pageSource;
     PageCancel m_pageCancel;
-    quint64 m_pageRequest = 0; ///< a new number for each fetch: an answer to an older one is ignored
+    quint64 m_pageRequest = 0;     ///< a new number for each fetch: an answer to an older one is ignored
+    quint64 m_passwordRequest = 0; ///< likewise for the password's read
+    std::chrono::milliseconds m_passwordDeadline{std::chrono::seconds(60)};
     std::unique_ptr<RunClock> m_clock;
 
     SentList m_sent;

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 // The run on its own, without a window: it takes a Mailing, mails through a fake delivery that the
 // test answers, writes the real journal, and reports by signals.
@@ -38,6 +39,30 @@ struct HandClock : RunClock
         then = nullptr;
         next();
     }
+};
+
+/// A credential store that answers when the test says so, or, left alone, at its deadline with
+/// no answer, as a keyring that never replies does.
+struct SlowStore : CredentialStore
+{
+    std::function<void(const ReadResult&)> pending;
+    ReadResult read(const QString&) override { return {Status::Unavailable, {}}; }
+    void readLater(const QString&, std::chrono::milliseconds deadline,
+                   std::function<void(const ReadResult&)> done) override
+    {
+        pending = std::move(done);
+        QTimer::singleShot(deadline, [this] {
+            if (const auto then = std::exchange(pending, nullptr))
+                then({Status::Unavailable, {}});
+        });
+    }
+    void answer(const QString& secret)
+    {
+        if (const auto then = std::exchange(pending, nullptr))
+            then({Status::Found, secret});
+    }
+    bool write(const QString&, const QString&) override { return false; }
+    bool remove(const QString&) override { return false; }
 };
 
 Person member(int n)
@@ -338,6 +363,48 @@ private Q_SLOTS:
         m_run->queueGroup(team(2));
         m_run->start(newsletter(QStringLiteral("Another message")), {});
         QCOMPARE(FakeDelivery::sent.first().to, QStringLiteral("m1@example.org"));
+    }
+
+    // The password is read before the first connection without waiting on the store: the run is
+    // in ReadingPassword until it answers, and a store that never answers ends it with the reason.
+    void thePasswordIsReadBeforeTheFirstConnection()
+    {
+        auto store = std::make_shared<SlowStore>();
+        m_prefs = std::make_shared<Preferences>(m_dir.filePath(QStringLiteral("store.conf")), store);
+        m_prefs->setValue(K::loginUsername, QStringLiteral("me"));
+        m_prefs->setValue(K::serverAddress, QStringLiteral("smtp.example.org"));
+        newRun();
+        m_run->setPasswordDeadline(std::chrono::milliseconds(200));
+        Mailing mailing = newsletter();
+        mailing.loginMechanism = LoginMechanism::Plain;
+        mailing.username = QStringLiteral("me");
+        m_run->queueGroup(team(2));
+        m_run->start(mailing, {});
+        QCOMPARE(m_run->state(), RunState::ReadingPassword);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        store->answer(QStringLiteral("s3cret"));
+        QCOMPARE(m_run->state(), RunState::Sending);
+        QCOMPARE(FakeDelivery::requests.first().password(), QStringLiteral("s3cret"));
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+
+        m_run->resetRecipients();
+        m_run->queueGroup(team(2));
+        FakeDelivery::clear();
+        m_run->start(mailing, {});
+        QCOMPARE(m_run->state(), RunState::ReadingPassword);
+        QTRY_COMPARE(m_run->state(), RunState::Idle);
+        QVERIFY(FakeDelivery::sent.isEmpty());
+        QVERIFY2(m_statuses.filter(QStringLiteral("Error (NoCredentialStore)")).size() == 1,
+                 qPrintable(m_statuses.join(u'\n')));
+        QCOMPARE(m_statuses.last(), QStringLiteral("0 sent, 0 refused, 0 uncertain."));
+
+        // Stop while the store has not answered: nobody is mailed, and a late answer changes nothing.
+        m_run->start(mailing, {});
+        m_run->stop();
+        QCOMPARE(m_run->state(), RunState::Idle);
+        store->answer(QStringLiteral("s3cret"));
+        QVERIFY(FakeDelivery::sent.isEmpty());
     }
 
     // The run reports what the window shows, by signals only.
