@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace K = PreferenceKeys;
@@ -302,6 +303,53 @@ private Q_SLOTS:
         QVERIFY(!m_controller->hasPeopleQueue());
         QVERIFY(m_controller->contactsWindow()->selectedGroups().isEmpty());
         QVERIFY(m_controller->recipientAddress() != QStringLiteral("Team"));
+    }
+
+    // The windows of a run as the user sees them: the note above the message during a run, History
+    // with Resume and Discard for a run cut short, and a list whose people bring files.
+    void screenshots()
+    {
+        const QString folder =
+            qEnvironmentVariable("VEMKO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        const auto save = [&folder](QWidget* window, const QString& name) {
+            window->resize(window->sizeHint().expandedTo(QSize(720, 420)));
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            QVERIFY(window->grab().save(folder + u'/' + name + QStringLiteral(".png")));
+        };
+        queueTeam(3);
+        m_controller->mainWindow()->setSubject(QStringLiteral("Spring newsletter"));
+        m_controller->mainWindow()->message()->setPlainText(QStringLiteral("Dear {toName},\n\nthe news."));
+        m_controller->send();
+        save(m_controller->mainWindow(), QStringLiteral("run-under-way"));
+        FakeDelivery::first().finish();
+        qDeleteAll(FakeDelivery::open);
+        FakeDelivery::open.clear();
+        m_controller.reset();
+
+        newController();
+        m_controller->offerUnfinishedRun();
+        QMessageBox* offer = openQuestion(m_controller->mainWindow());
+        QVERIFY(offer);
+        buttonNamed(offer, QStringLiteral("Review"))->click();
+        RunHistoryWindow* history = m_controller->runHistoryWindow();
+        QVERIFY(history && history->resumeButton()->isVisibleTo(history));
+        save(history, QStringLiteral("history-unfinished"));
+
+        QTemporaryDir lists;
+        QFile invoice(lists.filePath(QStringLiteral("invoice-ann.pdf")));
+        QVERIFY(invoice.open(QIODevice::WriteOnly));
+        invoice.write("%PDF");
+        invoice.close();
+        QFile list(lists.filePath(QStringLiteral("attendees.csv")));
+        QVERIFY(list.open(QIODevice::WriteOnly));
+        list.write("Email,Name,Attachment\nann@example.org,Ann,invoice-ann.pdf\nbo@example.org,Bo,/etc/passwd\n");
+        list.close();
+        ContactsWindow* contacts = m_controller->contactsWindow();
+        contacts->setAddressBook(AddressBook::load(list.fileName()), list.fileName());
+        QVERIFY(contacts->findChild<QPushButton*>(QStringLiteral("filesFolderButton"))->isVisibleTo(contacts));
+        save(contacts, QStringLiteral("contacts-list-files"));
     }
 
     void historyShowsRunsAndExportsThem()
