@@ -121,15 +121,22 @@ void PageLoader::fetch(const QString& fieldText)
 void PageLoader::resolveTyped()
 {
     // A page the user fetches from their own network may redirect within it; one from outside may not.
-    const QString host = m_url.host();
-    if (const QHostAddress literal(host); !literal.isNull()) {
-        m_typedInside = isInternal(literal);
+    judgeHost(m_url.host(), Step::ResolvingTyped, [this](bool inside) {
+        m_typedInside = inside;
         request(m_url);
+    });
+}
+
+void PageLoader::judgeHost(const QString& host, Step step, std::function<void(bool inside)> then)
+{
+    if (const QHostAddress literal(host); !literal.isNull()) {
+        then(isInternal(literal));
         return;
     }
-    m_step = Step::ResolvingTyped;
+    // A name is judged by every address it has: one inside is enough to count it inside.
+    m_step = step;
     const quint64 fetchId = m_fetchId;
-    m_lookupId = QHostInfo::lookupHost(host, this, [this, fetchId, host](const QHostInfo& info) {
+    m_lookupId = QHostInfo::lookupHost(host, this, [this, fetchId, host, then](const QHostInfo& info) {
         if (fetchId != m_fetchId)
             return;
         m_lookupId = -1;
@@ -137,9 +144,9 @@ void PageLoader::resolveTyped()
             finish(PageOutcome::failed(notFoundReason(host)));
             return;
         }
-        for (const QHostAddress& address : info.addresses())
-            m_typedInside = m_typedInside || isInternal(address);
-        request(m_url);
+        const QList<QHostAddress> addresses = info.addresses();
+        then(std::any_of(addresses.cbegin(), addresses.cend(),
+                         [this](const QHostAddress& address) { return isInternal(address); }));
     });
 }
 
@@ -218,32 +225,11 @@ void PageLoader::followRedirect(const QUrl& target)
         request(target);
         return;
     }
-    const QString host = target.host();
-    if (const QHostAddress literal(host); !literal.isNull()) {
-        if (isInternal(literal))
-            finish(PageOutcome::failed(insideReason(host)));
+    judgeHost(target.host(), Step::CheckingRedirect, [this, target](bool inside) {
+        if (inside)
+            finish(PageOutcome::failed(insideReason(target.host())));
         else
             request(target);
-        return;
-    }
-    // A name is judged by every address it has: one inside is enough to refuse it.
-    m_step = Step::CheckingRedirect;
-    const quint64 fetchId = m_fetchId;
-    m_lookupId = QHostInfo::lookupHost(host, this, [this, fetchId, host, target](const QHostInfo& info) {
-        if (fetchId != m_fetchId)
-            return;
-        m_lookupId = -1;
-        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-            finish(PageOutcome::failed(notFoundReason(host)));
-            return;
-        }
-        for (const QHostAddress& address : info.addresses()) {
-            if (isInternal(address)) {
-                finish(PageOutcome::failed(insideReason(host)));
-                return;
-            }
-        }
-        request(target);
     });
 }
 

@@ -77,6 +77,9 @@ private:
     };
 
     void resolveTyped();
+    /// Whether the host lies inside a private or local network: a literal address at once, a name
+    /// by every address it resolves to (a name that resolves to none fails the fetch).
+    void judgeHost(const QString& host, Step step, std::function<void(bool inside)> then);
     void request(const QUrl& url);
     void onMetaData();
     void onReadyRead();

@@ -1,6 +1,7 @@
 #include "ContactsWindow.h"
 #include "ControllerFixture.h"
 #include "FakeDelivery.h"
+#include "HandClock.h"
 #include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
@@ -27,28 +28,7 @@ namespace K = PreferenceKeys;
 
 namespace {
 
-/// A clock the test moves by hand: a wait is kept until the test fires it.
-struct FakeClock : RunClock
-{
-    QDateTime current{QDate(2030, 1, 1), QTime(14, 0)};
-    std::chrono::milliseconds pending{0};
-    std::function<void()> then;
-
-    QDateTime now() const override { return current; }
-    void wait(std::chrono::milliseconds delay, std::function<void()> next) override
-    {
-        pending = delay;
-        then = std::move(next);
-    }
-    void cancel() override { then = nullptr; }
-    void fire()
-    {
-        current = current.addMSecs(pending.count());
-        const std::function<void()> next = std::move(then);
-        then = nullptr;
-        next();
-    }
-};
+using FakeClock = HandClock;
 
 /// Cards in one group "Team", in order; an empty address makes a member without e-mail.
 QByteArray teamCards(const QStringList& addresses)

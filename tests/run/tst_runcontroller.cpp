@@ -1,4 +1,5 @@
 #include "FakeDelivery.h"
+#include "HandClock.h"
 #include "Mailing.h"
 #include "Preferences.h"
 #include "RunController.h"
@@ -17,29 +18,6 @@ using RunState = RunController::RunState;
 namespace K = PreferenceKeys;
 
 namespace {
-
-/// A clock the test moves by hand: a wait is kept until the test fires it.
-struct HandClock : RunClock
-{
-    QDateTime current{QDate(2030, 1, 1), QTime(14, 0)};
-    std::chrono::milliseconds pending{0};
-    std::function<void()> then;
-
-    QDateTime now() const override { return current; }
-    void wait(std::chrono::milliseconds delay, std::function<void()> next) override
-    {
-        pending = delay;
-        then = std::move(next);
-    }
-    void cancel() override { then = nullptr; }
-    void fire()
-    {
-        current = current.addMSecs(pending.count());
-        const std::function<void()> next = std::move(then);
-        then = nullptr;
-        next();
-    }
-};
 
 /// A credential store that answers when the test says so, or, left alone, at its deadline with
 /// no answer, as a keyring that never replies does.
