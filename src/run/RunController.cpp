@@ -617,6 +617,9 @@ void RunController::rememberMailed(const SendJournal::Run& run)
         return;
     MailedBefore& mailed = m_mailedBefore[run.digest];
     mailed.started = run.started;
+    mailed.journal = run.path;
+    for (const Person& person : run.remaining())
+        mailed.left.insert(person.primaryAddress().value_or(QString()).toCaseFolded());
     for (const Person& person : run.queue) {
         const QString address = person.primaryAddress().value_or(QString());
         const std::optional<SendJournal::Entry> last = run.lastOutcome(address);
@@ -630,14 +633,22 @@ void RunController::rememberMailed(const SendJournal::Run& run)
 
 void RunController::skipMailedBefore()
 {
-    const auto found = m_mailedBefore.constFind(m_mailing->digest());
-    if (found == m_mailedBefore.cend() || found->addresses.isEmpty())
+    const auto found = m_mailedBefore.find(m_mailing->digest());
+    if (found == m_mailedBefore.end())
         return;
     const qsizetype before = m_queue->size();
     m_queue->removeIf([&found](const Person& person) {
         return found->addresses.contains(person.primaryAddress().value_or(QString()).toCaseFolded());
     });
     const qsizetype skipped = before - m_queue->size();
+    // This run mails everyone the cut-off one had left: resuming that one later would mail them twice.
+    QSet<QString> queued;
+    for (const Person& person : *m_queue)
+        queued.insert(person.primaryAddress().value_or(QString()).toCaseFolded());
+    if (!found->journal.isEmpty() && queued.contains(found->left)) {
+        SendJournal::close(found->journal, QStringLiteral("superseded"));
+        found->journal.clear();
+    }
     const QString day = QLocale().toString(found->started.toLocalTime().date(), QStringLiteral("d MMM yyyy"));
     if (skipped == 1)
         statusMsg(tr("1 person skipped: already mailed this message on %1 (History).").arg(day));

@@ -257,6 +257,8 @@ private:
     {
         QSet<QString> addresses; ///< case-folded
         QDateTime started;
+        QString journal;    ///< the cut-off run's, until a fresh Send takes over all it had left
+        QSet<QString> left; ///< case-folded: whom that run had still to mail
     };
     QHash<QByteArray, MailedBefore> m_mailedBefore; ///< by the mailing's digest
     void skipMailedBefore();

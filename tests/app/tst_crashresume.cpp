@@ -5,11 +5,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
 #include <QDBusVariant>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -47,6 +49,10 @@ private Q_SLOTS:
             book.write(card(QStringLiteral("five%1@example.org").arg(n), QStringLiteral("Team Five")));
         for (const char* address : {"u1@example.org", "stall-data@example.org", "u3@example.org"})
             book.write(card(QString::fromLatin1(address), QStringLiteral("Stalling")));
+        for (int n = 1; n <= 5; ++n)
+            book.write(card(QStringLiteral("afresh%1@example.org").arg(n), QStringLiteral("Afresh")));
+        for (const char* address : {"a1@example.org", "stall-data@example.net", "a3@example.org"})
+            book.write(card(QString::fromLatin1(address), QStringLiteral("Stalling Afresh")));
         book.close();
     }
 
@@ -140,8 +146,92 @@ private Q_SLOTS:
         stop();
     }
 
+    // Killed between two messages, then the same group sent afresh rather than resumed: those the
+    // cut-off run mailed are skipped, with one line saying so, and the others get their message.
+    void killedBetweenMessagesThenSentAfresh()
+    {
+        writePreferences(2);
+        QVERIFY(launch());
+        const qsizetype logStart = log().size();
+        const QDate day = QDate::currentDate();
+        action(QStringLiteral("select-group"), QStringLiteral("Afresh"));
+        action(QStringLiteral("send"));
+        QTRY_VERIFY_WITH_TIMEOUT(timesMailed(QStringLiteral("afresh2@example.org")) == 1, 30000);
+        kill();
+        QCOMPARE(timesMailed(QStringLiteral("afresh3@example.org")), 0);
+
+        writePreferences(0); // the pace is no part of the message: the same mailing still
+        QVERIFY(launch());
+        action(QStringLiteral("select-group"), QStringLiteral("Afresh"));
+        action(QStringLiteral("send"));
+        QTRY_VERIFY_WITH_TIMEOUT(log().mid(logStart).contains("3 sent, 0 refused, 0 uncertain.\r"), 60000);
+        QCOMPARE(log().mid(logStart).count(skippedLine(2, day)), 1);
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(timesMailed(QStringLiteral("afresh%1@example.org").arg(n)), 1);
+        stop();
+        QVERIFY(nothingLeftToResume());
+        for (int n = 1; n <= 5; ++n)
+            QCOMPARE(timesMailed(QStringLiteral("afresh%1@example.org").arg(n)), 1);
+    }
+
+    // Killed while the server holds back its reply to the message data, then sent afresh: the
+    // person it may have reached is skipped like the one it did, and never tried again.
+    void killedAfterTheDataThenSentAfresh()
+    {
+        writePreferences(0);
+        QVERIFY(launch());
+        const qsizetype logStart = log().size();
+        const QDate day = QDate::currentDate();
+        action(QStringLiteral("select-group"), QStringLiteral("Stalling Afresh"));
+        action(QStringLiteral("send"));
+        QTRY_VERIFY_WITH_TIMEOUT(timesMailed(QStringLiteral("a1@example.org")) == 1, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(connectionsFor(QStringLiteral("stall-data@example.net")) == 1, 30000);
+        QTest::qWait(500);
+        kill();
+
+        QVERIFY(launch());
+        action(QStringLiteral("select-group"), QStringLiteral("Stalling Afresh"));
+        action(QStringLiteral("send"));
+        QTRY_VERIFY_WITH_TIMEOUT(log().mid(logStart).contains("1 sent, 0 refused, 0 uncertain.\r"), 60000);
+        QCOMPARE(log().mid(logStart).count(skippedLine(2, day)), 1);
+        QCOMPARE(timesMailed(QStringLiteral("a1@example.org")), 1);
+        QCOMPARE(timesMailed(QStringLiteral("a3@example.org")), 1);
+        QCOMPARE(connectionsFor(QStringLiteral("stall-data@example.net")), 1);
+        stop();
+        QVERIFY(nothingLeftToResume());
+        QCOMPARE(timesMailed(QStringLiteral("a1@example.org")), 1);
+        QCOMPARE(timesMailed(QStringLiteral("a3@example.org")), 1);
+        QCOMPARE(connectionsFor(QStringLiteral("stall-data@example.net")), 1);
+    }
+
 private:
     void writePreferences(int pause) { m_server.writePreferences({{"wholeGroup", true}, {"pauseSeconds", pause}}); }
+
+    static QByteArray skippedLine(int people, const QDate& day)
+    {
+        return QStringLiteral("%1 people skipped: already mailed this message on %2 (History).\r")
+            .arg(people)
+            .arg(QLocale().toString(day, QStringLiteral("d MMM yyyy")))
+            .toUtf8();
+    }
+
+    // A later start offers nothing more of the cut-off run, and its resume mails nobody.
+    bool nothingLeftToResume()
+    {
+        const qsizetype logStart = log().size();
+        if (!launch())
+            return false;
+        action(QStringLiteral("resume"));
+        const bool refused = QTest::qWaitFor(
+            [&] {
+                return log().mid(logStart).contains("Warning: resume: there is no unfinished mailing to take up.\r");
+            },
+            10000);
+        if (!refused)
+            qWarning("resume found something to do: %s", log().mid(logStart).constData());
+        stop();
+        return refused;
+    }
 
     bool launch()
     {
