@@ -1359,6 +1359,10 @@
             <translation>Die Webseite konnte nicht geladen werden: %1</translation>
         </message>
         <message>
+            <source>Mailed by an earlier run of this mailing.</source>
+            <translation>Von einem früheren Durchlauf dieses Versands gesendet.</translation>
+        </message>
+        <message>
             <source>Skipping %1</source>
             <translation>%1 wird übersprungen</translation>
         </message>

@@ -261,6 +261,12 @@ void RunController::startSending()
             skipMailedBefore();
         m_inRun = true;
         startJournal();
+        if (m_journal && !m_carriedOver.isEmpty()) {
+            for (const auto& [address, outcome] : std::as_const(m_carriedOver))
+                m_journal->outcome(address, outcome, tr("Mailed by an earlier run of this mailing."), {});
+            m_journal->sync();
+        }
+        m_carriedOver.clear();
     }
     m_attempt = 0;
     setState(RunState::Sending);
@@ -620,15 +626,16 @@ void RunController::rememberMailed(const SendJournal::Run& run)
     mailed.journal = run.path;
     for (const Person& person : run.remaining())
         mailed.left.insert(person.primaryAddress().value_or(QString()).toCaseFolded());
-    for (const Person& person : run.queue) {
-        const QString address = person.primaryAddress().value_or(QString());
-        const std::optional<SendJournal::Entry> last = run.lastOutcome(address);
-        const bool mayHaveIt =
-            run.isUnanswered(address) || (last && (last->outcome == SendJournal::Outcome::Accepted ||
-                                                   last->outcome == SendJournal::Outcome::Uncertain));
-        if (mayHaveIt)
-            mailed.addresses.insert(address.toCaseFolded());
+    // Everyone the journal has an outcome for, queued by this run or carried over from an earlier
+    // run of the same mailing.
+    for (const SendJournal::Entry& entry : run.outcomes) {
+        const std::optional<SendJournal::Entry> last = run.lastOutcome(entry.address);
+        if (last &&
+            (last->outcome == SendJournal::Outcome::Accepted || last->outcome == SendJournal::Outcome::Uncertain))
+            mailed.addresses.insert(entry.address.toCaseFolded(), last->outcome);
     }
+    for (const QString& address : run.unanswered)
+        mailed.addresses.insert(address.toCaseFolded(), SendJournal::Outcome::Uncertain);
 }
 
 void RunController::skipMailedBefore()
@@ -637,8 +644,14 @@ void RunController::skipMailedBefore()
     if (found == m_mailedBefore.end())
         return;
     const qsizetype before = m_queue->size();
-    m_queue->removeIf([&found](const Person& person) {
-        return found->addresses.contains(person.primaryAddress().value_or(QString()).toCaseFolded());
+    m_carriedOver.clear();
+    m_queue->removeIf([this, &found](const Person& person) {
+        const QString address = person.primaryAddress().value_or(QString());
+        const auto known = found->addresses.constFind(address.toCaseFolded());
+        if (known == found->addresses.cend())
+            return false;
+        m_carriedOver.append({address, *known});
+        return true;
     });
     const qsizetype skipped = before - m_queue->size();
     // This run mails everyone the cut-off one had left: resuming that one later would mail them twice.

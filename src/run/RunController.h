@@ -255,13 +255,16 @@ private:
     int m_progressTotal = 0;
     struct MailedBefore
     {
-        QSet<QString> addresses; ///< case-folded
+        QHash<QString, SendJournal::Outcome> addresses; ///< case-folded: accepted, or uncertain
         QDateTime started;
         QString journal;    ///< the cut-off run's, until a fresh Send takes over all it had left
         QSet<QString> left; ///< case-folded: whom that run had still to mail
     };
     QHash<QByteArray, MailedBefore> m_mailedBefore; ///< by the mailing's digest
     void skipMailedBefore();
+    /// The people skipped as mailed before, with what the earlier run knew of them: the new run's
+    /// journal records them too, so that a second crash still knows whom this mailing reached.
+    QList<std::pair<QString, SendJournal::Outcome>> m_carriedOver;
     bool m_held = false;
     bool m_confirmFirst = false;
     bool m_nextHeldBack = false; ///< the next message waits for the hold to end

@@ -385,6 +385,35 @@ private Q_SLOTS:
         QVERIFY(FakeDelivery::sent.isEmpty());
     }
 
+    // A second crash, in the fresh run, still knows whom the first run mailed: its journal carries
+    // them over, so a third start of the mailing skips both runs' people.
+    void twoCrashesStillMailNobodyTwice()
+    {
+        m_run->queueGroup(team(5));
+        m_run->start(newsletter(), {});
+        FakeDelivery::first().finish();
+        crash(); // m2 may have it
+
+        newRun();
+        m_run->rememberMailed(*SendJournal::unfinished(journals()));
+        m_run->queueGroup(team(5));
+        m_run->start(newsletter(), {});
+        FakeDelivery::first().finish(); // m3
+        crash();                        // m4 may have it
+
+        newRun();
+        const std::optional<SendJournal::Run> second = SendJournal::unfinished(journals());
+        QVERIFY(second);
+        m_run->rememberMailed(*second);
+        FakeDelivery::sent.clear();
+        m_run->queueGroup(team(5));
+        m_run->start(newsletter(), {});
+        QCOMPARE(m_statuses.filter(QStringLiteral("4 people skipped")).size(), 1);
+        FakeDelivery::first().finish();
+        QCOMPARE(addressesOf(FakeDelivery::sent), QStringList{"m5@example.org"});
+        QVERIFY(!SendJournal::unfinished(journals()));
+    }
+
     // The run reports what the window shows, by signals only.
     void progressAndPeopleAreReported()
     {
