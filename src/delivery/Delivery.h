@@ -32,7 +32,8 @@ struct DeliveryRequest
     bool useSSL = false;
     LoginMechanism loginMechanism = LoginMechanism::None;
     QString username;
-    /// Asked only when the server is to be authenticated with; may raise SettingException.
+    /// Asked only when the server is to be authenticated with, and never waits: the caller reads the
+    /// password before the connection opens. May raise SettingException.
     std::function<QString()> password;
     /// Called from within Delivery::send, once the connection has begun to open and before any byte
     /// of the message can reach the server; not called when the message fails before that.

@@ -379,23 +379,17 @@ void SmtpDelivery::serviceInitialized()
         closeConnection();
         return;
     }
-    // Reading the password may wait for the desktop's keyring, and events go on meanwhile: the
-    // connection may have ended and this object been released by then.
-    const QPointer<SmtpDelivery> self(this);
+    // The caller has read the password before the connection opened: asking for it never waits.
     QString password;
     try {
         password = m_request.password ? m_request.password() : QString();
     } catch (const SettingException& e) {
-        if (!self || m_finished)
-            return;
         const QString line = settingError(e.name(), e.reason());
         m_context->statusMsg(line);
         decide(Kind::Failed, line);
         closeConnection();
         return;
     }
-    if (!self || !m_client || m_finished)
-        return;
     if (!m_client->isSSL())
         warnOfPlaintextCredentials(m_request.server);
     m_client->authenticate(m_request.username, password, QString::fromLatin1(mechanism));

@@ -752,9 +752,8 @@ void RunController::resetRecipients()
 
 QString RunController::password() const
 {
-    if (!m_password)
-        m_password = m_preferences->getPassword();
-    return *m_password;
+    // Read in ReadingPassword before the first connection; a run never asks the store on its own.
+    return m_password.value_or(QString());
 }
 
 QList<RunController::Recipient> RunController::previewRecipients(const Recipient& fieldsRecipient) const
@@ -794,6 +793,28 @@ Delivery::Done RunController::whenDone(std::function<void(RunController&, const 
 
 // ---- The test message -------------------------------------------------------------------------
 
+void RunController::withPassword(DeliveryRequest request, std::function<void(DeliveryRequest)> go,
+                                 std::function<void(const QString& error)> failed)
+{
+    if (request.loginMechanism == LoginMechanism::None) {
+        go(std::move(request));
+        return;
+    }
+    // Read without waiting on the store: a test outside any run keeps it only in its own request.
+    m_preferences->readPassword(m_passwordDeadline,
+                                [run = QPointer<RunController>(this), keep = m_preferences, request, go,
+                                 failed](const std::optional<QString>& password, const QString& error) mutable {
+                                    if (!run)
+                                        return;
+                                    if (!password) {
+                                        failed(error);
+                                        return;
+                                    }
+                                    request.password = [secret = *password] { return secret; };
+                                    go(std::move(request));
+                                });
+}
+
 DeliveryRequest RunController::serverRequest(const Mailing& mailing) const
 {
     DeliveryRequest request;
@@ -805,13 +826,6 @@ DeliveryRequest RunController::serverRequest(const Mailing& mailing) const
     request.loginMechanism = mailing.loginMechanism;
     request.username = mailing.username;
     request.trustedCertificatesFile = mailing.trustedCertificatesFile;
-    // A test outside any run keeps the password only as long as its own request.
-    auto password = std::make_shared<std::optional<QString>>();
-    request.password = [password, preferences = m_preferences] {
-        if (!*password)
-            *password = preferences->getPassword();
-        return **password;
-    };
     return request;
 }
 
@@ -827,26 +841,34 @@ void RunController::testEmail()
         statusMsg(settingError(e));
         return;
     }
-    Delivery* delivery = newDelivery();
-    if (!delivery)
-        return;
     request.subject = tr("Vemko Test Email");
     const QString from = request.from;
     const QString server = request.server;
-    statusMsg(tr("Sending a test email to %1…").arg(singleLine(from)));
-    delivery->sendNotification(
-        request, tr("If you received this message, email functionality is working."), *this,
-        whenDone([from, server](RunController& run, const DeliveryOutcome& outcome) {
-            if (outcome.kind == Kind::Accepted) {
-                run.statusMsg(tr("The test email was accepted by %1.").arg(singleLine(server)));
-                Q_EMIT run.alertRequested(
-                    tr("The test email was accepted by %1.").arg(singleLine(server)),
-                    tr("Check the email account for %1 to see if it was delivered.").arg(singleLine(from)));
-            } else {
-                run.statusMsg(tr("The test email was not sent: %1").arg(outcome.reason));
-            }
-            Q_EMIT run.testEmailFinished(outcome);
-        }));
+    const auto report = [from, server](RunController& run, const DeliveryOutcome& outcome) {
+        if (outcome.kind == Kind::Accepted) {
+            run.statusMsg(tr("The test email was accepted by %1.").arg(singleLine(server)));
+            Q_EMIT run.alertRequested(
+                tr("The test email was accepted by %1.").arg(singleLine(server)),
+                tr("Check the email account for %1 to see if it was delivered.").arg(singleLine(from)));
+        } else {
+            run.statusMsg(tr("The test email was not sent: %1").arg(outcome.reason));
+        }
+        Q_EMIT run.testEmailFinished(outcome);
+    };
+    withPassword(
+        request,
+        [this, from, report](DeliveryRequest ready) {
+            Delivery* delivery = newDelivery();
+            if (!delivery)
+                return;
+            statusMsg(tr("Sending a test email to %1…").arg(singleLine(from)));
+            delivery->sendNotification(ready, tr("If you received this message, email functionality is working."),
+                                       *this, whenDone(report));
+        },
+        [this, report](const QString& error) {
+            statusMsg(error);
+            report(*this, DeliveryOutcome{Kind::Failed, error, {}, {}});
+        });
 }
 
 void RunController::sendTestMessage(const Mailing& mailing, const Recipient& recipient)
@@ -863,23 +885,33 @@ void RunController::sendTestMessage(const Mailing& mailing, const Recipient& rec
         statusMsg(settingError(e));
         return;
     }
-    request.password = serverRequest(mailing).password;
-    Delivery* delivery = newDelivery();
-    if (!delivery)
-        return;
     request.subject = tr("[Test] ") + request.subject;
     request.to = request.from;
     request.toName = request.fromName;
     const QString server = request.server;
-    statusMsg(tr("Sending the message for %1 to %2 as a test…")
-                  .arg(singleLine(nameAndAddress(recipient.name, recipient.address)), singleLine(request.from)));
-    delivery->send(request, *this, whenDone([server](RunController& run, const DeliveryOutcome& outcome) {
-                       if (outcome.kind == Kind::Accepted)
-                           run.statusMsg(tr("The test message was accepted by %1.").arg(singleLine(server)));
-                       else
-                           run.statusMsg(tr("The test message was not sent: %1").arg(outcome.reason));
-                       Q_EMIT run.testMessageFinished(outcome);
-                   }));
+    const auto report = [server](RunController& run, const DeliveryOutcome& outcome) {
+        if (outcome.kind == Kind::Accepted)
+            run.statusMsg(tr("The test message was accepted by %1.").arg(singleLine(server)));
+        else
+            run.statusMsg(tr("The test message was not sent: %1").arg(outcome.reason));
+        Q_EMIT run.testMessageFinished(outcome);
+    };
+    const QString line =
+        tr("Sending the message for %1 to %2 as a test…")
+            .arg(singleLine(nameAndAddress(recipient.name, recipient.address)), singleLine(request.from));
+    withPassword(
+        request,
+        [this, line, report](DeliveryRequest ready) {
+            Delivery* delivery = newDelivery();
+            if (!delivery)
+                return;
+            statusMsg(line);
+            delivery->send(ready, *this, whenDone(report));
+        },
+        [this, report](const QString& error) {
+            statusMsg(error);
+            report(*this, DeliveryOutcome{Kind::Failed, error, {}, {}});
+        });
 }
 
 // ---- The status line --------------------------------------------------------------------------

@@ -220,8 +220,12 @@ private:
     std::optional<QDateTime> hourlyLimitLifts() const;
     /// Whether the run will wait before the message after the one just started.
     bool pacingAhead() const;
-    /// The sender and server of the mailing, with a password read for this request only.
+    /// The sender and server of the mailing.
     DeliveryRequest serverRequest(const Mailing& mailing) const;
+    /// Goes on with the request once its password is read (at once when the server needs none),
+    /// never waiting on the store; `failed` gets the reason when there is none to be had.
+    void withPassword(DeliveryRequest request, std::function<void(DeliveryRequest)> go,
+                      std::function<void(const QString& error)> failed);
     QString password() const;
     QList<Person>& runQueue();
     /// A new delivery; none, said on the status line, when there is no mail transport.
@@ -276,7 +280,7 @@ private:
     int m_countUncertain = 0;
     std::deque<QDateTime> m_recentSends; ///< starts of the messages of the last hour, oldest first
     QDateTime m_lastSendEnd;
-    mutable std::optional<QString> m_password; ///< read once per run
+    std::optional<QString> m_password; ///< read once per run, before its first connection
     QString m_groupName;
     int m_groupSkipped = 0;
     QString m_journalFolder;
