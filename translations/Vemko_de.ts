@@ -1423,14 +1423,6 @@
             <translation>Vemko-Test-E-Mail</translation>
         </message>
         <message>
-            <source>Sending a test email to %1…</source>
-            <translation>Eine Test-E-Mail wird an %1 gesendet…</translation>
-        </message>
-        <message>
-            <source>If you received this message, email functionality is working.</source>
-            <translation>Wenn Sie diese Nachricht erhalten haben, funktioniert der E-Mail-Versand.</translation>
-        </message>
-        <message>
             <source>The test email was accepted by %1.</source>
             <translation>Die Test-E-Mail wurde von %1 angenommen.</translation>
         </message>
@@ -1443,6 +1435,14 @@
             <translation>Die Test-E-Mail wurde nicht gesendet: %1</translation>
         </message>
         <message>
+            <source>Sending a test email to %1…</source>
+            <translation>Eine Test-E-Mail wird an %1 gesendet…</translation>
+        </message>
+        <message>
+            <source>If you received this message, email functionality is working.</source>
+            <translation>Wenn Sie diese Nachricht erhalten haben, funktioniert der E-Mail-Versand.</translation>
+        </message>
+        <message>
             <source>The test message was not sent: %1</source>
             <translation>Die Testnachricht wurde nicht gesendet: %1</translation>
         </message>
@@ -1451,12 +1451,12 @@
             <translation>[Test] </translation>
         </message>
         <message>
-            <source>Sending the message for %1 to %2 as a test…</source>
-            <translation>Die Nachricht für %1 wird als Test an %2 gesendet…</translation>
-        </message>
-        <message>
             <source>The test message was accepted by %1.</source>
             <translation>Die Testnachricht wurde von %1 angenommen.</translation>
+        </message>
+        <message>
+            <source>Sending the message for %1 to %2 as a test…</source>
+            <translation>Die Nachricht für %1 wird als Test an %2 gesendet…</translation>
         </message>
     </context>
     <context>
@@ -2203,8 +2203,8 @@
             <translation>Wählen Sie die Gruppe im Fenster „Kontakte“ aus.</translation>
         </message>
         <message>
-            <source>When the "Whole Group" checkbox is selected in the Contacts window, select a group and then command-click at least one group recipient.</source>
-            <translation>Wenn im Fenster „Kontakte“ das Feld „Ganze Gruppe“ angekreuzt ist, wählen Sie eine Gruppe und klicken Sie dann bei gedrückter Strg-Taste mindestens einen Empfänger der Gruppe an.</translation>
+            <source>With "Whole Group" ticked, every member of the group selected in the Contacts window is queued: select one group in the list on the left (All Contacts is no group).</source>
+            <translation>Mit angekreuztem „Ganze Gruppe“ wird jedes Mitglied der im Fenster „Kontakte“ gewählten Gruppe vorgemerkt: Wählen Sie links eine Gruppe aus (Alle Kontakte ist keine Gruppe).</translation>
         </message>
         <message numerus="yes">
             <source>The link names %n recipients; only the first is in the address field.</source>

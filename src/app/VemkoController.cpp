@@ -1061,8 +1061,8 @@ bool VemkoController::queueSelectedGroup()
     if (groups.size() != 1) {
         showWindow(m_contactsWindow.get());
         doAlert(tr("Select the group in the Contacts window."),
-                tr("When the \"Whole Group\" checkbox is selected in the Contacts window, select a group "
-                   "and then command-click at least one group recipient."));
+                tr("With \"Whole Group\" ticked, every member of the group selected in the Contacts window "
+                   "is queued: select one group in the list on the left (All Contacts is no group)."));
         return false;
     }
     onGroupChosen(groups.first());

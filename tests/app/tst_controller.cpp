@@ -523,8 +523,12 @@ private Q_SLOTS:
         QVERIFY(alert);
         QCOMPARE(alert->text(), QStringLiteral("Select the group in the Contacts window."));
         QCOMPARE(alert->informativeText(),
-                 QStringLiteral("When the \"Whole Group\" checkbox is selected in the Contacts window, select a group "
-                                "and then command-click at least one group recipient."));
+                 QStringLiteral("With \"Whole Group\" ticked, every member of the group selected in the Contacts "
+                                "window is queued: select one group in the list on the left (All Contacts is no "
+                                "group)."));
+        // No text names a gesture of another desktop.
+        for (const QString& text : {alert->text(), alert->informativeText()})
+            QVERIFY(!text.contains(QLatin1String("command-click"), Qt::CaseInsensitive));
         QVERIFY(!m_controller->hasPeopleQueue());
 
         picker()->show();
