@@ -1,5 +1,6 @@
 #include "ContactsWindow.h"
 #include "FakeDelivery.h"
+#include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "RunHistoryWindow.h"
@@ -65,6 +66,14 @@ class TestRunJournal : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the screenshots in German, to check that the
+        // German texts fit; the other tests compare English texts.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
+    }
+
     void init()
     {
         FakeDelivery::clear();
@@ -332,7 +341,10 @@ private Q_SLOTS:
         m_controller->offerUnfinishedRun();
         QMessageBox* offer = openQuestion(m_controller->mainWindow());
         QVERIFY(offer);
-        buttonNamed(offer, QStringLiteral("Review"))->click();
+        // By its role, not its text: the screenshots may be taken in German.
+        for (QAbstractButton* button : offer->buttons())
+            if (offer->buttonRole(button) == QMessageBox::ActionRole)
+                button->click();
         RunHistoryWindow* history = m_controller->runHistoryWindow();
         QVERIFY(history && history->resumeButton()->isVisibleTo(history));
         save(history, QStringLiteral("history-unfinished"));
