@@ -586,8 +586,7 @@ private Q_SLOTS:
         QCOMPARE(tryFirst->text(), QStringLiteral("Try it first: messages stay on this computer"));
         tryFirst->click();
         QMessageBox* box = nullptr;
-        QTRY_VERIFY((box = panel.findChild<QMessageBox*>(QStringLiteral("setupTryExplanation"))) &&
-                    box->isVisible());
+        QTRY_VERIFY((box = panel.findChild<QMessageBox*>(QStringLiteral("setupTryExplanation"))) && box->isVisible());
         QVERIFY(box->informativeText().startsWith(QStringLiteral("scripts/run --try\n")));
         QVERIFY(box->informativeText().contains(QStringLiteral("keeps every message")));
         QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByMouse);
