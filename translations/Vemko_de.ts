@@ -1610,6 +1610,10 @@
             <translation>Vemko sendet über Ihr eigenes E-Mail-Konto; der Server für ausgehende Post wird anhand Ihrer Adresse gefunden.</translation>
         </message>
         <message>
+            <source>Try it first: messages stay on this computer</source>
+            <translation>Erst ausprobieren: Nachrichten bleiben auf diesem Computer</translation>
+        </message>
+        <message>
             <source>Your name</source>
             <translation>Ihr Name</translation>
         </message>
@@ -1752,6 +1756,22 @@
         <message>
             <source>The test email was not sent: %1</source>
             <translation>Die Test-E-Mail wurde nicht gesendet: %1</translation>
+        </message>
+        <message>
+            <source>Try Vemko First</source>
+            <translation>Vemko erst ausprobieren</translation>
+        </message>
+        <message>
+            <source>To try Vemko without a mail account, quit it and start it from its source folder with this command:</source>
+            <translation>Um Vemko ohne E-Mail-Konto auszuprobieren, beenden Sie es und starten Sie es in seinem Quellordner mit diesem Befehl:</translation>
+        </message>
+        <message>
+            <source>scripts/run --try
+
+Vemko then starts with a sample recipient list and message, in a home folder of its own, and sends to a mail server on this computer. That server passes nothing on: it keeps every message as a file in a folder, whose name the command prints, and lists each one in the terminal. Your own settings are not touched.</source>
+            <translation>scripts/run --try
+
+Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachricht in einem eigenen Home-Ordner und sendet an einen Mailserver auf diesem Computer. Dieser Server leitet nichts weiter: Er legt jede Nachricht als Datei in einem Ordner ab, dessen Namen der Befehl ausgibt, und listet jede im Terminal auf. Ihre eigenen Einstellungen bleiben unberührt.</translation>
         </message>
         <message>
             <source>Vemko cannot send until this is set:</source>

@@ -94,6 +94,16 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
         new QLabel(tr("Vemko sends from your own mail account; the outgoing server is found from your address."), this);
     intro->setWordWrap(true);
     layout->addWidget(intro);
+    // Try mode needs the local server that scripts/run starts beside the application, so the panel
+    // can only say how to get there.
+    auto* tryRow = new QHBoxLayout;
+    auto* tryFirst = new QPushButton(tr("Try it first: messages stay on this computer"), this);
+    tryFirst->setObjectName(QStringLiteral("setupTry"));
+    tryFirst->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    tryFirst->setFlat(true);
+    tryRow->addWidget(tryFirst);
+    tryRow->addStretch(1);
+    layout->addLayout(tryRow);
 
     auto* form = new QFormLayout;
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
@@ -186,6 +196,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
         updateSaveEnabled();
     });
     connect(m_save, &QPushButton::clicked, this, &SetupPanel::saveAndTest);
+    connect(tryFirst, &QPushButton::clicked, this, &SetupPanel::explainTryMode);
     const auto dismiss = [this] {
         hide();
         Q_EMIT dismissed();
@@ -407,6 +418,24 @@ void SetupPanel::showResult(const QString& text, bool problem)
     colours.setColor(QPalette::WindowText, problem ? QColor(0xb0, 0x1c, 0x1c) : palette().color(QPalette::WindowText));
     m_result->setPalette(colours);
     setNote(m_result, text);
+}
+
+void SetupPanel::explainTryMode()
+{
+    auto* box = new QMessageBox(QMessageBox::Information, tr("Try Vemko First"),
+                                tr("To try Vemko without a mail account, quit it and start it from its source folder "
+                                   "with this command:"),
+                                QMessageBox::Close, this);
+    box->setObjectName(QStringLiteral("setupTryExplanation"));
+    box->setInformativeText(
+        tr("scripts/run --try\n\nVemko then starts with a sample recipient list and message, in a home folder "
+           "of its own, and sends to a mail server on this computer. That server passes nothing on: it keeps "
+           "every message as a file in a folder, whose name the command prints, and lists each one in the "
+           "terminal. Your own settings are not touched."));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse); // the command, to copy
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void SetupPanel::finish()

@@ -75,6 +75,8 @@ private:
     void updateSaveEnabled();
     static QString trustReminder(const QString& host);
     void showResult(const QString& text, bool problem);
+    /// Says how to start Vemko in try mode, with the command to type.
+    void explainTryMode();
     void finish();
 
     std::shared_ptr<Preferences> m_preferences;

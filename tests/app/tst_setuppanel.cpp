@@ -574,6 +574,29 @@ private Q_SLOTS:
         QTRY_VERIFY(field->hasFocus());
     }
 
+    // The offer to try Vemko without an account names the command that starts try mode, leaves the
+    // preferences as they were, and the panel stays for the real set-up afterwards.
+    void tryFirstNamesTheCommand()
+    {
+        newPreferences({});
+        SetupPanel panel(m_prefs);
+        panel.show();
+        auto* tryFirst = part<QPushButton>(&panel, "setupTry");
+        QVERIFY(tryFirst->isVisible());
+        QCOMPARE(tryFirst->text(), QStringLiteral("Try it first: messages stay on this computer"));
+        tryFirst->click();
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = panel.findChild<QMessageBox*>(QStringLiteral("setupTryExplanation"))) && box->isVisible());
+        QVERIFY(box->informativeText().startsWith(QStringLiteral("scripts/run --try\n")));
+        QVERIFY(box->informativeText().contains(QStringLiteral("keeps every message")));
+        QVERIFY(box->textInteractionFlags() & Qt::TextSelectableByMouse);
+        box->button(QMessageBox::Close)->click();
+        QTRY_VERIFY(!panel.findChild<QMessageBox*>(QStringLiteral("setupTryExplanation")));
+        QVERIFY(panel.isVisible());
+        QVERIFY(SetupPanel::isNeeded(*m_prefs));
+        QVERIFY(m_prefs->textValue(K::serverAddress).isEmpty());
+    }
+
 private:
     void newPreferences(const Values& values)
     {
