@@ -472,24 +472,24 @@
             <translation>Ctrl+Return</translation>
         </message>
         <message>
-            <source>Send Test &amp;Email</source>
-            <translation>Test-&amp;E-Mail senden</translation>
+            <source>Ch&amp;eck the Server Settings</source>
+            <translation>Server-&amp;Einstellungen prüfen</translation>
         </message>
         <message>
-            <source>Send a test message to your own address with the current settings</source>
-            <translation>Eine Testnachricht mit den aktuellen Einstellungen an Ihre eigene Adresse senden</translation>
+            <source>Send a short message to your own address to check the server, the sign-in and the sender; the message you are writing is not sent</source>
+            <translation>Eine kurze Nachricht an Ihre eigene Adresse senden, um Server, Anmeldung und Absender zu prüfen; die Nachricht, die Sie schreiben, wird dabei nicht gesendet</translation>
         </message>
         <message>
             <source>Ctrl+Shift+T</source>
             <translation>Ctrl+Shift+T</translation>
         </message>
         <message>
-            <source>Send a Test to &amp;Me</source>
-            <translation>&amp;Test an mich senden</translation>
+            <source>Send This Message to &amp;Me</source>
+            <translation>Diese Nachricht an &amp;mich senden</translation>
         </message>
         <message>
-            <source>Send the message of the recipient in the preview (or the first of the queue) to your own address</source>
-            <translation>Die Nachricht des Empfängers in der Vorschau (oder des ersten in der Warteschlange) an Ihre eigene Adresse senden</translation>
+            <source>Send the message the recipient in the preview (or the first of the queue) would get to your own address, with "[Test]" before the subject</source>
+            <translation>Die Nachricht, die der Empfänger in der Vorschau (oder der erste in der Warteschlange) erhielte, an Ihre eigene Adresse senden, mit „[Test]“ vor dem Betreff</translation>
         </message>
         <message>
             <source>Ctrl+Shift+M</source>
@@ -1130,8 +1130,8 @@
             <translation>Die Nachricht des nächsten Empfängers in der Warteschlange</translation>
         </message>
         <message>
-            <source>Send a &amp;Test to Me</source>
-            <translation>&amp;Test an mich senden</translation>
+            <source>Send This Message to &amp;Me</source>
+            <translation>Diese Nachricht an &amp;mich senden</translation>
         </message>
         <message>
             <source>Send this recipient's message to your own address, with "[Test]" before the subject</source>
@@ -1435,6 +1435,10 @@
             <translation>Die Test-E-Mail wurde nicht gesendet: %1</translation>
         </message>
         <message>
+            <source>The test email was not sent.</source>
+            <translation>Die Test-E-Mail wurde nicht gesendet.</translation>
+        </message>
+        <message>
             <source>Sending a test email to %1…</source>
             <translation>Eine Test-E-Mail wird an %1 gesendet…</translation>
         </message>
@@ -1674,8 +1678,8 @@
             <translation>Postausgangsse&amp;rver:</translation>
         </message>
         <message>
-            <source>Save and Send a Test Email</source>
-            <translation>Speichern und Test-E-Mail senden</translation>
+            <source>Save and Check the Settings</source>
+            <translation>Speichern und Einstellungen prüfen</translation>
         </message>
         <message>
             <source>Not Now</source>
@@ -1797,6 +1801,10 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
             <translation>Der Server hat nicht rechtzeitig geantwortet.</translation>
         </message>
         <message>
+            <source>The connection failed: %1</source>
+            <translation>Die Verbindung ist fehlgeschlagen: %1</translation>
+        </message>
+        <message>
             <source>The server ended the connection.</source>
             <translation>Der Server hat die Verbindung beendet.</translation>
         </message>
@@ -1879,6 +1887,10 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>The connection broke while sending.</source>
             <translation>Die Verbindung ist beim Senden abgebrochen.</translation>
+        </message>
+        <message>
+            <source>(The system said: %1)</source>
+            <translation>(Meldung des Systems: %1)</translation>
         </message>
         <message>
             <source>The exchange with %1 took longer than allowed.</source>
@@ -1981,6 +1993,81 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>The server spoke out of turn.</source>
             <translation>Der Server hat ungefragt geantwortet.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SystemErrorText</name>
+        <message>
+            <source>the server's certificate has expired</source>
+            <translation>das Zertifikat des Servers ist abgelaufen</translation>
+        </message>
+        <message>
+            <source>the server's certificate is not valid yet</source>
+            <translation>das Zertifikat des Servers ist noch nicht gültig</translation>
+        </message>
+        <message>
+            <source>the server's certificate is signed by nobody this computer trusts</source>
+            <translation>das Zertifikat des Servers ist von niemandem unterschrieben, dem dieser Computer vertraut</translation>
+        </message>
+        <message>
+            <source>the server's certificate has been revoked</source>
+            <translation>das Zertifikat des Servers wurde widerrufen</translation>
+        </message>
+        <message>
+            <source>the server's certificate could not be verified</source>
+            <translation>das Zertifikat des Servers konnte nicht geprüft werden</translation>
+        </message>
+        <message>
+            <source>the server does not answer in TLS on this port (check the port number)</source>
+            <translation>der Server antwortet auf diesem Port nicht mit TLS (prüfen Sie die Portnummer)</translation>
+        </message>
+        <message>
+            <source>the server offers only an old TLS version that is no longer safe</source>
+            <translation>der Server bietet nur eine alte TLS-Version an, die nicht mehr sicher ist</translation>
+        </message>
+        <message>
+            <source>the server and Vemko have no TLS version or cipher in common</source>
+            <translation>der Server und Vemko haben keine TLS-Version und kein Verschlüsselungsverfahren gemeinsam</translation>
+        </message>
+        <message>
+            <source>the server closed the connection unexpectedly</source>
+            <translation>der Server hat die Verbindung unerwartet geschlossen</translation>
+        </message>
+        <message>
+            <source>the server refused the connection (check the server's address and port)</source>
+            <translation>der Server hat die Verbindung abgelehnt (prüfen Sie Adresse und Port des Servers)</translation>
+        </message>
+        <message>
+            <source>no server of that name is known (check its spelling)</source>
+            <translation>ein Server dieses Namens ist nicht bekannt (prüfen Sie die Schreibweise)</translation>
+        </message>
+        <message>
+            <source>the server's name has no address</source>
+            <translation>zum Namen des Servers gibt es keine Adresse</translation>
+        </message>
+        <message>
+            <source>the name could not be looked up (is this computer online?)</source>
+            <translation>der Name konnte nicht aufgelöst werden (ist dieser Computer mit dem Netz verbunden?)</translation>
+        </message>
+        <message>
+            <source>the network cannot be reached (is this computer online?)</source>
+            <translation>das Netzwerk ist nicht erreichbar (ist dieser Computer mit dem Netz verbunden?)</translation>
+        </message>
+        <message>
+            <source>there is no route to the server</source>
+            <translation>es gibt keinen Weg zum Server</translation>
+        </message>
+        <message>
+            <source>the server broke off the connection</source>
+            <translation>der Server hat die Verbindung abgebrochen</translation>
+        </message>
+        <message>
+            <source>the connection was broken off on this computer</source>
+            <translation>die Verbindung wurde auf diesem Computer abgebrochen</translation>
+        </message>
+        <message>
+            <source>the server did not answer in time</source>
+            <translation>der Server hat nicht rechtzeitig geantwortet</translation>
         </message>
     </context>
     <context>

@@ -56,7 +56,7 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     m_next = new QPushButton(tr("&Next"), this);
     m_next->setToolTip(tr("The message of the next recipient in the queue"));
     m_position = new QLabel(this);
-    m_test = new QPushButton(tr("Send a &Test to Me"), this);
+    m_test = new QPushButton(tr("Send This Message to &Me"), this);
     m_test->setToolTip(tr("Send this recipient's message to your own address, with \"[Test]\" before the subject"));
     connect(m_previous, &QPushButton::clicked, this, [this] { showRecipient(m_index - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { showRecipient(m_index + 1); });

@@ -64,7 +64,7 @@ public:
     QPushButton* testButton() const { return m_test; }
 
 Q_SIGNALS:
-    /// Send a Test to Me, for the recipient shown.
+    /// Send This Message to Me, for the recipient shown.
     void testRequested(const RunController::Recipient& recipient);
 
 protected:

@@ -173,7 +173,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     layout->addWidget(m_result);
 
     auto* buttons = new QDialogButtonBox(this);
-    m_save = buttons->addButton(tr("Save and Send a Test Email"), QDialogButtonBox::AcceptRole);
+    m_save = buttons->addButton(tr("Save and Check the Settings"), QDialogButtonBox::AcceptRole);
     m_save->setObjectName(QStringLiteral("setupSave"));
     m_save->setDefault(true);
     QPushButton* later = buttons->addButton(tr("Not Now"), QDialogButtonBox::RejectRole);

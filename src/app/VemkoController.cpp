@@ -1107,11 +1107,14 @@ void VemkoController::loadAddressBookNow()
     m_contactsWindow->setAddressBook(std::move(book), path);
 }
 
-void VemkoController::doAlert(const QString& text, const QString& informative)
+void VemkoController::doAlert(const QString& text, const QString& informative, RunController::AlertKind kind)
 {
+    using Kind = RunController::AlertKind;
     beep();
-    auto* box =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Vemko"), text, QMessageBox::Ok, m_mainWindow.get());
+    const QMessageBox::Icon icon = kind == Kind::Information ? QMessageBox::Information
+                                   : kind == Kind::Critical  ? QMessageBox::Critical
+                                                             : QMessageBox::Warning;
+    auto* box = new QMessageBox(icon, QStringLiteral("Vemko"), text, QMessageBox::Ok, m_mainWindow.get());
     setPlainTexts(box, text, informative);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);

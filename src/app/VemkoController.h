@@ -131,7 +131,8 @@ public:
     void reloadAddressBook();
     /// Reads the address book before returning (for scripts, which name people and groups).
     void loadAddressBookNow();
-    void doAlert(const QString& message, const QString& informative);
+    void doAlert(const QString& message, const QString& informative,
+                 RunController::AlertKind kind = RunController::AlertKind::Warning);
     /// A mailto: URL from the desktop: its first address goes into the address field, its subject
     /// and body into empty fields; a queued group goes.
     void openMailtoUrl(const QString& url);
@@ -201,7 +202,7 @@ Q_SIGNALS:
 private:
     void connectCommands();
     void showProgress(const RunProgress& progress);
-    /// Send a Test to Me for the recipient, with the message as it is now.
+    /// Send This Message to Me for the recipient, with the message as it is now.
     void sendTestOf(const RunController::Recipient& recipient);
     void carryOut(MainWindow::Command command);
     void setUpSecondaryWindows();

@@ -1,6 +1,10 @@
 #include "SmtpClient.h"
 #include "SmtpDialogue.h"
 #include "SmtpReply.h"
+#include "SystemErrorText.h"
+
+#include "LogFile.h"
+#include "SingleLine.h"
 
 #include <Poco/Delegate.h>
 #include <Poco/Exception.h>
@@ -286,6 +290,8 @@ struct SmtpClient::Outcome
     std::optional<SmtpReply> lastReply;
     QString error;
     QByteArrayList transcript;
+    /// The system's own texts that `error` gives in other words, for the log.
+    QStringList systemTexts;
 };
 
 /// The blocking side of the client: owns the socket, runs the requests one after another on
@@ -404,7 +410,12 @@ private:
                 fail(Kind::TimedOut, QCoreApplication::translate("SmtpClient", "The server did not answer in time."));
                 break;
             } catch (const Poco::Exception& e) {
-                fail(Kind::Lost, QStringLiteral("%1: %2").arg(fromStd(e.name()), fromStd(e.displayText())));
+                const QString original = fromStd(e.displayText());
+                const QString words = inOwnWords(e.displayText());
+                fail(Kind::Lost,
+                     words == original
+                         ? QStringLiteral("%1: %2").arg(fromStd(e.name()), original)
+                         : QCoreApplication::translate("SmtpClient", "The connection failed: %1").arg(words));
                 break;
             } catch (const std::exception& e) {
                 fail(Kind::Lost, QString::fromLocal8Bit(e.what()));
@@ -536,7 +547,7 @@ private:
                 addresses = Poco::Net::DNS::hostByName(m_host, 0).addresses();
         } catch (const Poco::Exception& e) {
             lost(QCoreApplication::translate("SmtpClient", "The server %1 cannot be found: %2")
-                     .arg(fromStd(m_host), fromStd(e.displayText())));
+                     .arg(fromStd(m_host), inOwnWords(e.displayText())));
         }
         QString lastError = QCoreApplication::translate("SmtpClient", "no address");
         bool anyTimedOut = false;
@@ -559,7 +570,7 @@ private:
                 anyTimedOut = true;
                 lastError = QCoreApplication::translate("SmtpClient", "no answer");
             } catch (const Poco::Exception& e) {
-                lastError = fromStd(e.displayText());
+                lastError = inOwnWords(e.displayText());
             }
             publish(-1);
         }
@@ -631,10 +642,10 @@ private:
         } catch (const SmtpFailure&) {
             throw;
         } catch (const Poco::Exception& e) {
-            const QString reason =
-                t_verificationError.empty()
-                    ? fromStd(e.displayText())
-                    : QCoreApplication::translate("SmtpClient", "certificate: %1").arg(fromStd(t_verificationError));
+            // OpenSSL's reason for refusing the certificate says more than POCO's exception.
+            QString reason = inOwnWords(t_verificationError.empty() ? e.displayText() : t_verificationError);
+            if (!t_verificationError.empty() && reason == fromStd(t_verificationError))
+                reason = QCoreApplication::translate("SmtpClient", "certificate: %1").arg(reason);
             lost(QCoreApplication::translate("SmtpClient", "The TLS handshake with %1 failed: %2").arg(host, reason));
         }
         m_socket = secure;
@@ -674,7 +685,7 @@ private:
                 continue; // the loop checks the deadline
             } catch (const Poco::Exception& e) {
                 lost(QCoreApplication::translate("SmtpClient", "The connection broke: %1")
-                         .arg(fromStd(e.displayText())));
+                         .arg(inOwnWords(e.displayText())));
             }
             if (n <= 0)
                 lost(QCoreApplication::translate("SmtpClient", "The server closed the connection."));
@@ -695,7 +706,7 @@ private:
                 timedOut(QCoreApplication::translate("SmtpClient", "The server stopped taking data."));
             } catch (const Poco::Exception& e) {
                 lost(QCoreApplication::translate("SmtpClient", "The connection broke: %1")
-                         .arg(fromStd(e.displayText())));
+                         .arg(inOwnWords(e.displayText())));
             }
             if (n <= 0)
                 lost(QCoreApplication::translate("SmtpClient", "The connection broke while sending."));
@@ -754,10 +765,24 @@ private:
                         m_dialogue.mechanisms(),
                         m_dialogue.lastReply(),
                         error.isEmpty() ? stepError : error,
-                        m_dialogue.takeTranscript()};
+                        m_dialogue.takeTranscript(),
+                        std::exchange(m_systemTexts, {})};
         SmtpClient* client = m_client;
         QMetaObject::invokeMethod(
             client, [client, outcome = std::move(outcome)] { client->deliver(outcome); }, Qt::QueuedConnection);
+    }
+
+    /// The system's text in Vemko's words when they know it; the original then goes to the log
+    /// with the outcome, since it is what a search for the fault finds.
+    QString inOwnWords(const std::string& text)
+    {
+        const QString original = fromStd(text);
+        const QString words = systemErrorInOwnWords(original);
+        if (words.isEmpty())
+            return original;
+        if (!m_systemTexts.contains(original))
+            m_systemTexts.append(original);
+        return words;
     }
 
     void fail(Kind kind, const QString& reason)
@@ -787,6 +812,7 @@ private:
     bool m_sending = false; ///< the step under way is a message's
     SmtpReplyReader m_reader;
     SmtpDialogue m_dialogue;
+    QStringList m_systemTexts; ///< replaced by inOwnWords since the last outcome
 
     const std::shared_ptr<Ending> m_ending = std::make_shared<Ending>();
 };
@@ -1027,6 +1053,8 @@ void SmtpClient::deliver(const Outcome& outcome)
     m_lastReply = outcome.lastReply;
     if (!outcome.error.isEmpty())
         m_errorString = outcome.error;
+    for (const QString& text : outcome.systemTexts)
+        logStatusLine(tr("(The system said: %1)").arg(singleLine(text)));
     for (const QByteArray& line : outcome.transcript)
         qCDebug(lcSmtp).noquote() << line;
     m_transcript += outcome.transcript;

@@ -849,9 +849,11 @@ void RunController::testEmail()
             run.statusMsg(tr("The test email was accepted by %1.").arg(singleLine(server)));
             Q_EMIT run.alertRequested(
                 tr("The test email was accepted by %1.").arg(singleLine(server)),
-                tr("Check the email account for %1 to see if it was delivered.").arg(singleLine(from)));
+                tr("Check the email account for %1 to see if it was delivered.").arg(singleLine(from)),
+                AlertKind::Information);
         } else {
             run.statusMsg(tr("The test email was not sent: %1").arg(outcome.reason));
+            Q_EMIT run.alertRequested(tr("The test email was not sent."), outcome.reason, AlertKind::Warning);
         }
         Q_EMIT run.testEmailFinished(outcome);
     };

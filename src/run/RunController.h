@@ -79,6 +79,15 @@ public:
     };
     Q_ENUM(RunState)
 
+    /// How an alert is shown: the icon says whether it reports a success or a failure.
+    enum class AlertKind
+    {
+        Information,
+        Warning,
+        Critical
+    };
+    Q_ENUM(AlertKind)
+
     using Recipient = MailingRecipient;
 
     /// Fetches the page named in the web-page field and calls `done` once with what came of it: at
@@ -187,8 +196,8 @@ Q_SIGNALS:
     void recipientStarted(const QString& address, const QString& name);
     /// Completion action 2: the message should be emptied.
     void clearRequested();
-    /// Something the user should see in a box of its own (a test message's result).
-    void alertRequested(const QString& text, const QString& informative);
+    /// Something the user should see in a box of its own (a test message's result), shown as `kind`.
+    void alertRequested(const QString& text, const QString& informative, RunController::AlertKind kind);
     void beepRequested();
     /// A run started with confirmFirst has its page and waits for confirm(); the mailing (its page
     /// and the images that page loads from the web) is mailing().

@@ -236,7 +236,7 @@ private Q_SLOTS:
         QTRY_COMPARE(preview->subjectLabel()->text(), QStringLiteral("Changed for Bob"));
         grabTo(preview, QStringLiteral("preview-%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
 
-        // Send a Test to Me goes to the sender, with the recipient shown.
+        // Send This Message to Me goes to the sender, with the recipient shown.
         QTest::mouseClick(preview->testButton(), Qt::LeftButton);
         QTRY_COMPARE(FakeDelivery::requests.size(), 1);
         QCOMPARE(FakeDelivery::requests.first().to, QStringLiteral("me@example.org"));

@@ -389,11 +389,20 @@ private Q_SLOTS:
         QVERIFY(!m_controller->mainWindow()->findChild<QMessageBox*>()); // no claim before the answer
         FakeDelivery::first().finish(DeliveryOutcome::Kind::Failed, QStringLiteral("Authentication failed: 535 no"));
         QCOMPARE(m_statuses.last(), QStringLiteral("The test email was not sent: Authentication failed: 535 no"));
-        QVERIFY(!m_controller->mainWindow()->findChild<QMessageBox*>());
+        // The box shows the outcome by its icon as well as its words.
+        auto* refused = m_controller->mainWindow()->findChild<QMessageBox*>();
+        QVERIFY(refused);
+        QCOMPARE(refused->icon(), QMessageBox::Warning);
+        QCOMPARE(refused->text(), QStringLiteral("The test email was not sent."));
+        QCOMPARE(refused->informativeText(), QStringLiteral("Authentication failed: 535 no"));
+        refused->close();
+        QTRY_VERIFY(!m_controller->mainWindow()->findChild<QMessageBox*>());
         m_controller->testEmail();
         FakeDelivery::first().finish();
         QCOMPARE(m_statuses.last(), QStringLiteral("The test email was accepted by smtp.example.org."));
-        QVERIFY(m_controller->mainWindow()->findChild<QMessageBox*>());
+        auto* accepted = m_controller->mainWindow()->findChild<QMessageBox*>();
+        QVERIFY(accepted);
+        QCOMPARE(accepted->icon(), QMessageBox::Information);
         QVERIFY(m_controller->sentRecipients().isEmpty()); // no part of a run
         QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
     }

@@ -191,6 +191,7 @@ private Q_SLOTS:
         FakeDelivery::first().finish();
         auto* alert = m_controller->mainWindow()->findChild<QMessageBox*>();
         QVERIFY(alert);
+        QCOMPARE(alert->icon(), QMessageBox::Information);
         QCOMPARE(alert->text(), QStringLiteral("The test email was accepted by smtp.example.org."));
         QCOMPARE(alert->informativeText(),
                  QStringLiteral("Check the email account for me@example.org to see if it was delivered."));

@@ -413,9 +413,10 @@ private Q_SLOTS:
             const char* reason;
         } certificates[] = {{"good", ""},
                             {"wronghost", "does not name that host"},
-                            {"unknownca", "unable to get local issuer certificate"},
-                            {"expired", "certificate has expired"},
-                            {"selfsigned", "self-signed certificate"},
+                            // OpenSSL's reasons, in the client's words
+                            {"unknownca", "certificate is signed by nobody this computer trusts"},
+                            {"expired", "the server's certificate has expired"},
+                            {"selfsigned", "certificate is signed by nobody this computer trusts"},
                             {"wronghost-slow", "took too long"}};
         for (const auto& c : certificates) {
             for (const bool implicitTls : {false, true}) {

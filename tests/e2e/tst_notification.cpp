@@ -1,19 +1,29 @@
 #include "E2eSupport.h"
+#include "LogFile.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "SettingException.h"
 #include "SmtpClient.h"
 #include "SmtpDelivery.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStandardPaths>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace e2e;
 namespace K = PreferenceKeys;
 
 namespace {
+
+QString logPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Corvane Software/Vemko/Vemko.log");
+}
 
 const QString kSender = QStringLiteral("me@example.org");
 const QString kText = QStringLiteral("If you received this message, email functionality is working.");
@@ -130,7 +140,37 @@ private Q_SLOTS:
             },
             15000));
         QVERIFY(!m_run->statusLog().contains(QStringLiteral("accepted")));
-        QVERIFY(!m_run->controller().mainWindow()->findChild<QMessageBox*>());
+        auto* alert = m_run->controller().mainWindow()->findChild<QMessageBox*>();
+        QVERIFY(alert);
+        QCOMPARE(alert->icon(), QMessageBox::Warning);
+    }
+
+    // The system's "Connection refused" reaches the user in Vemko's words, and the log keeps it once.
+    void refusedConnectionInOwnWords()
+    {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        m_run->prefs().setValue(K::serverAddress, QStringLiteral("127.0.0.1"));
+        m_run->prefs().setValue(K::serverPort, port);
+        m_run->prefs().setValue(K::useSSL, false);
+        QFile::remove(logPath());
+        startLogging();
+        m_run->controller().testEmail();
+        const QString shown = QStringLiteral("The test email was not sent: Could not connect to 127.0.0.1 port %1: "
+                                             "the server refused the connection (check the server's address and port)")
+                                  .arg(port);
+        const bool reported = m_run->waitForStatus(shown, 15000);
+        stopLogging();
+        QVERIFY2(reported, qPrintable(m_run->statusLog()));
+        QVERIFY(!m_run->statusLog().contains(QLatin1String("Connection refused")));
+
+        QFile log(logPath());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray text = log.readAll();
+        QCOMPARE(text.count("(The system said: Connection refused"), 1);
+        QVERIFY(text.contains(shown.toUtf8()));
     }
 
     // A setting the message cannot do without is named on the status line, and nothing is connected.

@@ -155,6 +155,33 @@ private Q_SLOTS:
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
     }
 
+    // The two test commands say in German, too, what each one sends; and a system's error text
+    // reaches the German window in German.
+    void namedInGerman_data()
+    {
+        QTest::addColumn<QByteArray>("context");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<QString>("german");
+        QTest::newRow("server check") << QByteArray("MainWindow") << QByteArray("Ch&eck the Server Settings")
+                                      << "Server-&Einstellungen prüfen";
+        QTest::newRow("message to me") << QByteArray("MainWindow") << QByteArray("Send This Message to &Me")
+                                       << "Diese Nachricht an &mich senden";
+        QTest::newRow("preview's button") << QByteArray("PreviewWindow") << QByteArray("Send This Message to &Me")
+                                          << "Diese Nachricht an &mich senden";
+        QTest::newRow("connection refused")
+            << QByteArray("SystemErrorText")
+            << QByteArray("the server refused the connection (check the server's address and port)")
+            << "der Server hat die Verbindung abgelehnt (prüfen Sie Adresse und Port des Servers)";
+    }
+
+    void namedInGerman()
+    {
+        QFETCH(QByteArray, context);
+        QFETCH(QByteArray, source);
+        QFETCH(QString, german);
+        QCOMPARE(QCoreApplication::translate(context.constData(), source.constData()), german);
+    }
+
     // An error that names a field quotes the field's label as the window shows it.
     void errorsNameLabelsAsShown_data()
     {
