@@ -1614,6 +1614,10 @@
             <translation>Vemko sendet über Ihr eigenes E-Mail-Konto; der Server für ausgehende Post wird anhand Ihrer Adresse gefunden.</translation>
         </message>
         <message>
+            <source>Try it first: messages stay on this computer</source>
+            <translation>Erst ausprobieren: Nachrichten bleiben auf diesem Computer</translation>
+        </message>
+        <message>
             <source>Your name</source>
             <translation>Ihr Name</translation>
         </message>
@@ -1758,22 +1762,6 @@
             <translation>Die Test-E-Mail wurde nicht gesendet: %1</translation>
         </message>
         <message>
-            <source>Vemko cannot send until this is set:</source>
-            <translation>Vemko kann erst senden, wenn dies festgelegt ist:</translation>
-        </message>
-        <message>
-            <source>Vemko cannot send until these are set:</source>
-            <translation>Vemko kann erst senden, wenn diese Angaben festgelegt sind:</translation>
-        </message>
-        <message>
-            <source>Open Preferences</source>
-            <translation>Einstellungen öffnen</translation>
-        </message>
-        <message>
-            <source>Try it first: messages stay on this computer</source>
-            <translation>Erst ausprobieren: Nachrichten bleiben auf diesem Computer</translation>
-        </message>
-        <message>
             <source>Try Vemko First</source>
             <translation>Vemko erst ausprobieren</translation>
         </message>
@@ -1788,6 +1776,18 @@ Vemko then starts with a sample recipient list and message, in a home folder of 
             <translation>scripts/run --try
 
 Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachricht in einem eigenen Home-Ordner und sendet an einen Mailserver auf diesem Computer. Dieser Server leitet nichts weiter: Er legt jede Nachricht als Datei in einem Ordner ab, dessen Namen der Befehl ausgibt, und listet jede im Terminal auf. Ihre eigenen Einstellungen bleiben unberührt.</translation>
+        </message>
+        <message>
+            <source>Vemko cannot send until this is set:</source>
+            <translation>Vemko kann erst senden, wenn dies festgelegt ist:</translation>
+        </message>
+        <message>
+            <source>Vemko cannot send until these are set:</source>
+            <translation>Vemko kann erst senden, wenn diese Angaben festgelegt sind:</translation>
+        </message>
+        <message>
+            <source>Open Preferences</source>
+            <translation>Einstellungen öffnen</translation>
         </message>
     </context>
     <context>
@@ -2323,10 +2323,6 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>Nobody is left in the queue to send a test for.</source>
             <translation>In der Warteschlange ist niemand mehr, für den ein Test gesendet werden könnte.</translation>
-        </message>
-        <message>
-            <source>When the "Whole Group" checkbox is selected in the Contacts window, select a group and then command-click at least one group recipient.</source>
-            <translation>Wenn im Fenster „Kontakte“ das Feld „Ganze Gruppe“ angekreuzt ist, wählen Sie eine Gruppe und klicken Sie dann bei gedrückter Strg-Taste mindestens einen Empfänger der Gruppe an.</translation>
         </message>
     </context>
 </TS>
