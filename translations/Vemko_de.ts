@@ -308,10 +308,34 @@
         </message>
     </context>
     <context>
-        <name>LogViewer</name>
+        <name>LogPanel</name>
+        <message>
+            <source>Filter the log</source>
+            <translation>Protokoll filtern</translation>
+        </message>
+        <message>
+            <source>Log filter</source>
+            <translation>Protokollfilter</translation>
+        </message>
         <message>
             <source>Log</source>
             <translation>Protokoll</translation>
+        </message>
+        <message>
+            <source>not sent</source>
+            <translation>nicht gesendet</translation>
+        </message>
+        <message>
+            <source>refused:</source>
+            <translation>abgelehnt:</translation>
+        </message>
+        <message>
+            <source>failed</source>
+            <translation>fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>Error</source>
+            <translation>Fehler</translation>
         </message>
     </context>
     <context>
@@ -410,6 +434,10 @@
         <message>
             <source>Write the message. {toName}, {to}, {fromName}, {from} and {subject} are replaced for each recipient.</source>
             <translation>Schreiben Sie die Nachricht. {toName}, {to}, {fromName}, {from} und {subject} werden für jeden Empfänger ersetzt.</translation>
+        </message>
+        <message>
+            <source>Last result</source>
+            <translation>Letztes Ergebnis</translation>
         </message>
         <message>
             <source>Status</source>
@@ -620,12 +648,24 @@
             <translation>Ctrl+Shift+P</translation>
         </message>
         <message>
-            <source>Show &amp;Log</source>
-            <translation>&amp;Protokoll anzeigen</translation>
+            <source>&amp;Log</source>
+            <translation>&amp;Protokoll</translation>
+        </message>
+        <message>
+            <source>Show the log below the message, as it is written</source>
+            <translation>Das Protokoll unter der Nachricht zeigen, während es geschrieben wird</translation>
         </message>
         <message>
             <source>Ctrl+Shift+L</source>
             <translation>Ctrl+Shift+L</translation>
+        </message>
+        <message>
+            <source>Open Log &amp;File</source>
+            <translation>Protokoll&amp;datei öffnen</translation>
+        </message>
+        <message>
+            <source>Open the log file with the desktop's program for it</source>
+            <translation>Die Protokolldatei mit dem Programm öffnen, das der Desktop dafür vorsieht</translation>
         </message>
         <message>
             <source>User &amp;Guide</source>
@@ -646,6 +686,10 @@
         <message>
             <source>&amp;About Vemko</source>
             <translation>&amp;Über Vemko</translation>
+        </message>
+        <message>
+            <source>Log</source>
+            <translation>Protokoll</translation>
         </message>
     </context>
     <context>
@@ -1423,14 +1467,6 @@
             <translation>Vemko-Test-E-Mail</translation>
         </message>
         <message>
-            <source>Sending a test email to %1…</source>
-            <translation>Eine Test-E-Mail wird an %1 gesendet…</translation>
-        </message>
-        <message>
-            <source>If you received this message, email functionality is working.</source>
-            <translation>Wenn Sie diese Nachricht erhalten haben, funktioniert der E-Mail-Versand.</translation>
-        </message>
-        <message>
             <source>The test email was accepted by %1.</source>
             <translation>Die Test-E-Mail wurde von %1 angenommen.</translation>
         </message>
@@ -1443,6 +1479,14 @@
             <translation>Die Test-E-Mail wurde nicht gesendet: %1</translation>
         </message>
         <message>
+            <source>Sending a test email to %1…</source>
+            <translation>Eine Test-E-Mail wird an %1 gesendet…</translation>
+        </message>
+        <message>
+            <source>If you received this message, email functionality is working.</source>
+            <translation>Wenn Sie diese Nachricht erhalten haben, funktioniert der E-Mail-Versand.</translation>
+        </message>
+        <message>
             <source>The test message was not sent: %1</source>
             <translation>Die Testnachricht wurde nicht gesendet: %1</translation>
         </message>
@@ -1451,12 +1495,12 @@
             <translation>[Test] </translation>
         </message>
         <message>
-            <source>Sending the message for %1 to %2 as a test…</source>
-            <translation>Die Nachricht für %1 wird als Test an %2 gesendet…</translation>
-        </message>
-        <message>
             <source>The test message was accepted by %1.</source>
             <translation>Die Testnachricht wurde von %1 angenommen.</translation>
+        </message>
+        <message>
+            <source>Sending the message for %1 to %2 as a test…</source>
+            <translation>Die Nachricht für %1 wird als Test an %2 gesendet…</translation>
         </message>
     </context>
     <context>
