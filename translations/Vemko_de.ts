@@ -308,10 +308,34 @@
         </message>
     </context>
     <context>
-        <name>LogViewer</name>
+        <name>LogPanel</name>
+        <message>
+            <source>Filter the log</source>
+            <translation>Protokoll filtern</translation>
+        </message>
+        <message>
+            <source>Log filter</source>
+            <translation>Protokollfilter</translation>
+        </message>
         <message>
             <source>Log</source>
             <translation>Protokoll</translation>
+        </message>
+        <message>
+            <source>not sent</source>
+            <translation>nicht gesendet</translation>
+        </message>
+        <message>
+            <source>refused:</source>
+            <translation>abgelehnt:</translation>
+        </message>
+        <message>
+            <source>failed</source>
+            <translation>fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>Error</source>
+            <translation>Fehler</translation>
         </message>
     </context>
     <context>
@@ -410,6 +434,10 @@
         <message>
             <source>Write the message. {toName}, {to}, {fromName}, {from} and {subject} are replaced for each recipient.</source>
             <translation>Schreiben Sie die Nachricht. {toName}, {to}, {fromName}, {from} und {subject} werden für jeden Empfänger ersetzt.</translation>
+        </message>
+        <message>
+            <source>Last result</source>
+            <translation>Letztes Ergebnis</translation>
         </message>
         <message>
             <source>Status</source>
@@ -620,12 +648,24 @@
             <translation>Ctrl+Shift+P</translation>
         </message>
         <message>
-            <source>Show &amp;Log</source>
-            <translation>&amp;Protokoll anzeigen</translation>
+            <source>&amp;Log</source>
+            <translation>&amp;Protokoll</translation>
+        </message>
+        <message>
+            <source>Show the log below the message, as it is written</source>
+            <translation>Das Protokoll unter der Nachricht zeigen, während es geschrieben wird</translation>
         </message>
         <message>
             <source>Ctrl+Shift+L</source>
             <translation>Ctrl+Shift+L</translation>
+        </message>
+        <message>
+            <source>Open Log &amp;File</source>
+            <translation>Protokoll&amp;datei öffnen</translation>
+        </message>
+        <message>
+            <source>Open the log file with the desktop's program for it</source>
+            <translation>Die Protokolldatei mit dem Programm öffnen, das der Desktop dafür vorsieht</translation>
         </message>
         <message>
             <source>User &amp;Guide</source>
@@ -646,6 +686,10 @@
         <message>
             <source>&amp;About Vemko</source>
             <translation>&amp;Über Vemko</translation>
+        </message>
+        <message>
+            <source>Log</source>
+            <translation>Protokoll</translation>
         </message>
     </context>
     <context>

@@ -1,12 +1,15 @@
 #include "MainWindow.h"
 
 #include "FormatBar.h"
+#include "LogPanel.h"
 #include "MessageBrowser.h"
 #include "PlainToolTip.h"
 #include "WidgetAdapters.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QEvent>
 #include <QIcon>
 #include <QMetaMethod>
 #include <QTextCursor>
@@ -31,12 +34,36 @@ constexpr std::pair<Command, QAction * Ui::MainWindow::*> kCommandActions[] = {
     {Command::Attachments, &Ui::MainWindow::actionAttachments},
     {Command::Recipients, &Ui::MainWindow::actionRecipients},
     {Command::Preview, &Ui::MainWindow::actionPreview},
+    {Command::LogPanel, &Ui::MainWindow::actionLogPanel},
     {Command::ShowLog, &Ui::MainWindow::actionShowLog},
     {Command::UserGuide, &Ui::MainWindow::actionUserGuide},
     {Command::Website, &Ui::MainWindow::actionWebsite},
     {Command::Store, &Ui::MainWindow::actionStore},
     {Command::About, &Ui::MainWindow::actionAbout},
 };
+
+/// The line cut after the last word that fits with "…", so no word is shown in part; a first word
+/// wider than the room is cut where it must be.
+QString elidedAtWord(const QString& line, const QFontMetrics& metrics, int width)
+{
+    if (metrics.horizontalAdvance(line) <= width)
+        return line;
+    const QString ellipsis = QStringLiteral("…");
+    const QString byCharacter = metrics.elidedText(line, Qt::ElideRight, width);
+    // Qt's cut keeps whole characters; going back from it to a blank keeps whole words.
+    const QString kept = byCharacter.endsWith(ellipsis) ? byCharacter.chopped(ellipsis.size()) : byCharacter;
+    qsizetype cut = kept.size();
+    if (cut < line.size() && !line.at(cut).isSpace()) {
+        const qsizetype blank = kept.lastIndexOf(QLatin1Char(' '));
+        if (blank <= 0)
+            return byCharacter;
+        cut = blank;
+    }
+    QString shown = line.left(cut);
+    while (!shown.isEmpty() && (shown.back().isSpace() || QStringLiteral(",;:").contains(shown.back())))
+        shown.chop(1);
+    return shown.isEmpty() ? byCharacter : shown + ellipsis;
+}
 
 } // namespace
 
@@ -48,6 +75,7 @@ MainWindow::MainWindow(QWidget* parent)
     connectCommands();
     connectEditMenu();
     setUpFields();
+    setUpLogPanel();
 }
 
 MainWindow::~MainWindow() = default;
@@ -90,6 +118,7 @@ void MainWindow::setUpFields()
     m_ui->status->setTextFormat(Qt::PlainText);
     m_ui->status->setSizePolicy(QSizePolicy::Ignored, m_ui->status->sizePolicy().verticalPolicy());
     m_ui->status->setWordWrap(false);
+    m_ui->status->installEventFilter(this);
 
     const QIcon bookIcon = QIcon::fromTheme(QStringLiteral("x-office-address-book"));
     if (!bookIcon.isNull())
@@ -108,6 +137,37 @@ void MainWindow::setUpFields()
         connect(field, &QLineEdit::textChanged, this, &MainWindow::recipientChanged);
         connect(field, &QLineEdit::textEdited, this, &MainWindow::recipientEdited);
     }
+}
+
+void MainWindow::setUpLogPanel()
+{
+    auto* dock = new QDockWidget(tr("Log"), this);
+    dock->setObjectName(QStringLiteral("logDock"));
+    // View ▸ Log alone shows and hides it, so the menu item always tells the truth.
+    dock->setFeatures(QDockWidget::DockWidgetMovable);
+    dock->setAllowedAreas(Qt::BottomDockWidgetArea | Qt::TopDockWidgetArea);
+    m_logPanel = new LogPanel(dock);
+    dock->setWidget(m_logPanel);
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    dock->hide();
+    connect(m_ui->actionLogPanel, &QAction::toggled, dock, &QDockWidget::setVisible);
+}
+
+void MainWindow::setLogPanelShown(bool shown)
+{
+    m_ui->actionLogPanel->setChecked(shown);
+}
+
+bool MainWindow::isLogPanelShown() const
+{
+    return m_ui->actionLogPanel->isChecked();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_ui->status && event->type() == QEvent::Resize)
+        elideStatus();
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::trigger(Command command)
@@ -179,11 +239,30 @@ void MainWindow::clearWebPage()
 
 void MainWindow::showStatus(const QString& line)
 {
+    m_status = line;
+    m_ui->status->setToolTip(plainToolTip(line));
+    elideStatus();
+}
+
+void MainWindow::elideStatus()
+{
     // A long line never makes the window lay itself out again; the whole line is in the tooltip
     // and the log.
     QLabel* status = m_ui->status;
-    status->setText(status->fontMetrics().elidedText(line, Qt::ElideRight, std::max(status->width(), 200)));
-    status->setToolTip(plainToolTip(line));
+    // Until the window is laid out, the label has no width of its own; it is cut when it gets one.
+    status->setText(status->isVisible() ? elidedAtWord(m_status, status->fontMetrics(), status->contentsRect().width())
+                                        : m_status);
+}
+
+void MainWindow::showLastResult(const QString& line)
+{
+    m_ui->messageBar->setText(line);
+    m_ui->messageBar->setVisible(!line.isEmpty());
+}
+
+QString MainWindow::lastResult() const
+{
+    return m_ui->messageBar->isHidden() ? QString() : m_ui->messageBar->text();
 }
 
 void MainWindow::setRunNote(const QString& note)
@@ -239,6 +318,11 @@ QPushButton* MainWindow::sendButton() const
 QLabel* MainWindow::statusLine() const
 {
     return m_ui->status;
+}
+
+QLabel* MainWindow::lastResultBar() const
+{
+    return m_ui->messageBar;
 }
 
 QProgressBar* MainWindow::progressBar() const

@@ -7,6 +7,7 @@
 namespace Ui {
 class MainWindow;
 }
+class LogPanel;
 class ProgressBarIndicator;
 class QLabel;
 class QLineEdit;
@@ -38,6 +39,7 @@ public:
         Attachments,
         Recipients,
         Preview,
+        LogPanel, ///< shows or hides the log panel; isLogPanelShown says which
         ShowLog,
         UserGuide,
         Website,
@@ -69,8 +71,17 @@ public:
     void clearWebPage();
 
     // What the window shows of the run.
-    /// The newest status line, cut to the width of the window; the whole line is its tooltip.
+    /// The newest status line, cut at a word to the width of the window and ended in "…"; the whole
+    /// line is its tooltip.
     void showStatus(const QString& line);
+    /// A line that must be read in full (an error, a run's summary), wrapped below the message
+    /// until the next one or until it is emptied.
+    void showLastResult(const QString& line);
+    QString lastResult() const;
+    /// The log panel at the bottom of the window, and View ▸ Log that shows it.
+    void setLogPanelShown(bool shown);
+    bool isLogPanelShown() const;
+    LogPanel* logPanel() const { return m_logPanel; }
     ProgressBarIndicator& progress() const { return *m_progress; }
     /// The Send/Stop button's title and tooltip.
     void setSendTitle(const QString& title, const QString& toolTip);
@@ -88,6 +99,7 @@ public:
     QLineEdit* recipientNameField() const;
     QPushButton* sendButton() const;
     QLabel* statusLine() const;
+    QLabel* lastResultBar() const;
     QProgressBar* progressBar() const;
 
 Q_SIGNALS:
@@ -99,11 +111,18 @@ Q_SIGNALS:
     /// The subject, the web page or the text changed.
     void messageChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void connectCommands();
+    void setUpLogPanel();
+    void elideStatus();
     void connectEditMenu();
     void setUpFields();
 
     QScopedPointer<Ui::MainWindow> m_ui;
     std::unique_ptr<ProgressBarIndicator> m_progress;
+    LogPanel* m_logPanel = nullptr;
+    QString m_status;
 };

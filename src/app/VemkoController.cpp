@@ -11,7 +11,7 @@
 #include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
-#include "LogViewer.h"
+#include "LogPanel.h"
 #include "MailtoUrl.h"
 #include "MainWindow.h"
 #include "PageLoader.h"
@@ -36,12 +36,16 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTextEdit>
 #include <QTimer>
 
 using RunState = RunController::RunState;
 
 namespace {
+
+/// Whether the log panel was shown when the window was last used.
+const QString kLogPanelKey = QStringLiteral("window/logPanel");
 
 QString settingError(const SettingException& e)
 {
@@ -129,6 +133,8 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connectCommands();
     setUpSecondaryWindows();
     followTheMessage();
+    if (QSettings(QStringLiteral("Corvane Software"), QStringLiteral("Vemko")).value(kLogPanelKey).toBool())
+        setLogPanelShown(true);
 }
 
 VemkoController::~VemkoController()
@@ -212,6 +218,8 @@ void VemkoController::carryOut(MainWindow::Command command)
         return showWindow(m_recipientsWindow.get());
     case Command::Preview:
         return showPreview();
+    case Command::LogPanel:
+        return setLogPanelShown(m_mainWindow->isLogPanelShown());
     case Command::ShowLog:
         return showLog();
     case Command::UserGuide:
@@ -643,6 +651,12 @@ void VemkoController::followRunState()
                                                           "changes here apply to the next mailing."));
     // While the page loads, Stop ends the fetch at once.
     m_mainWindow->setSendEnabled(state != RunState::Stopping);
+    // The last error or the summary of a run stays readable in full until the next run starts.
+    if (state != RunState::Idle && !m_runUnderWay)
+        m_mainWindow->showLastResult(QString());
+    if (state == RunState::Idle && m_runUnderWay && !m_statusLine.isEmpty())
+        m_mainWindow->showLastResult(m_statusLine);
+    m_runUnderWay = state != RunState::Idle;
     if (state == RunState::Idle) {
         // A run's last lines, person and step show at once.
         m_statusThrottle->flush();
@@ -1024,6 +1038,9 @@ void VemkoController::showStatus(const QString& line)
     // The log has every line already; the label shows the newest within the throttle's interval.
     m_statusLine = line;
     m_statusThrottle->changed();
+    // An error must be read in full, not only when it happens to be the newest line.
+    if (LogPanel::isErrorLine(line))
+        m_mainWindow->showLastResult(line);
 }
 
 void VemkoController::beep()
@@ -1162,16 +1179,30 @@ void VemkoController::webPage()
 
 void VemkoController::showLog()
 {
-    openLogFile([this](const QString& path) {
-        const bool opened = m_logOpener ? m_logOpener(path) : Desktop::openFile(path);
-        if (opened)
-            return;
-        // No program on this desktop opens it: show it here, read-only.
-        if (!m_logViewer)
-            m_logViewer = std::make_unique<LogViewer>();
-        m_logViewer->showFile(path);
-        showWindow(m_logViewer.get());
+    // No program on this desktop opens it, or the one that does fails: the panel shows it.
+    const auto fallBack = [this](bool opened) {
+        if (!opened)
+            setLogPanelShown(true);
+    };
+    bool handedOver = false;
+    openLogFile([&](const QString& path) {
+        handedOver = true;
+        if (m_logOpener)
+            fallBack(m_logOpener(path));
+        else
+            Desktop::openFileChecked(path, this, fallBack);
     });
+    if (!handedOver)
+        fallBack(false);
+}
+
+void VemkoController::setLogPanelShown(bool shown)
+{
+    if (shown)
+        m_mainWindow->logPanel()->follow(logFilePath());
+    m_mainWindow->setLogPanelShown(shown);
+    // A state of the window, not a preference: it is kept beside the window's other state.
+    QSettings(QStringLiteral("Corvane Software"), QStringLiteral("Vemko")).setValue(kLogPanelKey, shown);
 }
 
 void VemkoController::sendTestToMe()

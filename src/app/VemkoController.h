@@ -19,7 +19,6 @@ class AttachmentListModel;
 class AttachmentsWindow;
 class ContactsWindow;
 class DraftStore;
-class LogViewer;
 class PageLoader;
 class Preferences;
 class ProgressBarIndicator;
@@ -157,7 +156,10 @@ public:
     void setDraftStore(std::unique_ptr<DraftStore> store);
     /// Writes the draft now if the message changed since it was last written.
     void saveDraft();
+    /// Hands the log file to the desktop's opener; when it fails, shows the log panel instead.
     void showLog();
+    /// Shows or hides the log panel, as View ▸ Log does, and remembers it for the next start.
+    void setLogPanelShown(bool shown);
     void openWebsite();
     void openStorePage();
     void showPreferences();
@@ -190,7 +192,6 @@ public:
     AttachmentsWindow* attachmentsWindow() const { return m_attachmentsWindow.get(); }
     PreferencesWindow* preferencesWindow() const { return m_preferencesWindow.get(); }
     PreviewWindow* previewWindow() const { return m_previewWindow.get(); }
-    LogViewer* logViewer() const { return m_logViewer.get(); }
     UserGuideWindow* userGuideWindow() const { return m_userGuide.get(); }
     AboutDialog* aboutDialog() const { return m_about.get(); }
     AttachmentListModel& attachmentList() const { return *m_attachments; }
@@ -256,7 +257,6 @@ private:
     std::unique_ptr<RunController> m_run;
     std::unique_ptr<RecipientsWindow> m_recipientsWindow;
     std::unique_ptr<PreviewWindow> m_previewWindow;
-    std::unique_ptr<LogViewer> m_logViewer;
     std::unique_ptr<UserGuideWindow> m_userGuide;
     std::unique_ptr<AboutDialog> m_about;
     std::function<CapturedPage()> m_pageCapture;
@@ -268,6 +268,7 @@ private:
     mutable std::optional<QString> m_plainCache;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
     std::function<bool(const QString& path)> m_logOpener;
+    bool m_runUnderWay = false;
     std::optional<Person> m_chosenPerson; ///< the person picked, while the fields name them
 
     std::unique_ptr<DraftStore> m_drafts;

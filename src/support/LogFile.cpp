@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +28,30 @@ std::unique_ptr<LogFile>& processLog()
 
 // The log names the people mailed and the servers' replies: for the user alone, whatever the umask.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+struct Listeners
+{
+    std::mutex mutex;
+    std::map<int, LogListener> byId;
+    int lastId = 0;
+};
+
+Listeners& listeners()
+{
+    static Listeners all;
+    return all;
+}
+
+void tellListeners(const char* message)
+{
+    Listeners& all = listeners();
+    const std::lock_guard lock(all.mutex);
+    if (all.byId.empty())
+        return;
+    const QString line = QString::fromUtf8(message);
+    for (const auto& [id, listener] : all.byId)
+        listener(line);
+}
 
 bool ensureChild(QDir& parent, const QString& name)
 {
@@ -107,7 +133,7 @@ void startLogging()
                   kMakerFolder + QLatin1Char('/') + kProductFolder + QLatin1Char('/') + kLogName);
         return;
     }
-    const QString path = *folder + QLatin1Char('/') + kLogName;
+    const QString path = logFilePath();
     auto log = std::make_unique<LogFile>();
     if (log->open(path) != 0)
         notLogged(path);
@@ -116,6 +142,7 @@ void startLogging()
 
 void logStatusLine(const char* message)
 {
+    tellListeners(message);
     LogFile* log = processLog().get();
     if (!log)
         return;
@@ -127,8 +154,7 @@ void logStatusLine(const char* message)
 
 void logStatusLine(const QString& message)
 {
-    if (processLog())
-        logStatusLine(message.toUtf8().constData());
+    logStatusLine(message.toUtf8().constData());
 }
 
 void stopLogging()
@@ -140,12 +166,30 @@ void stopLogging()
     log.reset();
 }
 
-void openLogFile(const FileOpener& opener)
+QString logFilePath()
 {
     const std::optional<QString> folder = findLogFolder();
-    if (!folder)
-        return;
-    const QString path = *folder + QLatin1Char('/') + kLogName;
-    if (QFile::exists(path) && opener)
+    return folder ? *folder + QLatin1Char('/') + kLogName : QString();
+}
+
+void openLogFile(const FileOpener& opener)
+{
+    const QString path = logFilePath();
+    if (!path.isEmpty() && QFile::exists(path) && opener)
         opener(path);
+}
+
+int addLogListener(LogListener listener)
+{
+    Listeners& all = listeners();
+    const std::lock_guard lock(all.mutex);
+    all.byId.emplace(++all.lastId, std::move(listener));
+    return all.lastId;
+}
+
+void removeLogListener(int id)
+{
+    Listeners& all = listeners();
+    const std::lock_guard lock(all.mutex);
+    all.byId.erase(id);
 }

@@ -35,6 +35,9 @@ private:
 /// missing; none when it cannot be made.
 std::optional<QString> findLogFolder();
 
+/// The log file's path in the log folder, whether or not it exists yet; empty without a folder.
+QString logFilePath();
+
 /// Opens the log and writes its start line; when the log cannot be written, says so once on
 /// standard error, and nothing is logged.
 void startLogging();
@@ -42,6 +45,14 @@ void startLogging();
 void logStatusLine(const char* message);
 void logStatusLine(const QString& message);
 void stopLogging();
+
+/// Hears each status line as it is logged, on the thread that logs it, with the log's lock held:
+/// a listener hands the line on (to its own thread) and returns. It hears the lines of a session
+/// that is not logged too, so a window can show them.
+using LogListener = std::function<void(const QString& line)>;
+/// Returns the number that removeLogListener takes; once that returns, the listener is never called again.
+int addLogListener(LogListener listener);
+void removeLogListener(int id);
 
 /// Hands the log file to the desktop's default opener when it exists; nothing otherwise.
 using FileOpener = std::function<void(const QString& path)>;

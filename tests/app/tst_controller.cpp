@@ -149,7 +149,11 @@ private Q_SLOTS:
     void singleRun()
     {
         mainWindow()->setRecipient(QStringLiteral("solo@example.org"), QStringLiteral("Solo"));
+        m_controller->showStatus(QStringLiteral("Message not sent: 554 earlier trouble"));
+        QCOMPARE(mainWindow()->lastResult(), QStringLiteral("Message not sent: 554 earlier trouble"));
         m_controller->send();
+        // An earlier run's result goes when the next starts; this run's summary stays after it.
+        QCOMPARE(mainWindow()->lastResult(), QString());
         QCOMPARE(mainWindow()->sendButton()->text(), QStringLiteral("Stop"));
         auto& bar = m_controller->progressBar();
         QCOMPARE(bar.style(), ProgressIndicator::Style::Spinning);
@@ -160,6 +164,7 @@ private Q_SLOTS:
         QCOMPARE(m_statuses.at(1), QStringLiteral("Connection closed. Done."));
         QVERIFY(m_statuses.at(2).startsWith(QStringLiteral("[Mailing completed at ")));
         QCOMPARE(m_statuses.at(3), QStringLiteral("1 sent, 0 refused, 0 uncertain."));
+        QCOMPARE(mainWindow()->lastResult(), QStringLiteral("1 sent, 0 refused, 0 uncertain."));
         QCOMPARE(m_controller->sentRecipients().entries(), QStringList{"solo@example.org"});
     }
 

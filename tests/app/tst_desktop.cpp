@@ -1,7 +1,6 @@
 #include "AboutDialog.h"
 #include "AttachmentsWindow.h"
 #include "ContactsWindow.h"
-#include "LogViewer.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "PreferencesWindow.h"
@@ -21,7 +20,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -91,8 +89,8 @@ private Q_SLOTS:
                                                         "&Quit"};
         QTest::newRow("Edit") << "&Edit" << QStringList{"&Undo",  "&Redo",       "Cu&t",         "&Copy",
                                                         "&Paste", "Select &All", "Pr&eferences…"};
-        QTest::newRow("View") << "&View"
-                              << QStringList{"&Contacts", "&Attachments", "Sent &Recipients", "&Preview", "Show &Log"};
+        QTest::newRow("View") << "&View" << QStringList{"&Contacts", "&Attachments", "Sent &Recipients",
+                                                        "&Preview",  "&Log",         "Open Log &File"};
         QTest::newRow("Help") << "&Help"
                               << QStringList{"User &Guide", "Vemko &Website", "Vemko in the &Software Centre",
                                              "&About Vemko"};
@@ -159,7 +157,6 @@ private Q_SLOTS:
         QTest::newRow("attachments") << static_cast<QWidget*>(c.attachmentsWindow()) << "Attachments";
         QTest::newRow("recipients") << static_cast<QWidget*>(c.recipientsWindow()) << "Sent Recipients";
         QTest::newRow("preview") << static_cast<QWidget*>(c.previewWindow()) << "Preview";
-        QTest::newRow("log") << static_cast<QWidget*>(c.logViewer()) << "Log";
         QTest::newRow("guide") << static_cast<QWidget*>(c.userGuideWindow()) << "User Guide";
         QTest::newRow("about") << static_cast<QWidget*>(c.aboutDialog()) << "About Vemko";
         QTest::newRow("history") << static_cast<QWidget*>(c.runHistoryWindow()) << "Run History";
@@ -202,12 +199,14 @@ private Q_SLOTS:
         QTest::addColumn<QWidget*>("window");
         QTest::addColumn<QKeySequence>("keys");
         VemkoController& c = *m_controller;
-        const QList<std::pair<const char*, QWidget*>> windows{
-            {"preferences", c.preferencesWindow()}, {"contacts", c.contactsWindow()},
-            {"attachments", c.attachmentsWindow()}, {"recipients", c.recipientsWindow()},
-            {"preview", c.previewWindow()},         {"log", c.logViewer()},
-            {"guide", c.userGuideWindow()},         {"about", c.aboutDialog()},
-            {"history", c.runHistoryWindow()}};
+        const QList<std::pair<const char*, QWidget*>> windows{{"preferences", c.preferencesWindow()},
+                                                              {"contacts", c.contactsWindow()},
+                                                              {"attachments", c.attachmentsWindow()},
+                                                              {"recipients", c.recipientsWindow()},
+                                                              {"preview", c.previewWindow()},
+                                                              {"guide", c.userGuideWindow()},
+                                                              {"about", c.aboutDialog()},
+                                                              {"history", c.runHistoryWindow()}};
         for (const auto& [name, window] : windows) {
             QTest::addRow("%s Esc", name) << window << QKeySequence(Qt::Key_Escape);
             QTest::addRow("%s Ctrl+W", name) << window << QKeySequence(Qt::CTRL | Qt::Key_W);
@@ -223,31 +222,6 @@ private Q_SLOTS:
         QTest::keySequence(window, keys);
         QVERIFY(!window->isVisible());
         QVERIFY(m_controller->mainWindow()->isVisible());
-    }
-
-    void showLogFallsBackToTheViewer()
-    {
-        const QString log = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                            QStringLiteral("/Corvane Software/Vemko/Vemko.log");
-        QFile file(log);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("[Logging starting at 2030-01-01 10:00:00 +0000]\rReady to go.\r");
-        file.close();
-        QStringList opened;
-        m_controller->setLogOpener([&opened](const QString& path) {
-            opened << path;
-            return true;
-        });
-        m_controller->logViewer()->close();
-        m_controller->showLog();
-        QCOMPARE(opened, QStringList{log});
-        QVERIFY(!m_controller->logViewer()->isVisible());
-        m_controller->setLogOpener([](const QString&) { return false; });
-        m_controller->showLog();
-        QVERIFY(m_controller->logViewer()->isVisible());
-        QCOMPARE(m_controller->logViewer()->text()->toPlainText(),
-                 QStringLiteral("[Logging starting at 2030-01-01 10:00:00 +0000]\nReady to go.\n"));
-        QVERIFY(m_controller->logViewer()->text()->isReadOnly());
     }
 
     void userGuideIsTheReadmesUsingItSection()
