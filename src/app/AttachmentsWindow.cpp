@@ -1,5 +1,6 @@
 #include "AttachmentsWindow.h"
 
+#include "WindowConventions.h"
 #include "AttachmentListModel.h"
 #include "ui_AttachmentsWindow.h"
 
@@ -19,6 +20,7 @@ AttachmentsWindow::AttachmentsWindow(AttachmentListModel* controller, QWidget* p
     , m_controller(controller)
 {
     m_ui->setupUi(this);
+    setGuideSection(this, "attachments");
     QTableView* table = m_ui->attachmentsTable;
     table->setModel(controller);
     // Rows with a little air, so that a row is an easy target to drag and to drop between.

@@ -220,6 +220,7 @@ ContactsWindow::ContactsWindow(QWidget* parent)
     , m_loader(new AddressBookLoader(this))
 {
     m_ui->setupUi(this);
+    setGuideSection(this, "recipients");
     m_ui->splitter->setSizes({180, 260, 260});
     m_ui->columnsPane->hide();
     m_ui->groupsList->setModel(m_groups);

@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "WindowConventions.h"
 #include "FormatBar.h"
 #include "LogPanel.h"
 #include "MessageBrowser.h"
@@ -72,6 +73,7 @@ MainWindow::MainWindow(QWidget* parent)
     , m_ui(new Ui::MainWindow)
 {
     m_ui->setupUi(this);
+    setGuideSection(this, "writing");
     connectCommands();
     connectEditMenu();
     setUpFields();

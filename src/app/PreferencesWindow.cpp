@@ -1,5 +1,6 @@
 #include "PreferencesWindow.h"
 
+#include "WindowConventions.h"
 #include "EmailAddress.h"
 #include "SettingException.h"
 #include "ui_PreferencesWindow.h"
@@ -21,6 +22,7 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     , m_preferences(std::move(preferences))
 {
     m_ui->setupUi(this);
+    setGuideSection(this, "preferences");
     bindFields();
     bindServerAndPassword();
     bindBrowsing();

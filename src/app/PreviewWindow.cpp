@@ -111,6 +111,7 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     layout->addWidget(m_attachments);
     layout->addWidget(m_size);
     installCloseShortcuts(this);
+    setGuideSection(this, "preview");
 }
 
 void PreviewWindow::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "RecipientsWindow.h"
 
+#include "WindowConventions.h"
 #include "ui_RecipientsWindow.h"
 
 #include <QHeaderView>
@@ -10,6 +11,7 @@ RecipientsWindow::RecipientsWindow(SentRecipientsModel* model, QWidget* parent)
     , m_model(model)
 {
     m_ui->setupUi(this);
+    setGuideSection(this, "sending");
     m_ui->recipientsTableView->setModel(model);
     // A fixed width that fits six digits: measuring every row would cost more with each message.
     QHeaderView* header = m_ui->recipientsTableView->horizontalHeader();

@@ -100,6 +100,7 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
             exportCsv(file);
     });
     installCloseShortcuts(this);
+    setGuideSection(this, "history");
 }
 
 void RunHistoryWindow::reload(const QString& path)

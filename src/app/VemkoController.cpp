@@ -1234,8 +1234,12 @@ void VemkoController::addFiles()
 
 void VemkoController::showUserGuide()
 {
+    // F1 is the application's key: the window it was pressed in names the section.
+    const QString section = guideSection(QApplication::activeWindow());
     if (!m_userGuide)
         m_userGuide = std::make_unique<UserGuideWindow>();
+    if (QApplication::activeWindow() != m_userGuide.get())
+        m_userGuide->showSection(section);
     showWindow(m_userGuide.get());
 }
 

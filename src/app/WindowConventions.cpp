@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QVariant>
 #include <QWidget>
 
 void installCloseShortcuts(QWidget* window)
@@ -16,6 +17,16 @@ void installCloseShortcuts(QWidget* window)
         auto* shortcut = new QShortcut(keys, window);
         QObject::connect(shortcut, &QShortcut::activated, window, &QWidget::close);
     }
+}
+
+void setGuideSection(QWidget* window, const char* sectionId)
+{
+    window->setProperty("vemkoGuideSection", QString::fromLatin1(sectionId));
+}
+
+QString guideSection(const QWidget* widget)
+{
+    return widget ? widget->window()->property("vemkoGuideSection").toString() : QString();
 }
 
 void setPlainText(QLabel* label, const QString& text)

@@ -9,6 +9,11 @@ class QWidget;
 /// Esc and Ctrl+W close a secondary window, as they do in the desktop's own applications.
 void installCloseShortcuts(QWidget* window);
 
+/// F1 in this window opens the user guide at the section with this id (as in docs/guide/*.md).
+void setGuideSection(QWidget* window, const char* sectionId);
+/// The guide's section for the window that holds `widget`; empty when the window names none.
+QString guideSection(const QWidget* widget);
+
 // Text from outside (a list, a vCard, a server's reply, a page, a file name) is shown as written,
 // never as markup: Qt's widgets guess rich text from anything that looks like a tag, and rich text
 // has live links and loads images. A label or message box that may show such text goes through
