@@ -2121,8 +2121,17 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
             <translation>Benutzerhandbuch</translation>
         </message>
         <message>
+            <source>Contents</source>
+            <translation>Inhalt</translation>
+        </message>
+        <message>
             <source>User guide</source>
             <translation>Benutzerhandbuch</translation>
+        </message>
+        <message>
+            <source>en</source>
+            <comment>The language code of the user guide to show: docs/guide/&lt;code&gt;.md</comment>
+            <translation>de</translation>
         </message>
     </context>
     <context>

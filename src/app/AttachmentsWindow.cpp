@@ -1,7 +1,7 @@
 #include "AttachmentsWindow.h"
 
-#include "WindowConventions.h"
 #include "AttachmentListModel.h"
+#include "WindowConventions.h"
 #include "ui_AttachmentsWindow.h"
 
 #include <QFileDialog>

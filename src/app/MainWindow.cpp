@@ -1,11 +1,11 @@
 #include "MainWindow.h"
 
-#include "WindowConventions.h"
 #include "FormatBar.h"
 #include "LogPanel.h"
 #include "MessageBrowser.h"
 #include "PlainToolTip.h"
 #include "WidgetAdapters.h"
+#include "WindowConventions.h"
 #include "ui_MainWindow.h"
 
 #include <QApplication>

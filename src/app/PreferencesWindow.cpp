@@ -1,8 +1,8 @@
 #include "PreferencesWindow.h"
 
-#include "WindowConventions.h"
 #include "EmailAddress.h"
 #include "SettingException.h"
+#include "WindowConventions.h"
 #include "ui_PreferencesWindow.h"
 
 #include <QCheckBox>

@@ -224,14 +224,6 @@ private Q_SLOTS:
         QVERIFY(m_controller->mainWindow()->isVisible());
     }
 
-    void userGuideIsTheReadmesUsingItSection()
-    {
-        const QString text = m_controller->userGuideWindow()->browser()->toPlainText();
-        QVERIFY2(text.startsWith(QStringLiteral("Using it")), qPrintable(text.left(80)));
-        QVERIFY(text.contains(QStringLiteral("Write the subject and the message")));
-        QVERIFY(!text.contains(QStringLiteral("What the SMTP client guarantees"))); // the next section
-    }
-
     void idleProgressBarIsHidden()
     {
         QProgressBar* bar = m_controller->mainWindow()->progressBar();

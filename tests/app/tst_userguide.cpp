@@ -24,12 +24,11 @@
 
 namespace {
 
-const QStringList kSectionIds = {QStringLiteral("start"),       QStringLiteral("writing"),
-                                 QStringLiteral("recipients"),  QStringLiteral("attachments"),
-                                 QStringLiteral("preview"),     QStringLiteral("sending"),
-                                 QStringLiteral("history"),     QStringLiteral("log"),
-                                 QStringLiteral("preferences"), QStringLiteral("shortcuts"),
-                                 QStringLiteral("scripting")};
+const QStringList kSectionIds = {
+    QStringLiteral("start"),       QStringLiteral("writing"),  QStringLiteral("recipients"),
+    QStringLiteral("attachments"), QStringLiteral("preview"),  QStringLiteral("sending"),
+    QStringLiteral("history"),     QStringLiteral("log"),      QStringLiteral("preferences"),
+    QStringLiteral("shortcuts"),   QStringLiteral("scripting")};
 
 QString sectionText(const QList<UserGuideWindow::Section>& sections, const QString& id)
 {
@@ -133,8 +132,8 @@ private Q_SLOTS:
 
     void parseSectionsKeepsTextBetweenHeadings()
     {
-        const auto sections = UserGuideWindow::parseSections(QStringLiteral(
-            "Before.\n## One {#one}\nText one.\n### Sub\nMore.\n## Two\nText two.\n"));
+        const auto sections = UserGuideWindow::parseSections(
+            QStringLiteral("Before.\n## One {#one}\nText one.\n### Sub\nMore.\n## Two\nText two.\n"));
         QCOMPARE(sections.size(), 2);
         QCOMPARE(sections.at(0).id, QStringLiteral("one"));
         QCOMPARE(sections.at(0).markdown, QStringLiteral("## One\n\nText one.\n### Sub\nMore."));
@@ -182,9 +181,9 @@ private Q_SLOTS:
                                     m_controller->attachmentsWindow(), m_controller->previewWindow(),
                                     m_controller->preferencesWindow(), m_controller->recipientsWindow(),
                                     m_controller->runHistoryWindow()};
-        QWidget* target = windows[QStringList{"contacts", "main", "attachments", "preview", "preferences",
-                                              "recipients", "history"}
-                                      .indexOf(window)];
+        QWidget* target =
+            windows[QStringList{"contacts", "main", "attachments", "preview", "preferences", "recipients", "history"}
+                        .indexOf(window)];
         QVERIFY(target);
         target->show();
         target->raise();
@@ -251,8 +250,8 @@ private Q_SLOTS:
         const QStringList keys = tableKeys(table);
         QVERIFY(keys.size() > 20);
         for (const QString& key : keys) {
-            const QString portable = QKeySequence::fromString(key, QKeySequence::PortableText)
-                                         .toString(QKeySequence::PortableText);
+            const QString portable =
+                QKeySequence::fromString(key, QKeySequence::PortableText).toString(QKeySequence::PortableText);
             QVERIFY2(portable == key, qPrintable(key));
             QVERIFY2(menuKeys.contains(key) || barKeys.contains(key), qPrintable(key + " is no command's key"));
         }
