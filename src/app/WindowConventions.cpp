@@ -60,11 +60,9 @@ QString placeKey(const QWidget* window, const QScreen* screen)
     QString name = window->objectName();
     if (name.isEmpty())
         name = QString::fromLatin1(window->metaObject()->className());
-    QString screenName = screen ? QStringLiteral("%1-%2x%3")
-                                      .arg(screen->name())
-                                      .arg(screen->size().width())
-                                      .arg(screen->size().height())
-                                : QStringLiteral("none");
+    QString screenName =
+        screen ? QStringLiteral("%1-%2x%3").arg(screen->name()).arg(screen->size().width()).arg(screen->size().height())
+               : QStringLiteral("none");
     for (QChar& c : screenName)
         if (!c.isLetterOrNumber() && c != QLatin1Char('-'))
             c = QLatin1Char('_');
@@ -122,8 +120,11 @@ private:
             return;
         if (!m_beside || !m_beside->isVisible() || !screen)
             return;
-        const QRect place = placeBeside(m_window->size(), m_beside->frameGeometry(), screen->availableGeometry());
-        m_window->resize(place.size());
+        // The frame counts: it is what must stay on the screen and clear of the main window.
+        const QSize frame = m_window->frameGeometry().size() - m_window->size();
+        const QRect place =
+            placeBeside(m_window->frameGeometry().size(), m_beside->frameGeometry(), screen->availableGeometry());
+        m_window->resize((place.size() - frame).expandedTo(m_window->minimumSize()));
         m_window->move(place.topLeft());
     }
 
