@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMetaMethod>
+#include <QStyle>
 #include <QTextCursor>
 #include <QToolButton>
 #include <algorithm>
@@ -262,7 +263,9 @@ void MainWindow::setAttachmentsSummary(const QString& summary)
         m_attachmentsButton->setObjectName(QStringLiteral("attachmentsButton"));
         m_attachmentsButton->setAutoRaise(true);
         m_attachmentsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        m_attachmentsButton->setIcon(QIcon::fromTheme(QStringLiteral("mail-attachment")));
+        // Without an icon theme the style's file icon still marks it as more than a label.
+        m_attachmentsButton->setIcon(
+            QIcon::fromTheme(QStringLiteral("mail-attachment"), style()->standardIcon(QStyle::SP_FileIcon)));
         m_attachmentsButton->setToolTip(tr("Show the attached files"));
         m_attachmentsButton->setAccessibleName(tr("Attached files"));
         m_ui->webPageLayout->addWidget(m_attachmentsButton);
