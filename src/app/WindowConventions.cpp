@@ -114,10 +114,17 @@ public:
 private:
     void restore()
     {
-        const QScreen* screen = m_beside ? m_beside->screen() : m_window->screen();
-        const QByteArray kept = placeSettings().value(placeKey(m_window, screen)).toByteArray();
-        if (!kept.isEmpty() && m_window->restoreGeometry(kept))
-            return;
+        QScreen* screen = m_beside ? m_beside->screen() : m_window->screen();
+        // The place kept on the main window's screen first, then one kept on another screen still there.
+        QList<QScreen*> screens = QGuiApplication::screens();
+        screens.removeOne(screen);
+        screens.prepend(screen);
+        const QSettings settings = placeSettings();
+        for (const QScreen* candidate : std::as_const(screens)) {
+            const QByteArray kept = settings.value(placeKey(m_window, candidate)).toByteArray();
+            if (!kept.isEmpty() && m_window->restoreGeometry(kept))
+                return;
+        }
         if (!m_beside || !m_beside->isVisible() || !screen)
             return;
         // The frame counts: it is what must stay on the screen and clear of the main window.
