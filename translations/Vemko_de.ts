@@ -101,6 +101,14 @@
             <translation>Alle Dateien (*)</translation>
         </message>
         <message>
+            <source>1 file, %1</source>
+            <translation>1 Datei, %1</translation>
+        </message>
+        <message>
+            <source>%1 files, %2</source>
+            <translation>%1 Dateien, %2</translation>
+        </message>
+        <message>
             <source>No files attached</source>
             <translation>Keine Dateien angehängt</translation>
         </message>
@@ -690,6 +698,14 @@
         <message>
             <source>Log</source>
             <translation>Protokoll</translation>
+        </message>
+        <message>
+            <source>Show the attached files</source>
+            <translation>Die angehängten Dateien zeigen</translation>
+        </message>
+        <message>
+            <source>Attached files</source>
+            <translation>Angehängte Dateien</translation>
         </message>
     </context>
     <context>

@@ -10,9 +10,17 @@
 #include <QKeySequence>
 #include <QShortcut>
 
+#include <QDir>
 #include <QFileInfo>
+#include <QSettings>
 #include <algorithm>
 #include <utility>
+
+namespace {
+
+constexpr const char* kLastFolderKey = "attachments/lastFolder";
+
+} // namespace
 
 AttachmentsWindow::AttachmentsWindow(AttachmentListModel* controller, QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -34,7 +42,10 @@ AttachmentsWindow::AttachmentsWindow(AttachmentListModel* controller, QWidget* p
         m_controller->setAttachments(files);
     });
     m_chooser = [](QWidget* window) {
-        return QFileDialog::getOpenFileNames(window, tr("Add Files"), QString(), tr("All files (*)"));
+        const QString folder = startFolder(QSettings(QStringLiteral("Corvane Software"), QStringLiteral("Vemko"))
+                                               .value(QLatin1String(kLastFolderKey))
+                                               .toString());
+        return QFileDialog::getOpenFileNames(window, tr("Add Files"), folder, tr("All files (*)"));
     };
     connect(table, &QAbstractItemView::doubleClicked, this,
             [this](const QModelIndex& index) { m_controller->doubleAction(index.row()); });
@@ -60,8 +71,29 @@ AttachmentsWindow::~AttachmentsWindow() = default;
 
 void AttachmentsWindow::addFiles()
 {
-    if (m_chooser)
-        m_controller->addFiles(m_chooser(this));
+    if (!m_chooser)
+        return;
+    const QStringList files = m_chooser(this);
+    if (!files.isEmpty())
+        QSettings(QStringLiteral("Corvane Software"), QStringLiteral("Vemko"))
+            .setValue(QLatin1String(kLastFolderKey), QFileInfo(files.first()).absolutePath());
+    m_controller->addFiles(files);
+}
+
+QString AttachmentsWindow::startFolder(const QString& lastFolder)
+{
+    if (!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir())
+        return lastFolder;
+    return QDir::homePath();
+}
+
+QString AttachmentsWindow::summaryText() const
+{
+    const int rows = m_controller->rowCount();
+    if (rows == 0)
+        return {};
+    const QString size = AttachmentListModel::sizeText(m_controller->totalFileSize());
+    return rows == 1 ? tr("1 file, %1").arg(size) : tr("%1 files, %2").arg(rows).arg(size);
 }
 
 void AttachmentsWindow::deleteButtonClicked()
@@ -115,6 +147,7 @@ void AttachmentsWindow::updateState()
     const bool selected = m_ui->attachmentsTable->selectionModel()->hasSelection();
     m_ui->deleteButton->setEnabled(rows > 0);
     m_ui->deleteButton->setText(selected || rows == 0 ? tr("&Delete") : tr("Delete &All"));
+    Q_EMIT summaryChanged(summaryText());
 }
 
 QString AttachmentsWindow::countText() const

@@ -29,6 +29,12 @@ public:
     /// Where addFiles() gets its files from; a file dialog unless a test says otherwise.
     void setFileChooser(std::function<QStringList(QWidget* parent)> chooser) { m_chooser = std::move(chooser); }
 
+    /// Where the file dialog opens: the folder files were last added from while it exists, else the home
+    /// folder (never the program's working directory, which means nothing to the user).
+    static QString startFolder(const QString& lastFolder);
+    /// "2 files, 1.3 MB"; empty without files.
+    QString summaryText() const;
+
     /// How many files are attached, in words.
     QString countText() const;
     /// Their total size, in brackets; empty without files.
@@ -41,6 +47,10 @@ public:
     QPushButton* deleteButton() const;
     /// Shown while a Delete All can be undone.
     QPushButton* undoButton() const;
+
+Q_SIGNALS:
+    /// The list changed: summaryText() as it is now.
+    void summaryChanged(const QString& summary);
 
 private:
     void deleteButtonClicked();

@@ -13,7 +13,9 @@
 #include <QEvent>
 #include <QIcon>
 #include <QMetaMethod>
+#include <QStyle>
 #include <QTextCursor>
+#include <QToolButton>
 #include <algorithm>
 #include <utility>
 
@@ -254,6 +256,27 @@ void MainWindow::elideStatus()
     // Until the window is laid out, the label has no width of its own; it is cut when it gets one.
     status->setText(status->isVisible() ? elidedAtWord(m_status, status->fontMetrics(), status->contentsRect().width())
                                         : m_status);
+}
+
+void MainWindow::setAttachmentsSummary(const QString& summary)
+{
+    if (!m_attachmentsButton) {
+        m_attachmentsButton = new QToolButton(this);
+        m_attachmentsButton->setObjectName(QStringLiteral("attachmentsButton"));
+        m_attachmentsButton->setAutoRaise(true);
+        m_attachmentsButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        // Without an icon theme the style's file icon still marks it as more than a label.
+        m_attachmentsButton->setIcon(
+            QIcon::fromTheme(QStringLiteral("mail-attachment"), style()->standardIcon(QStyle::SP_FileIcon)));
+        m_attachmentsButton->setToolTip(tr("Show the attached files"));
+        m_attachmentsButton->setAccessibleName(tr("Attached files"));
+        m_ui->webPageLayout->addWidget(m_attachmentsButton);
+        setTabOrder(m_ui->webPageButton, m_attachmentsButton);
+        connect(m_attachmentsButton, &QToolButton::clicked, this,
+                [this] { Q_EMIT commandTriggered(Command::Attachments); });
+    }
+    m_attachmentsButton->setText(summary);
+    m_attachmentsButton->setVisible(!summary.isEmpty());
 }
 
 void MainWindow::showLastResult(const QString& line)

@@ -14,6 +14,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
+class QToolButton;
 
 /// The main window: the recipient, the subject, the web page and the text of the message, the
 /// status line and the run's progress, and the menus. Its commands are handed on with
@@ -95,6 +96,12 @@ public:
     void setFormatBarEnabled(bool enabled, const QString& toolTip);
     bool isFormatBarEnabled() const;
 
+    /// What is attached ("2 files, 1.3 MB"), shown beside the web page as a button that opens the
+    /// Attachments window; empty hides it.
+    void setAttachmentsSummary(const QString& summary);
+    /// Null until a summary was first shown.
+    QToolButton* attachmentsButton() const { return m_attachmentsButton; }
+
     // The widgets a test works as the user does.
     QLineEdit* recipientNameField() const;
     QPushButton* sendButton() const;
@@ -124,5 +131,6 @@ private:
     QScopedPointer<Ui::MainWindow> m_ui;
     std::unique_ptr<ProgressBarIndicator> m_progress;
     LogPanel* m_logPanel = nullptr;
+    QToolButton* m_attachmentsButton = nullptr;
     QString m_status;
 };

@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFragment>
 #include <QToolTip>
 #include <algorithm>
@@ -180,6 +181,18 @@ void MessageBrowser::showHtml(const QString& html, InlineParts parts)
 {
     m_document->setInlineParts(std::move(parts));
     setHtml(html);
+    // A mail reader, like any browser, draws no line for a <br> that ends a paragraph; Qt draws one.
+    // The editor writes its empty paragraphs as <p><br /></p>: without this, each blank line typed
+    // would show as two.
+    QTextCursor cursor(m_document);
+    cursor.beginEditBlock();
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        if (block.length() < 2 || !block.text().endsWith(QChar::LineSeparator))
+            continue;
+        cursor.setPosition(block.position() + block.length() - 2);
+        cursor.deleteChar();
+    }
+    cursor.endEditBlock();
 }
 
 QString MessageBrowser::notShownNotice() const

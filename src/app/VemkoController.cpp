@@ -130,6 +130,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
         m_run->setJournalFolder(*journals);
 
+    rememberPlace(m_mainWindow.get());
     connectCommands();
     setUpSecondaryWindows();
     followTheMessage();
@@ -139,6 +140,12 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
 
 VemkoController::~VemkoController()
 {
+    // Windows still open at the end keep their places; a closed one kept its place as it closed.
+    for (QWidget* window : std::initializer_list<QWidget*>{
+             m_mainWindow.get(), m_contactsWindow.get(), m_attachmentsWindow.get(), m_preferencesWindow.get(),
+             m_recipientsWindow.get(), m_previewWindow.get(), m_historyWindow.get(), m_userGuide.get()})
+        if (window && window->isVisible())
+            keepPlace(window);
     // The run goes first: it may still tell the windows something as it ends.
     m_run.reset();
 }
@@ -241,6 +248,8 @@ void VemkoController::setUpSecondaryWindows()
                               [this] { return webPageAddress(); }});
     connect(m_previewWindow.get(), &PreviewWindow::testRequested, this,
             [this](const RunController::Recipient& recipient) { sendTestOf(recipient); });
+    connect(m_attachmentsWindow.get(), &AttachmentsWindow::summaryChanged, m_mainWindow.get(),
+            &MainWindow::setAttachmentsSummary);
     for (QWidget* window : std::initializer_list<QWidget*>{m_contactsWindow.get(), m_attachmentsWindow.get(),
                                                            m_preferencesWindow.get(), m_recipientsWindow.get()})
         installCloseShortcuts(window);
@@ -1095,6 +1104,7 @@ void VemkoController::onRecipientEdited()
 
 void VemkoController::showWindow(QWidget* window)
 {
+    rememberPlace(window, m_mainWindow.get());
     window->show();
     window->raise();
     window->activateWindow();
@@ -1105,8 +1115,7 @@ void VemkoController::addressBook()
     // The window shows at once; the book is read off the GUI thread and fills it when done.
     if (!m_contactsWindow->isLoaded())
         m_contactsWindow->setSource(m_defaults->addressBookPath());
-    m_contactsWindow->show();
-    m_contactsWindow->raise();
+    showWindow(m_contactsWindow.get());
 }
 
 void VemkoController::reloadAddressBook()
@@ -1247,7 +1256,10 @@ void VemkoController::showAbout()
 {
     if (!m_about)
         m_about = std::make_unique<AboutDialog>(m_mainWindow.get());
-    showWindow(m_about.get());
+    // A dialog: Qt centres it over the main window, and it need not remember a place.
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
 }
 
 void VemkoController::openWebsite()

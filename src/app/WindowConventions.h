@@ -26,3 +26,16 @@ void setPlainToolTip(QWidget* widget, const QString& text);
 /// The box's text and informative text, both as plain text (QMessageBox::setTextFormat reaches only
 /// the first).
 void setPlainTexts(QMessageBox* box, const QString& text, const QString& informative = {});
+
+class QRect;
+class QSize;
+
+/// The window keeps its size and place across runs, per screen (QSettings group "windows/<objectName>"),
+/// restored when it is first shown. With no place kept yet, a window with `beside` opens next to it.
+/// Calling it again for the same window does nothing.
+void rememberPlace(QWidget* window, const QWidget* beside = nullptr);
+/// Keeps the window's size and place now (it is also kept as it moves, and when it hides or closes).
+void keepPlace(QWidget* window);
+/// Where a window of `size` first opens: right of `beside`, else left of it, else where it overlaps
+/// least, always inside `available` (and shrunk to it when larger).
+QRect placeBeside(QSize size, const QRect& beside, const QRect& available);
