@@ -8,8 +8,8 @@
 #include "ui_MainWindow.h"
 
 #include <QApplication>
-#include <QDockWidget>
 #include <QDir>
+#include <QDockWidget>
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
@@ -103,7 +103,8 @@ void MainWindow::setRecentLists(const QStringList& paths)
     for (const QString& path : paths) {
         // The mnemonics 1 to 9 reach the lists without the mouse, the same in every language.
         QAction* action =
-            menu->addAction(QStringLiteral("&%1 %2").arg(menu->actions().size() + 1)
+            menu->addAction(QStringLiteral("&%1 %2")
+                                .arg(menu->actions().size() + 1)
                                 .arg(QDir::toNativeSeparators(path).replace(QLatin1Char('&'), QLatin1String("&&"))));
         action->setEnabled(QFileInfo::exists(path));
         connect(action, &QAction::triggered, this, [this, path] { Q_EMIT recentListChosen(path); });

@@ -229,9 +229,9 @@ void PreferencesWindow::bindBrowsing()
             line = tr("%n people in %1", nullptr, int(book.people().size()))
                        .arg(tr("%n groups", nullptr, int(book.groups().size())));
         if (!book.people().isEmpty() && !book.problems().isEmpty())
-            line += QLatin1Char('\n') + tr("%n entries could not be read; the first: %1", nullptr,
-                                          int(book.problems().size()))
-                                           .arg(book.problems().first());
+            line += QLatin1Char('\n') +
+                    tr("%n entries could not be read; the first: %1", nullptr, int(book.problems().size()))
+                        .arg(book.problems().first());
         m_ui->addressBookResult->setText(line);
     });
     connect(ui.buttons, &QDialogButtonBox::rejected, this, &QWidget::close);

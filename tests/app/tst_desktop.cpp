@@ -81,6 +81,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("actions");
         QTest::newRow("File") << "&File" << QStringList{"&New Message",
+                                                        "Open Recipient &List…",
+                                                        "Recent Lis&ts",
                                                         "&Send",
                                                         "Ch&eck the Server Settings",
                                                         "Send This Message to &Me",

@@ -23,8 +23,8 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -414,7 +414,8 @@ private Q_SLOTS:
         QMessageBox* box = nullptr;
         QTRY_VERIFY((box = mainWindow()->findChild<QMessageBox*>()) && box->isVisible());
         // Only the misspelt column is questioned: the list's own is known.
-        QCOMPARE(box->text(), QStringLiteral("The message uses {Compnay}, which is not a tag; did you mean {Company}?"));
+        QCOMPARE(box->text(),
+                 QStringLiteral("The message uses {Compnay}, which is not a tag; did you mean {Company}?"));
         box->reject();
     }
 
@@ -425,8 +426,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("result");
         QTest::newRow("vCards") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:ann@example.org\r\n"
-                                              "CATEGORIES:Board,Team\r\nEND:VCARD\r\n")
-                                       + teamCards(2)
+                                              "CATEGORIES:Board,Team\r\nEND:VCARD\r\n") +
+                                       teamCards(2)
                                 << "cards.vcf"
                                 << "3 people in 2 groups";
         QTest::newRow("list") << QByteArray("email;name\r\nann@example.org;Ann\r\nbob@example.org;Bob\r\n")
