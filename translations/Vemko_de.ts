@@ -476,6 +476,10 @@
             <translation>&amp;Datei</translation>
         </message>
         <message>
+            <source>Recent Lis&amp;ts</source>
+            <translation>&amp;Letzte Listen</translation>
+        </message>
+        <message>
             <source>&amp;Edit</source>
             <translation>&amp;Bearbeiten</translation>
         </message>
@@ -542,6 +546,18 @@
         <message>
             <source>Ctrl+Shift+B</source>
             <translation>Ctrl+Shift+B</translation>
+        </message>
+        <message>
+            <source>Open Recipient &amp;List…</source>
+            <translation>Empfängerliste ö&amp;ffnen…</translation>
+        </message>
+        <message>
+            <source>Choose the vCards or the CSV or TSV list the recipients come from</source>
+            <translation>Die vCards oder die CSV- oder TSV-Liste wählen, aus der die Empfänger kommen</translation>
+        </message>
+        <message>
+            <source>Ctrl+O</source>
+            <translation>Ctrl+O</translation>
         </message>
         <message>
             <source>&amp;Add Files…</source>
@@ -1153,6 +1169,31 @@
         <message>
             <source>Address Book Folder</source>
             <translation>Adressbuchordner</translation>
+        </message>
+        <message numerus="yes">
+            <source>%n people in %1</source>
+            <translation>
+                <numerusform>%n Person in %1</numerusform>
+                <numerusform>%n Personen in %1</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%n groups</source>
+            <translation>
+                <numerusform>%n Gruppe</numerusform>
+                <numerusform>%n Gruppen</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%n entries could not be read; the first: %1</source>
+            <translation>
+                <numerusform>%n Eintrag war nicht lesbar: %1</numerusform>
+                <numerusform>%n Einträge waren nicht lesbar; der erste: %1</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Reading…</source>
+            <translation>Wird gelesen…</translation>
         </message>
         <message>
             <source>Without SSL/TLS the password and every message travel unencrypted to %1.</source>
@@ -2381,6 +2422,14 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>With "Whole Group" ticked, every member of the group selected in the Contacts window is queued: select one group in the list on the left (All Contacts is no group).</source>
             <translation>Mit angekreuztem „Ganze Gruppe“ wird jedes Mitglied der im Fenster „Kontakte“ gewählten Gruppe vorgemerkt: Wählen Sie links eine Gruppe aus (Alle Kontakte ist keine Gruppe).</translation>
+        </message>
+        <message>
+            <source>Open Recipient List</source>
+            <translation>Empfängerliste öffnen</translation>
+        </message>
+        <message>
+            <source>Contacts and lists (*.vcf *.vcard *.csv *.tsv);;Recipient lists (*.csv *.tsv);;vCards (*.vcf *.vcard);;All files (*)</source>
+            <translation>Kontakte und Listen (*.vcf *.vcard *.csv *.tsv);;Empfängerlisten (*.csv *.tsv);;vCards (*.vcf *.vcard);;Alle Dateien (*)</translation>
         </message>
         <message numerus="yes">
             <source>The link names %n recipients; only the first is in the address field.</source>

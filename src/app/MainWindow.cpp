@@ -9,8 +9,10 @@
 #include "ui_MainWindow.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
 #include <QEvent>
+#include <QFileInfo>
 #include <QIcon>
 #include <QMetaMethod>
 #include <QStyle>
@@ -26,6 +28,7 @@ using Command = MainWindow::Command;
 /// The menu item of each command.
 constexpr std::pair<Command, QAction * Ui::MainWindow::*> kCommandActions[] = {
     {Command::NewMessage, &Ui::MainWindow::actionNewMessage},
+    {Command::OpenRecipientList, &Ui::MainWindow::actionOpenRecipientList},
     {Command::Send, &Ui::MainWindow::actionSend},
     {Command::TestEmail, &Ui::MainWindow::actionTestEmail},
     {Command::TestToMe, &Ui::MainWindow::actionTestToMe},
@@ -95,6 +98,22 @@ void MainWindow::connectCommands()
                                                             {m_ui->addressesButton, Command::Contacts}};
     for (const auto& [button, command] : buttons)
         connect(button, &QAbstractButton::clicked, this, [this, command] { Q_EMIT commandTriggered(command); });
+}
+
+void MainWindow::setRecentLists(const QStringList& paths)
+{
+    QMenu* menu = m_ui->recentListsMenu;
+    menu->clear();
+    for (const QString& path : paths) {
+        // The mnemonics 1 to 9 reach the lists without the mouse, the same in every language.
+        QAction* action =
+            menu->addAction(QStringLiteral("&%1 %2")
+                                .arg(menu->actions().size() + 1)
+                                .arg(QDir::toNativeSeparators(path).replace(QLatin1Char('&'), QLatin1String("&&"))));
+        action->setEnabled(QFileInfo::exists(path));
+        connect(action, &QAction::triggered, this, [this, path] { Q_EMIT recentListChosen(path); });
+    }
+    menu->setEnabled(!paths.isEmpty());
 }
 
 void MainWindow::connectEditMenu()

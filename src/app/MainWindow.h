@@ -29,6 +29,7 @@ public:
     enum class Command
     {
         NewMessage,
+        OpenRecipientList,
         Send, ///< also Stop, while a run is under way
         TestEmail,
         TestToMe,
@@ -54,6 +55,9 @@ public:
 
     /// Gives the command as its menu item does, if the item is enabled.
     void trigger(Command command);
+    /// Fills File ▸ Recent Lists, newest first; a path that no longer exists stays, disabled, as the
+    /// list may be on a disk not mounted now.
+    void setRecentLists(const QStringList& paths);
 
     // The message as it is written. Setting a field by code is no edit of the user's.
     QString recipientAddress() const;
@@ -111,6 +115,8 @@ public:
 
 Q_SIGNALS:
     void commandTriggered(MainWindow::Command command);
+    /// A list was chosen in File ▸ Recent Lists.
+    void recentListChosen(const QString& path);
     /// The address or the name changed, by code or by the user.
     void recipientChanged();
     /// The user edited the address or the name.

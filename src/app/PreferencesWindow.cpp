@@ -1,5 +1,6 @@
 #include "PreferencesWindow.h"
 
+#include "AddressBookLoader.h"
 #include "EmailAddress.h"
 #include "SettingException.h"
 #include "WindowConventions.h"
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QTimer>
 
 namespace K = PreferenceKeys;
 
@@ -20,6 +22,8 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     : QWidget(parent, Qt::Window)
     , m_ui(new Ui::PreferencesWindow)
     , m_preferences(std::move(preferences))
+    , m_bookReader(new AddressBookLoader(this))
+    , m_bookTyping(new QTimer(this))
 {
     m_ui->setupUi(this);
     setGuideSection(this, "preferences");
@@ -212,6 +216,26 @@ void PreferencesWindow::bindBrowsing()
         if (!m_loading)
             Q_EMIT addressBookChanged(m_ui->addressBookPath->text());
     });
+    // A typed path is read once the typing pauses, so that the result line answers without Enter.
+    m_bookTyping->setSingleShot(true);
+    m_bookTyping->setInterval(400);
+    connect(m_bookTyping, &QTimer::timeout, this, &PreferencesWindow::readAddressBook);
+    connect(ui.addressBookPath, &QLineEdit::textEdited, m_bookTyping, qOverload<>(&QTimer::start));
+    connect(m_bookReader, &AddressBookLoader::loaded, this, [this](const AddressBook& book, const QString& path) {
+        if (path != m_ui->addressBookPath->text())
+            return;
+        QString line;
+        if (book.people().isEmpty() && !book.problems().isEmpty())
+            line = book.problems().first();
+        else
+            line = tr("%n people in %1", nullptr, int(book.people().size()))
+                       .arg(tr("%n groups", nullptr, int(book.groups().size())));
+        if (!book.people().isEmpty() && !book.problems().isEmpty())
+            line += QLatin1Char('\n') +
+                    tr("%n entries could not be read; the first: %1", nullptr, int(book.problems().size()))
+                        .arg(book.problems().first());
+        m_ui->addressBookResult->setText(line);
+    });
     connect(ui.buttons, &QDialogButtonBox::rejected, this, &QWidget::close);
 }
 
@@ -247,6 +271,7 @@ void PreferencesWindow::load()
     }
     m_loading = false;
     updatePlaintextWarning();
+    readAddressBook();
 }
 
 void PreferencesWindow::focusSetting(const char* key)
@@ -292,6 +317,22 @@ void PreferencesWindow::chooseAddressBook(const QString& path)
     m_ui->addressBookPath->setText(path);
     m_preferences->setValue(K::addressBookPath, path);
     Q_EMIT addressBookChanged(path);
+    readAddressBook();
+}
+
+void PreferencesWindow::readAddressBook()
+{
+    m_bookTyping->stop();
+    const QString path = m_ui->addressBookPath->text();
+    m_ui->addressBookResult->setText(path.isEmpty() ? QString() : tr("Reading…"));
+    if (!path.isEmpty())
+        m_bookReader->load(path);
+}
+
+QString PreferencesWindow::addressBookResult() const
+{
+    const QString text = m_ui->addressBookResult->text();
+    return text == tr("Reading…") ? QString() : text;
 }
 
 void PreferencesWindow::updatePlaintextWarning()

@@ -6,7 +6,9 @@
 #include <QWidget>
 #include <memory>
 
+class AddressBookLoader;
 class QLineEdit;
+class QTimer;
 
 namespace Ui {
 class PreferencesWindow;
@@ -44,6 +46,9 @@ public:
     /// What is wrong with the value in the field of this key, as shown under it; empty while
     /// nothing is.
     QString fieldProblem(const char* key) const;
+    /// What reading the address book's source found ("152 people in 4 groups") or why it cannot
+    /// be read; empty while it is being read.
+    QString addressBookResult() const;
 
 Q_SIGNALS:
     /// The address book's source was changed here.
@@ -91,8 +96,11 @@ private:
     void savePassword();
     void updatePlaintextWarning();
     void chooseAddressBook(const QString& path);
+    void readAddressBook();
 
     QScopedPointer<Ui::PreferencesWindow> m_ui;
     std::shared_ptr<Preferences> m_preferences;
     bool m_loading = false;
+    AddressBookLoader* m_bookReader; // owned by this window
+    QTimer* m_bookTyping;            // owned by this window
 };

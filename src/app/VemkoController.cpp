@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -134,6 +135,12 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connectCommands();
     setUpSecondaryWindows();
     followTheMessage();
+    // The list last used is read at once, off this thread, so that Send knows its columns as tags
+    // before the Contacts window is ever opened. A default folder never made is no list to read.
+    m_mainWindow->setRecentLists(m_defaults->recentRecipientLists());
+    const QString book = m_defaults->addressBookPath();
+    if (QFileInfo::exists(book.startsWith(QLatin1String("~/")) ? QDir::homePath() + book.mid(1) : book))
+        m_contactsWindow->setSource(book);
     if (QSettings(QStringLiteral("Corvane Software"), QStringLiteral("Vemko")).value(kLogPanelKey).toBool())
         setLogPanelShown(true);
 }
@@ -186,9 +193,10 @@ void VemkoController::connectCommands()
         for (const QString& problem : m_contactsWindow->addressBook().problems())
             statusMsg(problem);
     });
-    // A list opened in the Contacts window becomes the source; a source changed in Preferences is read.
-    connect(m_contactsWindow.get(), &ContactsWindow::sourceOpened, this,
-            [this](const QString& path) { m_defaults->setValue(PreferenceKeys::addressBookPath, path); });
+    // A list opened in the Contacts window or the File menu becomes the source; a source changed in
+    // Preferences is read.
+    connect(m_contactsWindow.get(), &ContactsWindow::sourceOpened, this, &VemkoController::openRecipientList);
+    connect(m_mainWindow.get(), &MainWindow::recentListChosen, this, &VemkoController::openRecipientList);
     connect(m_preferencesWindow.get(), &PreferencesWindow::addressBookChanged, this, [this] {
         if (m_contactsWindow->isLoaded() || m_contactsWindow->isVisible())
             reloadAddressBook();
@@ -211,6 +219,8 @@ void VemkoController::carryOut(MainWindow::Command command)
         return sendTestToMe();
     case Command::WebPage:
         return webPage();
+    case Command::OpenRecipientList:
+        return chooseRecipientList();
     case Command::AddFiles:
         return addFiles();
     case Command::Quit:
@@ -517,6 +527,11 @@ void VemkoController::confirmBeforeSending(std::function<void()> go)
     if (!recipients.isEmpty())
         for (const auto& field : recipients.first().person.fields)
             fieldNames.append(field.first);
+    // A person typed into the fields has no columns, but a tag of the list read is no typo.
+    if (const QList<Person>& people = m_contactsWindow->addressBook().people(); !people.isEmpty())
+        for (const auto& field : people.first().fields)
+            if (!fieldNames.contains(field.first))
+                fieldNames.append(field.first);
     const std::optional<QString> html = this->html(m_defaults->getSelectedCharacterSet());
     // Only the body of the HTML: its style sheet has braces of its own.
     const QString htmlBody =
@@ -1121,6 +1136,38 @@ void VemkoController::addressBook()
 void VemkoController::reloadAddressBook()
 {
     m_contactsWindow->setSource(m_defaults->addressBookPath());
+}
+
+namespace {
+
+// Enough to find again the lists of the last weeks without the menu growing long.
+constexpr qsizetype kRecentListsShown = 8;
+
+} // namespace
+
+void VemkoController::openRecipientList(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    m_defaults->setValue(PreferenceKeys::addressBookPath, path);
+    QStringList recent = m_defaults->recentRecipientLists();
+    recent.removeAll(path);
+    recent.prepend(path);
+    recent = recent.mid(0, kRecentListsShown);
+    m_defaults->setValue(PreferenceKeys::recentRecipientLists, recent.join(QLatin1Char('\n')));
+    m_mainWindow->setRecentLists(recent);
+    if (m_contactsWindow->source() != path || !m_contactsWindow->isLoaded())
+        m_contactsWindow->setSource(path);
+}
+
+void VemkoController::chooseRecipientList()
+{
+    const QString current = m_defaults->addressBookPath();
+    const QString path = QFileDialog::getOpenFileName(
+        m_mainWindow.get(), tr("Open Recipient List"), QFileInfo(current).absolutePath(),
+        tr("Contacts and lists (*.vcf *.vcard *.csv *.tsv);;Recipient lists (*.csv *.tsv);;vCards (*.vcf "
+           "*.vcard);;All files (*)"));
+    openRecipientList(path);
 }
 
 void VemkoController::loadAddressBookNow()

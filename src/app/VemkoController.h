@@ -56,6 +56,10 @@ public:
 
     RunController& run() const { return *m_run; }
 
+    /// Makes the path (vCards, or a CSV or TSV list) the source of the recipients, now and at the
+    /// next start, first in File ▸ Recent Lists, and reads it.
+    void openRecipientList(const QString& path);
+
     // The run, as the window's commands reach it.
     /// Who pressed Send: the user is asked before a group run or a message with a mistyped tag;
     /// a script never is.
@@ -128,6 +132,8 @@ public:
     /// Shows the Contacts window, reading the address book the first time.
     void addressBook();
     void reloadAddressBook();
+    /// Asks for the list File ▸ Open Recipient List opens.
+    void chooseRecipientList();
     /// Reads the address book before returning (for scripts, which name people and groups).
     void loadAddressBookNow();
     void doAlert(const QString& message, const QString& informative,

@@ -179,6 +179,11 @@ public:
     bool wholeGroup() const { return value(Setting::wholeGroup); }
     /// The address-book source: a folder of .vcf files or one .vcf file.
     QString addressBookPath() const { return value(Setting::addressBookPath); }
+    /// The recipient lists opened last, newest first.
+    QStringList recentRecipientLists() const
+    {
+        return value(Setting::recentRecipientLists).value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     /// Extra certificate authorities (PEM) trusted for the SMTP server.
     std::optional<QString> trustedCertificatesFile() const { return value(Setting::trustedCertificatesFile); }
     /// Whether a run goes on with the next person after a permanent refusal.

@@ -80,13 +80,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("menu");
         QTest::addColumn<QStringList>("actions");
-        QTest::newRow("File") << "&File" << QStringList{"&New Message",
-                                                        "&Send",
-                                                        "Ch&eck the Server Settings",
-                                                        "Send This Message to &Me",
-                                                        "Take &Browser Page",
-                                                        "&Add Files…",
-                                                        "&Quit"};
+        QTest::newRow("File") << "&File"
+                              << QStringList{"&New Message",
+                                             "Open Recipient &List…",
+                                             "Recent Lis&ts",
+                                             "&Send",
+                                             "Ch&eck the Server Settings",
+                                             "Send This Message to &Me",
+                                             "Take &Browser Page",
+                                             "&Add Files…",
+                                             "&Quit"};
         QTest::newRow("Edit") << "&Edit" << QStringList{"&Undo",  "&Redo",       "Cu&t",         "&Copy",
                                                         "&Paste", "Select &All", "Pr&eferences…"};
         QTest::newRow("View") << "&View" << QStringList{"&Contacts", "&Attachments", "Sent &Recipients",

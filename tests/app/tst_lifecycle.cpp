@@ -17,12 +17,14 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -38,6 +40,23 @@ QByteArray teamCards(int count)
         cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Member" + QByteArray::number(n) +
                  ";Person;;;\r\nCATEGORIES:Team\r\nEMAIL:m" + QByteArray::number(n) + "@example.org\r\nEND:VCARD\r\n";
     return cards;
+}
+
+QString writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// What File ▸ Recent Lists offers, in its order, each with whether it can be chosen.
+QList<std::pair<QString, bool>> recentLists(const MainWindow* window)
+{
+    QList<std::pair<QString, bool>> shown;
+    for (const QAction* action : window->findChild<QMenu*>(QStringLiteral("recentListsMenu"))->actions())
+        shown.append({action->text().section(QLatin1Char(' '), 1), action->isEnabled()});
+    return shown;
 }
 
 QString screenshotFolder()
@@ -337,6 +356,103 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(10000));
         QCOMPARE(m_prefs->addressBookPath(), list);
         QCOMPARE(m_controller->contactsWindow()->addressBook().groups().first().name, QStringLiteral("Customers"));
+    }
+
+    // Opened lists come first in File ▸ Recent Lists, once each, at most eight; one gone since stays,
+    // disabled, also after a restart; choosing one makes it the source again.
+    void recentListsNewestFirst()
+    {
+        QStringList lists;
+        for (int n = 0; n < 9; ++n)
+            lists << writeFile(m_dir.path() + QStringLiteral("/list%1.csv").arg(n), "email\r\nann@example.org\r\n");
+        const QString cards = writeFile(m_dir.path() + QStringLiteral("/cards.vcf"), teamCards(2));
+        m_controller->openRecipientList(lists.at(0));
+        m_controller->openRecipientList(cards);
+        m_controller->openRecipientList(lists.at(0));
+        using Shown = QList<std::pair<QString, bool>>;
+        QCOMPARE(recentLists(mainWindow()), (Shown{{lists.at(0), true}, {cards, true}}));
+        QCOMPARE(m_prefs->addressBookPath(), lists.at(0));
+
+        QFile::remove(cards);
+        tearDownController();
+        m_controller = std::make_unique<VemkoController>(m_prefs, FakeDelivery::factory());
+        QCOMPARE(recentLists(mainWindow()), (Shown{{lists.at(0), true}, {cards, false}}));
+
+        for (const QString& list : lists)
+            m_controller->openRecipientList(list);
+        const Shown shown = recentLists(mainWindow());
+        QCOMPARE(shown.size(), 8);
+        QCOMPARE(shown.first().first, lists.at(8));
+        QCOMPARE(shown.last().first, lists.at(1));
+        QSignalSpy loaded(m_controller->contactsWindow(), &ContactsWindow::loaded);
+        mainWindow()->findChild<QMenu*>(QStringLiteral("recentListsMenu"))->actions().at(3)->trigger();
+        QCOMPARE(m_prefs->addressBookPath(), lists.at(5));
+        QCOMPARE(recentLists(mainWindow()).first().first, lists.at(5));
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(m_controller->contactsWindow()->source(), lists.at(5));
+    }
+
+    // The list last opened is read again at the next start, before Contacts is opened, so that
+    // Send takes its columns for tags.
+    void listReopenedAtStart()
+    {
+        const QString list = writeFile(m_dir.path() + QStringLiteral("/attendees.csv"),
+                                       "email;name;Company\r\nann@example.org;Ann;Acme\r\n");
+        m_controller->openRecipientList(list);
+        tearDownController();
+        m_controller = std::make_unique<VemkoController>(m_prefs, FakeDelivery::factory());
+        m_controller->setUpFields();
+        QSignalSpy loaded(m_controller->contactsWindow(), &ContactsWindow::loaded);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!m_controller->contactsWindow()->isVisible());
+        QCOMPARE(m_controller->contactsWindow()->source(), list);
+
+        mainWindow()->setRecipient(QStringLiteral("bob@example.org"), QStringLiteral("Bob"));
+        mainWindow()->setSubject(QStringLiteral("For {Company}"));
+        mainWindow()->message()->setPlainText(QStringLiteral("Hello {toName} of {Compnay}"));
+        mainWindow()->trigger(MainWindow::Command::Send);
+        QMessageBox* box = nullptr;
+        QTRY_VERIFY((box = mainWindow()->findChild<QMessageBox*>()) && box->isVisible());
+        // Only the misspelt column is questioned: the list's own is known.
+        QCOMPARE(box->text(),
+                 QStringLiteral("The message uses {Compnay}, which is not a tag; did you mean {Company}?"));
+        box->reject();
+    }
+
+    // The Address Book page says what a chosen or typed source holds, or why it cannot be read.
+    void addressBookPageReadsTheSource_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty: no file there
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("vCards") << QByteArray("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:ann@example.org\r\n"
+                                              "CATEGORIES:Board,Team\r\nEND:VCARD\r\n") +
+                                       teamCards(2)
+                                << "cards.vcf"
+                                << "3 people in 2 groups";
+        QTest::newRow("list") << QByteArray("email;name\r\nann@example.org;Ann\r\nbob@example.org;Bob\r\n")
+                              << "Customers.csv"
+                              << "2 people in 1 groups";
+        QTest::newRow("missing") << QByteArray() << "gone.vcf"
+                                 << "Could not find the address book " + m_dir.path() + "/gone.vcf";
+    }
+    void addressBookPageReadsTheSource()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(QString, result);
+        const QString path = m_dir.path() + QLatin1Char('/') + name;
+        if (!content.isEmpty())
+            writeFile(path, content);
+        PreferencesWindow* window = m_controller->preferencesWindow();
+        window->focusSetting(K::addressBookPath);
+        auto* field = window->field<QLineEdit>(K::addressBookPath);
+        QCOMPARE(window->findChild<QTabWidget*>()->currentWidget()->objectName(), QStringLiteral("addressBookPage"));
+        // Typed, without Enter: the line answers once the typing pauses.
+        field->clear();
+        QTest::keyClicks(field, path);
+        QTRY_COMPARE_WITH_TIMEOUT(window->addressBookResult(), result, 10000);
+        QFile::remove(path);
     }
 
     void plainFormatRestsTheFormatBar()

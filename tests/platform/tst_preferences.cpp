@@ -106,6 +106,7 @@ private Q_SLOTS:
             {K::loginPassword, QVariant()},
             {K::wholeGroup, false},
             {K::addressBookPath, QString(QDir::homePath() + QStringLiteral("/.local/share/contacts"))},
+            {K::recentRecipientLists, QVariant()},
             {K::trustedCertificatesFile, QVariant()},
             {K::continueAfterRefusal, false},
             {K::retryDelays, seconds({60, 300, 900})},
