@@ -537,7 +537,7 @@
         </message>
         <message>
             <source>Take &amp;Browser Page</source>
-            <translation>&amp;Browserseite übernehmen</translation>
+            <translation>Browserseite &amp;übernehmen</translation>
         </message>
         <message>
             <source>Fill the web page and the subject from the page a running browser shows</source>
