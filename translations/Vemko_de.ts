@@ -369,7 +369,7 @@
         </message>
         <message>
             <source>Recipient &amp;Address:</source>
-            <translation>Empfänger&amp;adresse:</translation>
+            <translation>Empfängeradr&amp;esse:</translation>
         </message>
         <message>
             <source>Recipient address</source>
@@ -401,7 +401,7 @@
         </message>
         <message>
             <source>&amp;Subject:</source>
-            <translation>&amp;Betreff:</translation>
+            <translation>Betre&amp;ff:</translation>
         </message>
         <message>
             <source>Subject</source>
@@ -621,7 +621,7 @@
         </message>
         <message>
             <source>Select &amp;All</source>
-            <translation>Alles aus&amp;wählen</translation>
+            <translation>A&amp;lles auswählen</translation>
         </message>
         <message>
             <source>Ctrl+A</source>
@@ -629,7 +629,7 @@
         </message>
         <message>
             <source>Pr&amp;eferences…</source>
-            <translation>&amp;Einstellungen…</translation>
+            <translation>Ein&amp;stellungen…</translation>
         </message>
         <message>
             <source>Ctrl+,</source>
@@ -844,7 +844,7 @@
         </message>
         <message>
             <source>Email A&amp;ddress:</source>
-            <translation>E-Mail-A&amp;dresse:</translation>
+            <translation>E-Mail-Adre&amp;sse:</translation>
         </message>
         <message>
             <source>Default recipient address</source>
@@ -1740,7 +1740,7 @@
         </message>
         <message>
             <source>Email A&amp;ddress:</source>
-            <translation>E-Mail-A&amp;dresse:</translation>
+            <translation>E-Mail-Adre&amp;sse:</translation>
         </message>
         <message>
             <source>Password</source>

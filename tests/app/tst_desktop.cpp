@@ -1,6 +1,7 @@
 #include "AboutDialog.h"
 #include "AttachmentsWindow.h"
 #include "ContactsWindow.h"
+#include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "PreferencesWindow.h"
@@ -53,6 +54,8 @@ class TestDesktop : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
         QApplication::setApplicationDisplayName(QStringLiteral("Vemko"));
         VemkoApplication::installIconTheme();
         m_prefs = std::make_shared<Preferences>(m_dir.filePath(QStringLiteral("prefs.conf")), nullptr);
@@ -195,6 +198,49 @@ private Q_SLOTS:
         QDir().mkpath(dir);
         QVERIFY(window->grab().save(
             dir + QStringLiteral("/window-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
+    }
+
+    // In every language, each menu's commands and the main window's fields, buttons and menu titles
+    // have mnemonics of their own. With VEMKO_TEST_TRANSLATE=1 and LANGUAGE=de the test runs in
+    // German (ctest's tst_desktop_de). The other windows are checked in English by windows().
+    void mnemonicsAreUniqueInEveryLanguage()
+    {
+        for (QAction* title : m_controller->mainWindow()->menuBar()->actions()) {
+            QMenu* menu = title->menu();
+            if (!menu)
+                continue;
+            QHash<QChar, QString> letters;
+            for (QAction* action : menu->actions()) {
+                const QChar letter = mnemonic(action->text());
+                if (action->isSeparator() || letter.isNull())
+                    continue;
+                QVERIFY2(!letters.contains(letter),
+                         qPrintable(action->text() + QStringLiteral(" and ") + letters.value(letter)));
+                letters.insert(letter, action->text());
+            }
+        }
+        VemkoController& c = *m_controller;
+        for (QWidget* window : std::initializer_list<QWidget*>{c.mainWindow()}) {
+            QHash<QChar, QString> letters;
+            const auto take = [&](const QString& text) {
+                const QChar letter = mnemonic(text);
+                if (letter.isNull())
+                    return;
+                QVERIFY2(!letters.contains(letter), qPrintable(window->windowTitle() + QStringLiteral(": ") + text +
+                                                               QStringLiteral(" and ") + letters.value(letter)));
+                letters.insert(letter, text);
+            };
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->buddy())
+                    take(label->text());
+            for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+                take(button->text());
+            for (QGroupBox* box : window->findChildren<QGroupBox*>())
+                take(box->title());
+            if (auto* main = qobject_cast<QMainWindow*>(window))
+                for (QAction* menu : main->menuBar()->actions())
+                    take(menu->text());
+        }
     }
 
     void secondaryWindowsClose_data()
