@@ -415,10 +415,10 @@ void ContactsWindow::showColumns()
     const bool namesFiles = std::any_of(m_book.people().cbegin(), m_book.people().cend(),
                                         [](const Person& person) { return !person.attachmentFolder.isEmpty(); });
     m_ui->filesFolderButton->setVisible(namesFiles);
-    m_ui->filesFolderButton->setToolTip(
-        tr("The files this list attaches may come only from %1 and its subfolders. Click to choose another folder.")
-            .arg(QDir::toNativeSeparators(listFilesFolder(m_source)))
-            .toHtmlEscaped());
+    setPlainToolTip(m_ui->filesFolderButton,
+                    tr("The files this list attaches may come only from %1 and its subfolders. Click to choose "
+                       "another folder.")
+                        .arg(QDir::toNativeSeparators(listFilesFolder(m_source))));
 }
 
 void ContactsWindow::chooseFilesFolder()

@@ -48,12 +48,6 @@ namespace {
 /// Whether the log panel was shown when the window was last used.
 const QString kLogPanelKey = QStringLiteral("window/logPanel");
 
-QString settingError(const SettingException& e)
-{
-    return fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")),
-                            {e.name(), e.reason()});
-}
-
 /// What a queue's own files come to, as the group question shows it.
 struct ListFilesSummary
 {
@@ -345,7 +339,7 @@ void VemkoController::startRun(SendOrigin origin, bool withPage, bool confirmFir
     try {
         mailing = makeMailing();
     } catch (const SettingException& e) {
-        m_run->cannotStart(settingError(e));
+        m_run->cannotStart(e.statusLine());
         return;
     }
     if (!withPage)
@@ -404,7 +398,7 @@ void VemkoController::sendTestOf(const RunController::Recipient& recipient)
         mailing.page = m_run->lastPage();
         m_run->sendTestMessage(mailing, recipient);
     } catch (const SettingException& e) {
-        statusMsg(settingError(e));
+        statusMsg(e.statusLine());
     }
 }
 

@@ -19,7 +19,7 @@ using Kind = DeliveryOutcome::Kind;
 
 QString settingError(const QString& name, const QString& reason)
 {
-    return fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")), {name, reason});
+    return SettingException(name, reason).statusLine();
 }
 
 /// The queue id a server names in its acceptance ("250 2.0.0 Ok: queued as 4F2A1", "250 OK id=1x2y").

@@ -260,9 +260,7 @@ void Preferences::readPassword(
         try {
             done(passwordFrom(stored), {});
         } catch (const SettingException& e) {
-            done(std::nullopt,
-                 fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")),
-                                  {e.name(), e.reason()}));
+            done(std::nullopt, e.statusLine());
         }
     };
     if (!m_store) {

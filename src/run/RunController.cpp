@@ -8,20 +8,12 @@
 #include "SettingException.h"
 #include "SingleLine.h"
 
-#include <QCryptographicHash>
-#include <QFileInfo>
 #include <QLocale>
 
 using Kind = DeliveryOutcome::Kind;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString settingError(const SettingException& e)
-{
-    return fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")),
-                            {e.name(), e.reason()});
-}
 
 QString clockTime(const QDateTime& time)
 {
@@ -152,7 +144,7 @@ void RunController::begin()
                     localizedString(
                         QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipients Name:' value has not been specified.")));
         } catch (const SettingException& e) {
-            statusMsg(settingError(e));
+            statusMsg(e.statusLine());
             return;
         }
         // A person picked from the address book brings their own tags while the fields name them.
@@ -410,7 +402,7 @@ void RunController::deliverHead()
         request = m_mailing->requestFor(recipient, files.paths);
         request.password = [self = QPointer<const RunController>(this)] { return self ? self->password() : QString(); };
     } catch (const SettingException& e) {
-        statusMsg(settingError(e));
+        statusMsg(e.statusLine());
         stopped();
         return;
     }
@@ -838,7 +830,7 @@ void RunController::testEmail()
         request = serverRequest(settings);
     } catch (const SettingException& e) {
         // Nothing was sent, so nothing may say otherwise.
-        statusMsg(settingError(e));
+        statusMsg(e.statusLine());
         return;
     }
     request.subject = tr("Vemko Test Email");
@@ -884,7 +876,7 @@ void RunController::sendTestMessage(const Mailing& mailing, const Recipient& rec
     try {
         request = mailing.requestFor(recipient, files.paths);
     } catch (const SettingException& e) {
-        statusMsg(settingError(e));
+        statusMsg(e.statusLine());
         return;
     }
     request.subject = tr("[Test] ") + request.subject;

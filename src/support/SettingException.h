@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LocalizedStrings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <exception>
@@ -19,6 +21,12 @@ public:
     const QString& name() const { return m_name; }
     const QString& reason() const { return m_reason; }
     const char* what() const noexcept override { return m_what.constData(); }
+    /// The line the status line and the log show: "Error (NoServer): …".
+    QString statusLine() const
+    {
+        return fillPlaceholders(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Error (%@): %@")),
+                                {m_name, m_reason});
+    }
 
 private:
     QString m_name;

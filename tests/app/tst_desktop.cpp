@@ -44,6 +44,33 @@ QChar mnemonic(const QString& text)
     return {};
 }
 
+/// The mnemonics used twice in a window, among its fields' labels, buttons, group boxes and (for a
+/// main window) menu titles: "text and other text" for each.
+QStringList mnemonicClashes(QWidget* window)
+{
+    QStringList clashes;
+    QHash<QChar, QString> letters;
+    const auto take = [&](const QString& text) {
+        const QChar letter = mnemonic(text);
+        if (letter.isNull())
+            return;
+        if (letters.contains(letter))
+            clashes << text + QStringLiteral(" and ") + letters.value(letter);
+        letters.insert(letter, text);
+    };
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->buddy())
+            take(label->text());
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+        take(button->text());
+    for (QGroupBox* box : window->findChildren<QGroupBox*>())
+        take(box->title());
+    if (auto* main = qobject_cast<QMainWindow*>(window))
+        for (QAction* menu : main->menuBar()->actions())
+            take(menu->text());
+    return clashes;
+}
+
 } // namespace
 
 // The desktop's conventions: menus and their keys, mnemonics, window titles, closing keys.
@@ -174,24 +201,8 @@ private Q_SLOTS:
         QVERIFY(window);
         // The desktop shows "Title — Vemko": the title itself names the window only.
         QCOMPARE(window->windowTitle(), title);
-        QHash<QChar, QString> letters;
-        const auto take = [&](const QString& text) {
-            const QChar letter = mnemonic(text);
-            if (letter.isNull())
-                return;
-            QVERIFY2(!letters.contains(letter), qPrintable(text + QStringLiteral(" and ") + letters.value(letter)));
-            letters.insert(letter, text);
-        };
-        for (QLabel* label : window->findChildren<QLabel*>())
-            if (label->buddy())
-                take(label->text());
-        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-            take(button->text());
-        for (QGroupBox* box : window->findChildren<QGroupBox*>())
-            take(box->title());
-        if (auto* main = qobject_cast<QMainWindow*>(window))
-            for (QAction* menu : main->menuBar()->actions())
-                take(menu->text());
+        const QStringList clashes = mnemonicClashes(window);
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
         window->show();
         const QString dir =
             qEnvironmentVariable("VEMKO_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
@@ -219,28 +230,8 @@ private Q_SLOTS:
                 letters.insert(letter, action->text());
             }
         }
-        VemkoController& c = *m_controller;
-        for (QWidget* window : std::initializer_list<QWidget*>{c.mainWindow()}) {
-            QHash<QChar, QString> letters;
-            const auto take = [&](const QString& text) {
-                const QChar letter = mnemonic(text);
-                if (letter.isNull())
-                    return;
-                QVERIFY2(!letters.contains(letter), qPrintable(window->windowTitle() + QStringLiteral(": ") + text +
-                                                               QStringLiteral(" and ") + letters.value(letter)));
-                letters.insert(letter, text);
-            };
-            for (QLabel* label : window->findChildren<QLabel*>())
-                if (label->buddy())
-                    take(label->text());
-            for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-                take(button->text());
-            for (QGroupBox* box : window->findChildren<QGroupBox*>())
-                take(box->title());
-            if (auto* main = qobject_cast<QMainWindow*>(window))
-                for (QAction* menu : main->menuBar()->actions())
-                    take(menu->text());
-        }
+        const QStringList clashes = mnemonicClashes(m_controller->mainWindow());
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
     }
 
     void secondaryWindowsClose_data()

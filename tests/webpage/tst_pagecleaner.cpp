@@ -176,7 +176,7 @@ void TestPageCleaner::cleansHead()
 
 void TestPageCleaner::fixtureLosesActiveContentOnly()
 {
-    const QString page = fixture(QStringLiteral("active-content.html"));
+    const QString page = fixture(QStringLiteral("clean-corpus/active-content.html"));
     QVERIFY(!activecontent::activeContentIn(page).isEmpty());
     const CleanedPage cleaned = cleanPage(page);
     QCOMPARE(activecontent::activeContentIn(cleaned.html), QStringList());
@@ -202,7 +202,7 @@ void TestPageCleaner::fixtureLosesActiveContentOnly()
 
 void TestPageCleaner::cleaningTwiceChangesNothing()
 {
-    const CleanedPage once = cleanPage(fixture(QStringLiteral("active-content.html")));
+    const CleanedPage once = cleanPage(fixture(QStringLiteral("clean-corpus/active-content.html")));
     const CleanedPage twice = cleanPage(once.html);
     QCOMPARE(twice.html, once.html);
     QCOMPARE(twice.remoteImageHosts, once.remoteImageHosts);
@@ -211,7 +211,7 @@ void TestPageCleaner::cleaningTwiceChangesNothing()
 
 void TestPageCleaner::tagsFilledInOnlyInText()
 {
-    const CleanedPage cleaned = cleanPage(fixture(QStringLiteral("active-content.html")));
+    const CleanedPage cleaned = cleanPage(fixture(QStringLiteral("clean-corpus/active-content.html")));
     const QString mailed =
         replaceTags(cleaned.html, recipientTags(), [](const QString& value) { return value.toHtmlEscaped(); });
 
