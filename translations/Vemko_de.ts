@@ -2361,11 +2361,11 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
             <translation>Verwerfen</translation>
         </message>
         <message>
-            <source>Resume "%1" for the 1 person left?</source>
+            <source>Resume '%1' for the 1 person left?</source>
             <translation>„%1“ für den 1 verbleibenden Empfänger fortsetzen?</translation>
         </message>
         <message>
-            <source>Resume "%1" for the %2 people left?</source>
+            <source>Resume '%1' for the %2 people left?</source>
             <translation>„%1“ für die %2 verbleibenden Empfänger fortsetzen?</translation>
         </message>
         <message>

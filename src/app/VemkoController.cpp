@@ -840,8 +840,8 @@ void VemkoController::askToResume()
     setPlainTexts(
         box,
         left == 1
-            ? tr("Resume \"%1\" for the 1 person left?").arg(singleLine(run->subject, 80))
-            : tr("Resume \"%1\" for the %2 people left?").arg(singleLine(run->subject, 80), QLocale().toString(left)),
+            ? tr("Resume '%1' for the 1 person left?").arg(singleLine(run->subject, 80))
+            : tr("Resume '%1' for the %2 people left?").arg(singleLine(run->subject, 80), QLocale().toString(left)),
         run->mailing ? tr("They get the message the mailing began with.")
                      : tr("This journal does not hold its message: they get the message as it is now."));
     QPushButton* resume = box->addButton(tr("Resume"), QMessageBox::AcceptRole);

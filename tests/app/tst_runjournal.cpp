@@ -149,7 +149,7 @@ private Q_SLOTS:
         QVERIFY(FakeDelivery::sent.isEmpty()); // not before the answer
         QMessageBox* question = openQuestion(m_controller->mainWindow());
         QVERIFY(question);
-        QCOMPARE(question->text(), QStringLiteral("Resume \"Spring newsletter\" for the 1 person left?"));
+        QCOMPARE(question->text(), QStringLiteral("Resume 'Spring newsletter' for the 1 person left?"));
         buttonNamed(question, QStringLiteral("Resume"))->click();
         QTRY_COMPARE(FakeDelivery::sent.size(), 1);
         QCOMPARE(FakeDelivery::sent.first().to, QStringLiteral("m3@example.org"));
