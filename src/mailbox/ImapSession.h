@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ImapFolders.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+/// How to reach and log in to the account's incoming side. TLS is never optional: implicit TLS
+/// when useSSL is set (port 993), else STARTTLS, required before any credential goes out.
+struct ImapAccount
+{
+    QString server;
+    int port = 993;
+    bool useSSL = true;
+    QString username;
+    QString password;    ///< used when no bearer token is given
+    QString bearerToken; ///< an OAuth2 access token: XOAUTH2 or OAUTHBEARER, whichever the server offers
+    std::optional<QString> trustedCertificatesFile; ///< extra authorities (PEM), beside the system's
+};
+
+/// One connection to an IMAP account, driven by libcurl on a thread of its own so that no call
+/// waits on the network. Requests run one after another, in the order given, over one connection
+/// kept open between them; each answer comes back on the thread that made the session, through
+/// the event loop, never from inside the call. Destroying the session cancels what is under way
+/// and drops the answers still to come.
+class ImapSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    using FoldersDone = std::function<void(const QList<ImapFolder>& folders, const QString& error)>;
+    using Done = std::function<void(const QString& error)>;
+
+    explicit ImapSession(ImapAccount account, QObject* parent = nullptr);
+    ~ImapSession() override;
+
+    /// Every mailbox of the account (LIST "" "*"). The error is empty on success.
+    void listFolders(FoldersDone done);
+    /// Stores the message's bytes as they are in the folder, flagged \Seen.
+    void append(const QByteArray& folderName, const QByteArray& message, Done done);
+
+    /// Seconds a connection may take to open, and an exchange may go without a byte, for tests.
+    void setTimeoutSeconds(int seconds);
+
+private:
+    class Worker;
+    std::shared_ptr<Worker> m_worker;
+};

@@ -1,0 +1,199 @@
+#include "ImapSession.h"
+#include "TestDovecot.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct Listed
+{
+    QList<ImapFolder> folders;
+    QString error;
+    bool answered = false;
+};
+
+Listed listFolders(ImapSession& session)
+{
+    Listed listed;
+    session.listFolders([&listed](const QList<ImapFolder>& folders, const QString& error) {
+        listed = {folders, error, true};
+    });
+    if (!QTest::qWaitFor([&] { return listed.answered; }, 30'000))
+        listed.error = QStringLiteral("no answer");
+    return listed;
+}
+
+QString append(ImapSession& session, const QByteArray& folder, const QByteArray& message)
+{
+    std::optional<QString> result;
+    session.append(folder, message, [&result](const QString& error) { result = error; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 30'000))
+        return QStringLiteral("no answer");
+    return *result;
+}
+
+/// The files of a Maildir folder, with the flags their names carry.
+QStringList storedFiles(const QString& maildir)
+{
+    QStringList files;
+    for (const QString& sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
+        QDirIterator it(maildir + sub, QDir::Files);
+        while (it.hasNext())
+            files << it.next();
+    }
+    return files;
+}
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestImapSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (TestDovecot::program().isEmpty())
+            QSKIP("Dovecot is not installed (scripts/install-deps installs dovecot-imapd)");
+        QVERIFY(m_dir.isValid());
+        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
+        QCOMPARE(QProcess::execute(scripts + QStringLiteral("make-test-certs"), {certs()}), 0);
+        QVERIFY2(m_server.start(certs()), qPrintable(m_server.error()));
+    }
+
+    void foldersAreListedOverEitherKindOfTls_data()
+    {
+        QTest::addColumn<bool>("implicitTls");
+        QTest::newRow("STARTTLS") << false;
+        QTest::newRow("implicit TLS") << true;
+    }
+
+    void foldersAreListedOverEitherKindOfTls()
+    {
+        QFETCH(bool, implicitTls);
+        ImapSession session(account(implicitTls));
+        const Listed listed = listFolders(session);
+        QCOMPARE(listed.error, QString());
+        QStringList names;
+        for (const ImapFolder& folder : listed.folders)
+            names << folder.displayName;
+        names.sort();
+        QCOMPARE(names, (QStringList{"INBOX", "Sent"}));
+        const std::optional<ImapFolder> sent = sentFolder(listed.folders);
+        QVERIFY(sent);
+        QVERIFY(sent->hasAttribute(QLatin1StringView("\\Sent")));
+    }
+
+    void appendStoresTheBytesSeenOverOneConnection()
+    {
+        const QString sentFolder = m_server.maildir(QStringLiteral("Sent"));
+        const QStringList before = storedFiles(sentFolder);
+        const QByteArray first =
+            "From: Ada <ada@example.org>\r\nTo: b@example.org\r\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?="
+            "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
+            "Content-Transfer-Encoding: 8bit\r\n\r\nGr\xc3\xbc\xc3\x9f"
+            "e\r\n.leading dot\r\n\r\n";
+        const QByteArray second = "From: ada@example.org\r\nSubject: two\r\n\r\nsecond\r\n";
+
+        ImapSession session(account(false));
+        const int loginsBefore = m_server.log().count(QStringLiteral("imap-login: Info: Login:"));
+        QCOMPARE(append(session, "Sent", first), QString());
+        QCOMPARE(append(session, "Sent", second), QString());
+        QCOMPARE(m_server.log().count(QStringLiteral("imap-login: Info: Login:")) - loginsBefore, 1);
+
+        QStringList added = storedFiles(sentFolder);
+        for (const QString& file : before)
+            added.removeOne(file);
+        QCOMPARE(added.size(), 2);
+        QByteArrayList contents;
+        for (const QString& file : added) {
+            QVERIFY2(file.endsWith(QLatin1String(",S")), qPrintable(file + " is not flagged \\Seen"));
+            contents << contentOf(file);
+        }
+        QVERIFY(contents.contains(first));
+        QVERIFY(contents.contains(second));
+    }
+
+    void failuresSayWhatHappened_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QByteArray>("folder");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("wrong password") << "wrong" << QByteArray("Sent")
+                                        << "The mail server localhost refused the login for ada@example.org.";
+        QTest::newRow("no such folder") << TestDovecot::Password << QByteArray("Nowhere")
+                                        << "The mail server localhost answered:";
+    }
+
+    void failuresSayWhatHappened()
+    {
+        QFETCH(QString, password);
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, error);
+        ImapAccount wrong = account(false);
+        wrong.password = password;
+        ImapSession session(wrong);
+        const QString got = append(session, folder, "Subject: x\r\n\r\nx\r\n");
+        QVERIFY2(got.startsWith(error), qPrintable(got));
+    }
+
+    /// A server whose certificate does not name it never sees the login, on either kind of TLS.
+    void aWrongCertificateGetsNoLogin()
+    {
+        TestDovecot impostor;
+        QVERIFY2(impostor.start(certs(), QStringLiteral("wronghost")), qPrintable(impostor.error()));
+        for (const bool implicitTls : {false, true}) {
+            ImapAccount target = account(implicitTls);
+            target.port = implicitTls ? impostor.implicitPort() : impostor.starttlsPort();
+            ImapSession session(target);
+            const Listed listed = listFolders(session);
+            QVERIFY2(listed.error.contains(QLatin1String("certificate")), qPrintable(listed.error));
+        }
+        const QString log = impostor.log();
+        QVERIFY2(!log.contains(QLatin1String("Login:")) && !log.contains(QLatin1String("auth failed")),
+                 qPrintable(log));
+    }
+
+    void destroyingASessionDropsItsAnswers()
+    {
+        bool answered = false;
+        {
+            ImapSession session(account(false));
+            session.listFolders([&answered](const QList<ImapFolder>&, const QString&) { answered = true; });
+        }
+        QTest::qWait(200);
+        QVERIFY(!answered);
+    }
+
+private:
+    ImapAccount account(bool implicitTls) const
+    {
+        ImapAccount account;
+        account.server = QStringLiteral("localhost");
+        account.port = implicitTls ? m_server.implicitPort() : m_server.starttlsPort();
+        account.useSSL = implicitTls;
+        account.username = QLatin1String(TestDovecot::User);
+        account.password = QLatin1String(TestDovecot::Password);
+        account.trustedCertificatesFile = certs() + QStringLiteral("/ca.pem");
+        return account;
+    }
+
+    QString certs() const { return m_dir.filePath(QStringLiteral("certs")); }
+
+    QTemporaryDir m_dir;
+    TestDovecot m_server;
+};
+
+QTEST_GUILESS_MAIN(TestImapSession)
+#include "tst_imapsession.moc"
