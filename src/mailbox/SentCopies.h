@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ImapSession.h"
+
+#include <QObject>
+#include <QStringList>
+#include <deque>
+
+/// Copies of a run's accepted messages, put into the account's Sent folder one after another over
+/// one IMAP connection kept for the run. A copy that cannot be stored never changes what happened
+/// to the person: the first failure is reported once, with its reason, and the people whose copies
+/// are missing are counted.
+class SentCopies : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SentCopies(ImapAccount account, QObject* parent = nullptr);
+
+    /// Queues the copy of the message sent to the person: its exact bytes.
+    void keep(const QString& person, const QByteArray& message);
+
+    /// No copy is waiting or under way.
+    bool idle() const { return m_queue.empty() && !m_busy; }
+    /// The people whose copies could not be stored, in the order they were sent.
+    QStringList missing() const { return m_missing; }
+    /// The folder the copies go to, once found.
+    QString folder() const { return m_folder ? m_folder->displayName : QString(); }
+
+    ImapSession& session() { return m_session; }
+
+Q_SIGNALS:
+    /// The first copy that could not be stored, and why; at most once.
+    void failed(const QString& reason);
+    /// The queue has run dry.
+    void drained();
+
+private:
+    struct Copy
+    {
+        QString person;
+        QByteArray message;
+    };
+
+    void next();
+    void missed(const Copy& copy, const QString& reason);
+
+    ImapSession m_session;
+    std::deque<Copy> m_queue;
+    std::optional<ImapFolder> m_folder;
+    QString m_noFolder; ///< why no folder can be used, once that is known
+    QStringList m_missing;
+    bool m_busy = false;
+    bool m_reported = false;
+};

@@ -1,0 +1,116 @@
+#include "SentCopies.h"
+#include "TestDovecot.h"
+
+#include <QDirIterator>
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+
+namespace {
+
+QByteArrayList storedMessages(const QString& maildir)
+{
+    QByteArrayList messages;
+    for (const QString& sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
+        QDirIterator it(maildir + sub, QDir::Files);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                messages << file.readAll();
+        }
+    }
+    std::sort(messages.begin(), messages.end());
+    return messages;
+}
+
+QByteArray message(int n)
+{
+    return "From: ada@example.org\r\nTo: person" + QByteArray::number(n) + "@example.org\r\nSubject: copy " +
+           QByteArray::number(n) + "\r\n\r\nbody " + QByteArray::number(n) + "\r\n";
+}
+
+} // namespace
+
+class TestSentCopies : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (TestDovecot::program().isEmpty())
+            QSKIP("Dovecot is not installed (scripts/install-deps installs dovecot-imapd)");
+        QVERIFY(m_dir.isValid());
+        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
+        QCOMPARE(QProcess::execute(scripts + QStringLiteral("make-test-certs"), {certs()}), 0);
+    }
+
+    void copiesGoToTheSentFolder_data()
+    {
+        QTest::addColumn<QStringList>("mailboxes");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("folder");  ///< where the copies land, empty when nowhere
+        QTest::addColumn<QString>("failure"); ///< the start of the one failure reported
+
+        QTest::newRow("the folder marked \\Sent")
+            << QStringList{"Gesendet", "Copies \\Sent"} << TestDovecot::Password << "Copies" << QString();
+        QTest::newRow("a usual name when none is marked")
+            << QStringList{"Archive", "Gesendet"} << TestDovecot::Password << "Gesendet" << QString();
+        QTest::newRow("no Sent folder") << QStringList{"Archive"} << TestDovecot::Password << QString()
+                                        << "The mail account has no Sent folder";
+        QTest::newRow("login refused") << QStringList{"Sent \\Sent"} << "wrong" << QString()
+                                       << "The mail server localhost refused the login";
+    }
+
+    void copiesGoToTheSentFolder()
+    {
+        QFETCH(QStringList, mailboxes);
+        QFETCH(QString, password);
+        QFETCH(QString, folder);
+        QFETCH(QString, failure);
+
+        TestDovecot server;
+        server.setMailboxes(mailboxes);
+        QVERIFY2(server.start(certs()), qPrintable(server.error()));
+        ImapAccount account;
+        account.server = QStringLiteral("localhost");
+        account.port = server.starttlsPort();
+        account.useSSL = false;
+        account.username = QLatin1String(TestDovecot::User);
+        account.password = password;
+        account.trustedCertificatesFile = certs() + QStringLiteral("/ca.pem");
+
+        SentCopies copies(account);
+        QSignalSpy failed(&copies, &SentCopies::failed);
+        QSignalSpy drained(&copies, &SentCopies::drained);
+        for (int n = 1; n <= 3; ++n)
+            copies.keep(QStringLiteral("person%1@example.org").arg(n), message(n));
+        QVERIFY(QTest::qWaitFor([&] { return copies.idle(); }, 60'000));
+        QVERIFY(!drained.isEmpty());
+
+        if (failure.isEmpty()) {
+            QCOMPARE(failed.size(), 0);
+            QCOMPARE(copies.missing(), QStringList());
+            QCOMPARE(copies.folder(), folder);
+            QCOMPARE(storedMessages(server.maildir(folder)), (QByteArrayList{message(1), message(2), message(3)}));
+            QCOMPARE(server.log().count(QStringLiteral("imap-login: Info: Login:")), 1);
+        } else {
+            QCOMPARE(failed.size(), 1);
+            QVERIFY2(failed.first().first().toString().startsWith(failure),
+                     qPrintable(failed.first().first().toString()));
+            QCOMPARE(copies.missing(),
+                     (QStringList{"person1@example.org", "person2@example.org", "person3@example.org"}));
+        }
+    }
+
+private:
+    QString certs() const { return m_dir.filePath(QStringLiteral("certs")); }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestSentCopies)
+#include "tst_sentcopies.moc"
