@@ -121,7 +121,8 @@ public:
     }
 
     /// One exchange on the kept connection; returns the error, empty on success.
-    QString perform(const QByteArray& path, const char* customRequest, const QByteArray* upload, QByteArray* answer)
+    QString perform(const QByteArray& path, const char* customRequest, const QByteArray* upload, QByteArray* answer,
+                    const QByteArray& section = {})
     {
         if (!m_curl)
             m_curl = curl_easy_init();
@@ -130,7 +131,7 @@ public:
         CURL* curl = m_curl;
         const QByteArray url = (m_account.useSSL ? "imaps://" : "imap://") + QUrl::toAce(m_account.server) + ':' +
                                QByteArray::number(m_account.port) + '/' +
-                               QUrl::toPercentEncoding(QString::fromLatin1(path));
+                               QUrl::toPercentEncoding(QString::fromLatin1(path)) + section;
         char detail[CURL_ERROR_SIZE] = {};
         Upload from{upload, 0};
         curl_easy_setopt(curl, CURLOPT_URL, url.constData());
@@ -223,6 +224,84 @@ void ImapSession::append(const QByteArray& folderName, const QByteArray& message
     m_worker->run([worker = m_worker.get(), self = this, folderName, message, done = std::move(done)] {
         QByteArray answer;
         const QString error = worker->perform(folderName, nullptr, &message, &answer);
+        worker->answer(self, [done, error] { done(error); });
+    });
+}
+
+namespace {
+
+QList<quint32> searchResults(const QByteArray& answer)
+{
+    QList<quint32> uids;
+    for (const QByteArray& line : answer.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (!trimmed.startsWith("* SEARCH"))
+            continue;
+        for (const QByteArray& word : trimmed.sliced(8).split(' ')) {
+            bool ok = false;
+            const quint32 uid = word.toUInt(&ok);
+            if (ok && uid > 0)
+                uids.append(uid);
+        }
+    }
+    return uids;
+}
+
+/// An IMAP quoted string: the only form a folder name takes in a command Vemko writes itself.
+QByteArray quotedName(const QByteArray& name)
+{
+    QByteArray quoted = name;
+    quoted.replace('\\', "\\\\").replace('"', "\\\"");
+    return '"' + quoted + '"';
+}
+
+} // namespace
+
+void ImapSession::searchSince(const QByteArray& folderName, QDate day, UidsDone done)
+{
+    // RFC 3501's date, with English month names whatever the locale.
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QByteArray command = "UID SEARCH SINCE " + QByteArray::number(day.day()) + '-' + months[day.month() - 1] +
+                               '-' + QByteArray::number(day.year());
+    m_worker->run([worker = m_worker.get(), self = this, folderName, command, done = std::move(done)] {
+        QByteArray answer;
+        const QString error = worker->perform(folderName, command.constData(), nullptr, &answer);
+        const QList<quint32> uids = error.isEmpty() ? searchResults(answer) : QList<quint32>();
+        worker->answer(self, [done, uids, error] { done(uids, error); });
+    });
+}
+
+void ImapSession::fetch(const QByteArray& folderName, quint32 uid, MessageDone done)
+{
+    m_worker->run([worker = m_worker.get(), self = this, folderName, uid, done = std::move(done)] {
+        // libcurl reads a message with BODY[], which marks it read: a message that was unread is
+        // marked unread again, so that reading the mailbox changes nothing in it.
+        const QByteArray id = QByteArray::number(uid);
+        QByteArray flags;
+        QString error =
+            worker->perform(folderName, QByteArray("UID FETCH " + id + " (FLAGS)").constData(), nullptr, &flags);
+        QByteArray message;
+        if (error.isEmpty())
+            error = worker->perform(folderName, nullptr, nullptr, &message, "/;UID=" + id);
+        if (error.isEmpty() && !flags.contains("\\Seen")) {
+            QByteArray ignored;
+            error = worker->perform(folderName, QByteArray("UID STORE " + id + " -FLAGS.SILENT (\\Seen)").constData(),
+                                    nullptr, &ignored);
+        }
+        worker->answer(self, [done, message, error] { done(error.isEmpty() ? message : QByteArray(), error); });
+    });
+}
+
+void ImapSession::move(const QByteArray& folderName, const QList<quint32>& uids, const QByteArray& toFolder, Done done)
+{
+    QByteArray set;
+    for (const quint32 uid : uids)
+        set += (set.isEmpty() ? "" : ",") + QByteArray::number(uid);
+    const QByteArray command = "UID MOVE " + set + ' ' + quotedName(toFolder);
+    m_worker->run([worker = m_worker.get(), self = this, folderName, command, done = std::move(done)] {
+        QByteArray answer;
+        const QString error = worker->perform(folderName, command.constData(), nullptr, &answer);
         worker->answer(self, [done, error] { done(error); });
     });
 }

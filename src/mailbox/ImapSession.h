@@ -2,6 +2,7 @@
 
 #include "ImapFolders.h"
 
+#include <QDate>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -41,6 +42,16 @@ public:
     void listFolders(FoldersDone done);
     /// Stores the message's bytes as they are in the folder, flagged \Seen.
     void append(const QByteArray& folderName, const QByteArray& message, Done done);
+
+    using UidsDone = std::function<void(const QList<quint32>& uids, const QString& error)>;
+    using MessageDone = std::function<void(const QByteArray& message, const QString& error)>;
+    /// The UIDs of the folder's messages that arrived on or after the day (UID SEARCH SINCE).
+    void searchSince(const QByteArray& folderName, QDate day, UidsDone done);
+    /// One message's bytes; an unread message stays unread.
+    void fetch(const QByteArray& folderName, quint32 uid, MessageDone done);
+    /// Moves messages to another folder (UID MOVE), the only change made to a mailbox besides
+    /// appending, and only when the user asks for it.
+    void move(const QByteArray& folderName, const QList<quint32>& uids, const QByteArray& toFolder, Done done);
 
     /// Seconds a connection may take to open, and an exchange may go without a byte, for tests.
     void setTimeoutSeconds(int seconds);

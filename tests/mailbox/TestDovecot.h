@@ -128,6 +128,18 @@ public:
     /// The folders every account starts with, besides INBOX; "Sent" marked \Sent by default.
     void setMailboxes(QStringList lines) { m_mailboxes = std::move(lines); }
 
+    /// Delivers a message into the test user's INBOX as mail arrives, unread, through Dovecot's LDA.
+    bool deliver(const QByteArray& message)
+    {
+        QProcess lda;
+        lda.start(
+            QStringLiteral("/usr/lib/dovecot/dovecot-lda"),
+            {QStringLiteral("-c"), path(QStringLiteral("dovecot.conf")), QStringLiteral("-d"), QLatin1String(User)});
+        lda.write(message);
+        lda.closeWriteChannel();
+        return lda.waitForFinished(20'000) && lda.exitStatus() == QProcess::NormalExit && lda.exitCode() == 0;
+    }
+
     int starttlsPort() const { return m_starttlsPort; }
     int implicitPort() const { return m_implicitPort; }
     QString error() const { return m_error; }

@@ -68,6 +68,7 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
         QCOMPARE(QProcess::execute(scripts + QStringLiteral("make-test-certs"), {certs()}), 0);
+        m_server.setMailboxes({QStringLiteral("Sent \\Sent"), QStringLiteral("Archive")});
         QVERIFY2(m_server.start(certs()), qPrintable(m_server.error()));
     }
 
@@ -88,7 +89,7 @@ private Q_SLOTS:
         for (const ImapFolder& folder : listed.folders)
             names << folder.displayName;
         names.sort();
-        QCOMPARE(names, (QStringList{"INBOX", "Sent"}));
+        QCOMPARE(names, (QStringList{"Archive", "INBOX", "Sent"}));
         const std::optional<ImapFolder> sent = sentFolder(listed.folders);
         QVERIFY(sent);
         QVERIFY(sent->hasAttribute(QLatin1StringView("\\Sent")));
@@ -163,6 +164,47 @@ private Q_SLOTS:
         const QString log = impostor.log();
         QVERIFY2(!log.contains(QLatin1String("Login:")) && !log.contains(QLatin1String("auth failed")),
                  qPrintable(log));
+    }
+
+    /// What arrived since a day is found by UID, read without being marked read, and moved only
+    /// when asked; a UID still names its message after an earlier one has gone.
+    void arrivedMailIsSearchedReadAndMoved()
+    {
+        const QByteArrayList messages = {"Subject: one\r\n\r\n1\r\n", "Subject: two\r\n\r\n2\r\n",
+                                         "Subject: three\r\n\r\n3\r\n"};
+        for (const QByteArray& message : messages)
+            QVERIFY(m_server.deliver(message));
+        ImapSession session(account(false));
+
+        std::optional<QList<quint32>> uids;
+        session.searchSince("INBOX", QDate::currentDate(), [&](const QList<quint32>& found, const QString& error) {
+            QCOMPARE(error, QString());
+            uids = found;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return uids.has_value(); }, 30'000));
+        QCOMPARE(uids->size(), 3);
+        std::optional<QList<quint32>> none;
+        session.searchSince("INBOX", QDate::currentDate().addDays(1),
+                            [&](const QList<quint32>& found, const QString&) { none = found; });
+        QVERIFY(QTest::qWaitFor([&] { return none.has_value(); }, 30'000));
+        QCOMPARE(*none, QList<quint32>());
+
+        std::optional<QString> moved;
+        session.move("INBOX", {uids->first()}, "Archive", [&](const QString& error) { moved = error; });
+        QVERIFY(QTest::qWaitFor([&] { return moved.has_value(); }, 30'000));
+        QCOMPARE(*moved, QString());
+        QCOMPARE(storedFiles(m_server.maildir(QStringLiteral("Archive"))).size(), 1);
+
+        std::optional<QByteArray> read;
+        session.fetch("INBOX", uids->last(), [&](const QByteArray& message, const QString& error) {
+            QCOMPARE(error, QString());
+            read = message;
+        });
+        QVERIFY(QTest::qWaitFor([&] { return read.has_value(); }, 30'000));
+        QVERIFY2(read->endsWith(messages.last()), read->constData());
+        for (const QString& file : storedFiles(m_server.maildir(QString())))
+            QVERIFY2(!file.section(QLatin1Char(':'), -1).contains(QLatin1Char('S')),
+                     qPrintable(file + " was marked read"));
     }
 
     void destroyingASessionDropsItsAnswers()
