@@ -257,13 +257,14 @@ QByteArray quotedName(const QByteArray& name)
 
 } // namespace
 
-void ImapSession::searchSince(const QByteArray& folderName, QDate day, UidsDone done)
+void ImapSession::searchSince(const QByteArray& folderName, QDate day, UidsDone done, const QByteArray& alsoMatching)
 {
     // RFC 3501's date, with English month names whatever the locale.
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QByteArray command = "UID SEARCH SINCE " + QByteArray::number(day.day()) + '-' + months[day.month() - 1] +
-                               '-' + QByteArray::number(day.year());
+                               '-' + QByteArray::number(day.year()) +
+                               (alsoMatching.isEmpty() ? QByteArray() : ' ' + alsoMatching);
     m_worker->run([worker = m_worker.get(), self = this, folderName, command, done = std::move(done)] {
         QByteArray answer;
         const QString error = worker->perform(folderName, command.constData(), nullptr, &answer);

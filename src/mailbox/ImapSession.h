@@ -45,8 +45,9 @@ public:
 
     using UidsDone = std::function<void(const QList<quint32>& uids, const QString& error)>;
     using MessageDone = std::function<void(const QByteArray& message, const QString& error)>;
-    /// The UIDs of the folder's messages that arrived on or after the day (UID SEARCH SINCE).
-    void searchSince(const QByteArray& folderName, QDate day, UidsDone done);
+    /// The UIDs of the folder's messages that arrived on or after the day (UID SEARCH SINCE), and
+    /// that also meet the further search keys, when given (written by the caller, never from outside).
+    void searchSince(const QByteArray& folderName, QDate day, UidsDone done, const QByteArray& alsoMatching = {});
     /// One message's bytes; an unread message stays unread.
     void fetch(const QByteArray& folderName, quint32 uid, MessageDone done);
     /// Moves messages to another folder (UID MOVE), the only change made to a mailbox besides
