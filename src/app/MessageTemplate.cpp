@@ -83,15 +83,15 @@ QString MessageTemplate::save(const QString& path) const
     QJsonArray imageArray;
     for (const Image& image : images)
         imageArray.append(QJsonObject{{kName, image.name}, {kPng, QString::fromLatin1(image.png.toBase64())}});
-    const QJsonObject object{{kFormat, kFormatName},
-                             {kVersionKey, kVersion},
-                             {kSubject, subject},
-                             {kHtml, html},
-                             {kImages, imageArray},
-                             {kContentType, contentType == ContentType::PlainText ? QStringLiteral("plain")
-                                                                                  : QStringLiteral("html")},
-                             {kAttachments, QJsonArray::fromStringList(attachments)},
-                             {kPage, pageAddress}};
+    const QJsonObject object{
+        {kFormat, kFormatName},
+        {kVersionKey, kVersion},
+        {kSubject, subject},
+        {kHtml, html},
+        {kImages, imageArray},
+        {kContentType, contentType == ContentType::PlainText ? QStringLiteral("plain") : QStringLiteral("html")},
+        {kAttachments, QJsonArray::fromStringList(attachments)},
+        {kPage, pageAddress}};
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
@@ -130,7 +130,8 @@ MessageTemplate::Loaded MessageTemplate::load(const QString& path)
     const std::optional<QString> html = text(kHtml);
     const std::optional<QString> page = text(kPage);
     const std::optional<QString> type = text(kContentType);
-    const bool typeKnown = type && (type->isEmpty() || *type == QLatin1String("html") || *type == QLatin1String("plain"));
+    const bool typeKnown =
+        type && (type->isEmpty() || *type == QLatin1String("html") || *type == QLatin1String("plain"));
     if (!subject || !html || !page || !typeKnown)
         return {std::nullopt, tr("It is not a Vemko template, or it is damaged.")};
     message.subject = *subject;

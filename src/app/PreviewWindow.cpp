@@ -70,8 +70,8 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     });
     m_recipientList = new QListWidget(this);
     m_recipientList->setAccessibleName(tr("Recipients"));
-    m_recipientList->setToolTip(tr("Tick up to %1 recipients to send each of their messages to yourself as a test")
-                                    .arg(kMaxTicked));
+    m_recipientList->setToolTip(
+        tr("Tick up to %1 recipients to send each of their messages to yourself as a test").arg(kMaxTicked));
     m_recipientList->setUniformItemSizes(true); // a queue may hold many thousands
     connect(m_recipientList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row != m_index)
@@ -191,10 +191,10 @@ void PreviewWindow::fillRecipientList()
         int tickedCount = 0;
         for (const Recipient& recipient : m_recipients) {
             // Names and addresses come from a list: shown as written, never as markup.
-            auto* item = new QListWidgetItem(
-                recipient.name.isEmpty() ? recipient.address
-                                         : QStringLiteral("%1 <%2>").arg(recipient.name, recipient.address),
-                m_recipientList);
+            auto* item = new QListWidgetItem(recipient.name.isEmpty()
+                                                 ? recipient.address
+                                                 : QStringLiteral("%1 <%2>").arg(recipient.name, recipient.address),
+                                             m_recipientList);
             item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
             item->setData(Qt::UserRole, recipient.address);
             item->setData(Qt::UserRole + 1, recipient.name);

@@ -1041,8 +1041,7 @@ bool VemkoController::saveTemplate(const QString& path)
     message.attachments = m_attachments->getAttachments();
     message.pageAddress = m_mainWindow->webPageAddress();
     if (const QString error = message.save(path); !error.isEmpty()) {
-        doAlert(tr("The template could not be saved."),
-                tr("%1: %2").arg(QDir::toNativeSeparators(path), error));
+        doAlert(tr("The template could not be saved."), tr("%1: %2").arg(QDir::toNativeSeparators(path), error));
         return false;
     }
     rememberTemplate(path);
@@ -1054,9 +1053,8 @@ void VemkoController::chooseTemplateToOpen()
 {
     const QStringList recent = m_defaults->recentTemplates();
     const QString start = recent.isEmpty() ? QDir::homePath() : QFileInfo(recent.first()).absolutePath();
-    const QString path =
-        QFileDialog::getOpenFileName(m_mainWindow.get(), tr("New from Template"), start,
-                                     tr("Vemko templates (%1);;All files (*)").arg(kTemplateFilter));
+    const QString path = QFileDialog::getOpenFileName(m_mainWindow.get(), tr("New from Template"), start,
+                                                      tr("Vemko templates (%1);;All files (*)").arg(kTemplateFilter));
     if (!path.isEmpty())
         openTemplate(path);
 }
@@ -1066,7 +1064,8 @@ void VemkoController::openTemplate(const QString& path)
     // Read before asking: a file that cannot be used must not cost the message in the window.
     const MessageTemplate::Loaded loaded = MessageTemplate::load(path);
     if (!loaded.message) {
-        doAlert(tr("The template could not be opened."), tr("%1: %2").arg(QDir::toNativeSeparators(path), loaded.error));
+        doAlert(tr("The template could not be opened."),
+                tr("%1: %2").arg(QDir::toNativeSeparators(path), loaded.error));
         return;
     }
     if (messageIsEmpty()) {
@@ -1170,9 +1169,9 @@ void VemkoController::exportMessages()
                     });
             } else if (answer == ToMbox) {
                 // The dialog asks before it lets an existing file be chosen.
-                const QString path = QFileDialog::getSaveFileName(m_mainWindow.get(), tr("Export Messages to an mbox File"),
-                                                                  QDir::homePath() + QStringLiteral("/messages.mbox"),
-                                                                  tr("mbox files (*.mbox);;All files (*)"));
+                const QString path = QFileDialog::getSaveFileName(
+                    m_mainWindow.get(), tr("Export Messages to an mbox File"),
+                    QDir::homePath() + QStringLiteral("/messages.mbox"), tr("mbox files (*.mbox);;All files (*)"));
                 if (!path.isEmpty())
                     exportMessagesTo({ExportTarget::Kind::Mbox, path, true});
             }
@@ -1198,8 +1197,8 @@ bool VemkoController::exportMessagesTo(const ExportTarget& target)
     // As the preview does: the page as last fetched; the export itself fetches nothing.
     mailing.page = m_run->lastPage();
     m_export = new MailingExport(std::move(mailing), recipients, target, this);
-    auto* progress = new QProgressDialog(tr("Exporting the messages…"), tr("Cancel"), 0, m_export->total(),
-                                         m_mainWindow.get());
+    auto* progress =
+        new QProgressDialog(tr("Exporting the messages…"), tr("Cancel"), 0, m_export->total(), m_mainWindow.get());
     progress->setWindowTitle(tr("Export Messages"));
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(500);

@@ -19,8 +19,8 @@ QString safeName(const QString& address)
 {
     QString name;
     for (const QChar c : address.trimmed().toLower()) {
-        const bool kept = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' ||
-                          c == u'_' || c == u'@' || c == u'+';
+        const bool kept = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' || c == u'-' || c == u'_' ||
+                          c == u'@' || c == u'+';
         name.append(kept ? c : u'_');
     }
     // A name of dots alone, or one that begins with a dot, would be hidden or mean a folder.
@@ -46,8 +46,7 @@ struct MailingExport::Private
     std::unique_ptr<QSaveFile> mbox;
 };
 
-MailingExport::MailingExport(Mailing mailing, QList<MailingRecipient> recipients, ExportTarget target,
-                             QObject* parent)
+MailingExport::MailingExport(Mailing mailing, QList<MailingRecipient> recipients, ExportTarget target, QObject* parent)
     : QObject(parent)
     , d(std::make_unique<Private>())
 {
@@ -163,8 +162,8 @@ bool MailingExport::exportNext()
     if (d->target.kind == ExportTarget::Kind::Mbox && !d->mbox) {
         d->mbox = std::make_unique<QSaveFile>(d->target.path);
         if (!d->mbox->open(QIODevice::WriteOnly)) {
-            d->result.error = tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(d->target.path),
-                                                                 d->mbox->errorString());
+            d->result.error =
+                tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(d->target.path), d->mbox->errorString());
             return false;
         }
     }
@@ -187,8 +186,8 @@ bool MailingExport::exportNext()
     if (d->target.kind == ExportTarget::Kind::Mbox) {
         const QByteArray entry = mboxEntry(message, d->mailing.from, QDateTime::currentDateTimeUtc());
         if (d->mbox->write(entry) != entry.size()) {
-            d->result.error = tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(d->target.path),
-                                                                 d->mbox->errorString());
+            d->result.error =
+                tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(d->target.path), d->mbox->errorString());
             return false;
         }
     } else {
@@ -199,8 +198,7 @@ bool MailingExport::exportNext()
         }
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() || !file.commit()) {
-            d->result.error =
-                tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+            d->result.error = tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
             return false;
         }
     }

@@ -46,8 +46,7 @@ class MailingExport : public QObject
     Q_OBJECT
 
 public:
-    MailingExport(Mailing mailing, QList<MailingRecipient> recipients, ExportTarget target,
-                  QObject* parent = nullptr);
+    MailingExport(Mailing mailing, QList<MailingRecipient> recipients, ExportTarget target, QObject* parent = nullptr);
     ~MailingExport() override;
 
     /// The file names of the people's messages in a folder, in order: a number, then the address
