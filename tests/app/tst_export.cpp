@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -255,6 +256,15 @@ private Q_SLOTS:
         m_controller->mainWindow()->message()->append(QStringLiteral("PS"));
         preview->refresh();
         QCOMPARE(preview->tickedRecipients().size(), 2);
+
+        const QString shots =
+            qEnvironmentVariable("VEMKO_BINARY_DIR", QDir::currentPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(shots);
+        preview->grab().save(shots + QStringLiteral("/preview-ticked.png"));
+        auto* file = m_controller->mainWindow()->findChild<QMenu*>(QStringLiteral("fileMenu"));
+        file->popup({0, 0});
+        file->grab().save(shots + QStringLiteral("/file-menu.png"));
+        file->hide();
 
         preview->testButton()->click();
         QTRY_COMPARE(FakeDelivery::sent.size(), 2);
