@@ -362,6 +362,17 @@
         </message>
     </context>
     <context>
+        <name>MailingExport</name>
+        <message>
+            <source>%1 cannot be written: %2</source>
+            <translation>%1 kann nicht geschrieben werden: %2</translation>
+        </message>
+        <message>
+            <source>%1 is there already and was not replaced.</source>
+            <translation>%1 gibt es schon; die Datei wurde nicht ersetzt.</translation>
+        </message>
+    </context>
+    <context>
         <name>MainWindow</name>
         <message>
             <source>Vemko</source>
@@ -480,6 +491,10 @@
             <translation>&amp;Letzte Listen</translation>
         </message>
         <message>
+            <source>&amp;Recent Templates</source>
+            <translation>Letzte &amp;Vorlagen</translation>
+        </message>
+        <message>
             <source>&amp;Edit</source>
             <translation>&amp;Bearbeiten</translation>
         </message>
@@ -502,6 +517,30 @@
         <message>
             <source>Ctrl+N</source>
             <translation>Ctrl+N</translation>
+        </message>
+        <message>
+            <source>New from Tem&amp;plate…</source>
+            <translation>Neu aus Vo&amp;rlage…</translation>
+        </message>
+        <message>
+            <source>Start a new message from a template file: its subject, text, images, format, attachments and web page</source>
+            <translation>Eine neue Nachricht aus einer Vorlagendatei beginnen: Betreff, Text, Bilder, Format, Anhänge und Webseite</translation>
+        </message>
+        <message>
+            <source>Sa&amp;ve as Template…</source>
+            <translation>Als Vorlage spei&amp;chern…</translation>
+        </message>
+        <message>
+            <source>Keep this message in a file to start other messages from</source>
+            <translation>Diese Nachricht in einer Datei aufbewahren, um weitere Nachrichten daraus zu beginnen</translation>
+        </message>
+        <message>
+            <source>E&amp;xport Messages…</source>
+            <translation>Nachrichten e&amp;xportieren…</translation>
+        </message>
+        <message>
+            <source>Write the message each recipient would get into files (one .eml file each, or one mbox file) without sending anything</source>
+            <translation>Die Nachricht, die jeder Empfänger bekäme, in Dateien schreiben (je eine .eml-Datei oder eine mbox-Datei), ohne etwas zu senden</translation>
         </message>
         <message>
             <source>&amp;Send</source>
@@ -745,6 +784,21 @@
         <message>
             <source>%1 images without a web address are not shown.</source>
             <translation>%1 Bilder ohne Webadresse werden nicht angezeigt.</translation>
+        </message>
+    </context>
+    <context>
+        <name>MessageTemplate</name>
+        <message>
+            <source>It is not a Vemko template, or it is damaged.</source>
+            <translation>Sie ist keine Vemko-Vorlage oder ist beschädigt.</translation>
+        </message>
+        <message>
+            <source>It was written by a newer version of Vemko (template version %1; this version reads up to %2).</source>
+            <translation>Sie wurde von einer neueren Vemko-Version geschrieben (Vorlagenversion %1; diese Version liest bis %2).</translation>
+        </message>
+        <message>
+            <source>An image in it is damaged.</source>
+            <translation>Ein Bild darin ist beschädigt.</translation>
         </message>
     </context>
     <context>
@@ -1239,6 +1293,14 @@
             <translation>Die Nachricht dieses Empfängers an Ihre eigene Adresse senden, mit „[Test]“ vor dem Betreff</translation>
         </message>
         <message>
+            <source>Recipients</source>
+            <translation>Empfänger</translation>
+        </message>
+        <message>
+            <source>Tick up to %1 recipients to send each of their messages to yourself as a test</source>
+            <translation>Kreuzen Sie bis zu %1 Empfänger an, um sich jede ihrer Nachrichten als Test zu senden</translation>
+        </message>
+        <message>
             <source>From</source>
             <translation>Von</translation>
         </message>
@@ -1277,6 +1339,18 @@
         <message>
             <source>Attachments</source>
             <translation>Anhänge</translation>
+        </message>
+        <message>
+            <source>At most %1 messages can be sent as tests at once.</source>
+            <translation>Höchstens %1 Nachrichten können auf einmal als Test gesendet werden.</translation>
+        </message>
+        <message>
+            <source>%1 of %2 ticked for a test</source>
+            <translation>%1 von %2 für einen Test angekreuzt</translation>
+        </message>
+        <message>
+            <source>Send the Ticked Messages to &amp;Me</source>
+            <translation>Die angekreuzten Nachrichten an &amp;mich senden</translation>
         </message>
         <message>
             <source>Recipient %1 of %2</source>
@@ -2414,6 +2488,142 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>The subject, the text, the web page and the attachments are removed.</source>
             <translation>Betreff, Text, Webseite und Anhänge werden entfernt.</translation>
+        </message>
+        <message>
+            <source>Save as Template</source>
+            <translation>Als Vorlage speichern</translation>
+        </message>
+        <message>
+            <source>Vemko templates (%1)</source>
+            <translation>Vemko-Vorlagen (%1)</translation>
+        </message>
+        <message>
+            <source>The template could not be saved.</source>
+            <translation>Die Vorlage konnte nicht gespeichert werden.</translation>
+        </message>
+        <message>
+            <source>%1: %2</source>
+            <translation>%1: %2</translation>
+        </message>
+        <message>
+            <source>The message was saved as the template %1.</source>
+            <translation>Die Nachricht wurde als Vorlage %1 gespeichert.</translation>
+        </message>
+        <message>
+            <source>New from Template</source>
+            <translation>Neu aus Vorlage</translation>
+        </message>
+        <message>
+            <source>Vemko templates (%1);;All files (*)</source>
+            <translation>Vemko-Vorlagen (%1);;Alle Dateien (*)</translation>
+        </message>
+        <message>
+            <source>The template could not be opened.</source>
+            <translation>Die Vorlage konnte nicht geöffnet werden.</translation>
+        </message>
+        <message>
+            <source>Replace this message with the template?</source>
+            <translation>Diese Nachricht durch die Vorlage ersetzen?</translation>
+        </message>
+        <message>
+            <source>The subject, the text, the web page and the attachments are replaced by the template's.</source>
+            <translation>Betreff, Text, Webseite und Anhänge werden durch die der Vorlage ersetzt.</translation>
+        </message>
+        <message>
+            <source>Replace</source>
+            <translation>Ersetzen</translation>
+        </message>
+        <message>
+            <source>A new message from the template %1.</source>
+            <translation>Eine neue Nachricht aus der Vorlage %1.</translation>
+        </message>
+        <message>
+            <source>Export the message for 1 person?</source>
+            <translation>Die Nachricht für 1 Person exportieren?</translation>
+        </message>
+        <message>
+            <source>Export the messages for %1 people?</source>
+            <translation>Die Nachrichten für %1 Personen exportieren?</translation>
+        </message>
+        <message>
+            <source>Each message is written as Send would compose it, and nothing is sent. A folder gets one .eml file a person; an mbox file holds them all.</source>
+            <translation>Jede Nachricht wird so geschrieben, wie Senden sie zusammenstellen würde, und nichts wird gesendet. Ein Ordner erhält eine .eml-Datei je Person; eine mbox-Datei enthält sie alle.</translation>
+        </message>
+        <message>
+            <source>To a Folder…</source>
+            <translation>In einen Ordner…</translation>
+        </message>
+        <message>
+            <source>To an mbox File…</source>
+            <translation>In eine mbox-Datei…</translation>
+        </message>
+        <message>
+            <source>Export Messages to a Folder</source>
+            <translation>Nachrichten in einen Ordner exportieren</translation>
+        </message>
+        <message>
+            <source>Replace 1 file in %1?</source>
+            <translation>1 Datei in %1 ersetzen?</translation>
+        </message>
+        <message>
+            <source>Replace %1 files in %2?</source>
+            <translation>%1 Dateien in %2 ersetzen?</translation>
+        </message>
+        <message>
+            <source>Files of an earlier export have the names these messages take.</source>
+            <translation>Dateien eines früheren Exports tragen die Namen, die diese Nachrichten bekommen.</translation>
+        </message>
+        <message>
+            <source>Export Messages to an mbox File</source>
+            <translation>Nachrichten in eine mbox-Datei exportieren</translation>
+        </message>
+        <message>
+            <source>mbox files (*.mbox);;All files (*)</source>
+            <translation>mbox-Dateien (*.mbox);;Alle Dateien (*)</translation>
+        </message>
+        <message>
+            <source>Nobody is left in the queue to export a message for.</source>
+            <translation>In der Warteschlange ist niemand mehr, für den eine Nachricht exportiert werden könnte.</translation>
+        </message>
+        <message>
+            <source>Exporting the messages…</source>
+            <translation>Die Nachrichten werden exportiert…</translation>
+        </message>
+        <message>
+            <source>Export Messages</source>
+            <translation>Nachrichten exportieren</translation>
+        </message>
+        <message>
+            <source>Exporting message %1 of %2…</source>
+            <translation>Nachricht %1 von %2 wird exportiert…</translation>
+        </message>
+        <message>
+            <source>Exporting %1 messages to %2…</source>
+            <translation>%1 Nachrichten werden nach %2 exportiert…</translation>
+        </message>
+        <message>
+            <source>Not exported for %1: %2</source>
+            <translation>Nicht exportiert für %1: %2</translation>
+        </message>
+        <message>
+            <source>The export stopped: %1</source>
+            <translation>Der Export wurde abgebrochen: %1</translation>
+        </message>
+        <message>
+            <source>The export was cancelled; no mbox file was written.</source>
+            <translation>Der Export wurde abgebrochen; es wurde keine mbox-Datei geschrieben.</translation>
+        </message>
+        <message>
+            <source>The export was cancelled after %1 messages.</source>
+            <translation>Der Export wurde nach %1 Nachrichten abgebrochen.</translation>
+        </message>
+        <message>
+            <source>%1 messages exported to %2; nothing was sent.</source>
+            <translation>%1 Nachrichten nach %2 exportiert; nichts wurde gesendet.</translation>
+        </message>
+        <message>
+            <source>%1 people were left out (see the log).</source>
+            <translation>%1 Personen wurden ausgelassen (siehe Protokoll).</translation>
         </message>
         <message>
             <source>Select the group in the Contacts window.</source>

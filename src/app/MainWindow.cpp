@@ -28,10 +28,13 @@ using Command = MainWindow::Command;
 /// The menu item of each command.
 constexpr std::pair<Command, QAction * Ui::MainWindow::*> kCommandActions[] = {
     {Command::NewMessage, &Ui::MainWindow::actionNewMessage},
+    {Command::NewFromTemplate, &Ui::MainWindow::actionNewFromTemplate},
+    {Command::SaveTemplate, &Ui::MainWindow::actionSaveTemplate},
     {Command::OpenRecipientList, &Ui::MainWindow::actionOpenRecipientList},
     {Command::Send, &Ui::MainWindow::actionSend},
     {Command::TestEmail, &Ui::MainWindow::actionTestEmail},
     {Command::TestToMe, &Ui::MainWindow::actionTestToMe},
+    {Command::ExportMessages, &Ui::MainWindow::actionExportMessages},
     {Command::WebPage, &Ui::MainWindow::actionWebPage},
     {Command::AddFiles, &Ui::MainWindow::actionAddFiles},
     {Command::Quit, &Ui::MainWindow::actionQuit},
@@ -102,16 +105,25 @@ void MainWindow::connectCommands()
 
 void MainWindow::setRecentLists(const QStringList& paths)
 {
-    QMenu* menu = m_ui->recentListsMenu;
+    fillRecentMenu(m_ui->recentListsMenu, paths, &MainWindow::recentListChosen);
+}
+
+void MainWindow::setRecentTemplates(const QStringList& paths)
+{
+    fillRecentMenu(m_ui->recentTemplatesMenu, paths, &MainWindow::recentTemplateChosen);
+}
+
+void MainWindow::fillRecentMenu(QMenu* menu, const QStringList& paths, void (MainWindow::*chosen)(const QString&))
+{
     menu->clear();
     for (const QString& path : paths) {
-        // The mnemonics 1 to 9 reach the lists without the mouse, the same in every language.
+        // The mnemonics 1 to 9 reach the files without the mouse, the same in every language.
         QAction* action =
             menu->addAction(QStringLiteral("&%1 %2")
                                 .arg(menu->actions().size() + 1)
                                 .arg(QDir::toNativeSeparators(path).replace(QLatin1Char('&'), QLatin1String("&&"))));
         action->setEnabled(QFileInfo::exists(path));
-        connect(action, &QAction::triggered, this, [this, path] { Q_EMIT recentListChosen(path); });
+        connect(action, &QAction::triggered, this, [this, path, chosen] { Q_EMIT(this->*chosen)(path); });
     }
     menu->setEnabled(!paths.isEmpty());
 }

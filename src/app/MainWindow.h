@@ -11,6 +11,7 @@ class LogPanel;
 class ProgressBarIndicator;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTextEdit;
@@ -29,10 +30,13 @@ public:
     enum class Command
     {
         NewMessage,
+        NewFromTemplate,
+        SaveTemplate,
         OpenRecipientList,
         Send, ///< also Stop, while a run is under way
         TestEmail,
         TestToMe,
+        ExportMessages,
         WebPage,
         AddFiles,
         Quit,
@@ -58,6 +62,8 @@ public:
     /// Fills File ▸ Recent Lists, newest first; a path that no longer exists stays, disabled, as the
     /// list may be on a disk not mounted now.
     void setRecentLists(const QStringList& paths);
+    /// Fills File ▸ Recent Templates the same way.
+    void setRecentTemplates(const QStringList& paths);
 
     // The message as it is written. Setting a field by code is no edit of the user's.
     QString recipientAddress() const;
@@ -117,6 +123,8 @@ Q_SIGNALS:
     void commandTriggered(MainWindow::Command command);
     /// A list was chosen in File ▸ Recent Lists.
     void recentListChosen(const QString& path);
+    /// A template was chosen in File ▸ Recent Templates.
+    void recentTemplateChosen(const QString& path);
     /// The address or the name changed, by code or by the user.
     void recipientChanged();
     /// The user edited the address or the name.
@@ -133,6 +141,7 @@ private:
     void elideStatus();
     void connectEditMenu();
     void setUpFields();
+    void fillRecentMenu(QMenu* menu, const QStringList& paths, void (MainWindow::*chosen)(const QString&));
 
     QScopedPointer<Ui::MainWindow> m_ui;
     std::unique_ptr<ProgressBarIndicator> m_progress;

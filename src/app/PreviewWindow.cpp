@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -46,7 +48,7 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     , m_debounce(new QTimer(this))
 {
     setWindowTitle(tr("Preview"));
-    resize(680, 620);
+    resize(880, 620);
     m_debounce->setSingleShot(true);
     m_debounce->setInterval(300);
     connect(m_debounce, &QTimer::timeout, this, &PreviewWindow::refresh);
@@ -61,9 +63,24 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     connect(m_previous, &QPushButton::clicked, this, [this] { showRecipient(m_index - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { showRecipient(m_index + 1); });
     connect(m_test, &QPushButton::clicked, this, [this] {
-        if (const std::optional<Recipient> recipient = currentRecipient())
+        if (const QList<Recipient> ticked = tickedRecipients(); !ticked.isEmpty())
+            Q_EMIT testsRequested(ticked);
+        else if (const std::optional<Recipient> recipient = currentRecipient())
             Q_EMIT testRequested(*recipient);
     });
+    m_recipientList = new QListWidget(this);
+    m_recipientList->setAccessibleName(tr("Recipients"));
+    m_recipientList->setToolTip(
+        tr("Tick up to %1 recipients to send each of their messages to yourself as a test").arg(kMaxTicked));
+    m_recipientList->setUniformItemSizes(true); // a queue may hold many thousands
+    connect(m_recipientList, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row != m_index)
+            showRecipient(row);
+    });
+    connect(m_recipientList, &QListWidget::itemChanged, this, &PreviewWindow::onTickChanged);
+    m_tickNote = new QLabel(this);
+    m_tickNote->setTextFormat(Qt::PlainText);
+    m_tickNote->setWordWrap(true);
     auto* steps = new QHBoxLayout;
     steps->addWidget(m_previous);
     steps->addWidget(m_position);
@@ -101,15 +118,30 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     m_size->setTextFormat(Qt::PlainText);
     m_size->setWordWrap(true);
 
+    auto* message = new QWidget(this);
+    auto* messageLayout = new QVBoxLayout(message);
+    messageLayout->setContentsMargins(0, 0, 0, 0);
+    messageLayout->addWidget(m_problem);
+    messageLayout->addLayout(headers);
+    messageLayout->addWidget(m_imagesNotice);
+    messageLayout->addWidget(m_tabs, 1);
+    messageLayout->addWidget(m_page);
+    messageLayout->addWidget(m_attachments);
+    messageLayout->addWidget(m_size);
+    auto* people = new QWidget(this);
+    auto* peopleLayout = new QVBoxLayout(people);
+    peopleLayout->setContentsMargins(0, 0, 0, 0);
+    peopleLayout->addWidget(m_recipientList, 1);
+    peopleLayout->addWidget(m_tickNote);
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(people);
+    splitter->addWidget(message);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({220, 640});
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(steps);
-    layout->addWidget(m_problem);
-    layout->addLayout(headers);
-    layout->addWidget(m_imagesNotice);
-    layout->addWidget(m_tabs, 1);
-    layout->addWidget(m_page);
-    layout->addWidget(m_attachments);
-    layout->addWidget(m_size);
+    layout->addWidget(splitter, 1);
     installCloseShortcuts(this);
     setGuideSection(this, "preview");
 }
@@ -131,6 +163,68 @@ std::optional<PreviewWindow::Recipient> PreviewWindow::currentRecipient() const
     if (m_index < 0 || m_index >= m_recipients.size())
         return std::nullopt;
     return m_recipients.at(m_index);
+}
+
+QList<PreviewWindow::Recipient> PreviewWindow::tickedRecipients() const
+{
+    QList<Recipient> ticked;
+    for (int row = 0; row < m_recipientList->count() && row < m_recipients.size(); ++row)
+        if (m_recipientList->item(row)->checkState() == Qt::Checked)
+            ticked.append(m_recipients.at(row));
+    return ticked;
+}
+
+void PreviewWindow::fillRecipientList()
+{
+    // Rebuilt only when the people changed, so that typing in the message keeps the ticks and the
+    // place in a long list.
+    bool same = m_recipientList->count() == m_recipients.size();
+    for (int row = 0; same && row < m_recipients.size(); ++row)
+        same = m_recipientList->item(row)->data(Qt::UserRole).toString() == m_recipients.at(row).address &&
+               m_recipientList->item(row)->data(Qt::UserRole + 1).toString() == m_recipients.at(row).name;
+    if (!same) {
+        QSet<QString> ticked;
+        for (const Recipient& recipient : tickedRecipients())
+            ticked.insert(recipient.address);
+        const QSignalBlocker blocker(m_recipientList);
+        m_recipientList->clear();
+        int tickedCount = 0;
+        for (const Recipient& recipient : m_recipients) {
+            // Names and addresses come from a list: shown as written, never as markup.
+            auto* item = new QListWidgetItem(recipient.name.isEmpty()
+                                                 ? recipient.address
+                                                 : QStringLiteral("%1 <%2>").arg(recipient.name, recipient.address),
+                                             m_recipientList);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setData(Qt::UserRole, recipient.address);
+            item->setData(Qt::UserRole + 1, recipient.name);
+            const bool tick = tickedCount < kMaxTicked && ticked.contains(recipient.address);
+            tickedCount += tick ? 1 : 0;
+            item->setCheckState(tick ? Qt::Checked : Qt::Unchecked);
+        }
+    }
+    const QSignalBlocker blocker(m_recipientList);
+    m_recipientList->setCurrentRow(m_recipients.isEmpty() ? -1 : m_index);
+    showTicks();
+}
+
+void PreviewWindow::onTickChanged(QListWidgetItem* item)
+{
+    const qsizetype ticked = tickedRecipients().size();
+    if (item->checkState() == Qt::Checked && ticked > kMaxTicked) {
+        const QSignalBlocker blocker(m_recipientList);
+        item->setCheckState(Qt::Unchecked);
+        m_tickNote->setText(tr("At most %1 messages can be sent as tests at once.").arg(kMaxTicked));
+        return;
+    }
+    showTicks();
+}
+
+void PreviewWindow::showTicks()
+{
+    const qsizetype ticked = tickedRecipients().size();
+    m_tickNote->setText(ticked == 0 ? QString() : tr("%1 of %2 ticked for a test").arg(ticked).arg(kMaxTicked));
+    m_test->setText(ticked == 0 ? tr("Send This Message to &Me") : tr("Send the Ticked Messages to &Me"));
 }
 
 void PreviewWindow::showRecipient(int index)
@@ -170,6 +264,7 @@ void PreviewWindow::refresh()
     m_next->setEnabled(m_index + 1 < count);
     m_test->setEnabled(count > 0);
     m_position->setText(count == 0 ? QString() : tr("Recipient %1 of %2").arg(m_index + 1).arg(count));
+    fillRecipientList();
     const std::optional<Recipient> recipient = currentRecipient();
     if (!recipient) {
         clearMessage(tr("Nobody to preview: everyone in the queue has been mailed already."));

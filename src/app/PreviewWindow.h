@@ -9,6 +9,7 @@
 class MessageBrowser;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -62,10 +63,18 @@ public:
     QPushButton* previousButton() const { return m_previous; }
     QPushButton* nextButton() const { return m_next; }
     QPushButton* testButton() const { return m_test; }
+    /// Whom a Send would mail, one row each; a ticked row is sent by Send This Message to Me.
+    QListWidget* recipientList() const { return m_recipientList; }
+    /// The recipients ticked in the list, in the queue's order.
+    QList<Recipient> tickedRecipients() const;
+    /// The most rows that can be ticked: a test is for a look at a few versions, not a second run.
+    static constexpr int kMaxTicked = 10;
 
 Q_SIGNALS:
     /// Send This Message to Me, for the recipient shown.
     void testRequested(const RunController::Recipient& recipient);
+    /// Send This Message to Me, for the ticked recipients.
+    void testsRequested(const QList<RunController::Recipient>& recipients);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,6 +82,9 @@ protected:
 private:
     void clearMessage(const QString& problem);
     void showImagesNotice();
+    void fillRecipientList();
+    void onTickChanged(QListWidgetItem* item);
+    void showTicks();
 
     Source m_source;
     QTimer* m_debounce;
@@ -80,6 +92,8 @@ private:
     int m_index = 0;
     QByteArray m_composed;
 
+    QListWidget* m_recipientList;
+    QLabel* m_tickNote;
     QLabel* m_position;
     QPushButton* m_previous;
     QPushButton* m_next;

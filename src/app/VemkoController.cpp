@@ -14,6 +14,7 @@
 #include "LogPanel.h"
 #include "MailtoUrl.h"
 #include "MainWindow.h"
+#include "MessageTemplate.h"
 #include "PageLoader.h"
 #include "Preferences.h"
 #include "PreferencesWindow.h"
@@ -36,6 +37,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 #include <QTextEdit>
@@ -132,6 +134,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     // The list last used is read at once, off this thread, so that Send knows its columns as tags
     // before the Contacts window is ever opened. A default folder never made is no list to read.
     m_mainWindow->setRecentLists(m_defaults->recentRecipientLists());
+    m_mainWindow->setRecentTemplates(m_defaults->recentTemplates());
     const QString book = m_defaults->addressBookPath();
     if (QFileInfo::exists(book.startsWith(QLatin1String("~/")) ? QDir::homePath() + book.mid(1) : book))
         m_contactsWindow->setSource(book);
@@ -191,6 +194,7 @@ void VemkoController::connectCommands()
     // Preferences is read.
     connect(m_contactsWindow.get(), &ContactsWindow::sourceOpened, this, &VemkoController::openRecipientList);
     connect(m_mainWindow.get(), &MainWindow::recentListChosen, this, &VemkoController::openRecipientList);
+    connect(m_mainWindow.get(), &MainWindow::recentTemplateChosen, this, &VemkoController::openTemplate);
     connect(m_preferencesWindow.get(), &PreferencesWindow::addressBookChanged, this, [this] {
         if (m_contactsWindow->isLoaded() || m_contactsWindow->isVisible())
             reloadAddressBook();
@@ -205,6 +209,12 @@ void VemkoController::carryOut(MainWindow::Command command)
     switch (command) {
     case Command::NewMessage:
         return newMessage();
+    case Command::NewFromTemplate:
+        return chooseTemplateToOpen();
+    case Command::SaveTemplate:
+        return chooseTemplateToSave();
+    case Command::ExportMessages:
+        return exportMessages();
     case Command::Send:
         return send(SendOrigin::User);
     case Command::TestEmail:
@@ -252,6 +262,11 @@ void VemkoController::setUpSecondaryWindows()
                               [this] { return webPageAddress(); }});
     connect(m_previewWindow.get(), &PreviewWindow::testRequested, this,
             [this](const RunController::Recipient& recipient) { sendTestOf(recipient); });
+    connect(m_previewWindow.get(), &PreviewWindow::testsRequested, this,
+            [this](const QList<RunController::Recipient>& recipients) {
+                for (const RunController::Recipient& recipient : recipients)
+                    sendTestOf(recipient);
+            });
     connect(m_attachmentsWindow.get(), &AttachmentsWindow::summaryChanged, m_mainWindow.get(),
             &MainWindow::setAttachmentsSummary);
     for (QWidget* window : std::initializer_list<QWidget*>{m_contactsWindow.get(), m_attachmentsWindow.get(),
@@ -297,18 +312,21 @@ void VemkoController::setUpFields()
     // Only the user's own edits reach onRecipientEdited; the code's changes do not.
     connect(m_mainWindow.get(), &MainWindow::recipientEdited, this, &VemkoController::onRecipientEdited);
 
-    // Plain-text messages carry no formatting: the bar that makes it rests.
-    const auto followFormat = [this] {
-        const bool html = m_defaults->getSelectedContentType() == ContentType::Html;
-        m_mainWindow->setFormatBarEnabled(
-            html, html ? QString() : tr("The message is sent as plain text (Preferences ▸ Message ▸ Format)."));
-    };
-    followFormat();
-    connect(m_preferencesWindow.get(), &PreferencesWindow::contentTypeChanged, this, followFormat);
+    followContentType();
+    connect(m_preferencesWindow.get(), &PreferencesWindow::contentTypeChanged, this,
+            &VemkoController::followContentType);
 
     installSetupPanel(m_mainWindow.get(), m_defaults, m_run.get());
     followRunState();
     statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Ready.")));
+}
+
+void VemkoController::followContentType()
+{
+    // Plain-text messages carry no formatting: the bar that makes it rests.
+    const bool html = m_defaults->getSelectedContentType() == ContentType::Html;
+    m_mainWindow->setFormatBarEnabled(
+        html, html ? QString() : tr("The message is sent as plain text (Preferences ▸ Message ▸ Format)."));
 }
 
 // ---- The run ----------------------------------------------------------------------------------
@@ -994,6 +1012,236 @@ void VemkoController::clearComposition()
     }
 }
 
+// ---- Templates and export -----------------------------------------------------------------------
+
+namespace {
+
+const QString kTemplateFilter = QStringLiteral("*.") + QLatin1String(MessageTemplate::kSuffix);
+
+} // namespace
+
+void VemkoController::chooseTemplateToSave()
+{
+    const QStringList recent = m_defaults->recentTemplates();
+    const QString start = recent.isEmpty() ? QDir::homePath() : QFileInfo(recent.first()).absolutePath();
+    QString path = QFileDialog::getSaveFileName(m_mainWindow.get(), tr("Save as Template"), start,
+                                                tr("Vemko templates (%1)").arg(kTemplateFilter));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + QLatin1String(MessageTemplate::kSuffix);
+    saveTemplate(path);
+}
+
+bool VemkoController::saveTemplate(const QString& path)
+{
+    MessageTemplate message = MessageTemplate::fromDocument(*m_mainWindow->message()->document());
+    message.subject = m_mainWindow->subject();
+    message.contentType = m_defaults->getSelectedContentType();
+    message.attachments = m_attachments->getAttachments();
+    message.pageAddress = m_mainWindow->webPageAddress();
+    if (const QString error = message.save(path); !error.isEmpty()) {
+        doAlert(tr("The template could not be saved."), tr("%1: %2").arg(QDir::toNativeSeparators(path), error));
+        return false;
+    }
+    rememberTemplate(path);
+    statusMsg(tr("The message was saved as the template %1.").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+void VemkoController::chooseTemplateToOpen()
+{
+    const QStringList recent = m_defaults->recentTemplates();
+    const QString start = recent.isEmpty() ? QDir::homePath() : QFileInfo(recent.first()).absolutePath();
+    const QString path = QFileDialog::getOpenFileName(m_mainWindow.get(), tr("New from Template"), start,
+                                                      tr("Vemko templates (%1);;All files (*)").arg(kTemplateFilter));
+    if (!path.isEmpty())
+        openTemplate(path);
+}
+
+void VemkoController::openTemplate(const QString& path)
+{
+    // Read before asking: a file that cannot be used must not cost the message in the window.
+    const MessageTemplate::Loaded loaded = MessageTemplate::load(path);
+    if (!loaded.message) {
+        doAlert(tr("The template could not be opened."),
+                tr("%1: %2").arg(QDir::toNativeSeparators(path), loaded.error));
+        return;
+    }
+    if (messageIsEmpty()) {
+        applyTemplate(*loaded.message, path);
+        return;
+    }
+    enum
+    {
+        Replace,
+        Keep
+    };
+    ask({tr("Replace this message with the template?"),
+         tr("The subject, the text, the web page and the attachments are replaced by the template's."),
+         {{tr("Replace"), Replace}, {tr("Cancel"), Keep}},
+         Keep},
+        [this, message = *loaded.message, path](int answer) {
+            if (answer == Replace)
+                applyTemplate(message, path);
+        });
+}
+
+void VemkoController::applyTemplate(const MessageTemplate& message, const QString& path)
+{
+    // The recipient and a queued group stay: a template is the message, not whom it goes to.
+    m_mainWindow->clearMessage();
+    m_mainWindow->setSubject(message.subject);
+    message.toDocument(*m_mainWindow->message()->document());
+    m_mainWindow->message()->document()->clearUndoRedoStacks();
+    m_mainWindow->setWebPageAddress(message.pageAddress);
+    m_attachments->setAttachments(message.attachments);
+    if (message.contentType != m_defaults->getSelectedContentType()) {
+        m_defaults->setValue(PreferenceKeys::selectedContentType, int(message.contentType));
+        if (m_preferencesWindow->isVisible())
+            m_preferencesWindow->load();
+        followContentType();
+    }
+    m_htmlCache.clear();
+    m_plainCache.reset();
+    rememberTemplate(path);
+    m_mainWindow->message()->setFocus();
+    statusMsg(tr("A new message from the template %1.").arg(QDir::toNativeSeparators(path)));
+}
+
+void VemkoController::rememberTemplate(const QString& path)
+{
+    constexpr qsizetype kShown = 8;
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    QStringList recent = m_defaults->recentTemplates();
+    recent.removeAll(absolute);
+    recent.prepend(absolute);
+    recent = recent.mid(0, kShown);
+    m_defaults->setValue(PreferenceKeys::recentTemplates, recent.join(QLatin1Char('\n')));
+    m_mainWindow->setRecentTemplates(recent);
+}
+
+void VemkoController::exportMessages()
+{
+    if (m_export)
+        return;
+    const qsizetype count = m_run->previewRecipients(fieldsRecipient()).size();
+    enum
+    {
+        ToFolder,
+        ToMbox,
+        Cancel
+    };
+    ask({count == 1 ? tr("Export the message for 1 person?")
+                    : tr("Export the messages for %1 people?").arg(QLocale().toString(count)),
+         tr("Each message is written as Send would compose it, and nothing is sent. A folder gets one .eml file "
+            "a person; an mbox file holds them all."),
+         {{tr("To a Folder…"), ToFolder}, {tr("To an mbox File…"), ToMbox}, {tr("Cancel"), Cancel}},
+         Cancel},
+        [this](int answer) {
+            if (answer == ToFolder) {
+                const QString folder =
+                    QFileDialog::getExistingDirectory(m_mainWindow.get(), tr("Export Messages to a Folder"));
+                if (folder.isEmpty())
+                    return;
+                const QStringList taken =
+                    MailingExport::existingFiles(folder, m_run->previewRecipients(fieldsRecipient()));
+                if (taken.isEmpty()) {
+                    exportMessagesTo({ExportTarget::Kind::Folder, folder, false});
+                    return;
+                }
+                enum
+                {
+                    ReplaceFiles,
+                    KeepFiles
+                };
+                ask({taken.size() == 1 ? tr("Replace 1 file in %1?").arg(QDir::toNativeSeparators(folder))
+                                       : tr("Replace %1 files in %2?")
+                                             .arg(QLocale().toString(taken.size()), QDir::toNativeSeparators(folder)),
+                     tr("Files of an earlier export have the names these messages take."),
+                     {{tr("Replace"), ReplaceFiles}, {tr("Cancel"), KeepFiles}},
+                     KeepFiles,
+                     std::nullopt,
+                     taken.join(QLatin1Char('\n'))},
+                    [this, folder](int replace) {
+                        if (replace == ReplaceFiles)
+                            exportMessagesTo({ExportTarget::Kind::Folder, folder, true});
+                    });
+            } else if (answer == ToMbox) {
+                // The dialog asks before it lets an existing file be chosen.
+                const QString path = QFileDialog::getSaveFileName(
+                    m_mainWindow.get(), tr("Export Messages to an mbox File"),
+                    QDir::homePath() + QStringLiteral("/messages.mbox"), tr("mbox files (*.mbox);;All files (*)"));
+                if (!path.isEmpty())
+                    exportMessagesTo({ExportTarget::Kind::Mbox, path, true});
+            }
+        });
+}
+
+bool VemkoController::exportMessagesTo(const ExportTarget& target)
+{
+    if (m_export)
+        return false;
+    const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
+    if (recipients.isEmpty()) {
+        statusMsg(tr("Nobody is left in the queue to export a message for."));
+        return false;
+    }
+    Mailing mailing;
+    try {
+        mailing = makeMailing(false);
+    } catch (const SettingException& e) {
+        statusMsg(e.statusLine());
+        return false;
+    }
+    // As the preview does: the page as last fetched; the export itself fetches nothing.
+    mailing.page = m_run->lastPage();
+    m_export = new MailingExport(std::move(mailing), recipients, target, this);
+    auto* progress =
+        new QProgressDialog(tr("Exporting the messages…"), tr("Cancel"), 0, m_export->total(), m_mainWindow.get());
+    progress->setWindowTitle(tr("Export Messages"));
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(500);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    connect(progress, &QProgressDialog::canceled, m_export, &MailingExport::cancel);
+    connect(m_export, &MailingExport::progressChanged, progress, [progress](int done, int total) {
+        progress->setValue(done);
+        progress->setLabelText(tr("Exporting message %1 of %2…").arg(done).arg(total));
+    });
+    connect(m_export, &MailingExport::finished, this, [this, progress, target](const ExportResult& result) {
+        progress->deleteLater();
+        m_export->deleteLater();
+        m_export.clear();
+        reportExport(result, target);
+        Q_EMIT exportFinished(result);
+    });
+    statusMsg(tr("Exporting %1 messages to %2…")
+                  .arg(QLocale().toString(m_export->total()), QDir::toNativeSeparators(target.path)));
+    m_export->start();
+    return true;
+}
+
+void VemkoController::reportExport(const ExportResult& result, const ExportTarget& target)
+{
+    const QString where = QDir::toNativeSeparators(target.path);
+    for (const ExportResult::Refusal& refusal : result.refused)
+        statusMsg(tr("Not exported for %1: %2").arg(singleLine(refusal.address), singleLine(refusal.reason)));
+    QString summary;
+    if (!result.error.isEmpty())
+        summary = tr("The export stopped: %1").arg(result.error);
+    else if (result.cancelled)
+        summary = target.kind == ExportTarget::Kind::Mbox
+                      ? tr("The export was cancelled; no mbox file was written.")
+                      : tr("The export was cancelled after %1 messages.").arg(QLocale().toString(result.written));
+    else
+        summary = tr("%1 messages exported to %2; nothing was sent.").arg(QLocale().toString(result.written), where);
+    if (!result.refused.isEmpty())
+        summary += QLatin1Char(' ') + tr("%1 people were left out (see the log).").arg(result.refused.size());
+    statusMsg(summary);
+    m_mainWindow->showLastResult(summary);
+}
+
 // ---- What the run sees of the main window ------------------------------------------------------
 
 QString VemkoController::recipientAddress() const
@@ -1257,6 +1505,14 @@ void VemkoController::setLogPanelShown(bool shown)
 
 void VemkoController::sendTestToMe()
 {
+    // Ticked rows each go as their own test, so the versions a condition makes can be compared.
+    if (m_previewWindow->isVisible()) {
+        if (const QList<RunController::Recipient> ticked = m_previewWindow->tickedRecipients(); !ticked.isEmpty()) {
+            for (const RunController::Recipient& recipient : ticked)
+                sendTestOf(recipient);
+            return;
+        }
+    }
     std::optional<RunController::Recipient> recipient =
         m_previewWindow->isVisible() ? m_previewWindow->currentRecipient() : std::nullopt;
     if (!recipient) {

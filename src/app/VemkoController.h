@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "BrowserCapture.h"
 #include "Delivery.h"
+#include "MailingExport.h"
 #include "MainWindow.h"
 #include "RunController.h"
 #include "Throttle.h"
@@ -19,6 +20,7 @@ class AttachmentListModel;
 class AttachmentsWindow;
 class ContactsWindow;
 class DraftStore;
+struct MessageTemplate;
 class PageLoader;
 class Preferences;
 class ProgressBarIndicator;
@@ -147,6 +149,24 @@ public:
     void testEmail() { m_run->testEmail(); }
     /// The real message of the recipient in the preview (or the first of the queue), to the sender.
     void sendTestToMe();
+    /// File ▸ Save as Template…: asks where, then saveTemplate.
+    void chooseTemplateToSave();
+    /// Writes the message as it is now to a template file, first in File ▸ Recent Templates; false
+    /// (with the reason shown) when it cannot be written.
+    bool saveTemplate(const QString& path);
+    /// File ▸ New from Template…: asks which, then openTemplate.
+    void chooseTemplateToOpen();
+    /// Replaces the message by the template's, asking first when there is something to lose; a
+    /// file that cannot be read is reported and changes nothing.
+    void openTemplate(const QString& path);
+    /// File ▸ Export Messages…: asks for a folder or an mbox file, then exportMessagesTo.
+    void exportMessages();
+    /// Writes the message of each person a Send would mail to the target, with a progress dialog
+    /// and Cancel; exportFinished follows. False when it cannot begin (a setting is missing, an
+    /// export is under way, nobody to export).
+    bool exportMessagesTo(const ExportTarget& target);
+    /// The export under way, if any.
+    MailingExport* messageExport() const { return m_export.data(); }
     /// File ▸ New Message: empties the message, its page and attachments and the draft, asking
     /// first when there is something to lose.
     void newMessage();
@@ -205,12 +225,20 @@ public:
 Q_SIGNALS:
     /// Every status message, as it is shown.
     void statusShown(const QString& message);
+    /// An export came to its end, cancelled or not.
+    void exportFinished(const ExportResult& result);
 
 private:
     void connectCommands();
     void showProgress(const RunProgress& progress);
     /// Send This Message to Me for the recipient, with the message as it is now.
     void sendTestOf(const RunController::Recipient& recipient);
+    /// The template's message in place of the one in the window.
+    void applyTemplate(const MessageTemplate& message, const QString& path);
+    void rememberTemplate(const QString& path);
+    /// The editor's bar follows the content type chosen.
+    void followContentType();
+    void reportExport(const ExportResult& result, const ExportTarget& target);
     void carryOut(MainWindow::Command command);
     void setUpSecondaryWindows();
     void followTheMessage();
@@ -270,6 +298,7 @@ private:
     RunController::PageDone m_pageDone;          ///< where the page under way goes
     SendOrigin m_runOrigin = SendOrigin::Script; ///< who started the run: only the user is asked
     QPointer<QMessageBox> m_resumeOffer;
+    QPointer<MailingExport> m_export;
     mutable QHash<CharacterSet, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
     mutable std::optional<QString> m_plainCache;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;

@@ -38,6 +38,8 @@ VEMKO_PREFERENCE(BooleanSetting, wholeGroup)
 VEMKO_PREFERENCE(DefaultedTextSetting, addressBookPath, .fallback = &defaultAddressBookPath)
 // The lists of File ▸ Recent Lists, newest first, one path a line; kept by the menu, no field's.
 VEMKO_PREFERENCE(TextSetting, recentRecipientLists)
+// File ▸ Recent Templates, kept the same way.
+VEMKO_PREFERENCE(TextSetting, recentTemplates)
 VEMKO_PREFERENCE(TextSetting, trustedCertificatesFile, .emptyIsNone = true)
 VEMKO_PREFERENCE(BooleanSetting, continueAfterRefusal)
 VEMKO_PREFERENCE(DelayListSetting, retryDelays, .fallback = "60, 300, 900", .longest = 24 * 3600, .most = 10,

@@ -184,6 +184,11 @@ public:
     {
         return value(Setting::recentRecipientLists).value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
+    /// The templates opened or saved last, newest first.
+    QStringList recentTemplates() const
+    {
+        return value(Setting::recentTemplates).value_or(QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
     /// Extra certificate authorities (PEM) trusted for the SMTP server.
     std::optional<QString> trustedCertificatesFile() const { return value(Setting::trustedCertificatesFile); }
     /// Whether a run goes on with the next person after a permanent refusal.

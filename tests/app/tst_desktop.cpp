@@ -112,11 +112,15 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("actions");
         QTest::newRow("File") << "&File"
                               << QStringList{"&New Message",
+                                             "New from Tem&plate…",
+                                             "&Recent Templates",
+                                             "Sa&ve as Template…",
                                              "Open Recipient &List…",
                                              "Recent Lis&ts",
                                              "&Send",
                                              "Ch&eck the Server Settings",
                                              "Send This Message to &Me",
+                                             "E&xport Messages…",
                                              "Take &Browser Page",
                                              "&Add Files…",
                                              "&Quit"};

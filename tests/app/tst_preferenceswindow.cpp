@@ -88,7 +88,7 @@ private Q_SLOTS:
             if (!window.field<typename FieldOf<std::decay_t<decltype(setting)>>::Type>(setting.key))
                 without << QLatin1String(setting.key);
         });
-        QCOMPARE(without, (QStringList{K::loginPassword, K::recentRecipientLists}));
+        QCOMPARE(without, (QStringList{K::loginPassword, K::recentRecipientLists, K::recentTemplates}));
     }
 
     // A value entered in the window is in the file at once, in its stored form; a window opened

@@ -107,6 +107,7 @@ private Q_SLOTS:
             {K::wholeGroup, false},
             {K::addressBookPath, QString(QDir::homePath() + QStringLiteral("/.local/share/contacts"))},
             {K::recentRecipientLists, QVariant()},
+            {K::recentTemplates, QVariant()},
             {K::trustedCertificatesFile, QVariant()},
             {K::continueAfterRefusal, false},
             {K::retryDelays, seconds({60, 300, 900})},
