@@ -316,6 +316,49 @@
         </message>
     </context>
     <context>
+        <name>ImapSession</name>
+        <message>
+            <source>The mail server %1 refused the login for %2.</source>
+            <translation>Der Mailserver %1 hat die Anmeldung von %2 abgelehnt.</translation>
+        </message>
+        <message>
+            <source>The secure connection to %1 could not be set up (its certificate was not accepted); nothing was sent to it.</source>
+            <translation>Die sichere Verbindung zu %1 kam nicht zustande (sein Zertifikat wurde nicht angenommen); es wurde nichts an ihn gesendet.</translation>
+        </message>
+        <message>
+            <source>%1 does not offer STARTTLS, and Vemko logs in only over an encrypted connection.</source>
+            <translation>%1 bietet kein STARTTLS an, und Vemko meldet sich nur über eine verschlüsselte Verbindung an.</translation>
+        </message>
+        <message>
+            <source>The mail server %1 could not be found.</source>
+            <translation>Der Mailserver %1 wurde nicht gefunden.</translation>
+        </message>
+        <message>
+            <source>Could not connect to %1 on port %2.</source>
+            <translation>Keine Verbindung zu %1 auf Port %2.</translation>
+        </message>
+        <message>
+            <source>The mail server %1 did not answer in time.</source>
+            <translation>Der Mailserver %1 hat nicht rechtzeitig geantwortet.</translation>
+        </message>
+        <message>
+            <source>Stopped.</source>
+            <translation>Angehalten.</translation>
+        </message>
+        <message>
+            <source>The connection to %1 was lost.</source>
+            <translation>Die Verbindung zu %1 ist abgebrochen.</translation>
+        </message>
+        <message>
+            <source>The mail server %1 answered: %2</source>
+            <translation>Der Mailserver %1 antwortete: %2</translation>
+        </message>
+        <message>
+            <source>The IMAP client could not be started.</source>
+            <translation>Der IMAP-Client ließ sich nicht starten.</translation>
+        </message>
+    </context>
+    <context>
         <name>LogPanel</name>
         <message>
             <source>Filter the log</source>
@@ -1741,6 +1784,67 @@
         </message>
     </context>
     <context>
+        <name>SendingHours</name>
+        <message>
+            <source>'%1' is not a day and hours, like 'Mon-Fri 09:00-17:00'.</source>
+            <translation>„%1“ ist kein Tag mit Uhrzeiten wie „Mon-Fri 09:00-17:00“.</translation>
+        </message>
+        <message>
+            <source>'%1' names no day of the week (Mon, Tue, Wed, Thu, Fri, Sat, Sun).</source>
+            <translation>„%1“ ist kein Wochentag (Mon, Tue, Wed, Thu, Fri, Sat, Sun).</translation>
+        </message>
+        <message>
+            <source>'%1' is not a time of day, like 09:00.</source>
+            <translation>„%1“ ist keine Uhrzeit wie 09:00.</translation>
+        </message>
+        <message>
+            <source>'%1' starts and ends at the same time.</source>
+            <translation>„%1“ beginnt und endet zur selben Zeit.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SendmailDelivery</name>
+        <message>
+            <source>The mail program %1 did not finish in time.</source>
+            <translation>Das Mailprogramm %1 wurde nicht rechtzeitig fertig.</translation>
+        </message>
+        <message>
+            <source>The mail program %1 could not be started: %2</source>
+            <translation>Das Mailprogramm %1 ließ sich nicht starten: %2</translation>
+        </message>
+        <message>
+            <source>Handing the message to %1 to the local mail system.</source>
+            <translation>Die Nachricht an %1 geht an das lokale Mailsystem.</translation>
+        </message>
+        <message>
+            <source>The mail program %1 was not found, or cannot be run.</source>
+            <translation>Das Mailprogramm %1 wurde nicht gefunden oder lässt sich nicht ausführen.</translation>
+        </message>
+        <message>
+            <source>The mail program %1 ended abnormally after taking the message.</source>
+            <translation>Das Mailprogramm %1 ist nach der Übernahme der Nachricht abgestürzt.</translation>
+        </message>
+        <message>
+            <source>handed to the local mail system</source>
+            <translation>an das lokale Mailsystem übergeben</translation>
+        </message>
+        <message>
+            <source>The mail program %1 ended with status %2.</source>
+            <translation>Das Mailprogramm %1 endete mit Status %2.</translation>
+        </message>
+        <message>
+            <source>Handed to the local mail system.</source>
+            <translation>An das lokale Mailsystem übergeben.</translation>
+        </message>
+    </context>
+    <context>
+        <name>SentCopies</name>
+        <message>
+            <source>The mail account has no Sent folder: none is marked as one, and none has a usual name.</source>
+            <translation>Das Mailkonto hat keinen Ordner für gesendete Nachrichten: keiner ist als solcher markiert, und keiner trägt einen üblichen Namen.</translation>
+        </message>
+    </context>
+    <context>
         <name>SentRecipientsModel</name>
         <message>
             <source>Refused: %1</source>
@@ -2075,14 +2179,6 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
     <context>
         <name>SmtpDelivery</name>
         <message>
-            <source>Warning: SSL/TLS is off, so the password for %1 and every message travel unencrypted.</source>
-            <translation>Warnung: SSL/TLS ist ausgeschaltet, daher gehen das Passwort für %1 und jede Nachricht unverschlüsselt über das Netz.</translation>
-        </message>
-        <message>
-            <source>Composing message to %1.</source>
-            <translation>Nachricht an %1 wird erstellt.</translation>
-        </message>
-        <message>
             <source>The sender address '%1' is not a valid e-mail address.</source>
             <translation>Die Absenderadresse '%1' ist keine gültige E-Mail-Adresse.</translation>
         </message>
@@ -2093,6 +2189,14 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>The address '%1' of %2 is not a valid e-mail address.</source>
             <translation>Die Adresse '%1' von %2 ist keine gültige E-Mail-Adresse.</translation>
+        </message>
+        <message>
+            <source>Warning: SSL/TLS is off, so the password for %1 and every message travel unencrypted.</source>
+            <translation>Warnung: SSL/TLS ist ausgeschaltet, daher gehen das Passwort für %1 und jede Nachricht unverschlüsselt über das Netz.</translation>
+        </message>
+        <message>
+            <source>Composing message to %1.</source>
+            <translation>Nachricht an %1 wird erstellt.</translation>
         </message>
         <message>
             <source>Connecting to the %1 server...</source>

@@ -42,6 +42,8 @@ struct DeliveryRequest
     /// The run's next message follows this one at once, to the same server: after an accepted or
     /// refused message the connection stays open for it instead of closing.
     bool keepConnectionOpen = false;
+    /// For a hand-off to the system's mail program (SendmailDelivery): its path, empty for the usual one.
+    QString sendmailPath;
 };
 
 /// How one message's exchange ended. The kind decides what the run does next.

@@ -26,34 +26,41 @@ QString errorText(CURLcode code, const ImapAccount& account, const char* detail)
     case CURLE_OK:
         return {};
     case CURLE_LOGIN_DENIED:
-        return translated("The mail server %1 refused the login for %2.").arg(server, account.username);
+        return translated(QT_TRANSLATE_NOOP("ImapSession", "The mail server %1 refused the login for %2."))
+            .arg(server, account.username);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CONNECT_ERROR:
-        return translated("The secure connection to %1 could not be set up (its certificate was not accepted); "
-                          "nothing was sent to it.")
+        return translated(QT_TRANSLATE_NOOP(
+                              "ImapSession",
+                              "The secure connection to %1 could not be set up (its certificate was not accepted); "
+                              "nothing was sent to it."))
             .arg(server);
     case CURLE_USE_SSL_FAILED:
-        return translated("%1 does not offer STARTTLS, and Vemko logs in only over an encrypted connection.")
+        return translated(QT_TRANSLATE_NOOP(
+                              "ImapSession",
+                              "%1 does not offer STARTTLS, and Vemko logs in only over an encrypted connection."))
             .arg(server);
     case CURLE_COULDNT_RESOLVE_HOST:
-        return translated("The mail server %1 could not be found.").arg(server);
+        return translated(QT_TRANSLATE_NOOP("ImapSession", "The mail server %1 could not be found.")).arg(server);
     case CURLE_COULDNT_CONNECT:
-        return translated("Could not connect to %1 on port %2.").arg(server).arg(account.port);
+        return translated(QT_TRANSLATE_NOOP("ImapSession", "Could not connect to %1 on port %2."))
+            .arg(server)
+            .arg(account.port);
     case CURLE_OPERATION_TIMEDOUT:
-        return translated("The mail server %1 did not answer in time.").arg(server);
+        return translated(QT_TRANSLATE_NOOP("ImapSession", "The mail server %1 did not answer in time.")).arg(server);
     case CURLE_ABORTED_BY_CALLBACK:
-        return translated("Stopped.");
+        return translated(QT_TRANSLATE_NOOP("ImapSession", "Stopped."));
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-        return translated("The connection to %1 was lost.").arg(server);
+        return translated(QT_TRANSLATE_NOOP("ImapSession", "The connection to %1 was lost.")).arg(server);
     default:
         break;
     }
     const QString said = QString::fromUtf8(detail).simplified();
-    return translated("The mail server %1 answered: %2")
+    return translated(QT_TRANSLATE_NOOP("ImapSession", "The mail server %1 answered: %2"))
         .arg(server, said.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : said);
 }
 
@@ -127,7 +134,7 @@ public:
         if (!m_curl)
             m_curl = curl_easy_init();
         if (!m_curl)
-            return translated("The IMAP client could not be started.");
+            return translated(QT_TRANSLATE_NOOP("ImapSession", "The IMAP client could not be started."));
         CURL* curl = m_curl;
         const QByteArray url = (m_account.useSSL ? "imaps://" : "imap://") + QUrl::toAce(m_account.server) + ':' +
                                QByteArray::number(m_account.port) + '/' +

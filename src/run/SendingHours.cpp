@@ -80,20 +80,25 @@ std::optional<SendingHours> SendingHours::parse(const QString& text, QString* er
             continue;
         const QRegularExpressionMatch match = rule.match(written);
         if (!match.hasMatch())
-            return fail(translated("'%1' is not a day and hours, like 'Mon-Fri 09:00-17:00'.").arg(written));
+            return fail(translated(QT_TRANSLATE_NOOP("SendingHours",
+                                                     "'%1' is not a day and hours, like 'Mon-Fri 09:00-17:00'."))
+                            .arg(written));
         Window window;
         window.firstDay = dayNumber(match.captured(1));
         window.lastDay = match.captured(2).isEmpty() ? window.firstDay : dayNumber(match.captured(2));
         if (!window.firstDay || !window.lastDay)
-            return fail(translated("'%1' names no day of the week (Mon, Tue, Wed, Thu, Fri, Sat, Sun).")
-                            .arg(window.firstDay ? match.captured(2) : match.captured(1)));
+            return fail(
+                translated(QT_TRANSLATE_NOOP("SendingHours",
+                                             "'%1' names no day of the week (Mon, Tue, Wed, Thu, Fri, Sat, Sun)."))
+                    .arg(window.firstDay ? match.captured(2) : match.captured(1)));
         window.startMinute = minuteOf(match.captured(3), false);
         window.endMinute = minuteOf(match.captured(4), true);
         if (window.startMinute < 0 || window.endMinute < 0)
-            return fail(translated("'%1' is not a time of day, like 09:00.")
+            return fail(translated(QT_TRANSLATE_NOOP("SendingHours", "'%1' is not a time of day, like 09:00."))
                             .arg(window.startMinute < 0 ? match.captured(3) : match.captured(4)));
         if (window.startMinute == window.endMinute)
-            return fail(translated("'%1' starts and ends at the same time.").arg(written));
+            return fail(
+                translated(QT_TRANSLATE_NOOP("SendingHours", "'%1' starts and ends at the same time.")).arg(written));
         hours.m_windows.append(window);
     }
     return hours;
