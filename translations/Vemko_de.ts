@@ -228,7 +228,7 @@
         </message>
         <message>
             <source>&amp;Whole Group</source>
-            <translation>Ganze &amp;Gruppe</translation>
+            <translation>Ganze Gr&amp;uppe</translation>
         </message>
         <message>
             <source>Queue every member of the selected group for one message each</source>
@@ -240,7 +240,7 @@
         </message>
         <message>
             <source>Re&amp;load</source>
-            <translation>&amp;Neu laden</translation>
+            <translation>Neu &amp;laden</translation>
         </message>
         <message>
             <source>Reload the address book</source>
@@ -988,7 +988,7 @@
         </message>
         <message>
             <source>&amp;Use SSL/TLS (STARTTLS, or TLS from the start on port 465)</source>
-            <translation>SSL/TLS ver&amp;wenden (STARTTLS, oder TLS von Anfang an auf Port 465)</translation>
+            <translation>SSL/TLS verwen&amp;den (STARTTLS, oder TLS von Anfang an auf Port 465)</translation>
         </message>
         <message>
             <source>Au&amp;thentication:</source>
