@@ -712,8 +712,16 @@
             <translation>&amp;Über Vemko</translation>
         </message>
         <message>
+            <source>Drop the group and write to one person</source>
+            <translation>Die Gruppe aufgeben und einer einzelnen Person schreiben</translation>
+        </message>
+        <message>
             <source>Log</source>
             <translation>Protokoll</translation>
+        </message>
+        <message>
+            <source>Each person's own name</source>
+            <translation>Der eigene Name jeder Person</translation>
         </message>
         <message>
             <source>Show the attached files</source>
@@ -2312,6 +2320,30 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>A mailing is under way with the message as it was at Send: changes here apply to the next mailing.</source>
             <translation>Ein Versand läuft mit der Nachricht, wie sie beim Senden war: Änderungen hier gelten für den nächsten Versand.</translation>
+        </message>
+        <message>
+            <source>nobody left to mail</source>
+            <translation>niemand mehr anzuschreiben</translation>
+        </message>
+        <message>
+            <source>1 person</source>
+            <translation>1 Person</translation>
+        </message>
+        <message>
+            <source>%1 people</source>
+            <translation>%1 Personen</translation>
+        </message>
+        <message>
+            <source>Send mails each of them their own message.</source>
+            <translation>Senden schickt jeder von ihnen ihre eigene Nachricht.</translation>
+        </message>
+        <message>
+            <source>%1 mailed before are left out.</source>
+            <translation>%1 bereits Angeschriebene werden ausgelassen.</translation>
+        </message>
+        <message>
+            <source>To write to one person, untick Whole Group in Contacts or click the button at the end of the field.</source>
+            <translation>Um einer einzelnen Person zu schreiben, entfernen Sie in den Kontakten das Häkchen bei „Ganze Gruppe“ oder klicken Sie auf den Knopf am Ende des Felds.</translation>
         </message>
         <message>
             <source>A mailing is under way (%1 of %2 sent). Stop after the message under way and quit?</source>

@@ -217,6 +217,8 @@ void MainWindow::setRecipientFieldsReadOnly(bool readOnly)
 {
     for (QLineEdit* field : {m_ui->to, m_ui->name}) {
         field->setReadOnly(readOnly);
+        // A field that cannot be edited cannot be emptied either: only the group's own button stays.
+        field->setClearButtonEnabled(!readOnly);
         // Greyed as the desktop greys a field that cannot be edited; the window's own otherwise.
         QPalette greyed;
         if (readOnly)

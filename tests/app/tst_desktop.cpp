@@ -316,11 +316,11 @@ private Q_SLOTS:
             if (focus == first)
                 break;
         }
-        const QStringList reading{
-            "Recipient address", "Contacts", "Recipient name", "Subject", "Web page address", "Take browser page",
-            "Font", "Font size", "Bold", "Italic", "Underline", "Text Colour…", "Align Left", "Centre", "Align Right",
-            "Justify", "Bulleted List", "Numbered List", "Link…", "Message", "Log filter", "Log",
-            "Prev&iew", "Send"};
+        const QStringList reading{"Recipient address", "Contacts",      "Recipient name", "Subject", "Web page address",
+                                  "Take browser page", "Font",          "Font size",      "Bold",    "Italic",
+                                  "Underline",         "Text Colour…",  "Align Left",     "Centre",  "Align Right",
+                                  "Justify",           "Bulleted List", "Numbered List",  "Link…",   "Message",
+                                  "Log filter",        "Log",           "Prev&iew",       "Send"};
         const qsizetype send = order.indexOf(QStringLiteral("Send"));
         QCOMPARE(order.mid(0, send + 1), reading);
         // What follows Send is the panel above the fields, when it is shown.
