@@ -13,6 +13,7 @@
 #include "VemkoApplication.h"
 #include "VemkoController.h"
 #include "WidgetAdapters.h"
+#include "WindowsFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -124,24 +125,11 @@ class TestDesktop : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
-            installLocalizedStrings(QLocale());
-        QApplication::setApplicationDisplayName(QStringLiteral("Vemko"));
-        VemkoApplication::installIconTheme();
-        m_prefs = std::make_shared<Preferences>(m_dir.filePath(QStringLiteral("prefs.conf")), nullptr);
-        m_controller = std::make_unique<VemkoController>(m_prefs, DeliveryFactory());
-        m_controller->setUpFields();
+        QVERIFY(startWindows(m_dir.filePath(QStringLiteral("prefs.conf")), m_prefs, m_controller));
         m_controller->mainWindow()->show();
         m_controller->showUserGuide();
         m_controller->showAbout();
         m_controller->showRunHistory(QString());
-        m_controller->setLogOpener([](const QString&) { return false; });
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                               QStringLiteral("/Corvane Software/Vemko");
-        QVERIFY(QDir().mkpath(folder));
-        QFile log(folder + QStringLiteral("/Vemko.log"));
-        QVERIFY(log.open(QIODevice::Append));
-        log.close();
         m_controller->showLog();
     }
 

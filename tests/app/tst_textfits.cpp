@@ -14,6 +14,7 @@
 #include "UserGuideWindow.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
+#include "WindowsFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -144,22 +145,7 @@ class TestTextFits : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
-            installLocalizedStrings(QLocale());
-        QApplication::setApplicationDisplayName(QStringLiteral("Vemko"));
-        VemkoApplication::installIconTheme();
-        m_prefs = std::make_shared<Preferences>(m_dir.filePath(QStringLiteral("prefs.conf")), nullptr);
-        m_controller = std::make_unique<VemkoController>(m_prefs, DeliveryFactory());
-        m_controller->setUpFields();
-        m_controller->setLogOpener([](const QString&) { return false; });
-
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                               QStringLiteral("/Corvane Software/Vemko");
-        QVERIFY(QDir().mkpath(folder));
-        QFile log(folder + QStringLiteral("/Vemko.log"));
-        QVERIFY(log.open(QIODevice::Append));
-        log.write("Ready.\r");
-        log.close();
+        QVERIFY(startWindows(m_dir.filePath(QStringLiteral("prefs.conf")), m_prefs, m_controller));
 
         // A list with columns of its own, so that Contacts shows them too.
         const QString list = m_dir.filePath(QStringLiteral("attendees.csv"));
