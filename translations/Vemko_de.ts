@@ -228,7 +228,7 @@
         </message>
         <message>
             <source>&amp;Whole Group</source>
-            <translation>Ganze &amp;Gruppe</translation>
+            <translation>Ganze Gr&amp;uppe</translation>
         </message>
         <message>
             <source>Queue every member of the selected group for one message each</source>
@@ -240,7 +240,7 @@
         </message>
         <message>
             <source>Re&amp;load</source>
-            <translation>&amp;Neu laden</translation>
+            <translation>Neu &amp;laden</translation>
         </message>
         <message>
             <source>Reload the address book</source>
@@ -794,8 +794,16 @@
             <translation>&amp;Über Vemko</translation>
         </message>
         <message>
+            <source>Drop the group and write to one person</source>
+            <translation>Die Gruppe aufgeben und einer einzelnen Person schreiben</translation>
+        </message>
+        <message>
             <source>Log</source>
             <translation>Protokoll</translation>
+        </message>
+        <message>
+            <source>Each person's own name</source>
+            <translation>Der eigene Name jeder Person</translation>
         </message>
         <message>
             <source>Show the attached files</source>
@@ -1085,7 +1093,7 @@
         </message>
         <message>
             <source>&amp;Use SSL/TLS (STARTTLS, or TLS from the start on port 465)</source>
-            <translation>SSL/TLS ver&amp;wenden (STARTTLS, oder TLS von Anfang an auf Port 465)</translation>
+            <translation>SSL/TLS verwen&amp;den (STARTTLS, oder TLS von Anfang an auf Port 465)</translation>
         </message>
         <message>
             <source>Au&amp;thentication:</source>
@@ -2490,6 +2498,30 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>A mailing is under way with the message as it was at Send: changes here apply to the next mailing.</source>
             <translation>Ein Versand läuft mit der Nachricht, wie sie beim Senden war: Änderungen hier gelten für den nächsten Versand.</translation>
+        </message>
+        <message>
+            <source>nobody left to mail</source>
+            <translation>niemand mehr anzuschreiben</translation>
+        </message>
+        <message>
+            <source>1 person</source>
+            <translation>1 Person</translation>
+        </message>
+        <message>
+            <source>%1 people</source>
+            <translation>%1 Personen</translation>
+        </message>
+        <message>
+            <source>Send mails each of them their own message.</source>
+            <translation>Senden schickt jeder von ihnen ihre eigene Nachricht.</translation>
+        </message>
+        <message>
+            <source>%1 mailed before are left out.</source>
+            <translation>%1 bereits Angeschriebene werden ausgelassen.</translation>
+        </message>
+        <message>
+            <source>To write to one person, untick Whole Group in Contacts or click the button at the end of the field.</source>
+            <translation>Um einer einzelnen Person zu schreiben, entfernen Sie in den Kontakten das Häkchen bei „Ganze Gruppe“ oder klicken Sie auf den Knopf am Ende des Felds.</translation>
         </message>
         <message>
             <source>A mailing is under way (%1 of %2 sent). Stop after the message under way and quit?</source>

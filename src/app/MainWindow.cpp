@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QStyle>
 #include <QTextCursor>
@@ -86,6 +87,7 @@ MainWindow::MainWindow(QWidget* parent)
     connectEditMenu();
     setUpFields();
     setUpLogPanel();
+    orderTabs();
 }
 
 MainWindow::~MainWindow() = default;
@@ -172,6 +174,74 @@ void MainWindow::setUpFields()
         connect(field, &QLineEdit::textChanged, this, &MainWindow::recipientChanged);
         connect(field, &QLineEdit::textEdited, this, &MainWindow::recipientEdited);
     }
+    m_dropGroup = m_ui->to->addAction(
+        QIcon::fromTheme(QStringLiteral("edit-clear"), style()->standardIcon(QStyle::SP_LineEditClearButton)),
+        QLineEdit::TrailingPosition);
+    m_dropGroup->setObjectName(QStringLiteral("dropGroup"));
+    m_dropGroup->setToolTip(tr("Drop the group and write to one person"));
+    m_dropGroup->setVisible(false);
+    connect(m_dropGroup, &QAction::triggered, this, &MainWindow::dropGroupRequested);
+
+    // A mail editor takes Tab as text (in a list it indents the item); Ctrl+Tab leaves it.
+    m_ui->message->setTabChangesFocus(false);
+    m_ui->message->installEventFilter(this);
+}
+
+void MainWindow::orderTabs()
+{
+    QList<QWidget*> chain;
+    if (m_panelAbove) {
+        // The panel's own order, as its widgets were made.
+        for (QWidget* w = nextInFocusChain(); w != this; w = w->nextInFocusChain())
+            if (m_panelAbove->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+                chain << w;
+    }
+    chain << m_ui->to << m_ui->addressesButton << m_ui->name << m_ui->subject << m_ui->webPageOrFile
+          << m_ui->webPageButton;
+    if (m_attachmentsButton)
+        chain << m_attachmentsButton;
+    for (QAction* action : m_ui->formatBar->actions()) {
+        QWidget* control = m_ui->formatBar->widgetForAction(action);
+        if (!control || action->isSeparator())
+            continue;
+        // Reached with Tab, but a click leaves the focus in the text it formats.
+        if (qobject_cast<QToolButton*>(control))
+            control->setFocusPolicy(Qt::TabFocus);
+        // A combo box's own field takes the focus for it.
+        chain << (control->focusProxy() ? control->focusProxy() : control);
+    }
+    chain << m_ui->message;
+    for (QWidget* w : m_logPanel->findChildren<QWidget*>())
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+    chain << m_ui->previewButton << m_ui->sendButton;
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain.at(i), chain.at(i + 1));
+}
+
+void MainWindow::putFirstInTabOrder(QWidget* panel)
+{
+    m_panelAbove = panel;
+    orderTabs();
+}
+
+void MainWindow::setRecipientFieldsReadOnly(bool readOnly)
+{
+    for (QLineEdit* field : {m_ui->to, m_ui->name}) {
+        field->setReadOnly(readOnly);
+        // A field that cannot be edited cannot be emptied either: only the group's own button stays.
+        field->setClearButtonEnabled(!readOnly);
+        // Greyed as the desktop greys a field that cannot be edited; the window's own otherwise.
+        QPalette greyed;
+        if (readOnly)
+            greyed.setColor(QPalette::Base, palette().color(QPalette::Window));
+        field->setPalette(greyed);
+    }
+    if (!readOnly) {
+        m_ui->name->setPlaceholderText(QString());
+        m_ui->to->setToolTip(QString());
+        m_ui->name->setToolTip(QString());
+    }
 }
 
 void MainWindow::setUpLogPanel()
@@ -202,6 +272,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_ui->status && event->type() == QEvent::Resize)
         elideStatus();
+    if (watched == m_ui->message && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && (key->modifiers() & Qt::ControlModifier))
+            return focusNextPrevChild(key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier));
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -215,23 +291,57 @@ void MainWindow::trigger(Command command)
 
 QString MainWindow::recipientAddress() const
 {
-    return m_ui->to->text();
+    return m_queuedGroupShown ? QString() : m_ui->to->text();
 }
 
 QString MainWindow::recipientName() const
 {
-    return m_ui->name->text();
+    return m_queuedGroupShown ? QString() : m_ui->name->text();
 }
 
 void MainWindow::setRecipient(const QString& address, const QString& name)
 {
+    m_queuedGroupShown = false;
+    m_dropGroup->setVisible(false);
+    setRecipientFieldsReadOnly(false);
     m_ui->name->setText(name);
     m_ui->to->setText(address);
 }
 
 void MainWindow::setRecipientAddress(const QString& address)
 {
+    if (!isRecipientEditable())
+        setRecipient(address, QString());
     m_ui->to->setText(address);
+}
+
+void MainWindow::showQueuedGroup(const QString& summary, const QString& toolTip)
+{
+    m_queuedGroupShown = true;
+    setRecipientFieldsReadOnly(true);
+    m_ui->name->clear();
+    m_ui->name->setPlaceholderText(tr("Each person's own name"));
+    m_ui->to->setText(summary);
+    setPlainToolTip(m_ui->to, toolTip);
+    setPlainToolTip(m_ui->name, toolTip);
+    m_dropGroup->setVisible(true);
+}
+
+void MainWindow::showRecipientUnderWay(const QString& address, const QString& name)
+{
+    m_queuedGroupShown = false;
+    m_dropGroup->setVisible(false);
+    setRecipientFieldsReadOnly(true);
+    m_ui->name->setPlaceholderText(QString());
+    m_ui->name->setText(name);
+    m_ui->to->setText(address);
+    m_ui->to->setToolTip(QString());
+    m_ui->name->setToolTip(QString());
+}
+
+bool MainWindow::isRecipientEditable() const
+{
+    return !m_ui->to->isReadOnly();
 }
 
 QString MainWindow::subject() const
@@ -302,7 +412,7 @@ void MainWindow::setAttachmentsSummary(const QString& summary)
         m_attachmentsButton->setToolTip(tr("Show the attached files"));
         m_attachmentsButton->setAccessibleName(tr("Attached files"));
         m_ui->webPageLayout->addWidget(m_attachmentsButton);
-        setTabOrder(m_ui->webPageButton, m_attachmentsButton);
+        orderTabs();
         connect(m_attachmentsButton, &QToolButton::clicked, this,
                 [this] { Q_EMIT commandTriggered(Command::Attachments); });
     }
@@ -359,6 +469,11 @@ void MainWindow::setFormatBarEnabled(bool enabled, const QString& toolTip)
 bool MainWindow::isFormatBarEnabled() const
 {
     return m_ui->formatBar->isEnabled();
+}
+
+QLineEdit* MainWindow::recipientAddressField() const
+{
+    return m_ui->to;
 }
 
 QLineEdit* MainWindow::recipientNameField() const

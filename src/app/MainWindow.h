@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QScopedPointer>
 #include <memory>
 
@@ -64,12 +65,22 @@ public:
     void setRecentLists(const QStringList& paths);
     /// Fills File ▸ Recent Templates the same way.
     void setRecentTemplates(const QStringList& paths);
+    /// Puts a panel shown above the fields first in the Tab order.
+    void putFirstInTabOrder(QWidget* panel);
 
     // The message as it is written. Setting a field by code is no edit of the user's.
     QString recipientAddress() const;
     QString recipientName() const;
     void setRecipient(const QString& address, const QString& name);
     void setRecipientAddress(const QString& address);
+    /// With a group queued the fields name the group and its count, read-only, and read as empty:
+    /// Send mails the queue, not a person. The address field's button drops the group.
+    void showQueuedGroup(const QString& summary, const QString& toolTip);
+    bool isQueuedGroupShown() const { return m_queuedGroupShown; }
+    /// The person a group run is mailing now, read-only until setRecipient or showQueuedGroup.
+    void showRecipientUnderWay(const QString& address, const QString& name);
+    /// Whether the fields hold a person the user may edit, not a queue or a run's person.
+    bool isRecipientEditable() const;
     QString subject() const;
     void setSubject(const QString& subject);
     QString webPageAddress() const;
@@ -113,7 +124,10 @@ public:
     QToolButton* attachmentsButton() const { return m_attachmentsButton; }
 
     // The widgets a test works as the user does.
+    QLineEdit* recipientAddressField() const;
     QLineEdit* recipientNameField() const;
+    /// The address field's button that drops a queued group.
+    QAction* dropGroupAction() const { return m_dropGroup; }
     QPushButton* sendButton() const;
     QLabel* statusLine() const;
     QLabel* lastResultBar() const;
@@ -131,6 +145,8 @@ Q_SIGNALS:
     void recipientEdited();
     /// The subject, the web page or the text changed.
     void messageChanged();
+    /// The user asked to drop the queued group and write to one person again.
+    void dropGroupRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -142,10 +158,17 @@ private:
     void connectEditMenu();
     void setUpFields();
     void fillRecentMenu(QMenu* menu, const QStringList& paths, void (MainWindow::*chosen)(const QString&));
+    void setRecipientFieldsReadOnly(bool readOnly);
+    /// The Tab order follows the reading order: the panel above the fields, the fields, the
+    /// formatting bar, the message, the log panel, Preview and Send last.
+    void orderTabs();
 
     QScopedPointer<Ui::MainWindow> m_ui;
     std::unique_ptr<ProgressBarIndicator> m_progress;
     LogPanel* m_logPanel = nullptr;
     QToolButton* m_attachmentsButton = nullptr;
     QString m_status;
+    QAction* m_dropGroup = nullptr;
+    bool m_queuedGroupShown = false;
+    QPointer<QWidget> m_panelAbove;
 };

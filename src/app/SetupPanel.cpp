@@ -486,6 +486,7 @@ SetupPanel* installSetupPanel(MainWindow* window, std::shared_ptr<Preferences> p
             hostLayout->addWidget(window->takeCentralWidget(), 1);
         window->setCentralWidget(host);
     }
+    window->putFirstInTabOrder(panel);
     const bool needed = SetupPanel::isNeeded(*preferences);
     panel->setVisible(needed);
     if (needed)

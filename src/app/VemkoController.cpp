@@ -35,6 +35,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -102,7 +103,11 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
 {
     m_preferencesWindow = std::make_unique<PreferencesWindow>(m_defaults);
     m_statusThrottle = std::make_unique<Throttle>([this] { m_mainWindow->showStatus(m_statusLine); });
-    m_recipientThrottle = std::make_unique<Throttle>([this] { setRecipient(m_shownAddress, m_shownName); });
+    m_recipientThrottle = std::make_unique<Throttle>([this] {
+        // A person shown after the run ended would hide what the next Send mails.
+        if (m_run->isRunning())
+            m_mainWindow->showRecipientUnderWay(m_shownAddress, m_shownName);
+    });
     connect(m_mainWindow->message()->document(), &QTextDocument::contentsChanged, this, [this] {
         m_htmlCache.clear();
         m_plainCache.reset();
@@ -118,6 +123,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     });
     connect(m_run.get(), &RunController::progressChanged, this, &VemkoController::showProgress);
     connect(m_run.get(), &RunController::recipientStarted, this, &VemkoController::showRecipient);
+    connect(m_run.get(), &RunController::queueChanged, this, &VemkoController::showQueue);
     connect(m_run.get(), &RunController::clearRequested, this, &VemkoController::reset);
     connect(m_run.get(), &RunController::alertRequested, this, &VemkoController::doAlert);
     connect(m_run.get(), &RunController::beepRequested, this, &VemkoController::beep);
@@ -199,8 +205,11 @@ void VemkoController::connectCommands()
         if (m_contactsWindow->isLoaded() || m_contactsWindow->isVisible())
             reloadAddressBook();
     });
-    connect(m_contactsWindow.get(), &ContactsWindow::wholeGroupToggled, this,
-            [this](bool on) { m_defaults->setValue(PreferenceKeys::wholeGroup, on); });
+    connect(m_contactsWindow.get(), &ContactsWindow::wholeGroupToggled, this, [this](bool on) {
+        m_defaults->setValue(PreferenceKeys::wholeGroup, on);
+        if (!on)
+            m_run->dropQueue(); // back to one person, whether or not one is picked
+    });
 }
 
 void VemkoController::carryOut(MainWindow::Command command)
@@ -311,6 +320,7 @@ void VemkoController::setUpFields()
                                m_defaults->getDefaultToName().value_or(QString()));
     // Only the user's own edits reach onRecipientEdited; the code's changes do not.
     connect(m_mainWindow.get(), &MainWindow::recipientEdited, this, &VemkoController::onRecipientEdited);
+    connect(m_mainWindow.get(), &MainWindow::dropGroupRequested, this, &VemkoController::dropQueuedGroup);
 
     followContentType();
     connect(m_preferencesWindow.get(), &PreferencesWindow::contentTypeChanged, this,
@@ -700,7 +710,42 @@ void VemkoController::followRunState()
         m_mainWindow->progress().flush();
         if (!m_run->hasPeopleQueue())
             m_mainWindow->progress().stopAnimation();
+        showQueue();
     }
+}
+
+void VemkoController::showQueue()
+{
+    if (m_run->isRunning())
+        return; // the fields show the person under way
+    if (m_run->hasPeopleQueue()) {
+        const QString group = singleLine(m_run->groupName(), 80);
+        const qsizetype people = m_run->peopleQueue()->size();
+        const QString count = people == 0   ? tr("nobody left to mail")
+                              : people == 1 ? tr("1 person")
+                                            : tr("%1 people").arg(QLocale().toString(people));
+        QStringList help{tr("Send mails each of them their own message.")};
+        if (m_run->groupSkipped() > 0)
+            help << tr("%1 mailed before are left out.").arg(QLocale().toString(m_run->groupSkipped()));
+        help << tr("To write to one person, untick Whole Group in Contacts or click the button at the end of the "
+                   "field.");
+        m_mainWindow->showQueuedGroup(group.isEmpty() ? count : QStringLiteral("%1 — %2").arg(group, count),
+                                      help.join(QLatin1Char(' ')));
+        return;
+    }
+    // The fields named a queue or a run's person: now they name whom Send would mail.
+    if (!m_mainWindow->isRecipientEditable())
+        m_mainWindow->setRecipient(m_defaults->getDefaultTo().value_or(QString()),
+                                   m_defaults->getDefaultToName().value_or(QString()));
+}
+
+void VemkoController::dropQueuedGroup()
+{
+    m_run->dropQueue();
+    // One person again: the Contacts window's pick names a person, not a group.
+    m_defaults->setValue(PreferenceKeys::wholeGroup, false);
+    m_contactsWindow->setWholeGroup(false);
+    m_mainWindow->recipientAddressField()->setFocus();
 }
 
 void VemkoController::reset()
@@ -709,6 +754,7 @@ void VemkoController::reset()
     statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Ready.")));
     m_mainWindow->setRecipient(m_defaults->getDefaultTo().value_or(QString()),
                                m_defaults->getDefaultToName().value_or(QString()));
+    showQueue(); // a group kept queued is what the next Send mails
 }
 
 void VemkoController::terminate()
@@ -884,7 +930,6 @@ bool VemkoController::resumeUnfinishedRun(bool sendNow)
     if (m_resumeOffer)
         m_resumeOffer->close();
     m_run->restore(*run);
-    setRecipient(run->group, run->group);
     if (m_mainWindow->subject().isEmpty())
         m_mainWindow->setSubject(run->subject);
     statusMsg(tr("Resumed the mailing \"%1\": %n left to mail.", nullptr, int(m_run->peopleQueue()->size()))
@@ -974,8 +1019,6 @@ void VemkoController::newMessage()
                     m_run->dropQueue();
                     const QSignalBlocker blocker(m_contactsWindow.get());
                     m_contactsWindow->selectAllContacts();
-                } else {
-                    setRecipient(queued, queued); // the fields keep showing what Send would mail
                 }
             });
         return;
@@ -1332,8 +1375,6 @@ void VemkoController::onGroupChosen(const Group& group)
 {
     if (!m_defaults->wholeGroup())
         return;
-    if (m_contactsWindow->isActiveWindow())
-        setRecipient(group.name, group.name);
     m_run->queueGroup(group);
     m_previewWindow->scheduleRefresh();
 }
@@ -1595,7 +1636,6 @@ bool VemkoController::selectGroup(const QString& groupName)
         loadAddressBookNow();
     for (const Group& group : m_contactsWindow->addressBook().groups()) {
         if (group.name == groupName) {
-            setRecipient(group.name, group.name);
             m_run->queueGroup(group);
             return true;
         }

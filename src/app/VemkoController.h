@@ -243,6 +243,9 @@ private:
     void setUpSecondaryWindows();
     void followTheMessage();
     void followRunState();
+    /// The fields say what the next Send mails: the queued group and its count, else a person.
+    void showQueue();
+    void dropQueuedGroup();
     void stopThenQuit();
     /// False, after asking, when the message would go to an address already mailed this session.
     void sendUnlessAlreadyMailed(SendOrigin origin);

@@ -555,15 +555,19 @@ void RunController::queueGroup(const Group& group)
     m_groupSkipped = 0;
     m_inRun = false;
     filterPeopleByRecipients();
+    Q_EMIT queueChanged();
 }
 
 void RunController::dropQueue()
 {
+    const bool had = m_queue.has_value();
     m_queue.reset();
     if (!isRunning()) {
         closeJournal(QStringLiteral("abandoned"));
         m_inRun = false;
     }
+    if (had)
+        Q_EMIT queueChanged();
 }
 
 // ---- The journal ------------------------------------------------------------------------------
@@ -691,6 +695,7 @@ void RunController::restore(const SendJournal::Run& run)
     m_countRefused = run.count(SendJournal::Outcome::Refused);
     m_countUncertain = run.count(SendJournal::Outcome::Uncertain) + int(run.unanswered.size());
     m_journal = SendJournal::reopen(run.path);
+    Q_EMIT queueChanged();
 }
 
 bool RunController::retryRefused()
@@ -703,6 +708,7 @@ bool RunController::retryRefused()
         m_queue->append(refused);
     else
         m_queue = refused;
+    Q_EMIT queueChanged();
     return true;
 }
 

@@ -194,6 +194,9 @@ Q_SIGNALS:
     void progressChanged(const RunProgress& progress);
     /// A group run's message for this person is under way.
     void recipientStarted(const QString& address, const QString& name);
+    /// The people queue was made, dropped, refilled or emptied outside a run's own steps; a run
+    /// that ends says so with stateChanged.
+    void queueChanged();
     /// Completion action 2: the message should be emptied.
     void clearRequested();
     /// Something the user should see in a box of its own (a test message's result), shown as `kind`.

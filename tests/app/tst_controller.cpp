@@ -433,7 +433,7 @@ private Q_SLOTS:
         QCOMPARE(m_controller->run().state(), RunController::RunState::Idle);
     }
 
-    // After a completed group run the fields hold its last member: Send asks before mailing them
+    // A member of a completed group run written in the fields again: Send asks before mailing them
     // again; a script is refused unless it says send-again.
     void aSecondCopyOnlyWhenAskedFor()
     {
@@ -441,7 +441,7 @@ private Q_SLOTS:
         m_controller->send();
         FakeDelivery::first().finish();
         FakeDelivery::first().finish();
-        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("b@example.org"));
+        mainWindow()->setRecipient(QStringLiteral("b@example.org"), QStringLiteral("Person Member2"));
         m_controller->send();
         QVERIFY(FakeDelivery::open.isEmpty());
         auto* question = m_controller->mainWindow()->findChild<QMessageBox*>();
@@ -550,8 +550,89 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(picker()));
         QVERIFY(picker()->selectGroup(QStringLiteral("Team")));
         QVERIFY(m_controller->hasPeopleQueue());
-        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("Team"));
-        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("Team"));
+        QCOMPARE(mainWindow()->recipientAddressField()->text(), QStringLiteral("Team — 1 person"));
+    }
+
+    // With a group queued the fields name it and its count, read-only and greyed, and hold no
+    // address of their own; after a run they show who is left, or nobody.
+    void theFieldsShowTheQueuedGroup()
+    {
+        queueTeam({"a@example.org", "b@example.org", "c@example.org"});
+        QLineEdit* to = mainWindow()->recipientAddressField();
+        QLineEdit* name = mainWindow()->recipientNameField();
+        QCOMPARE(to->text(), QStringLiteral("Team — 3 people"));
+        QVERIFY(name->text().isEmpty());
+        for (QLineEdit* field : {to, name}) {
+            QVERIFY(field->isReadOnly());
+            QCOMPARE(field->palette().color(QPalette::Base), mainWindow()->palette().color(QPalette::Window));
+        }
+        QVERIFY(mainWindow()->recipientAddress().isEmpty() && mainWindow()->recipientName().isEmpty());
+        QVERIFY(mainWindow()->dropGroupAction()->isVisible());
+        // A key in the field changes nothing: the queue is dropped by a choice, not by a slip.
+        to->setFocus();
+        QTest::keyClick(to, Qt::Key_A);
+        QVERIFY(m_controller->hasPeopleQueue());
+        QCOMPARE(to->text(), QStringLiteral("Team — 3 people"));
+
+        // During the run the fields show the person under way; stopped, the people left.
+        m_controller->send();
+        QTRY_COMPARE(to->text(), QStringLiteral("a@example.org"));
+        QCOMPARE(name->text(), QStringLiteral("Person Member1"));
+        m_controller->send(); // Stop
+        FakeDelivery::first().finish();
+        QCOMPARE(to->text(), QStringLiteral("Team — 2 people"));
+
+        // Completed, nothing is queued: the fields are empty and take a person again.
+        m_controller->send();
+        while (!FakeDelivery::open.isEmpty())
+            FakeDelivery::first().finish();
+        QVERIFY(!m_controller->hasPeopleQueue());
+        QVERIFY(to->text().isEmpty() && name->text().isEmpty());
+        QVERIFY(!to->isReadOnly() && !name->isReadOnly());
+        QCOMPARE(name->palette().color(QPalette::Base), mainWindow()->palette().color(QPalette::Base));
+        QVERIFY(!mainWindow()->dropGroupAction()->isVisible());
+
+        // A group of people all mailed before says so.
+        picker()->selectAllContacts();
+        picker()->selectGroup(QStringLiteral("Team"));
+        QCOMPARE(to->text(), QStringLiteral("Team — nobody left to mail"));
+        QVERIFY(to->toolTip().contains(QStringLiteral("3 mailed before are left out.")));
+    }
+
+    // Back to one person: the field's button, or Whole Group unticked in Contacts.
+    void aQueuedGroupGivesWayToOnePerson_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("the field's button") << true;
+        QTest::newRow("Whole Group unticked") << false;
+    }
+    void aQueuedGroupGivesWayToOnePerson()
+    {
+        QFETCH(bool, byButton);
+        queueTeam({"a@example.org", "b@example.org"});
+        picker()->setWholeGroup(true);
+        QVERIFY(m_controller->hasPeopleQueue());
+        if (byButton)
+            mainWindow()->dropGroupAction()->trigger();
+        else
+            picker()->setWholeGroup(false);
+        QVERIFY(!m_controller->hasPeopleQueue());
+        QVERIFY(!m_prefs->wholeGroup());
+        QLineEdit* to = mainWindow()->recipientAddressField();
+        QVERIFY(!to->isReadOnly());
+        QVERIFY(to->text().isEmpty());
+        to->setFocus();
+        QTest::keyClicks(to, QStringLiteral("solo@example.org"));
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("solo@example.org"));
+
+        // The Contacts window's pick now names one person.
+        picker()->show();
+        picker()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(picker()));
+        picker()->selectPerson(QStringLiteral("b@example.org"));
+        QCOMPARE(mainWindow()->recipientAddress(), QStringLiteral("b@example.org"));
+        QCOMPARE(mainWindow()->recipientName(), QStringLiteral("Person Member2"));
+        QVERIFY(!m_controller->hasPeopleQueue());
     }
 
     void sentListFiltersTheQueue()

@@ -8,13 +8,16 @@
 #include "PreviewWindow.h"
 #include "RecipientsWindow.h"
 #include "RunHistoryWindow.h"
+#include "SetupPanel.h"
 #include "UserGuideWindow.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
 #include "WidgetAdapters.h"
+#include "WindowsFixture.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -23,9 +26,11 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextEdit>
 
 namespace {
 
@@ -44,8 +49,9 @@ QChar mnemonic(const QString& text)
     return {};
 }
 
-/// The mnemonics used twice in a window, among its fields' labels, buttons, group boxes and (for a
-/// main window) menu titles: "text and other text" for each.
+/// The mnemonics used twice among what a window shows at once: its fields' labels, buttons, group
+/// boxes, tab titles and (for a main window) menu titles: "text and other text" for each. A page of
+/// a tab widget that is not current is checked when it is.
 QStringList mnemonicClashes(QWidget* window)
 {
     QStringList clashes;
@@ -58,17 +64,55 @@ QStringList mnemonicClashes(QWidget* window)
             clashes << text + QStringLiteral(" and ") + letters.value(letter);
         letters.insert(letter, text);
     };
+    const auto shown = [window](QWidget* widget) { return widget->isVisibleTo(window); };
     for (QLabel* label : window->findChildren<QLabel*>())
-        if (label->buddy())
+        if (label->buddy() && shown(label))
             take(label->text());
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-        take(button->text());
+        if (shown(button))
+            take(button->text());
     for (QGroupBox* box : window->findChildren<QGroupBox*>())
-        take(box->title());
+        if (shown(box))
+            take(box->title());
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>())
+        if (shown(tabs))
+            for (int i = 0; i < tabs->count(); ++i)
+                take(tabs->tabText(i));
     if (auto* main = qobject_cast<QMainWindow*>(window))
         for (QAction* menu : main->menuBar()->actions())
             take(menu->text());
     return clashes;
+}
+
+/// The clashes of the window on each page of each of its tab widgets, with the page named.
+QStringList mnemonicClashesOnEveryPage(QWidget* window)
+{
+    QStringList clashes = mnemonicClashes(window);
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        const int current = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            for (const QString& clash : mnemonicClashes(window))
+                clashes << tabs->tabText(i) + QStringLiteral(": ") + clash;
+        }
+        tabs->setCurrentIndex(current);
+    }
+    clashes.removeDuplicates();
+    return clashes;
+}
+
+/// What a test calls a widget that has the focus: its name, else what it says.
+QString focusName(const QWidget* widget)
+{
+    if (!widget)
+        return QStringLiteral("(none)");
+    if (!widget->accessibleName().isEmpty())
+        return widget->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
+        return button->text();
+    if (widget->parentWidget() && qobject_cast<const QComboBox*>(widget->parentWidget()))
+        return focusName(widget->parentWidget());
+    return widget->objectName().isEmpty() ? QLatin1String(widget->metaObject()->className()) : widget->objectName();
 }
 
 } // namespace
@@ -81,24 +125,11 @@ class TestDesktop : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
-            installLocalizedStrings(QLocale());
-        QApplication::setApplicationDisplayName(QStringLiteral("Vemko"));
-        VemkoApplication::installIconTheme();
-        m_prefs = std::make_shared<Preferences>(m_dir.filePath(QStringLiteral("prefs.conf")), nullptr);
-        m_controller = std::make_unique<VemkoController>(m_prefs, DeliveryFactory());
-        m_controller->setUpFields();
+        QVERIFY(startWindows(m_dir.filePath(QStringLiteral("prefs.conf")), m_prefs, m_controller));
         m_controller->mainWindow()->show();
         m_controller->showUserGuide();
         m_controller->showAbout();
         m_controller->showRunHistory(QString());
-        m_controller->setLogOpener([](const QString&) { return false; });
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-                               QStringLiteral("/Corvane Software/Vemko");
-        QVERIFY(QDir().mkpath(folder));
-        QFile log(folder + QStringLiteral("/Vemko.log"));
-        QVERIFY(log.open(QIODevice::Append));
-        log.close();
         m_controller->showLog();
     }
 
@@ -205,7 +236,7 @@ private Q_SLOTS:
         QVERIFY(window);
         // The desktop shows "Title — Vemko": the title itself names the window only.
         QCOMPARE(window->windowTitle(), title);
-        const QStringList clashes = mnemonicClashes(window);
+        const QStringList clashes = mnemonicClashesOnEveryPage(window);
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
         window->show();
         const QString dir =
@@ -215,9 +246,9 @@ private Q_SLOTS:
             dir + QStringLiteral("/window-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()))));
     }
 
-    // In every language, each menu's commands and the main window's fields, buttons and menu titles
-    // have mnemonics of their own. With VEMKO_TEST_TRANSLATE=1 and LANGUAGE=de the test runs in
-    // German (ctest's tst_desktop_de). The other windows are checked in English by windows().
+    // In every language, each menu's commands and what each window shows at once (every page of
+    // Preferences, the main window with its menu titles) have mnemonics of their own. With
+    // VEMKO_TEST_TRANSLATE=1 and LANGUAGE=de the test runs in German (ctest's tst_desktop_de).
     void mnemonicsAreUniqueInEveryLanguage()
     {
         for (QAction* title : m_controller->mainWindow()->menuBar()->actions()) {
@@ -234,8 +265,60 @@ private Q_SLOTS:
                 letters.insert(letter, action->text());
             }
         }
-        const QStringList clashes = mnemonicClashes(m_controller->mainWindow());
-        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+        VemkoController& c = *m_controller;
+        QStringList clashes;
+        for (QWidget* window : std::initializer_list<QWidget*>{
+                 c.mainWindow(), c.preferencesWindow(), c.contactsWindow(), c.attachmentsWindow(), c.recipientsWindow(),
+                 c.previewWindow(), c.userGuideWindow(), c.aboutDialog(), c.runHistoryWindow()})
+            for (const QString& clash : mnemonicClashesOnEveryPage(window))
+                clashes << window->windowTitle() + QStringLiteral(": ") + clash;
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("\n"))));
+    }
+
+    // Tab goes through the main window in reading order: the fields, every control of the
+    // formatting bar, the message, the log panel, Preview and Send last; then the set-up panel
+    // above the fields, and round again. In the message Tab is text and Ctrl+Tab leaves it.
+    void tabFollowsTheReadingOrder()
+    {
+        MainWindow* window = m_controller->mainWindow();
+        window->show();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget* first = window->findChild<QWidget*>(QStringLiteral("to"));
+        QVERIFY(first);
+        first->setFocus();
+        QTextEdit* message = window->message();
+        QStringList order;
+        QWidget* focus = first;
+        for (int steps = 0; steps < 60; ++steps) {
+            order << focusName(focus);
+            if (focus == message) {
+                QTest::keyClick(message, Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), message);
+                QCOMPARE(message->toPlainText(), QStringLiteral("\t"));
+                message->undo();
+                QTest::keyClick(message, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+                QCOMPARE(focusName(QApplication::focusWidget()), QStringLiteral("Link…"));
+                message->setFocus();
+                QTest::keyClick(message, Qt::Key_Tab, Qt::ControlModifier);
+            } else {
+                QTest::keyClick(focus, Qt::Key_Tab);
+            }
+            focus = QApplication::focusWidget();
+            if (focus == first)
+                break;
+        }
+        const QStringList reading{"Recipient address", "Contacts",      "Recipient name", "Subject", "Web page address",
+                                  "Take browser page", "Font",          "Font size",      "Bold",    "Italic",
+                                  "Underline",         "Text Colour…",  "Align Left",     "Centre",  "Align Right",
+                                  "Justify",           "Bulleted List", "Numbered List",  "Link…",   "Message",
+                                  "Log filter",        "Log",           "Prev&iew",       "Send"};
+        const qsizetype send = order.indexOf(QStringLiteral("Send"));
+        QCOMPARE(order.mid(0, send + 1), reading);
+        // What follows Send is the panel above the fields, when it is shown.
+        auto* panel = window->findChild<SetupPanel*>();
+        QVERIFY(panel);
+        QCOMPARE(order.size() > send + 1, panel->isVisible());
     }
 
     void secondaryWindowsClose_data()

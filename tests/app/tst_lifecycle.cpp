@@ -142,14 +142,6 @@ private Q_SLOTS:
         QCOMPARE(mainWindow()->subject(), QStringLiteral("mine"));
     }
 
-    void typingDropsTheQueue()
-    {
-        queueTeam(3);
-        mainWindow()->recipientNameField()->setFocus();
-        QTest::keyClick(mainWindow()->recipientNameField(), Qt::Key_A);
-        QVERIFY(!m_controller->hasPeopleQueue());
-    }
-
     void webPageCommand_data()
     {
         QTest::addColumn<QString>("url");

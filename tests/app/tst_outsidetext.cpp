@@ -408,6 +408,8 @@ private:
             QCoreApplication::processEvents();
         }
         QTRY_VERIFY(!m_controller->isRunning());
+        // The run left nobody queued: the preview shows one of the list's people, named with markup.
+        mainWindow()->setRecipient(QStringLiteral("ann@example.org"), kMarkup);
 
         // A server whose name the alert of an accepted test message quotes.
         m_prefs->setValue(K::serverAddress, kMarkup);

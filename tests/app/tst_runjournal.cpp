@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -301,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(question->defaultButton()->text(), QStringLiteral("Keep the Group"));
         question->defaultButton()->click();
         QVERIFY(m_controller->hasPeopleQueue());
-        QCOMPARE(m_controller->recipientAddress(), QStringLiteral("Team"));
+        QCOMPARE(m_controller->mainWindow()->recipientAddressField()->text(), QStringLiteral("Team — 3 people"));
         QVERIFY(m_controller->subject().isEmpty());
 
         QTest::qWait(0); // the answered box goes
@@ -311,7 +312,7 @@ private Q_SLOTS:
         buttonNamed(question, QStringLiteral("Drop the Group"))->click();
         QVERIFY(!m_controller->hasPeopleQueue());
         QVERIFY(m_controller->contactsWindow()->selectedGroups().isEmpty());
-        QVERIFY(m_controller->recipientAddress() != QStringLiteral("Team"));
+        QVERIFY(!m_controller->mainWindow()->isQueuedGroupShown());
     }
 
     // The windows of a run as the user sees them: the note above the message during a run, History
