@@ -10,16 +10,16 @@
 
 #include <QAbstractListModel>
 #include <QAbstractTableModel>
-#include <QHeaderView>
-#include <QSortFilterProxyModel>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QSortFilterProxyModel>
 #include <functional>
 #include <numeric>
 #include <utility>
@@ -322,7 +322,7 @@ ContactsWindow::ContactsWindow(QWidget* parent)
 {
     m_ui->setupUi(this);
     setGuideSection(this, "recipients");
-    m_ui->splitter->setSizes({170, 490, 280});
+    m_ui->splitter->setSizes({150, 540, 250});
     m_ui->splitter->setStretchFactor(1, 1);
     m_ui->columnsPane->hide();
     m_ui->groupsList->setModel(m_groups);

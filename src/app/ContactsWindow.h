@@ -102,16 +102,16 @@ private:
     void openList();
     void chooseGroup();
     void choosePerson();
-    int currentGroup() const; ///< index into the book's groups, -1 for everyone
-    qsizetype selectedPersonRow() const; ///< index into shownPeople(), -1 for none
+    int currentGroup() const;                         ///< index into the book's groups, -1 for everyone
+    qsizetype selectedPersonRow() const;              ///< index into shownPeople(), -1 for none
     QModelIndex shownIndexOf(qsizetype person) const; ///< the table's row of a shownPeople() index
     const QList<Person>& shownPeople() const;
 
     QScopedPointer<Ui::ContactsWindow> m_ui;
-    GroupListModel* m_groups;    // owned by this window
-    PeopleTableModel* m_people;  // owned by this window
+    GroupListModel* m_groups;                        // owned by this window
+    PeopleTableModel* m_people;                      // owned by this window
     QSortFilterProxyModel* m_peopleSorted = nullptr; // owned by the people table
-    AddressBookLoader* m_loader; // owned by this window
+    AddressBookLoader* m_loader;                     // owned by this window
     AddressBook m_book;
     QHash<qsizetype, QSet<qsizetype>> m_unticked; // per group: the members left out of this run
     QList<std::pair<QString, QString>> m_details;

@@ -38,7 +38,9 @@ QSortFilterProxyModel* showSortable(QTableView* view, QAbstractItemModel* model,
     header->setSortIndicator(-1, Qt::AscendingOrder);
     view->setSortingEnabled(true);
     view->setWordWrap(false);
-    view->setTextElideMode(Qt::ElideMiddle);
+    // Rows of one line of text, as many as fit, not the style's roomy default.
+    view->verticalHeader()->setMinimumSectionSize(0);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
 
     // Measured once per fill, over the first rows only (the header's precision): a table of a
     // hundred thousand rows costs no more to show than one of a thousand.

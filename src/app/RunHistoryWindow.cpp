@@ -71,11 +71,11 @@ public:
     {
         DateColumn,
         SubjectColumn,
-        GroupColumn,
         SentColumn,
         RefusedColumn,
         UncertainColumn,
         LeftColumn,
+        GroupColumn, // last: its width is what the others leave
         ColumnCount
     };
 
@@ -105,7 +105,7 @@ public:
             return {};
         const SendJournal::Run& run = m_runs->at(index.row());
         const int column = index.column();
-        if (column >= SentColumn) {
+        if (column >= SentColumn && column <= LeftColumn) {
             const qsizetype count = m_counts.at(index.row()).at(column - SentColumn);
             if (role == Qt::DisplayRole)
                 return QLocale().toString(count);
@@ -189,10 +189,7 @@ public:
         endResetModel();
     }
 
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : int(m_last.size());
-    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_last.size()); }
     int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
 
     QVariant data(const QModelIndex& index, int role) const override
@@ -352,8 +349,8 @@ void RunHistoryWindow::selectRun(int index)
         return;
     }
     const QModelIndex shown = m_runsSorted->mapFromSource(m_runModel->index(index, 0));
-    m_runsView->selectionModel()->setCurrentIndex(shown, QItemSelectionModel::ClearAndSelect |
-                                                             QItemSelectionModel::Rows);
+    m_runsView->selectionModel()->setCurrentIndex(shown,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_runsView->scrollTo(shown);
 }
 

@@ -49,8 +49,8 @@ private:
 
     QString m_folder;
     QList<SendJournal::Run> m_runs;
-    RunListModel* m_runModel = nullptr;       // owned by this window
-    RunPeopleModel* m_peopleModel = nullptr;  // owned by this window
+    RunListModel* m_runModel = nullptr;      // owned by this window
+    RunPeopleModel* m_peopleModel = nullptr; // owned by this window
     QSortFilterProxyModel* m_runsSorted = nullptr;
     QSortFilterProxyModel* m_peopleSorted = nullptr;
     QTableView* m_runsView = nullptr;

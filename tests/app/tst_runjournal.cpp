@@ -8,12 +8,12 @@
 #include "VemkoController.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QAbstractItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
