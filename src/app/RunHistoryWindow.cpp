@@ -86,10 +86,12 @@ public:
         beginResetModel();
         m_runs = runs;
         m_counts.clear();
-        for (const SendJournal::Run& run : *runs)
-            m_counts.append({run.count(SendJournal::Outcome::Accepted), run.count(SendJournal::Outcome::Refused),
-                             qsizetype(run.count(SendJournal::Outcome::Uncertain)) + run.unanswered.size(),
-                             run.left()});
+        if (runs) {
+            for (const SendJournal::Run& run : *runs)
+                m_counts.append({run.count(SendJournal::Outcome::Accepted), run.count(SendJournal::Outcome::Refused),
+                                 qsizetype(run.count(SendJournal::Outcome::Uncertain)) + run.unanswered.size(),
+                                 run.left()});
+        }
         endResetModel();
     }
 
@@ -322,7 +324,9 @@ void RunHistoryWindow::reload(const QString& path)
     {
         // One pass over the selected run's people, after the selection is made, not one per step.
         const QSignalBlocker blocker(m_runsView->selectionModel());
+        // Neither table may read the runs while they are replaced.
         m_peopleModel->setRun(nullptr);
+        m_runModel->setRuns(nullptr);
         m_runs = m_folder.isEmpty() ? QList<SendJournal::Run>() : SendJournal::history(m_folder);
         m_runModel->setRuns(&m_runs);
         select = m_runs.isEmpty() ? -1 : 0;
