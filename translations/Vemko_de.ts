@@ -219,6 +219,14 @@
             <translation>Empfänger dieses Versands</translation>
         </message>
         <message>
+            <source>Details</source>
+            <translation>Details</translation>
+        </message>
+        <message>
+            <source>Details of the selected person</source>
+            <translation>Details der ausgewählten Person</translation>
+        </message>
+        <message>
             <source>&amp;Email</source>
             <translation>&amp;E-Mail</translation>
         </message>
@@ -247,12 +255,28 @@
             <translation>Das Adressbuch neu laden</translation>
         </message>
         <message>
-            <source>(no name)</source>
-            <translation>(kein Name)</translation>
+            <source>Column %1</source>
+            <translation>Spalte %1</translation>
         </message>
         <message>
-            <source>%1 — %2</source>
-            <translation>%1 — %2</translation>
+            <source>Name</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>Email</source>
+            <translation>E-Mail</translation>
+        </message>
+        <message>
+            <source>First name</source>
+            <translation>Vorname</translation>
+        </message>
+        <message>
+            <source>Last name</source>
+            <translation>Nachname</translation>
+        </message>
+        <message>
+            <source>(no name)</source>
+            <translation>(kein Name)</translation>
         </message>
         <message>
             <source>All Contacts</source>
@@ -283,16 +307,20 @@
             <translation>Kontakte werden gelesen…</translation>
         </message>
         <message>
+            <source>Select a person to see what the list holds for them.</source>
+            <translation>Wählen Sie eine Person aus, um zu sehen, was die Liste über sie enthält.</translation>
+        </message>
+        <message>
+            <source>%1:</source>
+            <translation>%1:</translation>
+        </message>
+        <message>
             <source>%1 people</source>
             <translation>%1 Personen</translation>
         </message>
         <message>
             <source>%1 of %2</source>
             <translation>%1 von %2</translation>
-        </message>
-        <message>
-            <source>Column %1</source>
-            <translation>Spalte %1</translation>
         </message>
         <message>
             <source>(none)</source>
@@ -1692,20 +1720,36 @@
     <context>
         <name>RunHistoryWindow</name>
         <message>
-            <source>not mailed</source>
-            <translation>nicht gesendet</translation>
+            <source>one recipient</source>
+            <translation>ein Empfänger</translation>
         </message>
         <message>
-            <source>Run History</source>
-            <translation>Versandverlauf</translation>
+            <source>Date</source>
+            <translation>Datum</translation>
         </message>
         <message>
-            <source>Past runs</source>
-            <translation>Frühere Versandläufe</translation>
+            <source>Subject</source>
+            <translation>Betreff</translation>
         </message>
         <message>
-            <source>Recipients of the selected run</source>
-            <translation>Empfänger des ausgewählten Versands</translation>
+            <source>Group</source>
+            <translation>Gruppe</translation>
+        </message>
+        <message>
+            <source>Sent</source>
+            <translation>Gesendet</translation>
+        </message>
+        <message>
+            <source>Refused</source>
+            <translation>Abgelehnt</translation>
+        </message>
+        <message>
+            <source>Uncertain</source>
+            <translation>Unsicher</translation>
+        </message>
+        <message>
+            <source>Left</source>
+            <translation>Offen</translation>
         </message>
         <message>
             <source>Email</source>
@@ -1726,6 +1770,18 @@
         <message>
             <source>Reply</source>
             <translation>Antwort</translation>
+        </message>
+        <message>
+            <source>Run History</source>
+            <translation>Versandverlauf</translation>
+        </message>
+        <message>
+            <source>Past runs</source>
+            <translation>Frühere Versandläufe</translation>
+        </message>
+        <message>
+            <source>Recipients of the selected run</source>
+            <translation>Empfänger des ausgewählten Versands</translation>
         </message>
         <message>
             <source>&amp;Resume…</source>
@@ -1756,20 +1812,36 @@
             <translation>CSV-Dateien (*.csv)</translation>
         </message>
         <message>
-            <source>%1  %2 — %3: %4 sent, %5 refused, %6 uncertain</source>
-            <translation>%1  %2 — %3: %4 gesendet, %5 abgelehnt, %6 unsicher</translation>
-        </message>
-        <message>
-            <source>one recipient</source>
-            <translation>ein Empfänger</translation>
-        </message>
-        <message>
             <source>This journal is damaged: %1</source>
             <translation>Dieses Journal ist beschädigt: %1</translation>
         </message>
     </context>
     <context>
         <name>SendJournal</name>
+        <message>
+            <source>accepted</source>
+            <translation>angenommen</translation>
+        </message>
+        <message>
+            <source>refused</source>
+            <translation>abgelehnt</translation>
+        </message>
+        <message>
+            <source>deferred</source>
+            <translation>zurückgestellt</translation>
+        </message>
+        <message>
+            <source>failed</source>
+            <translation>fehlgeschlagen</translation>
+        </message>
+        <message>
+            <source>uncertain</source>
+            <translation>unsicher</translation>
+        </message>
+        <message>
+            <source>not mailed</source>
+            <translation>nicht gesendet</translation>
+        </message>
         <message>
             <source>The file cannot be read.</source>
             <translation>Die Datei kann nicht gelesen werden.</translation>
@@ -1855,14 +1927,6 @@
     <context>
         <name>SentRecipientsModel</name>
         <message>
-            <source>Refused: %1</source>
-            <translation>Abgelehnt: %1</translation>
-        </message>
-        <message>
-            <source>Uncertain: %1</source>
-            <translation>Unsicher: %1</translation>
-        </message>
-        <message>
             <source>#</source>
             <translation>#</translation>
         </message>
@@ -1873,6 +1937,10 @@
         <message>
             <source>Status</source>
             <translation>Status</translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation>Antwort</translation>
         </message>
     </context>
     <context>

@@ -3,16 +3,23 @@
 #include "AddressBookLoader.h"
 #include "CsvList.h"
 #include "PlainToolTip.h"
+#include "ReadableTable.h"
+#include "SingleLine.h"
 #include "WindowConventions.h"
 #include "ui_ContactsWindow.h"
 
 #include <QAbstractListModel>
+#include <QAbstractTableModel>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QSet>
 #include <QSignalBlocker>
+#include <QSortFilterProxyModel>
 #include <functional>
 #include <numeric>
 #include <utility>
@@ -40,16 +47,61 @@ QString searchKey(const Person& person)
     return folded(person.fullName() + u'\n' + person.emails.join(u'\n'));
 }
 
+/// The same person in every group of a vCard source: by UID, else by primary address.
+QString personKey(const Person& person)
+{
+    return person.uid.isEmpty() ? person.primaryAddress().value_or(QString()).toCaseFolded()
+                                : QStringLiteral("uid:") + person.uid;
+}
+
+/// Each card's groups, joined for one cell; empty for a list, whose columns say it.
+QHash<QString, QString> groupNamesOf(const AddressBook& book)
+{
+    QHash<QString, QString> names;
+    if (book.listInfo())
+        return names;
+    for (const Group& group : book.groups()) {
+        for (const Person& member : group.members) {
+            QString& cell = names[personKey(member)];
+            cell += cell.isEmpty() ? group.name : QStringLiteral(", ") + group.name;
+        }
+    }
+    return names;
+}
+
+/// A list's column titles, with a name for the untitled ones.
+QStringList listHeaders(const AddressBook& book)
+{
+    QStringList headers;
+    if (!book.listInfo())
+        return headers;
+    const QStringList& titles = book.listInfo()->headers;
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        headers.append(titles.at(i).isEmpty() ? ContactsWindow::tr("Column %1").arg(i + 1) : titles.at(i));
+    return headers;
+}
+
 } // namespace
 
-/// The people of the shown group (or everyone) that match the search; in a group each row has a
-/// tick, and unticked members are kept in a set the window owns.
-class PeopleListModel : public QAbstractListModel
+/// The people of the shown group (or everyone) that match the search, one row each, in the columns
+/// of their source: a list's own columns, or a card's name, address and groups. In a group the first
+/// column has a tick, and unticked members are kept in a set the window owns.
+class PeopleTableModel : public QAbstractTableModel
 {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using QAbstractTableModel::QAbstractTableModel;
 
     std::function<void()> ticksChanged;
+
+    /// The columns of a list (its headers), or none for cards; groups maps a card's key (personKey)
+    /// to the names of its groups.
+    void setColumns(const QStringList& listHeaders, QHash<QString, QString> groups)
+    {
+        beginResetModel();
+        m_listHeaders = listHeaders;
+        m_groupNames = std::move(groups);
+        endResetModel();
+    }
 
     void setPeople(const QList<Person>* people, QSet<qsizetype>* unticked, const QString& needle)
     {
@@ -76,30 +128,41 @@ public:
         return parent.isValid() || !m_people ? 0 : int(m_rows.size());
     }
 
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_listHeaders.isEmpty() ? kCardColumns : m_listHeaders.size());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        if (!m_listHeaders.isEmpty())
+            return m_listHeaders.value(section);
+        const QString titles[kCardColumns] = {ContactsWindow::tr("Name"), ContactsWindow::tr("Email"),
+                                              ContactsWindow::tr("Groups")};
+        return section >= 0 && section < kCardColumns ? titles[section] : QString();
+    }
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         const qsizetype source = sourceRow(index.row());
         if (source < 0)
             return {};
         const Person& person = m_people->at(source);
-        if (role == Qt::DisplayRole) {
-            const QString name = person.fullName();
-            const QString address = person.primaryAddress().value_or(QString());
-            if (name.isEmpty())
-                return ContactsWindow::tr("(no name)");
-            return name == address || address.isEmpty() ? name : ContactsWindow::tr("%1 — %2").arg(name, address);
-        }
+        if (role == Qt::DisplayRole)
+            return singleLine(text(person, index.column()), 500);
         if (role == Qt::ToolTipRole)
             return plainToolTip(person.emails.join(u'\n'));
-        if (role == Qt::CheckStateRole && m_unticked)
+        if (role == Qt::CheckStateRole && m_unticked && index.column() == 0)
             return m_unticked->contains(source) ? Qt::Unchecked : Qt::Checked;
         return {};
     }
 
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        Qt::ItemFlags flags = QAbstractListModel::flags(index);
-        if (m_unticked)
+        Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+        if (m_unticked && index.column() == 0)
             flags |= Qt::ItemIsUserCheckable;
         return flags;
     }
@@ -107,7 +170,7 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
         const qsizetype source = sourceRow(index.row());
-        if (role != Qt::CheckStateRole || !m_unticked || source < 0)
+        if (role != Qt::CheckStateRole || !m_unticked || source < 0 || index.column() != 0)
             return false;
         if (value.value<Qt::CheckState>() == Qt::Checked)
             m_unticked->remove(source);
@@ -119,7 +182,43 @@ public:
         return true;
     }
 
+    /// The person's fields as the details pane lists them, title to value.
+    QList<std::pair<QString, QString>> details(const Person& person) const
+    {
+        if (!m_listHeaders.isEmpty()) {
+            QList<std::pair<QString, QString>> fields;
+            for (qsizetype i = 0; i < m_listHeaders.size(); ++i)
+                fields.append({m_listHeaders.at(i), person.fields.value(i).second});
+            return fields;
+        }
+        QList<std::pair<QString, QString>> fields{{ContactsWindow::tr("Name"), person.formattedName}};
+        if (!person.firstName.isEmpty())
+            fields.append({ContactsWindow::tr("First name"), person.firstName});
+        if (!person.lastName.isEmpty())
+            fields.append({ContactsWindow::tr("Last name"), person.lastName});
+        fields.append({ContactsWindow::tr("Groups"), m_groupNames.value(personKey(person))});
+        return fields;
+    }
+
 private:
+    static constexpr int kCardColumns = 3;
+
+    QString text(const Person& person, int column) const
+    {
+        if (!m_listHeaders.isEmpty())
+            return person.fields.value(column).second;
+        switch (column) {
+        case 0: {
+            const QString name = person.fullName();
+            return name.isEmpty() ? ContactsWindow::tr("(no name)") : name;
+        }
+        case 1:
+            return person.primaryAddress().value_or(QString());
+        default:
+            return m_groupNames.value(personKey(person));
+        }
+    }
+
     void filter(const QString& needle)
     {
         m_rows.clear();
@@ -145,6 +244,8 @@ private:
 
     const QList<Person>* m_people = nullptr;
     QSet<qsizetype>* m_unticked = nullptr;
+    QStringList m_listHeaders;
+    QHash<QString, QString> m_groupNames;
     QStringList m_keys;
     QList<qsizetype> m_rows;
 };
@@ -216,17 +317,18 @@ ContactsWindow::ContactsWindow(QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_ui(new Ui::ContactsWindow)
     , m_groups(new GroupListModel(this))
-    , m_people(new PeopleListModel(this))
+    , m_people(new PeopleTableModel(this))
     , m_loader(new AddressBookLoader(this))
 {
     m_ui->setupUi(this);
     setGuideSection(this, "recipients");
-    m_ui->splitter->setSizes({180, 260, 260});
+    m_ui->splitter->setSizes({150, 540, 250});
+    m_ui->splitter->setStretchFactor(1, 1);
     m_ui->columnsPane->hide();
     m_ui->groupsList->setModel(m_groups);
-    m_ui->peopleList->setModel(m_people);
-    for (QListView* list : {m_ui->groupsList, m_ui->peopleList})
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_ui->groupsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_peopleSorted = showSortable(m_ui->peopleTable, m_people);
+    showDetails({});
     m_ui->emailList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_groups->setGroups(&m_book.groups());
 
@@ -235,7 +337,7 @@ ContactsWindow::ContactsWindow(QWidget* parent)
         Q_EMIT nameSelectionDidChange();
         chooseGroup();
     });
-    connect(m_ui->peopleList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    connect(m_ui->peopleTable->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         showPerson();
         Q_EMIT nameSelectionDidChange();
         choosePerson();
@@ -282,9 +384,10 @@ void ContactsWindow::setAddressBook(AddressBook book, const QString& sourceName)
 {
     {
         const QSignalBlocker groupsBlocker(m_ui->groupsList->selectionModel());
-        const QSignalBlocker peopleBlocker(m_ui->peopleList->selectionModel());
+        const QSignalBlocker peopleBlocker(m_ui->peopleTable->selectionModel());
         m_people->setPeople(nullptr, nullptr, {});
         m_book = std::move(book);
+        m_people->setColumns(listHeaders(m_book), groupNamesOf(m_book));
         m_source = sourceName;
         m_loaded = true;
         m_unticked.clear();
@@ -331,7 +434,7 @@ const QList<Person>& ContactsWindow::shownPeople() const
 void ContactsWindow::showGroup()
 {
     {
-        const QSignalBlocker blocker(m_ui->peopleList->selectionModel());
+        const QSignalBlocker blocker(m_ui->peopleTable->selectionModel());
         const int group = currentGroup();
         m_people->setPeople(&shownPeople(), group >= 0 ? &m_unticked[group] : nullptr,
                             folded(m_ui->searchField->text().trimmed()));
@@ -345,6 +448,7 @@ void ContactsWindow::showPerson()
     const QSignalBlocker blocker(m_ui->emailList);
     m_ui->emailList->clear();
     const QList<Person> records = selectedRecords();
+    showDetails(records.isEmpty() ? QList<std::pair<QString, QString>>() : m_people->details(records.first()));
     if (records.isEmpty())
         return;
     const Person& person = records.first();
@@ -355,24 +459,47 @@ void ContactsWindow::showPerson()
     }
 }
 
+void ContactsWindow::showDetails(const QList<std::pair<QString, QString>>& fields)
+{
+    QFormLayout* form = m_ui->detailsFormLayout;
+    while (form->rowCount() > 0)
+        form->removeRow(0);
+    m_details = fields;
+    if (fields.isEmpty()) {
+        auto* none = new QLabel(m_ui->detailsForm);
+        none->setWordWrap(true);
+        none->setEnabled(false);
+        setPlainText(none, tr("Select a person to see what the list holds for them."));
+        form->addRow(none);
+        return;
+    }
+    // Titles and values are the list's own text: plain, never markup, and selectable for copying.
+    for (const auto& [title, value] : fields) {
+        auto* titleLabel = new QLabel(m_ui->detailsForm);
+        setPlainText(titleLabel, tr("%1:").arg(singleLine(title, 200)));
+        auto* valueLabel = new QLabel(m_ui->detailsForm);
+        valueLabel->setWordWrap(true);
+        valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        setPlainText(valueLabel, value);
+        form->addRow(titleLabel, valueLabel);
+    }
+}
+
 void ContactsWindow::applySearch()
 {
     const QString needle = folded(m_ui->searchField->text().trimmed());
     const QList<Person> before = selectedRecords();
-    const qsizetype selectedPerson = [this] {
-        const QModelIndexList rows = m_ui->peopleList->selectionModel()->selectedRows();
-        return rows.isEmpty() ? qsizetype(-1) : m_people->sourceRow(rows.first().row());
-    }();
+    const qsizetype selectedPerson = selectedPersonRow();
     {
         const QSignalBlocker groupsBlocker(m_ui->groupsList->selectionModel());
         const int group = currentGroup();
         m_groups->setNeedle(needle, group);
         m_ui->groupsList->setCurrentIndex(m_groups->index(group < 0 ? 0 : m_groups->rowOf(group), 0));
     }
-    const QSignalBlocker peopleBlocker(m_ui->peopleList->selectionModel());
+    const QSignalBlocker peopleBlocker(m_ui->peopleTable->selectionModel());
     m_people->setNeedle(needle);
-    if (const int row = m_people->rowOf(selectedPerson); row >= 0)
-        m_ui->peopleList->setCurrentIndex(m_people->index(row, 0));
+    if (const QModelIndex shown = shownIndexOf(selectedPerson); shown.isValid())
+        m_ui->peopleTable->setCurrentIndex(shown);
     else if (!before.isEmpty())
         showPerson();
 }
@@ -395,9 +522,7 @@ void ContactsWindow::showColumns()
     m_ui->columnsPane->setVisible(info.has_value());
     if (!info)
         return;
-    QStringList headers;
-    for (qsizetype i = 0; i < info->headers.size(); ++i)
-        headers.append(info->headers.at(i).isEmpty() ? tr("Column %1").arg(i + 1) : info->headers.at(i));
+    const QStringList headers = listHeaders(m_book);
     auto fill = [&headers](QComboBox* box, bool none, int current) {
         const QSignalBlocker blocker(box);
         box->clear();
@@ -478,12 +603,21 @@ void ContactsWindow::choosePerson()
     Q_EMIT personChosen(records.first(), address);
 }
 
+qsizetype ContactsWindow::selectedPersonRow() const
+{
+    const QModelIndexList rows = m_ui->peopleTable->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : m_people->sourceRow(m_peopleSorted->mapToSource(rows.first()).row());
+}
+
+QModelIndex ContactsWindow::shownIndexOf(qsizetype person) const
+{
+    const int row = person < 0 ? -1 : m_people->rowOf(person);
+    return row < 0 ? QModelIndex() : m_peopleSorted->mapFromSource(m_people->index(row, 0));
+}
+
 QList<Person> ContactsWindow::selectedRecords() const
 {
-    const QModelIndexList rows = m_ui->peopleList->selectionModel()->selectedRows();
-    if (rows.isEmpty())
-        return {};
-    const qsizetype source = m_people->sourceRow(rows.first().row());
+    const qsizetype source = selectedPersonRow();
     const QList<Person>& people = shownPeople();
     if (source < 0 || source >= people.size())
         return {};
@@ -544,7 +678,7 @@ bool ContactsWindow::selectPerson(const QString& address)
             continue;
         if (m_people->rowOf(i) < 0)
             m_ui->searchField->clear();
-        m_ui->peopleList->setCurrentIndex(m_people->index(m_people->rowOf(i), 0));
+        m_ui->peopleTable->setCurrentIndex(shownIndexOf(i));
         return true;
     }
     return false;
@@ -593,7 +727,7 @@ QAbstractItemModel* ContactsWindow::groupModel() const
 
 QAbstractItemModel* ContactsWindow::peopleModel() const
 {
-    return m_people;
+    return m_peopleSorted;
 }
 
 QString ContactsWindow::sourceText() const

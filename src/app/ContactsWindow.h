@@ -13,7 +13,9 @@ class ContactsWindow;
 class AddressBookLoader;
 class GroupListModel;
 class QAbstractItemModel;
-class PeopleListModel;
+class QModelIndex;
+class QSortFilterProxyModel;
+class PeopleTableModel;
 
 /// The people picker: the address book's groups, the people of the selected group (or everyone),
 /// and the selected person's e-mail values, with a search over names and addresses. In a group,
@@ -60,9 +62,14 @@ public:
     /// The titles of those columns as chosen, none while the source is no list.
     QStringList selectedColumns() const;
 
-    /// The rows of the group and people lists as shown; in a group, the people have ticks.
+    /// The rows of the group list and the people table as shown (sorted as the user chose); the
+    /// people's columns are a list's own, or a card's name, address and groups; in a group, the first
+    /// column has ticks.
     QAbstractItemModel* groupModel() const;
     QAbstractItemModel* peopleModel() const;
+    /// The selected person's fields as the details pane shows them, title to value; none without a
+    /// selection.
+    const QList<std::pair<QString, QString>>& shownDetails() const { return m_details; }
     /// What the source line says: the book's summary and source, or the reading under way.
     QString sourceText() const;
     /// The count under the people: ticked of all in a group, else everyone.
@@ -85,6 +92,7 @@ Q_SIGNALS:
 private:
     void showGroup();
     void showPerson();
+    void showDetails(const QList<std::pair<QString, QString>>& fields);
     void applySearch();
     void updateCount();
     void showColumns();
@@ -94,15 +102,19 @@ private:
     void openList();
     void chooseGroup();
     void choosePerson();
-    int currentGroup() const; ///< index into the book's groups, -1 for everyone
+    int currentGroup() const;                         ///< index into the book's groups, -1 for everyone
+    qsizetype selectedPersonRow() const;              ///< index into shownPeople(), -1 for none
+    QModelIndex shownIndexOf(qsizetype person) const; ///< the table's row of a shownPeople() index
     const QList<Person>& shownPeople() const;
 
     QScopedPointer<Ui::ContactsWindow> m_ui;
-    GroupListModel* m_groups;    // owned by this window
-    PeopleListModel* m_people;   // owned by this window
-    AddressBookLoader* m_loader; // owned by this window
+    GroupListModel* m_groups;                        // owned by this window
+    PeopleTableModel* m_people;                      // owned by this window
+    QSortFilterProxyModel* m_peopleSorted = nullptr; // owned by the people table
+    AddressBookLoader* m_loader;                     // owned by this window
     AddressBook m_book;
     QHash<qsizetype, QSet<qsizetype>> m_unticked; // per group: the members left out of this run
+    QList<std::pair<QString, QString>> m_details;
     QString m_source;
     bool m_loaded = false;
 };

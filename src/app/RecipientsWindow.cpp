@@ -1,9 +1,8 @@
 #include "RecipientsWindow.h"
 
+#include "ReadableTable.h"
 #include "WindowConventions.h"
 #include "ui_RecipientsWindow.h"
-
-#include <QHeaderView>
 
 RecipientsWindow::RecipientsWindow(SentRecipientsModel* model, QWidget* parent)
     : QWidget(parent, Qt::Window)
@@ -12,11 +11,7 @@ RecipientsWindow::RecipientsWindow(SentRecipientsModel* model, QWidget* parent)
 {
     m_ui->setupUi(this);
     setGuideSection(this, "sending");
-    m_ui->recipientsTableView->setModel(model);
-    // A fixed width that fits six digits: measuring every row would cost more with each message.
-    QHeaderView* header = m_ui->recipientsTableView->horizontalHeader();
-    header->setSectionResizeMode(SentRecipientsModel::IndexColumn, QHeaderView::Fixed);
-    header->resizeSection(SentRecipientsModel::IndexColumn, fontMetrics().horizontalAdvance(QStringLiteral("0000000")));
+    showSortable(m_ui->recipientsTableView, model);
     connect(m_ui->resetButton, &QPushButton::clicked, this, &RecipientsWindow::resetRequested);
     connect(m_ui->retryRefusedButton, &QPushButton::clicked, this, &RecipientsWindow::retryRefusedRequested);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &RecipientsWindow::historyRequested);

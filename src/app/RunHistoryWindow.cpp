@@ -1,22 +1,29 @@
 #include "RunHistoryWindow.h"
 
+#include "ReadableTable.h"
 #include "WindowConventions.h"
 
 #include "CsvField.h"
+#include "PlainToolTip.h"
 #include "SingleLine.h"
 
+#include <QAbstractTableModel>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QListWidget>
+#include <QLocale>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSortFilterProxyModel>
 #include <QSplitter>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace {
+
+// The tables sort by this role: dates as dates and counts as numbers, not as the text shown.
+constexpr int kSortRole = Qt::UserRole + 1;
 
 struct Row
 {
@@ -34,7 +41,7 @@ QList<Row> rowsOf(const SendJournal::Run& run)
     QList<Row> rows;
     for (const Person& person : run.queue) {
         const QString address = person.primaryAddress().value_or(QString());
-        Row row{address, person.fullName(), RunHistoryWindow::tr("not mailed"), {}, {}, {}};
+        Row row{address, person.fullName(), SendJournal::notMailedText(), {}, {}, {}};
         if (const std::optional<SendJournal::Entry> last = run.lastOutcome(address)) {
             row.outcome = SendJournal::outcomeName(last->outcome);
             row.time = last->time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
@@ -48,26 +55,233 @@ QList<Row> rowsOf(const SendJournal::Run& run)
     return rows;
 }
 
+QString shortDateTime(const QDateTime& time)
+{
+    return time.isValid() ? QLocale().toString(time.toLocalTime(), QLocale::ShortFormat) : QString();
+}
+
 } // namespace
+
+/// One row per run, newest first: when it started, its subject and group, and how many people it
+/// mailed, had refused, left uncertain and has still to mail.
+class RunListModel : public QAbstractTableModel
+{
+public:
+    enum Column
+    {
+        DateColumn,
+        SubjectColumn,
+        SentColumn,
+        RefusedColumn,
+        UncertainColumn,
+        LeftColumn,
+        GroupColumn, // last: its width is what the others leave
+        ColumnCount
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setRuns(const QList<SendJournal::Run>* runs)
+    {
+        beginResetModel();
+        m_runs = runs;
+        m_counts.clear();
+        if (runs) {
+            for (const SendJournal::Run& run : *runs)
+                m_counts.append({run.count(SendJournal::Outcome::Accepted), run.count(SendJournal::Outcome::Refused),
+                                 qsizetype(run.count(SendJournal::Outcome::Uncertain)) + run.unanswered.size(),
+                                 run.left()});
+        }
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !m_runs ? 0 : int(m_runs->size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!m_runs || index.row() < 0 || index.row() >= m_runs->size())
+            return {};
+        const SendJournal::Run& run = m_runs->at(index.row());
+        const int column = index.column();
+        if (column >= SentColumn && column <= LeftColumn) {
+            const qsizetype count = m_counts.at(index.row()).at(column - SentColumn);
+            if (role == Qt::DisplayRole)
+                return QLocale().toString(count);
+            if (role == kSortRole)
+                return count;
+            if (role == Qt::TextAlignmentRole)
+                return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        }
+        const QString text = column == DateColumn      ? shortDateTime(run.started)
+                             : column == SubjectColumn ? singleLine(run.subject, 200)
+                             : run.group.isEmpty()     ? RunHistoryWindow::tr("one recipient")
+                                                       : singleLine(run.group, 200);
+        if (role == Qt::DisplayRole)
+            return text;
+        if (role == kSortRole)
+            return column == DateColumn ? QVariant(run.started) : QVariant(text);
+        if (role == Qt::ToolTipRole && column == SubjectColumn && !run.subject.isEmpty())
+            return plainToolTip(run.subject);
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        switch (section) {
+        case DateColumn:
+            return RunHistoryWindow::tr("Date");
+        case SubjectColumn:
+            return RunHistoryWindow::tr("Subject");
+        case GroupColumn:
+            return RunHistoryWindow::tr("Group");
+        case SentColumn:
+            return RunHistoryWindow::tr("Sent");
+        case RefusedColumn:
+            return RunHistoryWindow::tr("Refused");
+        case UncertainColumn:
+            return RunHistoryWindow::tr("Uncertain");
+        case LeftColumn:
+            return RunHistoryWindow::tr("Left");
+        }
+        return {};
+    }
+
+private:
+    const QList<SendJournal::Run>* m_runs = nullptr;
+    QList<std::array<qsizetype, 4>> m_counts; ///< per run: sent, refused, uncertain, left
+};
+
+/// The people of one run in queue order, each with the last thing that happened to them. What is
+/// shown is read from the run as the view asks for it; only each row's last outcome is looked up
+/// ahead, so a run of a hundred thousand people costs one pass when it is selected.
+class RunPeopleModel : public QAbstractTableModel
+{
+public:
+    enum Column
+    {
+        EmailColumn,
+        NameColumn,
+        OutcomeColumn,
+        TimeColumn,
+        ReplyColumn,
+        ColumnCount
+    };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setRun(const SendJournal::Run* run)
+    {
+        beginResetModel();
+        m_run = run;
+        m_last.clear();
+        if (run) {
+            m_last.reserve(run->queue.size());
+            for (const Person& person : run->queue) {
+                const QString address = person.primaryAddress().value_or(QString());
+                m_last.append({run->lastOutcome(address), run->isUnanswered(address)});
+            }
+        }
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_last.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : ColumnCount; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!m_run || index.row() < 0 || index.row() >= m_last.size())
+            return {};
+        if (role != Qt::DisplayRole && role != kSortRole && role != Qt::ToolTipRole)
+            return {};
+        const Person& person = m_run->queue.at(index.row());
+        const Last& last = m_last.at(index.row());
+        switch (index.column()) {
+        case EmailColumn:
+            return role == Qt::ToolTipRole ? QVariant() : QVariant(person.primaryAddress().value_or(QString()));
+        case NameColumn:
+            return role == Qt::ToolTipRole ? QVariant() : QVariant(singleLine(person.fullName(), 200));
+        case OutcomeColumn:
+            if (role == Qt::ToolTipRole)
+                return {};
+            if (last.unanswered)
+                return SendJournal::outcomeText(SendJournal::Outcome::Uncertain);
+            return last.entry ? SendJournal::outcomeText(last.entry->outcome) : SendJournal::notMailedText();
+        case TimeColumn:
+            if (!last.entry || role == Qt::ToolTipRole)
+                return {};
+            return role == kSortRole ? QVariant(last.entry->time) : QVariant(shortDateTime(last.entry->time));
+        case ReplyColumn:
+            if (!last.entry || last.entry->reply.isEmpty())
+                return {};
+            return role == Qt::ToolTipRole ? QVariant(plainToolTip(last.entry->reply))
+                                           : QVariant(singleLine(last.entry->reply));
+        }
+        return {};
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        switch (section) {
+        case EmailColumn:
+            return RunHistoryWindow::tr("Email");
+        case NameColumn:
+            return RunHistoryWindow::tr("Name");
+        case OutcomeColumn:
+            return RunHistoryWindow::tr("Outcome");
+        case TimeColumn:
+            return RunHistoryWindow::tr("Time");
+        case ReplyColumn:
+            return RunHistoryWindow::tr("Reply");
+        }
+        return {};
+    }
+
+private:
+    struct Last
+    {
+        std::optional<SendJournal::Entry> entry;
+        bool unanswered = false;
+    };
+
+    const SendJournal::Run* m_run = nullptr;
+    QList<Last> m_last;
+};
 
 RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent)
     : QWidget(parent, Qt::Window)
     , m_folder(journalFolder)
+    , m_runModel(new RunListModel(this))
+    , m_peopleModel(new RunPeopleModel(this))
 {
     setWindowTitle(tr("Run History"));
-    resize(820, 480);
+    resize(900, 560);
     auto* layout = new QVBoxLayout(this);
-    auto* splitter = new QSplitter(this);
-    m_list = new QListWidget(splitter);
-    m_list->setAccessibleName(tr("Past runs"));
-    m_recipients = new QTableWidget(0, 5, splitter);
-    m_recipients->setAccessibleName(tr("Recipients of the selected run"));
-    m_recipients->setHorizontalHeaderLabels({tr("Email"), tr("Name"), tr("Outcome"), tr("Time"), tr("Reply")});
-    m_recipients->horizontalHeader()->setStretchLastSection(true);
-    m_recipients->verticalHeader()->setVisible(false);
-    m_recipients->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setChildrenCollapsible(false);
+    for (QTableView** view : {&m_runsView, &m_peopleView}) {
+        *view = new QTableView(splitter);
+        (*view)->setSelectionBehavior(QAbstractItemView::SelectRows);
+        (*view)->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        (*view)->setAlternatingRowColors(true);
+        (*view)->verticalHeader()->setVisible(false);
+    }
+    m_runsView->setAccessibleName(tr("Past runs"));
+    m_runsView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_peopleView->setAccessibleName(tr("Recipients of the selected run"));
+    m_runsSorted = showSortable(m_runsView, m_runModel, kSortRole);
+    m_peopleSorted = showSortable(m_peopleView, m_peopleModel, kSortRole);
+    splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 2);
-    layout->addWidget(splitter);
+    layout->addWidget(splitter, 1);
     m_damage = new QLabel(this);
     m_damage->setTextFormat(Qt::PlainText);
     m_damage->setWordWrap(true);
@@ -93,7 +307,8 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
             Q_EMIT discardRequested(m_runs.at(index).path);
     });
 
-    connect(m_list, &QListWidget::currentRowChanged, this, &RunHistoryWindow::showRun);
+    connect(m_runsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { showRun(selectedRun()); });
     connect(m_export, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getSaveFileName(this, tr("Export Run"), QString(), tr("CSV files (*.csv)"));
         if (!file.isEmpty())
@@ -105,52 +320,65 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
 
 void RunHistoryWindow::reload(const QString& path)
 {
-    m_runs = m_folder.isEmpty() ? QList<SendJournal::Run>() : SendJournal::history(m_folder);
-    const QSignalBlocker blocker(m_list);
-    m_list->clear();
-    int select = m_runs.isEmpty() ? -1 : 0;
-    for (qsizetype i = 0; i < m_runs.size(); ++i) {
-        const SendJournal::Run& run = m_runs.at(i);
-        const QString when = run.started.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        m_list->addItem(tr("%1  %2 — %3: %4 sent, %5 refused, %6 uncertain")
-                            .arg(when, singleLine(run.subject, 60),
-                                 run.group.isEmpty() ? tr("one recipient") : singleLine(run.group, 40))
-                            .arg(run.count(SendJournal::Outcome::Accepted))
-                            .arg(run.count(SendJournal::Outcome::Refused))
-                            .arg(run.count(SendJournal::Outcome::Uncertain) + run.unanswered.size()));
-        if (run.path == path)
-            select = int(i);
+    int select = -1;
+    {
+        // One pass over the selected run's people, after the selection is made, not one per step.
+        const QSignalBlocker blocker(m_runsView->selectionModel());
+        // Neither table may read the runs while they are replaced.
+        m_peopleModel->setRun(nullptr);
+        m_runModel->setRuns(nullptr);
+        m_runs = m_folder.isEmpty() ? QList<SendJournal::Run>() : SendJournal::history(m_folder);
+        m_runModel->setRuns(&m_runs);
+        select = m_runs.isEmpty() ? -1 : 0;
+        for (qsizetype i = 0; i < m_runs.size(); ++i) {
+            if (!path.isEmpty() && m_runs.at(i).path == path)
+                select = int(i);
+        }
+        selectRun(select);
     }
-    m_list->setCurrentRow(select);
+    m_runsView->viewport()->update();
     showRun(select);
 }
 
 int RunHistoryWindow::selectedRun() const
 {
-    return m_list->currentRow();
+    const QModelIndexList rows = m_runsView->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : m_runsSorted->mapToSource(rows.first()).row();
+}
+
+void RunHistoryWindow::selectRun(int index)
+{
+    if (index < 0 || index >= m_runs.size()) {
+        m_runsView->clearSelection();
+        return;
+    }
+    const QModelIndex shown = m_runsSorted->mapFromSource(m_runModel->index(index, 0));
+    m_runsView->selectionModel()->setCurrentIndex(shown,
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_runsView->scrollTo(shown);
+}
+
+QAbstractItemModel* RunHistoryWindow::runsModel() const
+{
+    return m_runsSorted;
+}
+
+QAbstractItemModel* RunHistoryWindow::recipientsModel() const
+{
+    return m_peopleSorted;
 }
 
 void RunHistoryWindow::showRun(int index)
 {
-    m_recipients->setRowCount(0);
-    m_export->setEnabled(index >= 0);
-    const bool unfinished = index >= 0 && index < m_runs.size() && !m_runs.at(index).ended;
+    const bool valid = index >= 0 && index < m_runs.size();
+    m_export->setEnabled(valid);
+    const bool unfinished = valid && !m_runs.at(index).ended;
     m_resume->setVisible(unfinished);
     m_discard->setVisible(unfinished);
     m_damage->clear();
-    if (index < 0 || index >= m_runs.size())
-        return;
-    const SendJournal::Run& run = m_runs.at(index);
-    if (!run.damage.isEmpty())
-        m_damage->setText(tr("This journal is damaged: %1").arg(run.damage));
-    const QList<Row> rows = rowsOf(run);
-    m_recipients->setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const Row& row = rows.at(r);
-        const QString cells[] = {row.address, row.name, row.outcome, row.time, row.reply};
-        for (int c = 0; c < 5; ++c)
-            m_recipients->setItem(r, c, new QTableWidgetItem(singleLine(cells[c])));
-    }
+    m_peopleModel->setRun(valid ? &m_runs.at(index) : nullptr);
+    if (valid && !m_runs.at(index).damage.isEmpty())
+        m_damage->setText(tr("This journal is damaged: %1").arg(m_runs.at(index).damage));
 }
 
 bool RunHistoryWindow::exportCsv(const QString& fileName) const

@@ -4,13 +4,17 @@
 
 #include <QWidget>
 
+class QAbstractItemModel;
 class QLabel;
-class QListWidget;
 class QPushButton;
-class QTableWidget;
+class QSortFilterProxyModel;
+class QTableView;
+class RunListModel;
+class RunPeopleModel;
 
-/// Past mailing runs as their journals tell them: each run's date, subject, group and counts, and
-/// for the selected one every recipient with what happened and when; a run can be exported as CSV.
+/// Past mailing runs as their journals tell them: a table of the runs with each one's date, subject,
+/// group and counts, and below it a table of the selected run's people with what happened to each,
+/// when, and the server's reply; a run can be exported as CSV.
 class RunHistoryWindow : public QWidget
 {
     Q_OBJECT
@@ -23,8 +27,15 @@ public:
     /// Writes the selected run's recipients as CSV (address, name, outcome, time, reply, queue id).
     bool exportCsv(const QString& fileName) const;
     const QList<SendJournal::Run>& runs() const { return m_runs; }
+    /// Index into runs() of the selected run, -1 when none is.
     int selectedRun() const;
-    QTableWidget* recipientsTable() const { return m_recipients; }
+    /// Selects the run at the index into runs(), as a click on its row would.
+    void selectRun(int index);
+    /// The runs and the selected run's people, as the tables show them (sorted as the user chose).
+    QAbstractItemModel* runsModel() const;
+    QAbstractItemModel* recipientsModel() const;
+    QTableView* runsView() const { return m_runsView; }
+    QTableView* recipientsView() const { return m_peopleView; }
     QPushButton* resumeButton() const { return m_resume; }
     QPushButton* discardButton() const { return m_discard; }
 
@@ -38,8 +49,12 @@ private:
 
     QString m_folder;
     QList<SendJournal::Run> m_runs;
-    QListWidget* m_list = nullptr;
-    QTableWidget* m_recipients = nullptr;
+    RunListModel* m_runModel = nullptr;      // owned by this window
+    RunPeopleModel* m_peopleModel = nullptr; // owned by this window
+    QSortFilterProxyModel* m_runsSorted = nullptr;
+    QSortFilterProxyModel* m_peopleSorted = nullptr;
+    QTableView* m_runsView = nullptr;
+    QTableView* m_peopleView = nullptr;
     QLabel* m_damage = nullptr;
     QPushButton* m_export = nullptr;
     QPushButton* m_resume = nullptr;

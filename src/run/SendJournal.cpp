@@ -229,6 +229,28 @@ QString SendJournal::outcomeName(Outcome outcome)
     return {};
 }
 
+QString SendJournal::outcomeText(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Accepted:
+        return tr("accepted");
+    case Outcome::Refused:
+        return tr("refused");
+    case Outcome::Deferred:
+        return tr("deferred");
+    case Outcome::Failed:
+        return tr("failed");
+    case Outcome::Uncertain:
+        return tr("uncertain");
+    }
+    return {};
+}
+
+QString SendJournal::notMailedText()
+{
+    return tr("not mailed");
+}
+
 std::optional<QString> SendJournal::defaultFolder()
 {
     const QString data = PrivateFiles::dataFolder();
@@ -500,6 +522,11 @@ QList<Person> SendJournal::Run::remaining() const
 bool SendJournal::Run::hasRemaining() const
 {
     return std::any_of(queue.cbegin(), queue.cend(), [this](const Person& person) { return isRemaining(person); });
+}
+
+qsizetype SendJournal::Run::left() const
+{
+    return std::count_if(queue.cbegin(), queue.cend(), [this](const Person& person) { return isRemaining(person); });
 }
 
 QList<SendJournal::Run> SendJournal::history(const QString& folder)

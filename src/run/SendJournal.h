@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "Mailing.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -25,6 +26,8 @@
 /// a run's history is a file to read with any tool; keeping the last runs is deleting files.
 class SendJournal
 {
+    Q_DECLARE_TR_FUNCTIONS(SendJournal)
+
 public:
     enum class Outcome
     {
@@ -69,6 +72,8 @@ public:
         /// The people of the queue with no final outcome yet (accepted, refused or uncertain), in order.
         QList<Person> remaining() const;
         bool hasRemaining() const;
+        /// How many people of the queue remaining() would give.
+        qsizetype left() const;
 
     private:
         friend class SendJournal;
@@ -114,7 +119,12 @@ public:
     /// Keeps the newest `keepRuns` runs and every run younger than `keepDays`; deletes the rest.
     static void prune(const QString& folder, int keepRuns = 100, int keepDays = 90);
 
+    /// The outcome as the journal stores it: "accepted", "refused", …
     static QString outcomeName(Outcome outcome);
+    /// The outcome in the user's language, for display only.
+    static QString outcomeText(Outcome outcome);
+    /// A queued person the run has not mailed, in the user's language.
+    static QString notMailedText();
 
 private:
     explicit SendJournal(const QString& path);

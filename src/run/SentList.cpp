@@ -1,5 +1,9 @@
 #include "SentList.h"
 
+#include "PlainToolTip.h"
+#include "SendJournal.h"
+#include "SingleLine.h"
+
 void SentList::addSent(const QString& address, const QDateTime& time, const QString& subject)
 {
     m_sent.append(address);
@@ -77,37 +81,57 @@ int SentRecipientsModel::rowCount(const QModelIndex& parent) const
 
 int SentRecipientsModel::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : 3;
+    return parent.isValid() ? 0 : ReplyColumn + 1;
 }
 
 QVariant SentRecipientsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid() || index.row() >= m_rows)
+        return {};
+    // A server's reply may run over lines: the cell shows one, the tooltip all of it.
+    if (role == Qt::ToolTipRole && index.column() == ReplyColumn) {
+        const QString reply = data(index, Qt::EditRole).toString();
+        return reply.isEmpty() ? QVariant() : QVariant(plainToolTip(reply));
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     if (index.column() == IndexColumn)
         return index.row() + 1;
     qsizetype row = index.row();
     const qsizetype sent = m_list.sent().count();
-    if (row < sent)
-        return index.column() == EmailColumn ? QVariant(m_list.sent().at(row)) : QVariant(QString());
+    if (row < sent) {
+        switch (index.column()) {
+        case EmailColumn:
+            return m_list.sent().at(row);
+        case StatusColumn:
+            return SendJournal::outcomeText(SendJournal::Outcome::Accepted);
+        default:
+            return QString();
+        }
+    }
     row -= sent;
     const bool refused = row < m_list.refused().size();
     const SentList::Entry& entry =
         refused ? m_list.refused().at(row) : m_list.uncertain().at(row - m_list.refused().size());
-    if (index.column() == EmailColumn)
+    switch (index.column()) {
+    case EmailColumn:
         return entry.address;
-    return refused ? tr("Refused: %1").arg(entry.reply) : tr("Uncertain: %1").arg(entry.reply);
+    case StatusColumn:
+        return SendJournal::outcomeText(refused ? SendJournal::Outcome::Refused : SendJournal::Outcome::Uncertain);
+    default:
+        return role == Qt::DisplayRole ? singleLine(entry.reply) : entry.reply;
+    }
 }
 
 QVariant SentRecipientsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal)
         return {};
-    static const char* const ids[] = {"index", "email", "status"};
-    if (section < 0 || section > StatusColumn)
+    static const char* const ids[] = {"index", "email", "status", "reply"};
+    if (section < 0 || section > ReplyColumn)
         return {};
     if (role == Qt::DisplayRole) {
-        const QString titles[] = {tr("#"), tr("Email"), tr("Status")};
+        const QString titles[] = {tr("#"), tr("Email"), tr("Status"), tr("Reply")};
         return titles[section];
     }
     if (role == Qt::UserRole) // the columns' identifiers

@@ -63,7 +63,8 @@ private:
 };
 
 /// The sent list as a table: column "index" counts from 1, "email" the address, "status" what
-/// happened (empty for an accepted message, the reply for a refused one).
+/// happened (accepted, refused or uncertain, in the user's language), "reply" the server's answer to
+/// a refused message or why one is uncertain.
 class SentRecipientsModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -73,7 +74,8 @@ public:
     {
         IndexColumn,
         EmailColumn,
-        StatusColumn
+        StatusColumn,
+        ReplyColumn
     };
 
     explicit SentRecipientsModel(const SentList& list, QObject* parent = nullptr);

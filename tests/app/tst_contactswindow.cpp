@@ -1,7 +1,9 @@
 #include "ContactsWindow.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,12 +15,25 @@ const QByteArray kCards =
     "CATEGORIES:Team\r\nEND:VCARD\r\n"
     "BEGIN:VCARD\r\nFN:Bob Stone\r\nEMAIL:bob@example.org\r\nCATEGORIES:Team,Board\r\nEND:VCARD\r\n";
 
+/// Each row as shown, its cells joined by " | ".
 QStringList rows(const QAbstractItemModel* model)
 {
     QStringList texts;
-    for (int row = 0; row < model->rowCount(); ++row)
-        texts.append(model->index(row, 0).data().toString());
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells.append(model->index(row, column).data().toString());
+        texts.append(cells.join(QStringLiteral(" | ")));
+    }
     return texts;
+}
+
+QStringList headers(const QAbstractItemModel* model)
+{
+    QStringList titles;
+    for (int column = 0; column < model->columnCount(); ++column)
+        titles.append(model->headerData(column, Qt::Horizontal).toString());
+    return titles;
 }
 
 QStringList addresses(const Group& group)
@@ -50,14 +65,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("groups");
 
         QTest::newRow("nothing typed") << ""
-                                       << QStringList{"Zo\u00eb Wei\u00df \u2014 zoe@example.de",
-                                                      "Anna Berg \u2014 anna@example.com",
-                                                      "Bob Stone \u2014 bob@example.org"}
+                                       << QStringList{"Zo\u00eb Wei\u00df | zoe@example.de | Team",
+                                                      "Anna Berg | anna@example.com | Team",
+                                                      "Bob Stone | bob@example.org | Team, Board"}
                                        << QStringList{"All Contacts", "Team (3)", "Board (1)"};
         QTest::newRow("without the accent, any case")
-            << "ZOE" << QStringList{"Zo\u00eb Wei\u00df \u2014 zoe@example.de"} << QStringList{"All Contacts"};
+            << "ZOE" << QStringList{"Zo\u00eb Wei\u00df | zoe@example.de | Team"} << QStringList{"All Contacts"};
         QTest::newRow("a second address")
-            << "home.example" << QStringList{"Anna Berg \u2014 anna@example.com"} << QStringList{"All Contacts"};
+            << "home.example" << QStringList{"Anna Berg | anna@example.com | Team"} << QStringList{"All Contacts"};
         QTest::newRow("a group name") << "boa" << QStringList{} << QStringList{"All Contacts", "Board (1)"};
     }
 
@@ -140,6 +155,73 @@ private Q_SLOTS:
         QVERIFY(loaded.wait(30000));
         QCOMPARE(m_window->addressBook().people().value(0).fullName(), QStringLiteral("A"));
         QCOMPARE(AddressBook::load(path).people().value(1).fullName(), QStringLiteral("B"));
+    }
+
+    // A list shows its own columns, an untitled one named by its place, and the selected person's
+    // fields beside the table; the pane empties when nobody is selected.
+    void listColumnsAndTheSelectedPersonsDetails()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("guests.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Email,Name,,Company\r\nann@example.org,Ann,vegan,ACME\r\nbo@example.org,Bo,,Bolt & Nut\r\n");
+        file.close();
+        m_window->setAddressBook(AddressBook::load(path), path);
+
+        QAbstractItemModel* people = m_window->peopleModel();
+        QCOMPARE(headers(people), (QStringList{"Email", "Name", "Column 3", "Company"}));
+        QCOMPARE(rows(people),
+                 (QStringList{"ann@example.org | Ann | vegan | ACME", "bo@example.org | Bo |  | Bolt & Nut"}));
+        QVERIFY(m_window->shownDetails().isEmpty());
+
+        QVERIFY(m_window->selectPerson(QStringLiteral("bo@example.org")));
+        const QList<std::pair<QString, QString>> bo{
+            {"Email", "bo@example.org"}, {"Name", "Bo"}, {"Column 3", ""}, {"Company", "Bolt & Nut"}};
+        QCOMPARE(m_window->shownDetails(), bo);
+        QVERIFY(m_window->selectPerson(QStringLiteral("ann@example.org")));
+        QCOMPARE(m_window->shownDetails().value(2), (std::pair<QString, QString>{"Column 3", "vegan"}));
+
+        m_window->searchFor(QStringLiteral("nobody"));
+        QVERIFY(m_window->selectedRecords().isEmpty());
+        QVERIFY(m_window->shownDetails().isEmpty());
+    }
+
+    void cardDetailsNameTheGroups()
+    {
+        QVERIFY(m_window->selectPerson(QStringLiteral("bob@example.org")));
+        const QList<std::pair<QString, QString>> bob{{"Name", "Bob Stone"}, {"Groups", "Team, Board"}};
+        QCOMPARE(m_window->shownDetails(), bob);
+    }
+
+    // Sorted by a click on a header, the rows the user picks and unticks are still the people shown
+    // in them.
+    void aSortedTablePicksThePeopleItShows()
+    {
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        auto* table = m_window->findChild<QTableView*>(QStringLiteral("peopleTable"));
+        QVERIFY(table);
+        QHeaderView* header = table->horizontalHeader();
+        const QPoint emailHeader(header->sectionViewportPosition(1) + 4, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, emailHeader);
+        QCOMPARE(rows(m_window->peopleModel()).value(0), QStringLiteral("Anna Berg | anna@example.com | Team"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, emailHeader);
+        QCOMPARE(rows(m_window->peopleModel()),
+                 (QStringList{"Zo\u00eb Wei\u00df | zoe@example.de | Team", "Bob Stone | bob@example.org | Team, Board",
+                              "Anna Berg | anna@example.com | Team"}));
+
+        QSignalSpy chosen(m_window.get(), &ContactsWindow::personChosen);
+        table->selectRow(1);
+        QCOMPARE(chosen.last().at(1).toString(), QStringLiteral("bob@example.org"));
+        QCOMPARE(m_window->shownDetails().value(0).second, QStringLiteral("Bob Stone"));
+
+        QVERIFY(m_window->selectGroup(QStringLiteral("Team")));
+        QAbstractItemModel* people = m_window->peopleModel();
+        QCOMPARE(people->index(0, 1).data().toString(), QStringLiteral("zoe@example.de"));
+        QVERIFY(people->setData(people->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(addresses(m_window->selectedGroups().value(0)), (QStringList{"anna@example.com", "bob@example.org"}));
     }
 
 private:

@@ -283,7 +283,9 @@ private Q_SLOTS:
         const QAbstractItemModel* model = m_controller->run().sentRecipientsModel();
         QCOMPARE(model->rowCount(), 3);
         QCOMPARE(model->index(1, 1).data().toString(), QStringLiteral("a@example.org"));
-        QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("Refused: 550 no such user"));
+        QCOMPARE(model->index(0, 2).data().toString(), QStringLiteral("accepted"));
+        QCOMPARE(model->index(1, 2).data().toString(), QStringLiteral("refused"));
+        QCOMPARE(model->index(1, 3).data().toString(), QStringLiteral("550 no such user"));
         FakeDelivery::sent.clear();
         QVERIFY(m_controller->retryRefused()); // and sends at once
         FakeDelivery::first().finish();

@@ -8,13 +8,13 @@
 #include "VemkoController.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
@@ -375,12 +375,12 @@ private Q_SLOTS:
         RunHistoryWindow* history = m_controller->runHistoryWindow();
         QVERIFY(history);
         QCOMPARE(history->runs().size(), 1);
-        QTableWidget* table = history->recipientsTable();
+        const QAbstractItemModel* table = history->recipientsModel();
         QCOMPARE(table->rowCount(), 2);
-        QCOMPARE(table->item(0, 0)->text(), QStringLiteral("m1@example.org"));
-        QCOMPARE(table->item(0, 2)->text(), QStringLiteral("refused"));
-        QCOMPARE(table->item(0, 4)->text(), QStringLiteral("550 no such user"));
-        QCOMPARE(table->item(1, 2)->text(), QStringLiteral("not mailed"));
+        QCOMPARE(table->index(0, 0).data().toString(), QStringLiteral("m1@example.org"));
+        QCOMPARE(table->index(0, 2).data().toString(), QStringLiteral("refused"));
+        QCOMPARE(table->index(0, 4).data().toString(), QStringLiteral("550 no such user"));
+        QCOMPARE(table->index(1, 2).data().toString(), QStringLiteral("not mailed"));
 
         const QString csv = m_dir.filePath(QStringLiteral("run.csv"));
         QVERIFY(history->exportCsv(csv));
