@@ -1,5 +1,6 @@
 #include "E2eSupport.h"
 #include "SendmailDelivery.h"
+#include "TestPostfix.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -57,7 +58,11 @@ class TestSendmail : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_dir.isValid()); }
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(m_server.start());
+    }
 
     /// A stand-in program that records how it was called and ends with the status it is given.
     void exitStatusDecides_data()
@@ -128,7 +133,6 @@ private Q_SLOTS:
         const QString msmtp = QStandardPaths::findExecutable(QStringLiteral("msmtp"));
         if (msmtp.isEmpty())
             QSKIP("msmtp is not installed (scripts/install-deps installs it)");
-        QVERIFY(m_server.start());
         const QString config = m_dir.filePath(QStringLiteral("msmtprc"));
         QFile file(config);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -154,6 +158,25 @@ private Q_SLOTS:
         QCOMPARE(closing.kind, DeliveryOutcome::Kind::Failed);
         QCOMPARE(closing.code, std::optional<int>(EX_UNAVAILABLE));
         QVERIFY2(closing.reason.contains(QLatin1String("defer@example.com")), qPrintable(closing.reason));
+    }
+
+    /// A real Postfix queues the message and relays it to the test server on its own time.
+    void postfixQueuesAndRelays()
+    {
+        if (const QString reason = TestPostfix::unavailable(); !reason.isEmpty())
+            QSKIP(qPrintable(reason));
+        TestPostfix postfix;
+        QVERIFY2(postfix.start(m_server.port(QStringLiteral("plain"))), qPrintable(postfix.log()));
+        const DeliveryOutcome outcome = deliver(requestTo(QStringLiteral("carol@example.com"), postfix.sendmail()));
+        QCOMPARE(outcome.kind, DeliveryOutcome::Kind::Accepted);
+        QVERIFY2(QTest::qWaitFor([&] { return !m_server.messagesTo(QStringLiteral("carol@example.com")).isEmpty(); },
+                                 60'000),
+                 qPrintable(postfix.log()));
+        const QByteArray received = m_server.messagesTo(QStringLiteral("carol@example.com")).first();
+        QVERIFY(received.contains("Subject: Handed over\r\n"));
+        QVERIFY(received.contains("\r\n.\r\nA line with a lone dot above."));
+        QCOMPARE(m_server.envelopeTo(QStringLiteral("carol@example.com")).value("mail_from").toString(),
+                 QStringLiteral("ada@example.org"));
     }
 
 private:
