@@ -1,24 +1,11 @@
 // GMime declares members named "signals": it comes before any Qt header.
-#include <gmime/gmime.h>
+#include "GMimeObjects.h"
 
 #include "MessageParts.h"
 
 #include <QStringDecoder>
-#include <memory>
-#include <mutex>
 
 namespace {
-
-struct GObjectDeleter
-{
-    void operator()(gpointer object) const
-    {
-        if (object)
-            g_object_unref(object);
-    }
-};
-template<class T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter>;
 
 QString fromUtf8(const char* text)
 {
@@ -90,8 +77,7 @@ void addParts(GMimeObject* object, bool alternative, QList<MessageParts::Part>& 
 
 MessageParts readMessageParts(const QByteArray& bytes)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
+    initGMime();
 
     MessageParts result;
     GObjectPtr<GMimeStream> stream(

@@ -1,5 +1,5 @@
 // GMime declares members named "signals": it comes before any Qt header.
-#include <gmime/gmime.h>
+#include "GMimeObjects.h"
 
 #include "EmailAddress.h"
 
@@ -21,12 +21,6 @@ constexpr qsizetype kMostLocalPartOctets = 64;
 constexpr qsizetype kMostDomainOctets = 255;
 constexpr qsizetype kMostLabelOctets = 63;
 constexpr qsizetype kMostAddressOctets = 254;
-
-void initialiseGMime()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
 
 bool isAsciiLetterOrDigit(char32_t c)
 {
@@ -170,12 +164,6 @@ QString writtenAddress(const QString& text)
     return open >= 0 ? text.mid(open + 1).trimmed() : text;
 }
 
-template<class T>
-struct GObjectDeleter
-{
-    void operator()(T* object) const { g_object_unref(object); }
-};
-
 } // namespace
 
 std::optional<Mailbox> parseMailbox(const QString& text)
@@ -189,9 +177,9 @@ std::optional<Mailbox> parseMailbox(const QString& text)
     if (input.isEmpty())
         return std::nullopt;
 
-    initialiseGMime();
+    initGMime();
     const QByteArray utf8 = input.toUtf8();
-    std::unique_ptr<InternetAddressList, GObjectDeleter<InternetAddressList>> list(
+    GObjectPtr<InternetAddressList> list(
         internet_address_list_parse(nullptr, utf8.constData()));
     if (!list || internet_address_list_length(list.get()) != 1)
         return std::nullopt;
