@@ -74,6 +74,11 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     m_problem = new QLabel(this);
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
+    m_tagProblems = new QLabel(this);
+    m_tagProblems->setTextFormat(Qt::PlainText);
+    m_tagProblems->setWordWrap(true);
+    m_tagProblems->setAccessibleName(tr("Tags written wrong"));
+    m_tagProblems->hide();
     m_from = headerValue(this, tr("From"));
     m_to = headerValue(this, tr("To"));
     m_subject = headerValue(this, tr("Subject"));
@@ -104,6 +109,7 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(steps);
     layout->addWidget(m_problem);
+    layout->addWidget(m_tagProblems);
     layout->addLayout(headers);
     layout->addWidget(m_imagesNotice);
     layout->addWidget(m_tabs, 1);
@@ -170,6 +176,9 @@ void PreviewWindow::refresh()
     m_next->setEnabled(m_index + 1 < count);
     m_test->setEnabled(count > 0);
     m_position->setText(count == 0 ? QString() : tr("Recipient %1 of %2").arg(m_index + 1).arg(count));
+    const QStringList tagProblems = m_source.tagProblems ? m_source.tagProblems() : QStringList();
+    m_tagProblems->setText(tagProblems.join(QLatin1Char('\n')));
+    m_tagProblems->setVisible(!tagProblems.isEmpty());
     const std::optional<Recipient> recipient = currentRecipient();
     if (!recipient) {
         clearMessage(tr("Nobody to preview: everyone in the queue has been mailed already."));

@@ -249,7 +249,7 @@ void VemkoController::setUpSecondaryWindows()
     m_previewWindow = std::make_unique<PreviewWindow>(
         PreviewWindow::Source{[this] { return m_run->previewRecipients(fieldsRecipient()); },
                               [this](const RunController::Recipient& recipient) { return previewRequest(recipient); },
-                              [this] { return webPageAddress(); }});
+                              [this] { return webPageAddress(); }, [this] { return tagProblemLines(); }});
     connect(m_previewWindow.get(), &PreviewWindow::testRequested, this,
             [this](const RunController::Recipient& recipient) { sendTestOf(recipient); });
     connect(m_attachmentsWindow.get(), &AttachmentsWindow::summaryChanged, m_mainWindow.get(),
@@ -508,15 +508,10 @@ bool VemkoController::sendFromScript(bool again)
     return true;
 }
 
-void VemkoController::confirmBeforeSending(std::function<void()> go)
+QStringList VemkoController::tagProblemLines() const
 {
-    enum Answer
-    {
-        SendAnswer,
-        CancelAnswer
-    };
-    const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
     // A tag written wrong would reach every recipient as written; a list's columns are tags too.
+    const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
     QStringList fieldNames;
     if (!recipients.isEmpty())
         for (const auto& field : recipients.first().person.fields)
@@ -527,20 +522,62 @@ void VemkoController::confirmBeforeSending(std::function<void()> go)
             if (!fieldNames.contains(field.first))
                 fieldNames.append(field.first);
     const std::optional<QString> html = this->html(m_defaults->getSelectedCharacterSet());
-    // Only the body of the HTML: its style sheet has braces of its own.
+    // Only the body of the HTML: its style sheet has braces of its own. Its tags are the plain text's,
+    // whose lines are the editor's; the HTML adds only what the plain text does not show.
     const QString htmlBody =
         html ? html->mid(std::max<qsizetype>(0, html->indexOf(QLatin1String("<body")))) : QString();
-    const QList<UnknownTag> unknown =
-        unknownTags(subject() + QLatin1Char('\n') + plainText() + QLatin1Char('\n') + htmlBody, fieldNames);
-    if (unknown.isEmpty()) {
+    QList<std::pair<QString, TagProblem>> found;
+    QSet<QString> seen;
+    for (const TagProblem& problem : tagProblems(subject(), fieldNames))
+        found.append({tr("Subject"), problem});
+    for (const TagProblem& problem : tagProblems(plainText(), fieldNames)) {
+        found.append({tr("Line %1").arg(problem.line), problem});
+        seen.insert(problem.written);
+    }
+    for (const TagProblem& problem : tagProblems(htmlBody, fieldNames, TagMarkup::Html))
+        if (!seen.contains(problem.written))
+            found.append({tr("HTML"), problem});
+
+    QStringList lines;
+    for (const auto& [where, problem] : found) {
+        switch (problem.kind) {
+        case TagProblem::Kind::UnknownName:
+            lines << (problem.corrected.isEmpty() ? tr("%1: %2 is not a tag.").arg(where, problem.written)
+                                                  : tr("%1: %2 is not a tag; did you mean %3?")
+                                                        .arg(where, problem.written, problem.corrected));
+            break;
+        case TagProblem::Kind::UnknownColumn:
+            lines << (problem.corrected.isEmpty() ? tr("%1: %2 names no column.").arg(where, problem.written)
+                                                  : tr("%1: %2 names no column; did you mean %3?")
+                                                        .arg(where, problem.written, problem.corrected));
+            break;
+        case TagProblem::Kind::IfWithoutEnd:
+            lines << tr("%1: %2 has no {end}.").arg(where, problem.written);
+            break;
+        case TagProblem::Kind::ElseWithoutIf:
+        case TagProblem::Kind::EndWithoutIf:
+            lines << tr("%1: %2 has no {if} before it.").arg(where, problem.written);
+            break;
+        case TagProblem::Kind::SecondElse:
+            lines << tr("%1: %2 is a second {else} of the same {if}.").arg(where, problem.written);
+            break;
+        }
+    }
+    return lines;
+}
+
+void VemkoController::confirmBeforeSending(std::function<void()> go)
+{
+    enum Answer
+    {
+        SendAnswer,
+        CancelAnswer
+    };
+    const QStringList lines = tagProblemLines();
+    if (lines.isEmpty()) {
         go();
         return;
     }
-    QStringList lines;
-    for (const UnknownTag& tag : unknown)
-        lines << (tag.suggestion.isEmpty() ? tr("The message uses %1, which is not a tag.").arg(tag.written)
-                                           : tr("The message uses %1, which is not a tag; did you mean {%2}?")
-                                                 .arg(tag.written, tag.suggestion));
     ask({lines.join(QLatin1Char('\n')),
          tr("Such text is sent as written. Send anyway, or cancel and correct it."),
          {{tr("Send Anyway"), SendAnswer}, {tr("Cancel"), CancelAnswer}},
