@@ -241,6 +241,8 @@ void VemkoController::carryOut(MainWindow::Command command)
         return openStorePage();
     case Command::About:
         return showAbout();
+    case Command::InsertField:
+        return offerFields();
     }
 }
 
@@ -564,6 +566,39 @@ QStringList VemkoController::tagProblemLines() const
         }
     }
     return lines;
+}
+
+void VemkoController::offerFields()
+{
+    using Field = MainWindow::InsertableField;
+    const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
+    const RunController::Recipient first = recipients.isEmpty() ? RunController::Recipient() : recipients.first();
+    const auto setting = [](auto getter) {
+        try {
+            return getter();
+        } catch (const SettingException&) {
+            return QString();
+        }
+    };
+    const QList<Field> builtIn{
+        {QStringLiteral("{to}"), tr("Recipient's address"), first.address},
+        {QStringLiteral("{toName}"), tr("Recipient's name"), first.name},
+        {QStringLiteral("{firstName}"), tr("First name"), first.person.firstName},
+        {QStringLiteral("{lastName}"), tr("Last name"), first.person.lastName},
+        {QStringLiteral("{from}"), tr("Your address"), setting([this] { return m_defaults->getFrom(); })},
+        {QStringLiteral("{fromName}"), tr("Your name"), setting([this] { return m_defaults->getFromName(); })},
+        {QStringLiteral("{subject}"), tr("Subject"), subject()}};
+    // The queue's person brings the columns; a person typed into the fields has none, but the list read has.
+    QList<std::pair<QString, QString>> columns = first.person.fields;
+    if (columns.isEmpty())
+        if (const QList<Person>& people = m_contactsWindow->addressBook().people(); !people.isEmpty())
+            for (const auto& field : people.first().fields)
+                columns.append({field.first, QString()});
+    QList<Field> listFields;
+    for (const auto& [header, value] : columns)
+        if (!header.trimmed().isEmpty())
+            listFields.append({QLatin1Char('{') + header.trimmed() + QLatin1Char('}'), header.trimmed(), value});
+    m_mainWindow->setInsertableFields(builtIn, listFields);
 }
 
 void VemkoController::confirmBeforeSending(std::function<void()> go)
