@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AddressBook.h"
+#include "RecipientFilter.h"
 
 #include <QHash>
 #include <QScopedPointer>
@@ -14,6 +15,7 @@ class AddressBookLoader;
 class GroupListModel;
 class QAbstractItemModel;
 class PeopleListModel;
+class RecipientFilterBar;
 
 /// The people picker: the address book's groups, the people of the selected group (or everyone),
 /// and the selected person's e-mail values, with a search over names and addresses. In a group,
@@ -39,7 +41,11 @@ public:
 
     /// The selected person, if any (a list of at most one).
     QList<Person> selectedRecords() const;
-    /// The selected group, if any (a list of at most one), without its unticked members.
+    /// The rows a group is narrowed to, as the filter bar says; inactive for every row.
+    RecipientFilter rowFilter() const;
+    RecipientFilterBar* filterBar() const;
+    /// The selected group, if any (a list of at most one), without its unticked members and the
+    /// rows the filter leaves out.
     QList<Group> selectedGroups() const;
     /// The selected e-mail values of the selected person.
     QStringList selectedValues() const;
@@ -101,6 +107,7 @@ private:
     GroupListModel* m_groups;    // owned by this window
     PeopleListModel* m_people;   // owned by this window
     AddressBookLoader* m_loader; // owned by this window
+    RecipientFilterBar* m_filterBar; // owned by this window
     AddressBook m_book;
     QHash<qsizetype, QSet<qsizetype>> m_unticked; // per group: the members left out of this run
     QString m_source;

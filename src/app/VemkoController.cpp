@@ -646,8 +646,15 @@ void VemkoController::askBeforeTheFirstMessage()
     const int skipped = m_run->groupSkipped();
     const QString name = m_run->groupName();
     Question group;
-    group.text = name.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
-                                : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(name);
+    const QString filter = m_run->groupFilter();
+    if (!name.isEmpty() && !filter.isEmpty())
+        group.text = tr("Send %1 to %2 of %3 people in %4 (%5)?")
+                         .arg(title, QLocale().toString(recipients.size()),
+                              QLocale().toString(std::max<qsizetype>(m_run->wholeGroupSize(), recipients.size())), name,
+                              filter);
+    else
+        group.text = name.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
+                                    : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(name);
     if (skipped > 0)
         group.text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
                                                        : tr("(%1 already mailed are skipped.)").arg(skipped));
@@ -1158,7 +1165,12 @@ void VemkoController::onGroupChosen(const Group& group)
         return;
     if (m_contactsWindow->isActiveWindow())
         setRecipient(group.name, group.name);
-    m_run->queueGroup(group);
+    // A group narrowed by the row filter says so, and of how many, in the question before sending.
+    qsizetype wholeSize = 0;
+    for (const Group& whole : m_contactsWindow->addressBook().groups())
+        if (whole.name == group.name)
+            wholeSize = whole.members.size();
+    m_run->queueGroup(group, m_contactsWindow->rowFilter().toText(), wholeSize);
     m_previewWindow->scheduleRefresh();
 }
 
