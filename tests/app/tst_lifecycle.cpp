@@ -415,7 +415,7 @@ private Q_SLOTS:
         QTRY_VERIFY((box = mainWindow()->findChild<QMessageBox*>()) && box->isVisible());
         // Only the misspelt column is questioned: the list's own is known.
         QCOMPARE(box->text(),
-                 QStringLiteral("The message uses {Compnay}, which is not a tag; did you mean {Company}?"));
+                 QStringLiteral("Line 1: {Compnay} is not a tag; did you mean {Company}?"));
         box->reject();
     }
 
