@@ -234,7 +234,7 @@ ContactsWindow::ContactsWindow(QWidget* parent)
     m_groups->setGroups(&m_book.groups());
     m_filterBar = new RecipientFilterBar(this);
     m_filterBar->hide();
-    m_ui->layout->insertWidget(1, m_filterBar);
+    m_ui->layout->insertWidget(2, m_filterBar); // below the list's columns, above its rows
     connect(m_filterBar, &RecipientFilterBar::filterChanged, this, [this] {
         const RecipientFilter filter = m_filterBar->filter();
         m_people->accepts = filter.isActive() ? std::function<bool(const Person&)>([filter](const Person& person) {

@@ -11,7 +11,7 @@ RecipientFilterBar::RecipientFilterBar(QWidget* parent)
     , m_operator(new QComboBox(this))
     , m_value(new QLineEdit(this))
 {
-    auto* label = new QLabel(tr("On&ly rows where:"), this);
+    auto* label = new QLabel(tr("Only &rows where:"), this);
     label->setBuddy(m_column);
     m_column->setAccessibleName(tr("Filter column"));
     m_column->setSizeAdjustPolicy(QComboBox::AdjustToContents);

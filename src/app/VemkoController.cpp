@@ -580,14 +580,19 @@ void VemkoController::offerFields()
             return QString();
         }
     };
+    // A built-in tag shows how it is written, so the picker also teaches the tags.
+    const auto builtInField = [](const char* tag, const QString& name, const QString& sample) {
+        const QString written = QLatin1Char('{') + QLatin1String(tag) + QLatin1Char('}');
+        return Field{written, name + QLatin1Char(' ') + written, sample};
+    };
     const QList<Field> builtIn{
-        {QStringLiteral("{to}"), tr("Recipient's address"), first.address},
-        {QStringLiteral("{toName}"), tr("Recipient's name"), first.name},
-        {QStringLiteral("{firstName}"), tr("First name"), first.person.firstName},
-        {QStringLiteral("{lastName}"), tr("Last name"), first.person.lastName},
-        {QStringLiteral("{from}"), tr("Your address"), setting([this] { return m_defaults->getFrom(); })},
-        {QStringLiteral("{fromName}"), tr("Your name"), setting([this] { return m_defaults->getFromName(); })},
-        {QStringLiteral("{subject}"), tr("Subject"), subject()}};
+        builtInField("to", tr("Recipient's address"), first.address),
+        builtInField("toName", tr("Recipient's name"), first.name),
+        builtInField("firstName", tr("First name"), first.person.firstName),
+        builtInField("lastName", tr("Last name"), first.person.lastName),
+        builtInField("from", tr("Your address"), setting([this] { return m_defaults->getFrom(); })),
+        builtInField("fromName", tr("Your name"), setting([this] { return m_defaults->getFromName(); })),
+        builtInField("subject", tr("Subject"), subject())};
     // The queue's person brings the columns; a person typed into the fields has none, but the list read has.
     QList<std::pair<QString, QString>> columns = first.person.fields;
     if (columns.isEmpty())

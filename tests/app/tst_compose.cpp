@@ -4,6 +4,7 @@
 #include "ContactsWindow.h"
 #include "DraftStore.h"
 #include "FakeDelivery.h"
+#include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "MessageBrowser.h"
 #include "MessageComposer.h"
@@ -112,7 +113,13 @@ class TestCompose : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { VemkoApplication::installIconTheme(); }
+    void initTestCase()
+    {
+        VemkoApplication::installIconTheme();
+        // VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the screenshots in German, to check the fit.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
+    }
 
     void init()
     {
@@ -443,6 +450,7 @@ private Q_SLOTS:
         QVERIFY(preview->tagProblemsLabel()->isVisible());
         QCOMPARE(preview->tagProblemsLabel()->text(), QStringLiteral("Line 2: {if Company} has no {end}."));
         QVERIFY(preview->body()->toPlainText().contains(QStringLiteral("{if Company}at Acme")));
+        QTRY_VERIFY(preview->tagProblemsLabel()->y() > preview->previousButton()->y()); // laid out above the message
         grabTo(preview, QStringLiteral("preview-tag-problems.png"));
 
         mainWindow()->message()->setPlainText(QStringLiteral("Dear {firstName|there},\n{if Company}at {Company}{end}"));
@@ -474,8 +482,8 @@ private Q_SLOTS:
         QTRY_VERIFY(subject->hasFocus());
         subject->setCursorPosition(4);
         Q_EMIT menu->aboutToShow(); // as the button or the menu opens it
-        QVERIFY(item(QStringLiteral("First name — Ada")));
-        QVERIFY(item(QStringLiteral("Recipient's address — ada@example.org")));
+        QVERIFY(item(QStringLiteral("First name {firstName} — Ada")));
+        QVERIFY(item(QStringLiteral("Recipient's address {to} — ada@example.org")));
         QVERIFY(item(QStringLiteral("Ticket Type — VIP")));
         QVERIFY(item(QStringLiteral("R&&D — Engines"))); // a list's '&' is no mnemonic
         item(QStringLiteral("Ticket Type — VIP"))->trigger();
@@ -489,11 +497,15 @@ private Q_SLOTS:
         cursor.setPosition(5);
         message->setTextCursor(cursor);
         Q_EMIT menu->aboutToShow();
-        item(QStringLiteral("First name — Ada"))->trigger();
+        item(QStringLiteral("First name {firstName} — Ada"))->trigger();
         QCOMPARE(message->toPlainText(), QStringLiteral("Dear {firstName},"));
         QCOMPARE(subject->text(), QStringLiteral("News{Ticket Type} for you"));
         QVERIFY(message->hasFocus());
         QVERIFY(message->placeholderText().contains(QStringLiteral("Insert Field")));
+        grabTo(mainWindow(), QStringLiteral("insert-field-window.png"));
+        menu->popup(mainWindow()->insertFieldButton()->mapToGlobal(QPoint(0, 0)));
+        grabTo(menu, QStringLiteral("insert-field-menu.png"));
+        menu->hide();
     }
 
     // A group narrowed by the Contacts window's filter says so in the question before sending.
@@ -512,6 +524,8 @@ private Q_SLOTS:
         QVERIFY(contacts->selectGroup(QStringLiteral("attendees-2025")));
         contacts->filterBar()->setFilter(
             {QStringLiteral("Ticket Type"), RecipientFilter::Operator::Is, QStringLiteral("VIP")});
+        contacts->show();
+        grabTo(contacts, QStringLiteral("contacts-filter.png"));
         m_prefs->setValue(K::confirmGroupSend, true);
         mainWindow()->setSubject(QStringLiteral("Tickets"));
         mainWindow()->message()->setPlainText(QStringLiteral("{if Ticket Type = VIP}Lounge{else}Hall{end}"));
