@@ -237,10 +237,10 @@ ContactsWindow::ContactsWindow(QWidget* parent)
     m_ui->layout->insertWidget(2, m_filterBar); // below the list's columns, above its rows
     connect(m_filterBar, &RecipientFilterBar::filterChanged, this, [this] {
         const RecipientFilter filter = m_filterBar->filter();
-        m_people->accepts = filter.isActive() ? std::function<bool(const Person&)>([filter](const Person& person) {
-            return filter.matches(person);
-        })
-                                              : nullptr;
+        m_people->accepts =
+            filter.isActive()
+                ? std::function<bool(const Person&)>([filter](const Person& person) { return filter.matches(person); })
+                : nullptr;
         showGroup();
         if (m_ui->wholeGroupButton->isChecked()) {
             Q_EMIT nameSelectionDidChange();

@@ -104,9 +104,9 @@ private:
     const QList<Person>& shownPeople() const;
 
     QScopedPointer<Ui::ContactsWindow> m_ui;
-    GroupListModel* m_groups;    // owned by this window
-    PeopleListModel* m_people;   // owned by this window
-    AddressBookLoader* m_loader; // owned by this window
+    GroupListModel* m_groups;        // owned by this window
+    PeopleListModel* m_people;       // owned by this window
+    AddressBookLoader* m_loader;     // owned by this window
     RecipientFilterBar* m_filterBar; // owned by this window
     AddressBook m_book;
     QHash<qsizetype, QSet<qsizetype>> m_unticked; // per group: the members left out of this run

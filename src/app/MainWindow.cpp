@@ -196,7 +196,7 @@ void MainWindow::setInsertableFields(const QList<InsertableField>& builtIn, cons
         // A value is outside text: long ones are cut, and an '&' is no mnemonic.
         if (!field.sample.isEmpty())
             text += QStringLiteral(" — ") + fontMetrics().elidedText(field.sample.simplified(), Qt::ElideRight,
-                                                                      fontMetrics().averageCharWidth() * 40);
+                                                                     fontMetrics().averageCharWidth() * 40);
         QAction* action = m_fieldMenu->addAction(text.replace(QLatin1Char('&'), QLatin1String("&&")));
         connect(action, &QAction::triggered, this, [this, tag = field.tag] { insertField(tag); });
     };

@@ -544,9 +544,9 @@ QStringList VemkoController::tagProblemLines() const
     for (const auto& [where, problem] : found) {
         switch (problem.kind) {
         case TagProblem::Kind::UnknownName:
-            lines << (problem.corrected.isEmpty() ? tr("%1: %2 is not a tag.").arg(where, problem.written)
-                                                  : tr("%1: %2 is not a tag; did you mean %3?")
-                                                        .arg(where, problem.written, problem.corrected));
+            lines << (problem.corrected.isEmpty()
+                          ? tr("%1: %2 is not a tag.").arg(where, problem.written)
+                          : tr("%1: %2 is not a tag; did you mean %3?").arg(where, problem.written, problem.corrected));
             break;
         case TagProblem::Kind::UnknownColumn:
             lines << (problem.corrected.isEmpty() ? tr("%1: %2 names no column.").arg(where, problem.written)
@@ -653,10 +653,10 @@ void VemkoController::askBeforeTheFirstMessage()
     Question group;
     const QString filter = m_run->groupFilter();
     if (!name.isEmpty() && !filter.isEmpty())
-        group.text = tr("Send %1 to %2 of %3 people in %4 (%5)?")
-                         .arg(title, QLocale().toString(recipients.size()),
-                              QLocale().toString(std::max<qsizetype>(m_run->wholeGroupSize(), recipients.size())), name,
-                              filter);
+        group.text =
+            tr("Send %1 to %2 of %3 people in %4 (%5)?")
+                .arg(title, QLocale().toString(recipients.size()),
+                     QLocale().toString(std::max<qsizetype>(m_run->wholeGroupSize(), recipients.size())), name, filter);
     else
         group.text = name.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
                                     : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(name);

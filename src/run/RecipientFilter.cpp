@@ -63,9 +63,8 @@ QString RecipientFilter::toText() const
         phrase = QT_TRANSLATE_NOOP("RecipientFilter", "%1 ends with %2");
         break;
     }
-    const QString shownValue = value.trimmed().isEmpty()
-                                   ? QCoreApplication::translate("RecipientFilter", "empty")
-                                   : value.trimmed();
+    const QString shownValue =
+        value.trimmed().isEmpty() ? QCoreApplication::translate("RecipientFilter", "empty") : value.trimmed();
     return QCoreApplication::translate("RecipientFilter", phrase).arg(column.trimmed(), shownValue);
 }
 

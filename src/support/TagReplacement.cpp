@@ -50,9 +50,9 @@ QString decodeEntities(QStringView text)
     if (!text.contains(u'&'))
         return text.toString();
     static const QHash<QString, QString> named{
-        {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QString(QChar(0xa0))}};
+        {QStringLiteral("amp"), QStringLiteral("&")},  {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")},   {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")}, {QStringLiteral("nbsp"), QString(QChar(0xa0))}};
     QString decoded;
     qsizetype at = 0;
     while (at < text.size()) {
@@ -66,7 +66,7 @@ QString decodeEntities(QStringView text)
         if (entity.startsWith(u'#')) {
             bool ok = false;
             const uint code = entity.startsWith(u"#x", Qt::CaseInsensitive) ? entity.sliced(2).toUInt(&ok, 16)
-                                                                             : entity.sliced(1).toUInt(&ok, 10);
+                                                                            : entity.sliced(1).toUInt(&ok, 10);
             if (ok && code > 0 && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff)) {
                 const char32_t character = code;
                 replacement = QString::fromUcs4(&character, 1);
@@ -341,11 +341,12 @@ QList<TagProblem> tagProblems(const QString& text, const QStringList& fieldNames
         problem.suggestion = nearest(node.name);
         if (!problem.suggestion.isEmpty()) {
             if (node.kind == Kind::If)
-                problem.corrected = QStringLiteral("{if %1%2}").arg(
-                    problem.suggestion, node.test == TagTemplate::Node::Test::NotEmpty ? QString()
-                                        : node.test == TagTemplate::Node::Test::Equal
-                                            ? QStringLiteral(" = ") + node.operand
-                                            : QStringLiteral(" != ") + node.operand);
+                problem.corrected =
+                    QStringLiteral("{if %1%2}")
+                        .arg(problem.suggestion, node.test == TagTemplate::Node::Test::NotEmpty ? QString()
+                                                 : node.test == TagTemplate::Node::Test::Equal
+                                                     ? QStringLiteral(" = ") + node.operand
+                                                     : QStringLiteral(" != ") + node.operand);
             else if (node.hasFallback)
                 problem.corrected = QStringLiteral("{%1|%2}").arg(problem.suggestion, node.operand);
             else
@@ -353,8 +354,7 @@ QList<TagProblem> tagProblems(const QString& text, const QStringList& fieldNames
         }
         found.append({node.offset, problem});
     }
-    std::stable_sort(found.begin(), found.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     QList<TagProblem> problems;
     QSet<QString> seen;

@@ -376,16 +376,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<bool>("sends");
-        QTest::newRow("subject, send anyway")
-            << "Hi {toname}"
-            << "<p>Text</p>"
-            << "Send Anyway"
-            << "Subject: {toname} is not a tag; did you mean {toName}?" << true;
+        QTest::newRow("subject, send anyway") << "Hi {toname}"
+                                              << "<p>Text</p>"
+                                              << "Send Anyway"
+                                              << "Subject: {toname} is not a tag; did you mean {toName}?" << true;
         QTest::newRow("body, cancel") << "Hi"
                                       << "<p>Dear {first name},</p>"
                                       << "Cancel"
-                                      << "Line 1: {first name} is not a tag; did you mean {firstName}?"
-                                      << false;
+                                      << "Line 1: {first name} is not a tag; did you mean {firstName}?" << false;
         QTest::newRow("no suggestion") << "Hi"
                                        << "<p>It is {weather} today</p>"
                                        << "Send Anyway"

@@ -53,8 +53,8 @@ private Q_SLOTS:
             person.fields = {{QStringLiteral("Ticket Type"), QString::fromLatin1(type)}};
             people.append(person);
         }
-        const QList<Person> vip = RecipientFilter{QStringLiteral("Ticket Type"), Op::Is, QStringLiteral("VIP")}
-                                      .applied(people);
+        const QList<Person> vip =
+            RecipientFilter{QStringLiteral("Ticket Type"), Op::Is, QStringLiteral("VIP")}.applied(people);
         QCOMPARE(vip.size(), 2);
         QCOMPARE(vip.at(1).fields.first().second, QStringLiteral("vip"));
         QCOMPARE(RecipientFilter().applied(people).size(), 4);
@@ -65,12 +65,18 @@ private Q_SLOTS:
         QTest::addColumn<RecipientFilter::Operator>("op");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("text");
-        QTest::newRow("is") << Op::Is << " VIP " << "Ticket Type is VIP";
-        QTest::newRow("is not") << Op::IsNot << "VIP" << "Ticket Type is not VIP";
-        QTest::newRow("contains") << Op::Contains << "VI" << "Ticket Type contains VI";
-        QTest::newRow("starts with") << Op::StartsWith << "V" << "Ticket Type starts with V";
-        QTest::newRow("ends with") << Op::EndsWith << "P" << "Ticket Type ends with P";
-        QTest::newRow("empty") << Op::Is << "" << "Ticket Type is empty";
+        QTest::newRow("is") << Op::Is << " VIP "
+                            << "Ticket Type is VIP";
+        QTest::newRow("is not") << Op::IsNot << "VIP"
+                                << "Ticket Type is not VIP";
+        QTest::newRow("contains") << Op::Contains << "VI"
+                                  << "Ticket Type contains VI";
+        QTest::newRow("starts with") << Op::StartsWith << "V"
+                                     << "Ticket Type starts with V";
+        QTest::newRow("ends with") << Op::EndsWith << "P"
+                                   << "Ticket Type ends with P";
+        QTest::newRow("empty") << Op::Is << ""
+                               << "Ticket Type is empty";
     }
     void readsAsTheQuestionNamesIt()
     {

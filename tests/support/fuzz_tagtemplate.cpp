@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto markup = [] { return QStringLiteral("<b>&{if a}{end}|x=y</b>"); };
     TagGetters getters{markup, markup, markup, [] { return QString(); }, markup};
     getters.firstName = QStringLiteral("{firstName}");
-    getters.fields = {{QStringLiteral("a"), QStringLiteral("<i>A</i>")}, {QStringLiteral("b"), QString()},
+    getters.fields = {{QStringLiteral("a"), QStringLiteral("<i>A</i>")},
+                      {QStringLiteral("b"), QString()},
                       {QStringLiteral("Ticket Type"), QStringLiteral("VIP")}};
 
     const QString plain = replaceTags(text, getters);
@@ -25,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const qsizetype lines = text.count(u'\n') + 1;
     for (const TagMarkup kind : {TagMarkup::Plain, TagMarkup::Html}) {
-        for (const TagProblem& problem : tagProblems(text, {QStringLiteral("a"), QStringLiteral("Ticket Type")}, kind)) {
+        for (const TagProblem& problem :
+             tagProblems(text, {QStringLiteral("a"), QStringLiteral("Ticket Type")}, kind)) {
             if (problem.line < 1 || problem.line > lines || !problem.written.startsWith(u'{') ||
                 !problem.written.endsWith(u'}') || !text.contains(problem.written))
                 std::abort();
