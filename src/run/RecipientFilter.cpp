@@ -45,24 +45,13 @@ QString RecipientFilter::toText() const
 {
     if (!isActive())
         return {};
-    const char* phrase = nullptr;
-    switch (op) {
-    case Operator::Is:
-        phrase = QT_TRANSLATE_NOOP("RecipientFilter", "%1 is %2");
-        break;
-    case Operator::IsNot:
-        phrase = QT_TRANSLATE_NOOP("RecipientFilter", "%1 is not %2");
-        break;
-    case Operator::Contains:
-        phrase = QT_TRANSLATE_NOOP("RecipientFilter", "%1 contains %2");
-        break;
-    case Operator::StartsWith:
-        phrase = QT_TRANSLATE_NOOP("RecipientFilter", "%1 starts with %2");
-        break;
-    case Operator::EndsWith:
-        phrase = QT_TRANSLATE_NOOP("RecipientFilter", "%1 ends with %2");
-        break;
-    }
+    // In the order of Operator.
+    static const char* const phrases[] = {QT_TRANSLATE_NOOP("RecipientFilter", "%1 is %2"),
+                                          QT_TRANSLATE_NOOP("RecipientFilter", "%1 is not %2"),
+                                          QT_TRANSLATE_NOOP("RecipientFilter", "%1 contains %2"),
+                                          QT_TRANSLATE_NOOP("RecipientFilter", "%1 starts with %2"),
+                                          QT_TRANSLATE_NOOP("RecipientFilter", "%1 ends with %2")};
+    const char* phrase = phrases[int(op)];
     const QString shownValue =
         value.trimmed().isEmpty() ? QCoreApplication::translate("RecipientFilter", "empty") : value.trimmed();
     return QCoreApplication::translate("RecipientFilter", phrase).arg(column.trimmed(), shownValue);

@@ -509,13 +509,9 @@ private Q_SLOTS:
     // A group narrowed by the Contacts window's filter says so in the question before sending.
     void groupQuestionNamesTheFilter()
     {
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("attendees-2025.csv"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Name,Email,Ticket Type\nAda,ada@example.org,VIP\nBen,ben@example.com,Standard\n"
-                   "Cy,cy@example.org,vip\nDee,dee@example.org,Press\n");
-        file.close();
+        // Four rows, two of them VIP in different letter cases.
+        const QString path =
+            qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/csv/attendees-2025.csv");
         ContactsWindow* contacts = m_controller->contactsWindow();
         contacts->setAddressBook(AddressBook::load(path), path);
         contacts->setWholeGroup(true);

@@ -126,19 +126,15 @@ private Q_SLOTS:
     void filterChoosesTheRows()
     {
         QVERIFY(m_window->filterBar()->isHidden()); // cards have no columns
-        QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("attendees.csv"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("Name,Email,Ticket Type\nAda,ada@example.org,VIP\nBen,ben@example.com,Standard\n"
-                   "Cy,cy@example.org,vip\nDee,dee@example.org,Press\n");
-        file.close();
+        // Four rows, two of them VIP in different letter cases.
+        const QString path =
+            qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/csv/attendees-2025.csv");
         m_window->setAddressBook(AddressBook::load(path), path);
         QVERIFY(!m_window->filterBar()->isHidden());
         QComboBox* column = m_window->filterBar()->columnBox();
         QCOMPARE(column->count(), 4); // every row, then the three columns
         m_window->setWholeGroup(true);
-        QVERIFY(m_window->selectGroup(QStringLiteral("attendees")));
+        QVERIFY(m_window->selectGroup(QStringLiteral("attendees-2025")));
         QSignalSpy chosen(m_window.get(), &ContactsWindow::groupChosen);
 
         column->setCurrentIndex(column->findText(QStringLiteral("Ticket Type")));
