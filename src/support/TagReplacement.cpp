@@ -84,6 +84,24 @@ QString decodeEntities(QStringView text)
     return decoded;
 }
 
+/// A tag's text without the markup an editor puts inside it when part of it is formatted:
+/// "{if Ticket Type = <b>VIP</b>}" compares with "VIP".
+QString withoutMarkup(QStringView text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype close = text.at(at) == u'<' ? text.indexOf(u'>', at + 1) : -1;
+        if (close < 0) {
+            plain.append(text.at(at++));
+            continue;
+        }
+        at = close + 1;
+    }
+    return plain;
+}
+
 int editDistance(const QString& a, const QString& b)
 {
     QList<int> row(b.size() + 1);
@@ -131,7 +149,7 @@ TagTemplate::TagTemplate(const QString& text, TagMarkup markup)
 {
     using Kind = Node::Kind;
     const auto read = [markup](QStringView part) {
-        return markup == TagMarkup::Html ? decodeEntities(part) : part.toString();
+        return markup == TagMarkup::Html ? decodeEntities(withoutMarkup(part)) : part.toString();
     };
     scanTags(
         text,

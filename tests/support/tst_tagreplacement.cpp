@@ -224,8 +224,8 @@ private Q_SLOTS:
                                        << "<p>Tom &amp; Jerry &lt;tj&gt;</p>";
         QTest::newRow("fallback escaped once") << "<p>{Nickname|you &amp; yours}</p>"
                                                << "<p>you &amp; yours</p>";
-        QTest::newRow("fallback markup is text") << "{Nickname|<b>x</b>}"
-                                                 << "&lt;b&gt;x&lt;/b&gt;";
+        QTest::newRow("fallback text like markup stays text") << "{Nickname|&lt;b&gt;x&lt;/b&gt;}"
+                                                              << "&lt;b&gt;x&lt;/b&gt;";
         QTest::newRow("compared with entities") << "{if Company = tom &amp; jerry &lt;TJ&gt;}yes{end}"
                                                 << "yes";
         QTest::newRow("column with an entity") << "{A&amp;B}"
@@ -234,6 +234,8 @@ private Q_SLOTS:
                                           << "yesboth";
         QTest::newRow("blank as nbsp") << "{if&nbsp;Company}yes{end}"
                                        << "yes";
+        QTest::newRow("formatting inside a tag") << "{if Ticket Type = <b>VIP</b>}yes{end} {<i>Company</i>}"
+                                                 << "yes Tom &amp; Jerry &lt;tj&gt;";
         QTest::newRow("style sheet untouched") << "<style>p { color: red }</style>"
                                                << "<style>p { color: red }</style>";
         QTest::newRow("unknown entity stays") << "{Nickname|&bogus; &amp}"
@@ -245,7 +247,8 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         m_getters.fields = {{QStringLiteral("Company"), QStringLiteral("Tom & Jerry <tj>")},
                             {QStringLiteral("Nickname"), QString()},
-                            {QStringLiteral("A&B"), QStringLiteral("both")}};
+                            {QStringLiteral("A&B"), QStringLiteral("both")},
+                            {QStringLiteral("Ticket Type"), QStringLiteral("VIP")}};
         QCOMPARE(replaceTagsInHtml(html, m_getters), expected);
     }
 
