@@ -490,6 +490,18 @@
             <translation>Betreff</translation>
         </message>
         <message>
+            <source>Put a tag at the cursor of the subject or the message: a column of the list or a built-in tag, each shown with the first recipient's value</source>
+            <translation>Einen Platzhalter an der Schreibmarke im Betreff oder in der Nachricht einfügen: eine Spalte der Liste oder einen eingebauten Platzhalter, jeweils mit dem Wert des ersten Empfängers</translation>
+        </message>
+        <message>
+            <source>Insert field</source>
+            <translation>Feld einfügen</translation>
+        </message>
+        <message>
+            <source>Insert Field</source>
+            <translation>Feld einfügen</translation>
+        </message>
+        <message>
             <source>&amp;Web Page:</source>
             <translation>&amp;Webseite:</translation>
         </message>
@@ -522,8 +534,8 @@
             <translation>Nachricht</translation>
         </message>
         <message>
-            <source>Write the message. {toName}, {to}, {fromName}, {from} and {subject} are replaced for each recipient.</source>
-            <translation>Schreiben Sie die Nachricht. {toName}, {to}, {fromName}, {from} und {subject} werden für jeden Empfänger ersetzt.</translation>
+            <source>Write the message. Insert Field, beside the subject, puts in a tag such as {toName} that is replaced for each recipient; {firstName|there} gives a fallback, {if Company}…{else}…{end} a condition.</source>
+            <translation>Schreiben Sie die Nachricht. „Feld einfügen“ neben dem Betreff setzt einen Platzhalter wie {toName} ein, der für jeden Empfänger ersetzt wird; {firstName|du} gibt einen Ersatztext, {if Company}…{else}…{end} eine Bedingung.</translation>
         </message>
         <message>
             <source>Last result</source>
@@ -824,6 +836,12 @@
         <message>
             <source>Drop the group and write to one person</source>
             <translation>Die Gruppe aufgeben und einer einzelnen Person schreiben</translation>
+            <source>Insert &amp;Field</source>
+            <translation>&amp;Feld einfügen</translation>
+        </message>
+        <message>
+            <source>Insert &amp;Field</source>
+            <translation>&amp;Feld einfügen</translation>
         </message>
         <message>
             <source>Log</source>
@@ -1378,6 +1396,12 @@
         <message>
             <source>Tick up to %1 recipients to send each of their messages to yourself as a test</source>
             <translation>Kreuzen Sie bis zu %1 Empfänger an, um sich jede ihrer Nachrichten als Test zu senden</translation>
+            <source>Tags written wrong</source>
+            <translation>Falsch geschriebene Platzhalter</translation>
+        </message>
+        <message>
+            <source>Tags written wrong</source>
+            <translation>Falsch geschriebene Tags</translation>
         </message>
         <message>
             <source>From</source>
@@ -1545,6 +1569,80 @@
         <message>
             <source>%v of %m</source>
             <translation>%v von %m</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecipientFilter</name>
+        <message>
+            <source>%1 is %2</source>
+            <translation>%1 ist %2</translation>
+        </message>
+        <message>
+            <source>%1 is not %2</source>
+            <translation>%1 ist nicht %2</translation>
+        </message>
+        <message>
+            <source>%1 contains %2</source>
+            <translation>%1 enthält %2</translation>
+        </message>
+        <message>
+            <source>%1 starts with %2</source>
+            <translation>%1 beginnt mit %2</translation>
+        </message>
+        <message>
+            <source>%1 ends with %2</source>
+            <translation>%1 endet auf %2</translation>
+        </message>
+        <message>
+            <source>empty</source>
+            <translation>leer</translation>
+        </message>
+    </context>
+    <context>
+        <name>RecipientFilterBar</name>
+        <message>
+            <source>Only &amp;rows where:</source>
+            <translation>Nur &amp;Zeilen, in denen:</translation>
+        </message>
+        <message>
+            <source>Filter column</source>
+            <translation>Filterspalte</translation>
+        </message>
+        <message>
+            <source>Filter comparison</source>
+            <translation>Filtervergleich</translation>
+        </message>
+        <message>
+            <source>is</source>
+            <translation>ist</translation>
+        </message>
+        <message>
+            <source>is not</source>
+            <translation>ist nicht</translation>
+        </message>
+        <message>
+            <source>contains</source>
+            <translation>enthält</translation>
+        </message>
+        <message>
+            <source>starts with</source>
+            <translation>beginnt mit</translation>
+        </message>
+        <message>
+            <source>ends with</source>
+            <translation>endet auf</translation>
+        </message>
+        <message>
+            <source>Filter value</source>
+            <translation>Filterwert</translation>
+        </message>
+        <message>
+            <source>value, letter case ignored</source>
+            <translation>Wert, Groß- und Kleinschreibung egal</translation>
+        </message>
+        <message>
+            <source>(every row)</source>
+            <translation>(jede Zeile)</translation>
         </message>
     </context>
     <context>
@@ -2476,12 +2574,68 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
             <translation>Warnung: nicht gesendet: An %1 wurde um %2 (%3) gesendet; send-again sendet trotzdem.</translation>
         </message>
         <message>
-            <source>The message uses %1, which is not a tag.</source>
-            <translation>Die Nachricht verwendet %1, das kein Platzhalter ist.</translation>
+            <source>Subject</source>
+            <translation>Betreff</translation>
         </message>
         <message>
-            <source>The message uses %1, which is not a tag; did you mean {%2}?</source>
-            <translation>Die Nachricht verwendet %1, das kein Platzhalter ist; meinten Sie {%2}?</translation>
+            <source>Line %1</source>
+            <translation>Zeile %1</translation>
+        </message>
+        <message>
+            <source>HTML</source>
+            <translation>HTML</translation>
+        </message>
+        <message>
+            <source>%1: %2 is not a tag.</source>
+            <translation>%1: %2 ist kein Platzhalter.</translation>
+        </message>
+        <message>
+            <source>%1: %2 is not a tag; did you mean %3?</source>
+            <translation>%1: %2 ist kein Platzhalter; meinten Sie %3?</translation>
+        </message>
+        <message>
+            <source>%1: %2 names no column.</source>
+            <translation>%1: %2 nennt keine Spalte.</translation>
+        </message>
+        <message>
+            <source>%1: %2 names no column; did you mean %3?</source>
+            <translation>%1: %2 nennt keine Spalte; meinten Sie %3?</translation>
+        </message>
+        <message>
+            <source>%1: %2 has no {end}.</source>
+            <translation>%1: %2 hat kein {end}.</translation>
+        </message>
+        <message>
+            <source>%1: %2 has no {if} before it.</source>
+            <translation>%1: vor %2 steht kein {if}.</translation>
+        </message>
+        <message>
+            <source>%1: %2 is a second {else} of the same {if}.</source>
+            <translation>%1: %2 ist ein zweites {else} desselben {if}.</translation>
+        </message>
+        <message>
+            <source>Recipient's address</source>
+            <translation>Adresse des Empfängers</translation>
+        </message>
+        <message>
+            <source>Recipient's name</source>
+            <translation>Name des Empfängers</translation>
+        </message>
+        <message>
+            <source>First name</source>
+            <translation>Vorname</translation>
+        </message>
+        <message>
+            <source>Last name</source>
+            <translation>Nachname</translation>
+        </message>
+        <message>
+            <source>Your address</source>
+            <translation>Ihre Adresse</translation>
+        </message>
+        <message>
+            <source>Your name</source>
+            <translation>Ihr Name</translation>
         </message>
         <message>
             <source>Such text is sent as written. Send anyway, or cancel and correct it.</source>
@@ -2498,6 +2652,10 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>this message</source>
             <translation>diese Nachricht</translation>
+        </message>
+        <message>
+            <source>Send %1 to %2 of %3 people in %4 (%5)?</source>
+            <translation>%1 an %2 von %3 Personen in %4 senden (%5)?</translation>
         </message>
         <message>
             <source>Send %1 to %2 people?</source>

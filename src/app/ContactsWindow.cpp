@@ -5,6 +5,7 @@
 #include "PlainToolTip.h"
 #include "ReadableTable.h"
 #include "SingleLine.h"
+#include "RecipientFilterBar.h"
 #include "WindowConventions.h"
 #include "ui_ContactsWindow.h"
 
@@ -92,6 +93,8 @@ public:
     using QAbstractTableModel::QAbstractTableModel;
 
     std::function<void()> ticksChanged;
+    /// The row filter's say over who is shown; none shows everyone.
+    std::function<bool(const Person&)> accepts;
 
     /// The columns of a list (its headers), or none for cards; groups maps a card's key (personKey)
     /// to the names of its groups.
@@ -224,7 +227,7 @@ private:
         m_rows.clear();
         if (!m_people)
             return;
-        if (needle.isEmpty()) {
+        if (needle.isEmpty() && !accepts) {
             m_rows.resize(m_people->size());
             std::iota(m_rows.begin(), m_rows.end(), qsizetype(0));
             return;
@@ -237,7 +240,7 @@ private:
                 m_keys.append(searchKey(person));
         }
         for (qsizetype i = 0; i < m_keys.size(); ++i) {
-            if (m_keys.at(i).contains(needle))
+            if (m_keys.at(i).contains(needle) && (!accepts || accepts(m_people->at(i))))
                 m_rows.append(i);
         }
     }
@@ -331,6 +334,21 @@ ContactsWindow::ContactsWindow(QWidget* parent)
     showDetails({});
     m_ui->emailList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_groups->setGroups(&m_book.groups());
+    m_filterBar = new RecipientFilterBar(this);
+    m_filterBar->hide();
+    m_ui->layout->insertWidget(2, m_filterBar); // below the list's columns, above its rows
+    connect(m_filterBar, &RecipientFilterBar::filterChanged, this, [this] {
+        const RecipientFilter filter = m_filterBar->filter();
+        m_people->accepts =
+            filter.isActive()
+                ? std::function<bool(const Person&)>([filter](const Person& person) { return filter.matches(person); })
+                : nullptr;
+        showGroup();
+        if (m_ui->wholeGroupButton->isChecked()) {
+            Q_EMIT nameSelectionDidChange();
+            chooseGroup();
+        }
+    });
 
     connect(m_ui->groupsList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         showGroup();
@@ -405,6 +423,13 @@ void ContactsWindow::setAddressBook(AddressBook book, const QString& sourceName)
     setPlainText(m_ui->sourceLabel, text);
     setPlainToolTip(m_ui->sourceLabel, shown.join(u'\n'));
     showColumns();
+    // A list's columns are what its rows can be chosen by; cards have none.
+    QStringList columns;
+    for (const auto& field : m_book.people().value(0).fields)
+        if (!field.first.trimmed().isEmpty())
+            columns.append(field.first.trimmed());
+    m_filterBar->setColumns(columns);
+    m_filterBar->setVisible(!columns.isEmpty());
     showGroup();
 }
 
@@ -511,8 +536,15 @@ void ContactsWindow::updateCount()
         m_ui->countLabel->setText(tr("%1 people").arg(QLocale().toString(m_book.people().size())));
         return;
     }
-    const qsizetype members = m_book.groups().at(group).members.size();
-    const qsizetype ticked = members - m_unticked.value(group).size();
+    const QList<Person>& people = m_book.groups().at(group).members;
+    const qsizetype members = people.size();
+    const RecipientFilter filter = m_filterBar->filter();
+    qsizetype ticked = members - m_unticked.value(group).size();
+    if (filter.isActive()) {
+        ticked = 0;
+        for (qsizetype i = 0; i < members; ++i)
+            ticked += !m_unticked.value(group).contains(i) && filter.matches(people.at(i)) ? 1 : 0;
+    }
     m_ui->countLabel->setText(tr("%1 of %2").arg(QLocale().toString(ticked), QLocale().toString(members)));
 }
 
@@ -631,15 +663,26 @@ QList<Group> ContactsWindow::selectedGroups() const
         return {};
     const Group& whole = m_book.groups().at(group);
     const QSet<qsizetype> unticked = m_unticked.value(group);
-    if (unticked.isEmpty())
+    const RecipientFilter filter = m_filterBar->filter();
+    if (unticked.isEmpty() && !filter.isActive())
         return {whole};
     Group chosen{whole.name, {}};
     chosen.members.reserve(whole.members.size() - unticked.size());
     for (qsizetype i = 0; i < whole.members.size(); ++i) {
-        if (!unticked.contains(i))
+        if (!unticked.contains(i) && filter.matches(whole.members.at(i)))
             chosen.members.append(whole.members.at(i));
     }
     return {chosen};
+}
+
+RecipientFilter ContactsWindow::rowFilter() const
+{
+    return m_filterBar->filter();
+}
+
+RecipientFilterBar* ContactsWindow::filterBar() const
+{
+    return m_filterBar;
 }
 
 QStringList ContactsWindow::selectedValues() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AddressBook.h"
+#include "RecipientFilter.h"
 
 #include <QHash>
 #include <QScopedPointer>
@@ -16,6 +17,7 @@ class QAbstractItemModel;
 class QModelIndex;
 class QSortFilterProxyModel;
 class PeopleTableModel;
+class RecipientFilterBar;
 
 /// The people picker: the address book's groups, the people of the selected group (or everyone),
 /// and the selected person's e-mail values, with a search over names and addresses. In a group,
@@ -41,7 +43,11 @@ public:
 
     /// The selected person, if any (a list of at most one).
     QList<Person> selectedRecords() const;
-    /// The selected group, if any (a list of at most one), without its unticked members.
+    /// The rows a group is narrowed to, as the filter bar says; inactive for every row.
+    RecipientFilter rowFilter() const;
+    RecipientFilterBar* filterBar() const;
+    /// The selected group, if any (a list of at most one), without its unticked members and the
+    /// rows the filter leaves out.
     QList<Group> selectedGroups() const;
     /// The selected e-mail values of the selected person.
     QStringList selectedValues() const;
@@ -112,6 +118,7 @@ private:
     PeopleTableModel* m_people;                      // owned by this window
     QSortFilterProxyModel* m_peopleSorted = nullptr; // owned by the people table
     AddressBookLoader* m_loader;                     // owned by this window
+    RecipientFilterBar* m_filterBar;                 // owned by this window
     AddressBook m_book;
     QHash<qsizetype, QSet<qsizetype>> m_unticked; // per group: the members left out of this run
     QList<std::pair<QString, QString>> m_details;

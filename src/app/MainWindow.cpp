@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QStyle>
 #include <QTextCursor>
@@ -86,6 +87,7 @@ MainWindow::MainWindow(QWidget* parent)
     connectCommands();
     connectEditMenu();
     setUpFields();
+    setUpFieldPicker();
     setUpLogPanel();
     orderTabs();
 }
@@ -242,6 +244,64 @@ void MainWindow::setRecipientFieldsReadOnly(bool readOnly)
         m_ui->to->setToolTip(QString());
         m_ui->name->setToolTip(QString());
     }
+}
+
+void MainWindow::setUpFieldPicker()
+{
+    m_fieldMenu = new QMenu(tr("Insert &Field"), this);
+    m_ui->insertFieldButton->setMenu(m_fieldMenu);
+    // The samples are the queue's first person as it is now, so the menu is filled as it opens.
+    connect(m_fieldMenu, &QMenu::aboutToShow, this, [this] { Q_EMIT commandTriggered(Command::InsertField); });
+    m_ui->editMenu->insertMenu(m_ui->actionPreferences, m_fieldMenu);
+    m_ui->editMenu->insertSeparator(m_ui->actionPreferences);
+
+    m_lastTagField = m_ui->message;
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now == m_ui->subject || now == m_ui->message)
+            m_lastTagField = now;
+    });
+    m_ui->message->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui->message, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        m_lastTagField = m_ui->message;
+        std::unique_ptr<QMenu> menu(m_ui->message->createStandardContextMenu(at));
+        menu->addSeparator();
+        menu->addMenu(m_fieldMenu);
+        menu->exec(m_ui->message->viewport()->mapToGlobal(at));
+    });
+}
+
+void MainWindow::setInsertableFields(const QList<InsertableField>& builtIn, const QList<InsertableField>& columns)
+{
+    m_fieldMenu->clear();
+    const auto add = [this](const InsertableField& field) {
+        QString text = field.name;
+        // A value is outside text: long ones are cut, and an '&' is no mnemonic.
+        if (!field.sample.isEmpty())
+            text += QStringLiteral(" — ") + fontMetrics().elidedText(field.sample.simplified(), Qt::ElideRight,
+                                                                     fontMetrics().averageCharWidth() * 40);
+        QAction* action = m_fieldMenu->addAction(text.replace(QLatin1Char('&'), QLatin1String("&&")));
+        connect(action, &QAction::triggered, this, [this, tag = field.tag] { insertField(tag); });
+    };
+    for (const InsertableField& field : builtIn)
+        add(field);
+    if (!columns.isEmpty())
+        m_fieldMenu->addSeparator();
+    for (const InsertableField& field : columns)
+        add(field);
+}
+
+void MainWindow::insertField(const QString& tag)
+{
+    if (m_lastTagField == m_ui->subject)
+        m_ui->subject->insert(tag);
+    else
+        m_ui->message->insertPlainText(tag);
+    m_lastTagField->setFocus(Qt::OtherFocusReason);
+}
+
+QToolButton* MainWindow::insertFieldButton() const
+{
+    return m_ui->insertFieldButton;
 }
 
 void MainWindow::setUpLogPanel()

@@ -52,6 +52,7 @@ public:
         Website,
         Store,
         About,
+        InsertField, ///< the field picker opens: the controller fills it with setInsertableFields
     };
     Q_ENUM(Command)
 
@@ -60,6 +61,23 @@ public:
 
     /// Gives the command as its menu item does, if the item is enabled.
     void trigger(Command command);
+    /// A tag the field picker offers: what it puts in, what the menu calls it, and its value for the
+    /// first person of the queue.
+    struct InsertableField
+    {
+        QString tag;
+        QString name;
+        QString sample;
+    };
+    /// Fills the field picker (the Insert Field button, Edit ▸ Insert Field and the message's context
+    /// menu), built-in tags first; a separator comes before the first column of the list.
+    void setInsertableFields(const QList<InsertableField>& builtIn, const QList<InsertableField>& columns);
+    /// Puts the tag at the cursor of the subject or the message, whichever had the focus last, and
+    /// gives that field the focus again.
+    void insertField(const QString& tag);
+    QMenu* insertFieldMenu() const { return m_fieldMenu; }
+    QToolButton* insertFieldButton() const;
+
     /// Fills File ▸ Recent Lists, newest first; a path that no longer exists stays, disabled, as the
     /// list may be on a disk not mounted now.
     void setRecentLists(const QStringList& paths);
@@ -162,11 +180,14 @@ private:
     /// The Tab order follows the reading order: the panel above the fields, the fields, the
     /// formatting bar, the message, the log panel, Preview and Send last.
     void orderTabs();
+    void setUpFieldPicker();
 
     QScopedPointer<Ui::MainWindow> m_ui;
     std::unique_ptr<ProgressBarIndicator> m_progress;
     LogPanel* m_logPanel = nullptr;
     QToolButton* m_attachmentsButton = nullptr;
+    QMenu* m_fieldMenu = nullptr;
+    QWidget* m_lastTagField = nullptr; ///< the subject or the message
     QString m_status;
     QAction* m_dropGroup = nullptr;
     bool m_queuedGroupShown = false;

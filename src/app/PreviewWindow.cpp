@@ -91,6 +91,11 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     m_problem = new QLabel(this);
     m_problem->setTextFormat(Qt::PlainText);
     m_problem->setWordWrap(true);
+    m_tagProblems = new QLabel(this);
+    m_tagProblems->setTextFormat(Qt::PlainText);
+    m_tagProblems->setWordWrap(true);
+    m_tagProblems->setAccessibleName(tr("Tags written wrong"));
+    m_tagProblems->hide();
     m_from = headerValue(this, tr("From"));
     m_to = headerValue(this, tr("To"));
     m_subject = headerValue(this, tr("Subject"));
@@ -122,6 +127,7 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     auto* messageLayout = new QVBoxLayout(message);
     messageLayout->setContentsMargins(0, 0, 0, 0);
     messageLayout->addWidget(m_problem);
+    messageLayout->addWidget(m_tagProblems);
     messageLayout->addLayout(headers);
     messageLayout->addWidget(m_imagesNotice);
     messageLayout->addWidget(m_tabs, 1);
@@ -265,6 +271,9 @@ void PreviewWindow::refresh()
     m_test->setEnabled(count > 0);
     m_position->setText(count == 0 ? QString() : tr("Recipient %1 of %2").arg(m_index + 1).arg(count));
     fillRecipientList();
+    const QStringList tagProblems = m_source.tagProblems ? m_source.tagProblems() : QStringList();
+    m_tagProblems->setText(tagProblems.join(QLatin1Char('\n')));
+    m_tagProblems->setVisible(!tagProblems.isEmpty());
     const std::optional<Recipient> recipient = currentRecipient();
     if (!recipient) {
         clearMessage(tr("Nobody to preview: everyone in the queue has been mailed already."));

@@ -31,6 +31,8 @@ public:
         std::function<QList<Recipient>()> recipients;
         std::function<DeliveryRequest(const Recipient&)> request;
         std::function<QString()> webPageAddress;
+        /// The message's tags that would not do what they seem to, one line each; none when unset.
+        std::function<QStringList()> tagProblems = {};
     };
 
     explicit PreviewWindow(Source source, QWidget* parent = nullptr);
@@ -53,6 +55,8 @@ public:
     QLabel* pageLabel() const { return m_page; }
     QLabel* sizeLabel() const { return m_size; }
     QLabel* problemLabel() const { return m_problem; }
+    /// The line above the message that names the tags written wrong.
+    QLabel* tagProblemsLabel() const { return m_tagProblems; }
     MessageBrowser* body() const { return m_body; }
     MessageBrowser* plainAlternative() const { return m_plain; }
     MessageBrowser* pageBody() const { return m_pageBody; }
@@ -99,6 +103,7 @@ private:
     QPushButton* m_next;
     QPushButton* m_test;
     QLabel* m_problem;
+    QLabel* m_tagProblems;
     QLabel* m_from;
     QLabel* m_to;
     QLabel* m_subject;

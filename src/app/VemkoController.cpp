@@ -260,6 +260,8 @@ void VemkoController::carryOut(MainWindow::Command command)
         return openStorePage();
     case Command::About:
         return showAbout();
+    case Command::InsertField:
+        return offerFields();
     }
 }
 
@@ -268,7 +270,7 @@ void VemkoController::setUpSecondaryWindows()
     m_previewWindow = std::make_unique<PreviewWindow>(
         PreviewWindow::Source{[this] { return m_run->previewRecipients(fieldsRecipient()); },
                               [this](const RunController::Recipient& recipient) { return previewRequest(recipient); },
-                              [this] { return webPageAddress(); }});
+                              [this] { return webPageAddress(); }, [this] { return tagProblemLines(); }});
     connect(m_previewWindow.get(), &PreviewWindow::testRequested, this,
             [this](const RunController::Recipient& recipient) { sendTestOf(recipient); });
     connect(m_previewWindow.get(), &PreviewWindow::testsRequested, this,
@@ -536,15 +538,10 @@ bool VemkoController::sendFromScript(bool again)
     return true;
 }
 
-void VemkoController::confirmBeforeSending(std::function<void()> go)
+QStringList VemkoController::tagProblemLines() const
 {
-    enum Answer
-    {
-        SendAnswer,
-        CancelAnswer
-    };
-    const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
     // A tag written wrong would reach every recipient as written; a list's columns are tags too.
+    const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
     QStringList fieldNames;
     if (!recipients.isEmpty())
         for (const auto& field : recipients.first().person.fields)
@@ -555,20 +552,100 @@ void VemkoController::confirmBeforeSending(std::function<void()> go)
             if (!fieldNames.contains(field.first))
                 fieldNames.append(field.first);
     const std::optional<QString> html = this->html(m_defaults->getSelectedCharacterSet());
-    // Only the body of the HTML: its style sheet has braces of its own.
+    // Only the body of the HTML: its style sheet has braces of its own. Its tags are the plain text's,
+    // whose lines are the editor's; the HTML adds only what the plain text does not show.
     const QString htmlBody =
         html ? html->mid(std::max<qsizetype>(0, html->indexOf(QLatin1String("<body")))) : QString();
-    const QList<UnknownTag> unknown =
-        unknownTags(subject() + QLatin1Char('\n') + plainText() + QLatin1Char('\n') + htmlBody, fieldNames);
-    if (unknown.isEmpty()) {
+    QList<std::pair<QString, TagProblem>> found;
+    QSet<QString> seen;
+    for (const TagProblem& problem : tagProblems(subject(), fieldNames))
+        found.append({tr("Subject"), problem});
+    for (const TagProblem& problem : tagProblems(plainText(), fieldNames)) {
+        found.append({tr("Line %1").arg(problem.line), problem});
+        seen.insert(problem.written);
+    }
+    for (const TagProblem& problem : tagProblems(htmlBody, fieldNames, TagMarkup::Html))
+        if (!seen.contains(problem.written))
+            found.append({tr("HTML"), problem});
+
+    QStringList lines;
+    for (const auto& [where, problem] : found) {
+        switch (problem.kind) {
+        case TagProblem::Kind::UnknownName:
+            lines << (problem.corrected.isEmpty()
+                          ? tr("%1: %2 is not a tag.").arg(where, problem.written)
+                          : tr("%1: %2 is not a tag; did you mean %3?").arg(where, problem.written, problem.corrected));
+            break;
+        case TagProblem::Kind::UnknownColumn:
+            lines << (problem.corrected.isEmpty() ? tr("%1: %2 names no column.").arg(where, problem.written)
+                                                  : tr("%1: %2 names no column; did you mean %3?")
+                                                        .arg(where, problem.written, problem.corrected));
+            break;
+        case TagProblem::Kind::IfWithoutEnd:
+            lines << tr("%1: %2 has no {end}.").arg(where, problem.written);
+            break;
+        case TagProblem::Kind::ElseWithoutIf:
+        case TagProblem::Kind::EndWithoutIf:
+            lines << tr("%1: %2 has no {if} before it.").arg(where, problem.written);
+            break;
+        case TagProblem::Kind::SecondElse:
+            lines << tr("%1: %2 is a second {else} of the same {if}.").arg(where, problem.written);
+            break;
+        }
+    }
+    return lines;
+}
+
+void VemkoController::offerFields()
+{
+    using Field = MainWindow::InsertableField;
+    const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
+    const RunController::Recipient first = recipients.isEmpty() ? RunController::Recipient() : recipients.first();
+    const auto setting = [](auto getter) {
+        try {
+            return getter();
+        } catch (const SettingException&) {
+            return QString();
+        }
+    };
+    // A built-in tag shows how it is written, so the picker also teaches the tags.
+    const auto builtInField = [](const char* tag, const QString& name, const QString& sample) {
+        const QString written = QLatin1Char('{') + QLatin1String(tag) + QLatin1Char('}');
+        return Field{written, name + QLatin1Char(' ') + written, sample};
+    };
+    const QList<Field> builtIn{
+        builtInField("to", tr("Recipient's address"), first.address),
+        builtInField("toName", tr("Recipient's name"), first.name),
+        builtInField("firstName", tr("First name"), first.person.firstName),
+        builtInField("lastName", tr("Last name"), first.person.lastName),
+        builtInField("from", tr("Your address"), setting([this] { return m_defaults->getFrom(); })),
+        builtInField("fromName", tr("Your name"), setting([this] { return m_defaults->getFromName(); })),
+        builtInField("subject", tr("Subject"), subject())};
+    // The queue's person brings the columns; a person typed into the fields has none, but the list read has.
+    QList<std::pair<QString, QString>> columns = first.person.fields;
+    if (columns.isEmpty())
+        if (const QList<Person>& people = m_contactsWindow->addressBook().people(); !people.isEmpty())
+            for (const auto& field : people.first().fields)
+                columns.append({field.first, QString()});
+    QList<Field> listFields;
+    for (const auto& [header, value] : columns)
+        if (!header.trimmed().isEmpty())
+            listFields.append({QLatin1Char('{') + header.trimmed() + QLatin1Char('}'), header.trimmed(), value});
+    m_mainWindow->setInsertableFields(builtIn, listFields);
+}
+
+void VemkoController::confirmBeforeSending(std::function<void()> go)
+{
+    enum Answer
+    {
+        SendAnswer,
+        CancelAnswer
+    };
+    const QStringList lines = tagProblemLines();
+    if (lines.isEmpty()) {
         go();
         return;
     }
-    QStringList lines;
-    for (const UnknownTag& tag : unknown)
-        lines << (tag.suggestion.isEmpty() ? tr("The message uses %1, which is not a tag.").arg(tag.written)
-                                           : tr("The message uses %1, which is not a tag; did you mean {%2}?")
-                                                 .arg(tag.written, tag.suggestion));
     ask({lines.join(QLatin1Char('\n')),
          tr("Such text is sent as written. Send anyway, or cancel and correct it."),
          {{tr("Send Anyway"), SendAnswer}, {tr("Cancel"), CancelAnswer}},
@@ -602,8 +679,15 @@ void VemkoController::askBeforeTheFirstMessage()
     const int skipped = m_run->groupSkipped();
     const QString name = m_run->groupName();
     Question group;
-    group.text = name.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
-                                : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(name);
+    const QString filter = m_run->groupFilter();
+    if (!name.isEmpty() && !filter.isEmpty())
+        group.text =
+            tr("Send %1 to %2 of %3 people in %4 (%5)?")
+                .arg(title, QLocale().toString(recipients.size()),
+                     QLocale().toString(std::max<qsizetype>(m_run->wholeGroupSize(), recipients.size())), name, filter);
+    else
+        group.text = name.isEmpty() ? tr("Send %1 to %2 people?").arg(title).arg(recipients.size())
+                                    : tr("Send %1 to %2 people in %3?").arg(title).arg(recipients.size()).arg(name);
     if (skipped > 0)
         group.text += QLatin1Char(' ') + (skipped == 1 ? tr("(1 already mailed is skipped.)")
                                                        : tr("(%1 already mailed are skipped.)").arg(skipped));
@@ -1375,7 +1459,12 @@ void VemkoController::onGroupChosen(const Group& group)
 {
     if (!m_defaults->wholeGroup())
         return;
-    m_run->queueGroup(group);
+    // A group narrowed by the row filter says so, and of how many, in the question before sending.
+    qsizetype wholeSize = 0;
+    for (const Group& whole : m_contactsWindow->addressBook().groups())
+        if (whole.name == group.name)
+            wholeSize = whole.members.size();
+    m_run->queueGroup(group, m_contactsWindow->rowFilter().toText(), wholeSize);
     m_previewWindow->scheduleRefresh();
 }
 

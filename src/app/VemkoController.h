@@ -76,6 +76,10 @@ public:
     /// more than one person or with a list's own files, one question naming them; `go` follows
     /// when the user agrees.
     void confirmBeforeSending(std::function<void()> go);
+    /// Fills the field picker with the tags and the queue's first person's values, as it opens.
+    void offerFields();
+    /// One line for each tag of the message that would not do what it seems to, saying where it is.
+    QStringList tagProblemLines() const;
     bool isRunning() const { return m_run->isRunning(); }
     int openExchanges() const { return m_run->openDeliveries(); }
     bool hasPeopleQueue() const { return m_run->hasPeopleQueue(); }

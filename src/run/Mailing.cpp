@@ -27,7 +27,7 @@ std::optional<QString> htmlWithTags(const std::optional<QString>& html, const Ta
     if (!html)
         return std::nullopt;
     // In HTML a value is text, not markup: "Tom & Jerry <tj>" must show as written.
-    return replaceTags(*html, getters, [](const QString& value) { return value.toHtmlEscaped(); });
+    return replaceTagsInHtml(*html, getters);
 }
 
 QJsonValue optionalText(const std::optional<QString>& text)

@@ -546,12 +546,14 @@ void RunController::endRun(const QString& line)
 
 // ---- The queue and the sent list --------------------------------------------------------------
 
-void RunController::queueGroup(const Group& group)
+void RunController::queueGroup(const Group& group, const QString& filterText, qsizetype wholeGroupSize)
 {
     if (!isRunning())
         closeJournal(QStringLiteral("abandoned"));
     m_queue = group.members;
     m_groupName = group.name;
+    m_groupFilter = filterText;
+    m_wholeGroupSize = filterText.isEmpty() ? 0 : wholeGroupSize;
     m_groupSkipped = 0;
     m_inRun = false;
     filterPeopleByRecipients();
@@ -687,6 +689,8 @@ void RunController::restore(const SendJournal::Run& run)
     m_model->reload();
     m_queue = run.remaining();
     m_groupName = run.group;
+    m_groupFilter.clear();
+    m_wholeGroupSize = 0;
     m_inRun = true;
     // The message the run began with; a journal of an older version has none, and the run then
     // takes the mailing of the next Send.

@@ -154,8 +154,14 @@ public:
     /// The page the last run fetched, for the preview.
     const std::optional<QString>& lastPage() const { return m_lastPage; }
 
-    /// The group's members, in order, leaving out those already mailed, refused or uncertain.
-    void queueGroup(const Group& group);
+    /// The group's members, in order, leaving out those already mailed, refused or uncertain. A group
+    /// narrowed by a row filter brings the filter as a person reads it and how many people the whole
+    /// group has, for the question before sending.
+    void queueGroup(const Group& group, const QString& filterText = {}, qsizetype wholeGroupSize = 0);
+    /// The row filter the queued group was narrowed by, empty for none.
+    QString groupFilter() const { return m_queue ? m_groupFilter : QString(); }
+    /// The size of the whole group the queue was narrowed from, 0 when it was not.
+    qsizetype wholeGroupSize() const { return m_queue ? m_wholeGroupSize : 0; }
     /// The people queue goes (the recipient fields were edited, a person was picked).
     void dropQueue();
     bool hasPeopleQueue() const { return m_queue.has_value(); }
@@ -294,6 +300,8 @@ private:
     QDateTime m_lastSendEnd;
     std::optional<QString> m_password; ///< read once per run, before its first connection
     QString m_groupName;
+    QString m_groupFilter;
+    qsizetype m_wholeGroupSize = 0;
     int m_groupSkipped = 0;
     QString m_journalFolder;
     std::unique_ptr<SendJournal> m_journal;

@@ -1,8 +1,10 @@
 #include "ApplicationService.h"
 #include "AttachmentListModel.h"
 #include "AttachmentsWindow.h"
+#include "ContactsWindow.h"
 #include "DraftStore.h"
 #include "FakeDelivery.h"
+#include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "MessageBrowser.h"
 #include "MessageComposer.h"
@@ -10,13 +12,17 @@
 #include "PlainToolTip.h"
 #include "Preferences.h"
 #include "PreviewWindow.h"
+#include "RecipientFilterBar.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -26,6 +32,7 @@
 #include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolButton>
 
 namespace K = PreferenceKeys;
 
@@ -106,7 +113,13 @@ class TestCompose : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { VemkoApplication::installIconTheme(); }
+    void initTestCase()
+    {
+        VemkoApplication::installIconTheme();
+        // VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the screenshots in German, to check the fit.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
+    }
 
     void init()
     {
@@ -363,24 +376,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<bool>("sends");
-        QTest::newRow("subject, send anyway")
-            << "Hi {toname}"
-            << "<p>Text</p>"
-            << "Send Anyway"
-            << "The message uses {toname}, which is not a tag; did you mean {toName}?" << true;
+        QTest::newRow("subject, send anyway") << "Hi {toname}"
+                                              << "<p>Text</p>"
+                                              << "Send Anyway"
+                                              << "Subject: {toname} is not a tag; did you mean {toName}?" << true;
         QTest::newRow("body, cancel") << "Hi"
                                       << "<p>Dear {first name},</p>"
                                       << "Cancel"
-                                      << "The message uses {first name}, which is not a tag; did you mean {firstName}?"
-                                      << false;
+                                      << "Line 1: {first name} is not a tag; did you mean {firstName}?" << false;
         QTest::newRow("no suggestion") << "Hi"
                                        << "<p>It is {weather} today</p>"
                                        << "Send Anyway"
-                                       << "The message uses {weather}, which is not a tag." << true;
+                                       << "Line 1: {weather} is not a tag." << true;
         QTest::newRow("in a link") << "Hi"
                                    << "<p><a href=\"https://example.org/?u={tooo}\">here</a></p>"
                                    << "Cancel"
-                                   << "The message uses {tooo}, which is not a tag; did you mean {to}?" << false;
+                                   << "Line 1: {tooo} is not a tag; did you mean {to}?" << false;
+        QTest::newRow("if without end, on its line") << "Hi"
+                                                     << "<p>One</p><p>{if Company}at {Company}</p>"
+                                                     << "Cancel"
+                                                     << "Line 2: {if Company} has no {end}." << false;
+        QTest::newRow("end without if") << "Hi"
+                                        << "<p>x{end}</p>"
+                                        << "Cancel"
+                                        << "Line 1: {end} has no {if} before it." << false;
+        QTest::newRow("unknown column in a condition")
+            << "{if Compny = Acme}VIP{end}"
+            << "<p>Text</p>"
+            << "Cancel"
+            << "Subject: {if Compny = Acme} names no column; did you mean {if Company = Acme}?" << false;
+        QTest::newRow("unknown tag with a fallback") << "Hi"
+                                                     << "<p>Dear {firstname|there},</p>"
+                                                     << "Cancel"
+                                                     << "Line 1: {firstname|there} is not a tag; did you mean "
+                                                        "{firstName|there}?"
+                                                     << false;
+        QTest::newRow("conditions written well") << "{if Company = acme}For you{else}Hi{end}"
+                                                 << "<p>{firstName|there}{if Company}, at {Company}{end}</p>"
+                                                 << ""
+                                                 << "" << true;
         QTest::newRow("list column is a tag") << "For {Company}"
                                               << "<p>{toName} at {company}</p>"
                                               << ""
@@ -400,6 +434,102 @@ private Q_SLOTS:
         const QStringList asked = answering({answer}, [&] { mainWindow()->trigger(MainWindow::Command::Send); });
         QCOMPARE(asked, question.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(FakeDelivery::requests.size(), sends ? 1 : 0);
+    }
+
+    // The preview names the tags written wrong above the message, with their lines, as it follows edits.
+    void previewNamesTagProblems()
+    {
+        mainWindow()->setSubject(QStringLiteral("Hi"));
+        mainWindow()->message()->setPlainText(QStringLiteral("Dear {firstName|there},\n{if Company}at {Company}"));
+        queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org"),
+                      {{QStringLiteral("Company"), QStringLiteral("Acme")}})});
+        m_controller->showPreview();
+        PreviewWindow* preview = m_controller->previewWindow();
+        QVERIFY(preview->tagProblemsLabel()->isVisible());
+        QCOMPARE(preview->tagProblemsLabel()->text(), QStringLiteral("Line 2: {if Company} has no {end}."));
+        QVERIFY(preview->body()->toPlainText().contains(QStringLiteral("{if Company}at Acme")));
+        QTRY_VERIFY(preview->tagProblemsLabel()->y() > preview->previousButton()->y()); // laid out above the message
+        grabTo(preview, QStringLiteral("preview-tag-problems.png"));
+
+        mainWindow()->message()->setPlainText(QStringLiteral("Dear {firstName|there},\n{if Company}at {Company}{end}"));
+        QTRY_VERIFY(!preview->tagProblemsLabel()->isVisible());
+        QCOMPARE(preview->body()->toPlainText().simplified(), QStringLiteral("Dear Ann, at Acme"));
+    }
+
+    // Insert Field lists the built-in tags and the list's columns with the first person's values and
+    // puts the tag at the cursor of the subject or the message, whichever had the focus last.
+    void insertFieldPutsTheTagAtTheCursor()
+    {
+        queue({person(QStringLiteral("Ada"), QStringLiteral("Lovelace"), QStringLiteral("ada@example.org"),
+                      {{QStringLiteral("Ticket Type"), QStringLiteral("VIP")},
+                       {QStringLiteral("R&D"), QStringLiteral("Engines")}}),
+               person(QStringLiteral("Bob"), QStringLiteral("Baker"), QStringLiteral("bob@example.org"))});
+        QMenu* menu = mainWindow()->insertFieldMenu();
+        QVERIFY(mainWindow()->findChild<QMenuBar*>()->actions().at(1)->menu()->actions().contains(menu->menuAction()));
+        QCOMPARE(mainWindow()->insertFieldButton()->menu(), menu);
+        const auto item = [menu](const QString& text) -> QAction* {
+            for (QAction* action : menu->actions())
+                if (action->text() == text)
+                    return action;
+            return nullptr;
+        };
+
+        QLineEdit* subject = mainWindow()->findChild<QLineEdit*>(QStringLiteral("subject"));
+        subject->setText(QStringLiteral("News for you"));
+        subject->setFocus();
+        QTRY_VERIFY(subject->hasFocus());
+        subject->setCursorPosition(4);
+        Q_EMIT menu->aboutToShow(); // as the button or the menu opens it
+        QVERIFY(item(QStringLiteral("First name {firstName} — Ada")));
+        QVERIFY(item(QStringLiteral("Recipient's address {to} — ada@example.org")));
+        QVERIFY(item(QStringLiteral("Ticket Type — VIP")));
+        QVERIFY(item(QStringLiteral("R&&D — Engines"))); // a list's '&' is no mnemonic
+        item(QStringLiteral("Ticket Type — VIP"))->trigger();
+        QCOMPARE(subject->text(), QStringLiteral("News{Ticket Type} for you"));
+
+        QTextEdit* message = mainWindow()->message();
+        message->setPlainText(QStringLiteral("Dear ,"));
+        message->setFocus();
+        QTRY_VERIFY(message->hasFocus());
+        QTextCursor cursor = message->textCursor();
+        cursor.setPosition(5);
+        message->setTextCursor(cursor);
+        Q_EMIT menu->aboutToShow();
+        item(QStringLiteral("First name {firstName} — Ada"))->trigger();
+        QCOMPARE(message->toPlainText(), QStringLiteral("Dear {firstName},"));
+        QCOMPARE(subject->text(), QStringLiteral("News{Ticket Type} for you"));
+        QVERIFY(message->hasFocus());
+        QVERIFY(message->placeholderText().contains(QStringLiteral("Insert Field")));
+        grabTo(mainWindow(), QStringLiteral("insert-field-window.png"));
+        menu->popup(mainWindow()->insertFieldButton()->mapToGlobal(QPoint(0, 0)));
+        grabTo(menu, QStringLiteral("insert-field-menu.png"));
+        menu->hide();
+    }
+
+    // A group narrowed by the Contacts window's filter says so in the question before sending.
+    void groupQuestionNamesTheFilter()
+    {
+        // Four rows, two of them VIP in different letter cases.
+        const QString path =
+            qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/csv/attendees-2025.csv");
+        ContactsWindow* contacts = m_controller->contactsWindow();
+        contacts->setAddressBook(AddressBook::load(path), path);
+        contacts->setWholeGroup(true);
+        QVERIFY(contacts->selectGroup(QStringLiteral("attendees-2025")));
+        contacts->filterBar()->setFilter(
+            {QStringLiteral("Ticket Type"), RecipientFilter::Operator::Is, QStringLiteral("VIP")});
+        contacts->show();
+        grabTo(contacts, QStringLiteral("contacts-filter.png"));
+        m_prefs->setValue(K::confirmGroupSend, true);
+        mainWindow()->setSubject(QStringLiteral("Tickets"));
+        mainWindow()->message()->setPlainText(QStringLiteral("{if Ticket Type = VIP}Lounge{else}Hall{end}"));
+
+        const QStringList asked =
+            answering({QStringLiteral("Send")}, [&] { QTest::mouseClick(mainWindow()->sendButton(), Qt::LeftButton); });
+        QCOMPARE(asked, QStringList{"Send \"Tickets\" to 2 of 4 people in attendees-2025 (Ticket Type is VIP)?"});
+        QTRY_COMPARE(FakeDelivery::requests.size(), 1);
+        QCOMPARE(FakeDelivery::requests.first().to, QStringLiteral("ada@example.org"));
+        QCOMPARE(FakeDelivery::requests.first().plainBody.trimmed(), QStringLiteral("Lounge"));
     }
 
     // The Attachments window adds files in the order chosen, shows the total and warns before the

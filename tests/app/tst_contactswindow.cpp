@@ -1,4 +1,8 @@
 #include "ContactsWindow.h"
+#include "RecipientFilterBar.h"
+
+#include <QComboBox>
+#include <QLineEdit>
 
 #include <QFile>
 #include <QHeaderView>
@@ -130,6 +134,50 @@ private Q_SLOTS:
         m_window->selectValue(1);
         QCOMPARE(chosen.last().at(1).toString(), QStringLiteral("anna@home.example"));
         QCOMPARE(groups.count(), 0);
+    }
+
+    // The filter bar narrows the rows shown and the group handed over, together with the ticks and
+    // the search, and only for a list, whose columns it offers.
+    void filterChoosesTheRows()
+    {
+        QVERIFY(m_window->filterBar()->isHidden()); // cards have no columns
+        // Four rows, two of them VIP in different letter cases.
+        const QString path =
+            qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/csv/attendees-2025.csv");
+        m_window->setAddressBook(AddressBook::load(path), path);
+        QVERIFY(!m_window->filterBar()->isHidden());
+        QComboBox* column = m_window->filterBar()->columnBox();
+        QCOMPARE(column->count(), 4); // every row, then the three columns
+        m_window->setWholeGroup(true);
+        QVERIFY(m_window->selectGroup(QStringLiteral("attendees-2025")));
+        QSignalSpy chosen(m_window.get(), &ContactsWindow::groupChosen);
+
+        column->setCurrentIndex(column->findText(QStringLiteral("Ticket Type")));
+        QTest::keyClicks(m_window->filterBar()->valueField(), QStringLiteral("VIP"));
+        QCOMPARE(m_window->rowFilter().toText(), QStringLiteral("Ticket Type is VIP"));
+        QCOMPARE(rows(m_window->peopleModel()),
+                 (QStringList{"Ada | ada@example.org | VIP", "Cy | cy@example.org | vip"}));
+        QCOMPARE(m_window->countText(), QStringLiteral("2 of 4"));
+        QVERIFY(chosen.count() > 0);
+        QCOMPARE(addresses(chosen.last().at(0).value<Group>()), (QStringList{"ada@example.org", "cy@example.org"}));
+
+        // An unticked row stays out, and the search hides rows without choosing them.
+        QAbstractItemModel* people = m_window->peopleModel();
+        QVERIFY(people->setData(people->index(1, 0), Qt::Unchecked, Qt::CheckStateRole));
+        QCOMPARE(m_window->countText(), QStringLiteral("1 of 4"));
+        QCOMPARE(addresses(m_window->selectedGroups().value(0)), (QStringList{"ada@example.org"}));
+        m_window->searchFor(QStringLiteral("ben"));
+        QCOMPARE(rows(m_window->peopleModel()), QStringList{});
+
+        // Another comparison, then no filter: everyone who is ticked again.
+        m_window->searchFor(QString());
+        m_window->filterBar()->setFilter(
+            {QStringLiteral("Email"), RecipientFilter::Operator::EndsWith, QStringLiteral("@example.org")});
+        QCOMPARE(addresses(m_window->selectedGroups().value(0)), (QStringList{"ada@example.org", "dee@example.org"}));
+        column->setCurrentIndex(0);
+        QVERIFY(!m_window->rowFilter().isActive());
+        QCOMPARE(addresses(chosen.last().at(0).value<Group>()),
+                 (QStringList{"ada@example.org", "ben@example.com", "dee@example.org"}));
     }
 
     void listSourceIsReadInTheBackground()

@@ -406,8 +406,7 @@ private Q_SLOTS:
         QMessageBox* box = nullptr;
         QTRY_VERIFY((box = mainWindow()->findChild<QMessageBox*>()) && box->isVisible());
         // Only the misspelt column is questioned: the list's own is known.
-        QCOMPARE(box->text(),
-                 QStringLiteral("The message uses {Compnay}, which is not a tag; did you mean {Company}?"));
+        QCOMPARE(box->text(), QStringLiteral("Line 1: {Compnay} is not a tag; did you mean {Company}?"));
         box->reject();
     }
 
