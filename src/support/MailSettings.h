@@ -23,6 +23,8 @@ enum class LoginMechanism : int
     Plain = 1,
     Login = 2,
     CramMd5 = 3,
+    XOAuth2 = 4,     ///< an OAuth2 access token from the account's token source
+    OAuthBearer = 5, ///< likewise, RFC 7628's form
 };
 
 enum class CompletionAction : int
