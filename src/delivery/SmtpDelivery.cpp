@@ -127,7 +127,7 @@ void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QStrin
     if (!refuseInvalidAddresses())
         return;
     m_context->statusMsg(tr("Composing message to %1.").arg(m_request.from));
-    m_message = messageFromBytes(plainTextMessage(m_request.subject, m_request.from, text));
+    m_message = messageFromBytes(plainTextMessage(m_request.subject, m_request.from, text, m_request.fromName));
     // A check of the settings: always a connection of its own, with its TLS and authentication.
     openConnection();
     handOverWhenPossible();
@@ -396,7 +396,7 @@ const char* SmtpDelivery::chooseMechanism()
             return "OAUTHBEARER";
         if (offered.contains(QLatin1String("XOAUTH2")))
             return "XOAUTH2";
-        if (!passwordMechanism(selection) || !m_request.password || passwordOf().isEmpty()) {
+        if (!usesPassword(selection) || !m_request.password || passwordOf().isEmpty()) {
             decide(Kind::Failed, tr("%1 offers neither OAUTHBEARER nor XOAUTH2, and the account %2 has no password "
                                     "to sign in with instead.")
                                      .arg(singleLine(m_request.server), singleLine(m_request.username)));
@@ -424,12 +424,6 @@ const char* SmtpDelivery::chooseMechanism()
     }
     decide(Kind::Failed, tr("The authentication choice %1 is unknown.").arg(int(selection)));
     return nullptr;
-}
-
-bool SmtpDelivery::passwordMechanism(LoginMechanism mechanism)
-{
-    return mechanism == LoginMechanism::Plain || mechanism == LoginMechanism::Login ||
-           mechanism == LoginMechanism::CramMd5;
 }
 
 QString SmtpDelivery::passwordOf() const

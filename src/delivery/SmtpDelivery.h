@@ -74,7 +74,6 @@ private:
     /// The AUTH mechanism for the request and what the server offers; none, with the outcome
     /// decided, when there is none to use.
     const char* chooseMechanism();
-    static bool passwordMechanism(LoginMechanism mechanism);
     /// The password, or empty when there is none to be had.
     QString passwordOf() const;
     void sendTheMessage();

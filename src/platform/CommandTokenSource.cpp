@@ -33,11 +33,13 @@ CommandTokenSource::CommandTokenSource(QString command)
 
 CommandTokenSource::~CommandTokenSource()
 {
+    // The process may be inside one of its own signals (the answer ended the run): it goes once
+    // control is back in the event loop, and its destructor reaps it.
     if (m_running) {
         m_running->disconnect();
-        m_running->kill();
-        m_running->waitForFinished(1000);
-        delete m_running;
+        if (m_running->state() != QProcess::NotRunning)
+            m_running->kill();
+        m_running->deleteLater();
     }
 }
 

@@ -27,6 +27,13 @@ enum class LoginMechanism : int
     OAuthBearer = 5, ///< likewise, RFC 7628's form
 };
 
+/// Whether the mechanism signs in with the account's password (not with an access token).
+constexpr bool usesPassword(LoginMechanism mechanism)
+{
+    return mechanism == LoginMechanism::Plain || mechanism == LoginMechanism::Login ||
+           mechanism == LoginMechanism::CramMd5;
+}
+
 enum class CompletionAction : int
 {
     Nothing = 0,

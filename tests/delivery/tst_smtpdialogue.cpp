@@ -292,9 +292,10 @@ private Q_SLOTS:
 
         // The token rides in the password column; OAUTHBEARER names the transport's peer.
         const QByteArray token = "ya29.tok-en_1";
-        const QByteArray xoauth2 = QByteArray("user=vemko\x01auth=Bearer ya29.tok-en_1\x01\x01").toBase64();
-        const QByteArray bearer =
-            QByteArray("n,a=vemko,\x01host=smtp.vemko.test\x01port=587\x01auth=Bearer ya29.tok-en_1\x01\x01").toBase64();
+        // Written out, not computed the client's way: "user=vemko^Aauth=Bearer ya29.tok-en_1^A^A" and
+        // "n,a=vemko,^Ahost=smtp.vemko.test^Aport=587^Aauth=Bearer ya29.tok-en_1^A^A".
+        const QByteArray xoauth2 = "dXNlcj12ZW1rbwFhdXRoPUJlYXJlciB5YTI5LnRvay1lbl8xAQE=";
+        const QByteArray bearer = "bixhPXZlbWtvLAFob3N0PXNtdHAudmVta28udGVzdAFwb3J0PTU4NwFhdXRoPUJlYXJlciB5YTI5LnRvay1lbl8xAQE=";
         // RFC 7628 3.2.2's example status, and Google's form with an HTTP status.
         const QByteArray invalidToken =
             QByteArray("{\"status\":\"invalid_token\",\"scope\":\"https://mail.google.com/\"}").toBase64();
@@ -313,10 +314,8 @@ private Q_SLOTS:
 
         QTest::newRow("OAUTHBEARER escapes , and = in the user name")
             << greeting({"AUTH OAUTHBEARER"}) +
-                   QByteArrayList{"C: AUTH OAUTHBEARER " +
-                                      QByteArray("n,a=a=3Db=2Cc,\x01host=smtp.vemko.test\x01port=587\x01auth=Bearer "
-                                                 "ya29.tok-en_1\x01\x01")
-                                          .toBase64(),
+                   QByteArrayList{"C: AUTH OAUTHBEARER "
+                                  "bixhPWE9M0RiPTJDYywBaG9zdD1zbXRwLnZlbWtvLnRlc3QBcG9ydD01ODcBYXV0aD1CZWFyZXIgeWEyOS50b2stZW5fMQEB",
                                   "S: 235 2.7.0 Accepted"}
             << "greet auth:OAUTHBEARER"
             << "ok true" << QByteArray("a=b,c") << token << 235 << false << "";
