@@ -508,7 +508,7 @@ private:
             // Once TLS has been asked for, nothing goes out without it.
             report(!(m_tlsRequested && !m_secure) &&
                            m_dialogue.authenticate(request.user, request.password, request.mechanism,
-                                                  QByteArray::fromStdString(m_host), m_port)
+                                                   QByteArray::fromStdString(m_host), m_port)
                        ? Kind::AuthCompleted
                        : Kind::AuthFailed);
             return true;

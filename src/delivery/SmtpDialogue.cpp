@@ -367,12 +367,19 @@ bool SmtpDialogue::authenticate(const QByteArray& user, const QByteArray& passwo
     // Both OAuth2 forms go as initial responses, however long the token: the servers that take
     // them read an AUTH line of any length, and none of them asks with an empty 334 first.
     if (mechanism == "XOAUTH2") {
-        const QByteArray response = QByteArray("user=" + user + "\x01" "auth=Bearer " + password + "\x01\x01").toBase64();
+        const QByteArray response = QByteArray("user=" + user +
+                                               "\x01"
+                                               "auth=Bearer " +
+                                               password + "\x01\x01")
+                                        .toBase64();
         reply = oauthOutcome(command("AUTH XOAUTH2 " + response, m_timeouts.command, "AUTH XOAUTH2 " + Hidden), "");
     } else if (mechanism == "OAUTHBEARER") {
-        const QByteArray response = QByteArray("n,a=" + saslName(user) + ",\x01host=" + host + "\x01port=" +
-                                               QByteArray::number(port) + "\x01" "auth=Bearer " + password + "\x01\x01")
-                                        .toBase64();
+        const QByteArray response =
+            QByteArray("n,a=" + saslName(user) + ",\x01host=" + host + "\x01port=" + QByteArray::number(port) +
+                       "\x01"
+                       "auth=Bearer " +
+                       password + "\x01\x01")
+                .toBase64();
         // RFC 7628 3.2.3: the client answers an error challenge with a lone %x01.
         reply = oauthOutcome(command("AUTH OAUTHBEARER " + response, m_timeouts.command, "AUTH OAUTHBEARER " + Hidden),
                              QByteArray("\x01").toBase64());

@@ -71,35 +71,37 @@ void CommandTokenSource::fetch(std::chrono::milliseconds deadline, std::function
     };
     auto* timer = new QTimer(process);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, process, [process, finish, program, limit = std::min(deadline, m_deadline)] {
-        process->kill();
-        finish({{},
-                tr("The token command %1 gave no access token within %2 seconds.")
-                    .arg(program)
-                    .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()),
-                {}});
-    });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish, program](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            finish({{}, tr("The token command %1 could not be started: %2").arg(program, process->errorString()), {}});
-    });
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, finish, program](int exitCode, QProcess::ExitStatus status) {
-                         const QString token = firstLine(process->readAllStandardOutput());
-                         const QString complaint = firstLine(process->readAllStandardError());
-                         if (status == QProcess::NormalExit && exitCode == 0 && !token.isEmpty()) {
-                             finish({token, {}, {}});
-                             return;
-                         }
-                         QString why = status != QProcess::NormalExit
-                                           ? tr("The token command %1 ended abnormally.").arg(program)
-                                       : exitCode != 0
-                                           ? tr("The token command %1 failed (exit status %2).").arg(program).arg(exitCode)
-                                           : tr("The token command %1 printed no access token.").arg(program);
-                         if (!complaint.isEmpty())
-                             why += QLatin1Char(' ') + complaint;
-                         finish({{}, why, {}});
+    QObject::connect(timer, &QTimer::timeout, process,
+                     [process, finish, program, limit = std::min(deadline, m_deadline)] {
+                         process->kill();
+                         finish({{},
+                                 tr("The token command %1 gave no access token within %2 seconds.")
+                                     .arg(program)
+                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()),
+                                 {}});
                      });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process, [process, finish, program](QProcess::ProcessError error) {
+            if (error == QProcess::FailedToStart)
+                finish(
+                    {{}, tr("The token command %1 could not be started: %2").arg(program, process->errorString()), {}});
+        });
+    QObject::connect(
+        process, &QProcess::finished, process, [process, finish, program](int exitCode, QProcess::ExitStatus status) {
+            const QString token = firstLine(process->readAllStandardOutput());
+            const QString complaint = firstLine(process->readAllStandardError());
+            if (status == QProcess::NormalExit && exitCode == 0 && !token.isEmpty()) {
+                finish({token, {}, {}});
+                return;
+            }
+            QString why = status != QProcess::NormalExit ? tr("The token command %1 ended abnormally.").arg(program)
+                          : exitCode != 0
+                              ? tr("The token command %1 failed (exit status %2).").arg(program).arg(exitCode)
+                              : tr("The token command %1 printed no access token.").arg(program);
+            if (!complaint.isEmpty())
+                why += QLatin1Char(' ') + complaint;
+            finish({{}, why, {}});
+        });
     // Standard input is closed, so a helper that asks a question gets an end of file, not a wait.
     process->setStandardInputFile(QProcess::nullDevice());
     process->start(program, words, QIODevice::ReadOnly);

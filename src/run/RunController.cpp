@@ -808,8 +808,8 @@ bool RunController::renewRefusedToken(const DeliveryOutcome& outcome)
         return false;
     m_tokenSource->forget();
     m_accessToken.reset();
-    statusMsg(tr("The server refused the access token for %1; asking for a new one.")
-                  .arg(singleLine(m_mailing->username)));
+    statusMsg(
+        tr("The server refused the access token for %1; asking for a new one.").arg(singleLine(m_mailing->username)));
     deliverHead();
     return true;
 }

@@ -84,10 +84,10 @@ private Q_SLOTS:
     {
         m_run->prefs().synchronize();
         fflush(stderr);
-        const QByteArray everywhere = m_run->statusLog().toUtf8() +
-                                      everythingUnder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
-                                      readAll(m_dir.filePath(QStringLiteral("vemko.conf"))) +
-                                      readAll(m_dir.filePath(QStringLiteral("stderr")));
+        const QByteArray everywhere =
+            m_run->statusLog().toUtf8() +
+            everythingUnder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
+            readAll(m_dir.filePath(QStringLiteral("vemko.conf"))) + readAll(m_dir.filePath(QStringLiteral("stderr")));
         for (const QString& secret : {kBearer, kWrongToken})
             QVERIFY2(!everywhere.contains(secret.toUtf8()), qPrintable(secret));
         QVERIFY(!everywhere.contains(QByteArray("auth=Bearer").toBase64().left(12)));
@@ -168,11 +168,12 @@ private Q_SLOTS:
         QVERIFY(m_run->sendAndWait());
         const QString log = m_run->statusLog();
         QCOMPARE(log.count(QStringLiteral("The server refused the access token for ann:")), 2);
-        QVERIFY2(log.contains(QStringLiteral("The server refused the access token for ann: the access token has expired "
-                                             "or was revoked (invalid_token); it asks for the scope "
-                                             "https://mail.google.com/. (535 5.7.8 Authentication credentials "
-                                             "invalid)")),
-                 qPrintable(log));
+        QVERIFY2(
+            log.contains(QStringLiteral("The server refused the access token for ann: the access token has expired "
+                                        "or was revoked (invalid_token); it asks for the scope "
+                                        "https://mail.google.com/. (535 5.7.8 Authentication credentials "
+                                        "invalid)")),
+            qPrintable(log));
         QCOMPARE(m_run->statuses().last(), QStringLiteral("0 sent, 0 refused, 0 uncertain."));
         QVERIFY(m_server.messagesTo(to).isEmpty());
     }
@@ -187,7 +188,8 @@ private Q_SLOTS:
             << "No access token for ann: The token command %1 failed (exit status 3). helper: the refresh token "
                "was revoked";
         QTest::newRow("hangs past the deadline")
-            << "hangs" << "No access token for ann: The token command %1 gave no access token within 2 seconds.";
+            << "hangs"
+            << "No access token for ann: The token command %1 gave no access token within 2 seconds.";
         QTest::newRow("not there") << "missing"
                                    << "No access token for ann: The token command %1 could not be started: ";
     }
