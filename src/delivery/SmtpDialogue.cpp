@@ -30,18 +30,19 @@ QString oauthStatus(const QByteArray& challenge)
     const QJsonObject status = decoded ? QJsonDocument::fromJson(*decoded).object() : QJsonObject();
     const QString code = status.value(QStringLiteral("status")).toVariant().toString();
     const QString scope = status.value(QStringLiteral("scope")).toString();
-    const auto tr = [](const char* text) { return QCoreApplication::translate("SmtpDialogue", text); };
     QString said;
     if (code == QLatin1String("invalid_token") || code == QLatin1String("401"))
-        said = tr("the access token has expired or was revoked (%1)").arg(code);
+        said =
+            QCoreApplication::translate("SmtpDialogue", "the access token has expired or was revoked (%1)").arg(code);
     else if (code == QLatin1String("insufficient_scope") || code == QLatin1String("403"))
-        said = tr("the access token does not allow sending mail (%1)").arg(code);
+        said =
+            QCoreApplication::translate("SmtpDialogue", "the access token does not allow sending mail (%1)").arg(code);
     else if (!code.isEmpty())
-        said = tr("the server refused the access token (%1)").arg(code);
+        said = QCoreApplication::translate("SmtpDialogue", "the server refused the access token (%1)").arg(code);
     else
-        said = tr("the server refused the access token");
+        said = QCoreApplication::translate("SmtpDialogue", "the server refused the access token");
     if (!scope.isEmpty())
-        said += tr("; it asks for the scope %1").arg(scope);
+        said += QCoreApplication::translate("SmtpDialogue", "; it asks for the scope %1").arg(scope);
     return said.simplified();
 }
 

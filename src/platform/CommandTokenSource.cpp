@@ -19,11 +19,6 @@ QString firstLine(const QByteArray& bytes)
     return {};
 }
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("CommandTokenSource", text);
-}
-
 } // namespace
 
 CommandTokenSource::CommandTokenSource(QString command)
@@ -46,7 +41,8 @@ CommandTokenSource::~CommandTokenSource()
 AccessTokenSource::Availability CommandTokenSource::availability() const
 {
     if (QProcess::splitCommand(m_command).isEmpty())
-        return {false, tr("Name the program that prints an access token in 'Token Command:'.")};
+        return {false, QCoreApplication::translate(
+                           "CommandTokenSource", "Name the program that prints an access token in 'Token Command:'.")};
     return {};
 }
 
@@ -71,20 +67,24 @@ void CommandTokenSource::fetch(std::chrono::milliseconds deadline, std::function
     };
     auto* timer = new QTimer(process);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, process,
-                     [process, finish, program, limit = std::min(deadline, m_deadline)] {
-                         process->kill();
-                         finish({{},
-                                 tr("The token command %1 gave no access token within %2 seconds.")
-                                     .arg(program)
-                                     .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()),
-                                 {}});
-                     });
+    QObject::connect(
+        timer, &QTimer::timeout, process, [process, finish, program, limit = std::min(deadline, m_deadline)] {
+            process->kill();
+            finish({{},
+                    QCoreApplication::translate("CommandTokenSource",
+                                                "The token command %1 gave no access token within %2 seconds.")
+                        .arg(program)
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count()),
+                    {}});
+        });
     QObject::connect(
         process, &QProcess::errorOccurred, process, [process, finish, program](QProcess::ProcessError error) {
             if (error == QProcess::FailedToStart)
                 finish(
-                    {{}, tr("The token command %1 could not be started: %2").arg(program, process->errorString()), {}});
+                    {{},
+                     QCoreApplication::translate("CommandTokenSource", "The token command %1 could not be started: %2")
+                         .arg(program, process->errorString()),
+                     {}});
         });
     QObject::connect(
         process, &QProcess::finished, process, [process, finish, program](int exitCode, QProcess::ExitStatus status) {
@@ -94,10 +94,16 @@ void CommandTokenSource::fetch(std::chrono::milliseconds deadline, std::function
                 finish({token, {}, {}});
                 return;
             }
-            QString why = status != QProcess::NormalExit ? tr("The token command %1 ended abnormally.").arg(program)
-                          : exitCode != 0
-                              ? tr("The token command %1 failed (exit status %2).").arg(program).arg(exitCode)
-                              : tr("The token command %1 printed no access token.").arg(program);
+            QString why =
+                status != QProcess::NormalExit
+                    ? QCoreApplication::translate("CommandTokenSource", "The token command %1 ended abnormally.")
+                          .arg(program)
+                : exitCode != 0
+                    ? QCoreApplication::translate("CommandTokenSource", "The token command %1 failed (exit status %2).")
+                          .arg(program)
+                          .arg(exitCode)
+                    : QCoreApplication::translate("CommandTokenSource", "The token command %1 printed no access token.")
+                          .arg(program);
             if (!complaint.isEmpty())
                 why += QLatin1Char(' ') + complaint;
             finish({{}, why, {}});
