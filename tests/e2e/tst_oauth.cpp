@@ -51,10 +51,11 @@ private Q_SLOTS:
         QVERIFY(m_server.start());
         SmtpClient::setDefaultTimeouts(shortTimeouts());
         startLogging();
-        // Whatever the program writes to standard error goes to a file the test reads.
+        // Whatever the program writes to standard error goes to a file the test reads; it stays in
+        // the working folder, so that a sanitizer's report is still there after an abort.
         fflush(stderr);
         m_savedStderr = dup(STDERR_FILENO);
-        const int captured = ::open(qPrintable(m_dir.filePath(QStringLiteral("stderr"))), O_WRONLY | O_CREAT, 0600);
+        const int captured = ::open(qPrintable(stderrPath()), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         QVERIFY(captured >= 0 && dup2(captured, STDERR_FILENO) >= 0);
         ::close(captured);
 
@@ -84,6 +85,9 @@ private Q_SLOTS:
     {
         m_run->prefs().synchronize();
         fflush(stderr);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        // The places searched are the ones the program wrote to.
+        QVERIFY(!readAll(data + QStringLiteral("/Corvane Software/Vemko/Vemko.log")).isEmpty());
         const QByteArray everywhere =
             m_run->statusLog().toUtf8() +
             everythingUnder(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
@@ -99,6 +103,8 @@ private Q_SLOTS:
         fflush(stderr);
         dup2(m_savedStderr, STDERR_FILENO);
         ::close(m_savedStderr);
+        const QByteArray written = readAll(stderrPath());
+        fwrite(written.constData(), 1, size_t(written.size()), stderr);
         stopLogging();
         QVERIFY(!m_server.allTranscripts().contains(kBearer.toUtf8()));
     }
@@ -206,7 +212,7 @@ private Q_SLOTS:
         QVERIFY2(m_run->statusLog().contains(expected), qPrintable(m_run->statusLog()));
         QVERIFY(!m_run->statusLog().contains(QStringLiteral("second line")));
         QCOMPARE(m_run->controller().run().state(), RunController::RunState::Idle);
-        QVERIFY(m_server.newTranscripts(QStringLiteral("oauth"), before).isEmpty());
+        QCOMPARE(m_server.transcriptNames(), before); // no connection was opened
     }
 
     // A server that offers neither mechanism: the password mechanism when the account has a
@@ -245,6 +251,8 @@ private Q_SLOTS:
     }
 
 private:
+    static QString stderrPath() { return QDir::current().filePath(QStringLiteral("tst_oauth.stderr")); }
+
     QString scriptPath(const QString& name) const { return m_dir.filePath(name + QStringLiteral(".sh")); }
 
     void script(const QString& name, const QString& body)
