@@ -21,6 +21,13 @@
         </message>
     </context>
     <context>
+        <name>AccessTokenSource</name>
+        <message>
+            <source>This token source is not available.</source>
+            <translation>Diese Token-Quelle ist nicht verfügbar.</translation>
+        </message>
+    </context>
+    <context>
         <name>ApplicationService</name>
         <message>
             <source>Warning: resume: there is no unfinished mailing to take up.</source>
@@ -138,6 +145,33 @@
         <message>
             <source>Please make sure your browser is running and displaying a web page.</source>
             <translation>Bitte stellen Sie sicher, dass Ihr Browser läuft und eine Webseite anzeigt.</translation>
+        </message>
+    </context>
+    <context>
+        <name>CommandTokenSource</name>
+        <message>
+            <source>Name the program that prints an access token in 'Token Command:'.</source>
+            <translation>Geben Sie unter „Token-Befehl:“ das Programm an, das ein Zugriffstoken ausgibt.</translation>
+        </message>
+        <message>
+            <source>The token command %1 gave no access token within %2 seconds.</source>
+            <translation>Der Token-Befehl %1 hat innerhalb von %2 Sekunden kein Zugriffstoken geliefert.</translation>
+        </message>
+        <message>
+            <source>The token command %1 could not be started: %2</source>
+            <translation>Der Token-Befehl %1 konnte nicht gestartet werden: %2</translation>
+        </message>
+        <message>
+            <source>The token command %1 ended abnormally.</source>
+            <translation>Der Token-Befehl %1 wurde unerwartet beendet.</translation>
+        </message>
+        <message>
+            <source>The token command %1 failed (exit status %2).</source>
+            <translation>Der Token-Befehl %1 ist fehlgeschlagen (Exit-Status %2).</translation>
+        </message>
+        <message>
+            <source>The token command %1 printed no access token.</source>
+            <translation>Der Token-Befehl %1 hat kein Zugriffstoken ausgegeben.</translation>
         </message>
     </context>
     <context>
@@ -1166,6 +1200,14 @@
             <translation>CRAM-MD5</translation>
         </message>
         <message>
+            <source>XOAUTH2</source>
+            <translation>XOAUTH2</translation>
+        </message>
+        <message>
+            <source>OAUTHBEARER</source>
+            <translation>OAUTHBEARER</translation>
+        </message>
+        <message>
             <source>U&amp;sername:</source>
             <translation>Be&amp;nutzername:</translation>
         </message>
@@ -1180,6 +1222,46 @@
         <message>
             <source>SMTP password</source>
             <translation>SMTP-Passwort</translation>
+        </message>
+        <message>
+            <source>Token Source:</source>
+            <translation>Token-Quelle:</translation>
+        </message>
+        <message>
+            <source>Where OAuth2 access tokens come from</source>
+            <translation>Woher OAuth2-Zugriffstokens kommen</translation>
+        </message>
+        <message>
+            <source>With a token source, Vemko signs in with OAUTHBEARER or XOAUTH2 when the server offers them</source>
+            <translation>Mit einer Token-Quelle meldet sich Vemko mit OAUTHBEARER oder XOAUTH2 an, wenn der Server sie anbietet</translation>
+        </message>
+        <message>
+            <source>Token Command:</source>
+            <translation>Token-Befehl:</translation>
+        </message>
+        <message>
+            <source>Command that prints an access token</source>
+            <translation>Befehl, der ein Zugriffstoken ausgibt</translation>
+        </message>
+        <message>
+            <source>A program and its arguments; its first line of output is the token</source>
+            <translation>Ein Programm mit seinen Argumenten; die erste Zeile seiner Ausgabe ist das Token</translation>
+        </message>
+        <message>
+            <source>OAuth2 Client ID:</source>
+            <translation>OAuth2-Client-ID:</translation>
+        </message>
+        <message>
+            <source>OAuth2 client ID</source>
+            <translation>OAuth2-Client-ID</translation>
+        </message>
+        <message>
+            <source>OAuth2 Client Secret:</source>
+            <translation>OAuth2-Client-Geheimnis:</translation>
+        </message>
+        <message>
+            <source>OAuth2 client secret</source>
+            <translation>OAuth2-Client-Geheimnis</translation>
         </message>
         <message>
             <source>Extra CA F&amp;ile:</source>
@@ -1292,6 +1374,22 @@
         <message>
             <source>%1 when empty; none for no new tries</source>
             <translation>%1, wenn leer; none für keine neuen Versuche</translation>
+        </message>
+        <message>
+            <source>None: sign in with the password</source>
+            <translation>Keine: mit dem Passwort anmelden</translation>
+        </message>
+        <message>
+            <source>The desktop's online accounts</source>
+            <translation>Die Online-Konten des Desktops</translation>
+        </message>
+        <message>
+            <source>A command that prints a token</source>
+            <translation>Ein Befehl, der ein Token ausgibt</translation>
+        </message>
+        <message>
+            <source>Sign in through the browser</source>
+            <translation>Anmeldung über den Browser</translation>
         </message>
         <message>
             <source>Extra Certificate Authorities</source>
@@ -1711,6 +1809,10 @@
             <translation>Die Webseite konnte nicht geladen werden: %1</translation>
         </message>
         <message>
+            <source>The token source '%1' is unknown: choose one in Preferences.</source>
+            <translation>Die Token-Quelle „%1“ ist unbekannt: Wählen Sie eine in den Einstellungen.</translation>
+        </message>
+        <message>
             <source>Mailed by an earlier run of this mailing.</source>
             <translation>Von einem früheren Durchlauf dieses Versands gesendet.</translation>
         </message>
@@ -1765,6 +1867,14 @@
         <message>
             <source>Filtering people by sent recipients...</source>
             <translation>Personen werden nach gesendeten Empfängern gefiltert...</translation>
+        </message>
+        <message>
+            <source>No access token for %1: %2</source>
+            <translation>Kein Zugriffstoken für %1: %2</translation>
+        </message>
+        <message>
+            <source>The server refused the access token for %1; asking for a new one.</source>
+            <translation>Der Server hat das Zugriffstoken für %1 abgelehnt; ein neues wird angefordert.</translation>
         </message>
         <message>
             <source>No mail transport is available.</source>
@@ -2103,6 +2213,42 @@
             <translation>&amp;Passwort:</translation>
         </message>
         <message>
+            <source>How Vemko signs in</source>
+            <translation>Wie sich Vemko anmeldet</translation>
+        </message>
+        <message>
+            <source>With the password</source>
+            <translation>Mit dem Passwort</translation>
+        </message>
+        <message>
+            <source>With the desktop's online account</source>
+            <translation>Mit dem Online-Konto des Desktops</translation>
+        </message>
+        <message>
+            <source>With a token from a command</source>
+            <translation>Mit einem Token aus einem Befehl</translation>
+        </message>
+        <message>
+            <source>Through the browser</source>
+            <translation>Über den Browser</translation>
+        </message>
+        <message>
+            <source>Sign In:</source>
+            <translation>Anmeldung:</translation>
+        </message>
+        <message>
+            <source>Command that prints an access token</source>
+            <translation>Befehl, der ein Zugriffstoken ausgibt</translation>
+        </message>
+        <message>
+            <source>A program and its arguments; its first line of output is the token</source>
+            <translation>Ein Programm mit seinen Argumenten; die erste Zeile seiner Ausgabe ist das Token</translation>
+        </message>
+        <message>
+            <source>Token Command:</source>
+            <translation>Token-Befehl:</translation>
+        </message>
+        <message>
             <source>Outgoing SMTP server</source>
             <translation>SMTP-Server für ausgehende Post</translation>
         </message>
@@ -2209,6 +2355,10 @@
         <message>
             <source>The test email was accepted by the server.</source>
             <translation>Die Test-E-Mail wurde vom Server angenommen.</translation>
+        </message>
+        <message>
+            <source>The server did not accept the sign-in, so the test email was not sent. Sign in again or check the token source, then try once more. (%1)</source>
+            <translation>Der Server hat die Anmeldung nicht angenommen, daher wurde die Test-E-Mail nicht gesendet. Melden Sie sich erneut an oder prüfen Sie die Token-Quelle und versuchen Sie es dann noch einmal. (%1)</translation>
         </message>
         <message>
             <source>The test email was not sent: %1</source>
@@ -2385,8 +2535,20 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
             <translation>Die Verbindung endete, bevor die Nachricht gesendet war.</translation>
         </message>
         <message>
+            <source>%1 offers neither OAUTHBEARER nor XOAUTH2, and the account %2 has no password to sign in with instead.</source>
+            <translation>%1 bietet weder OAUTHBEARER noch XOAUTH2 an, und das Konto %2 hat kein Passwort, mit dem es sich stattdessen anmelden könnte.</translation>
+        </message>
+        <message>
+            <source>%1 signs in with an access token, and no token source is chosen for the account %2.</source>
+            <translation>%1 meldet sich mit einem Zugriffstoken an, aber für das Konto %2 ist keine Token-Quelle gewählt.</translation>
+        </message>
+        <message>
             <source>The authentication choice %1 is unknown.</source>
             <translation>Die Anmeldeauswahl %1 ist unbekannt.</translation>
+        </message>
+        <message>
+            <source>The server refused the access token for %1: %2. (%3)</source>
+            <translation>Der Server hat das Zugriffstoken für %1 abgelehnt: %2. (%3)</translation>
         </message>
         <message>
             <source>Authentication failed: %1</source>
@@ -2407,6 +2569,26 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
     </context>
     <context>
         <name>SmtpDialogue</name>
+        <message>
+            <source>the access token has expired or was revoked (%1)</source>
+            <translation>das Zugriffstoken ist abgelaufen oder wurde widerrufen (%1)</translation>
+        </message>
+        <message>
+            <source>the access token does not allow sending mail (%1)</source>
+            <translation>das Zugriffstoken erlaubt kein Senden von E-Mails (%1)</translation>
+        </message>
+        <message>
+            <source>the server refused the access token (%1)</source>
+            <translation>der Server hat das Zugriffstoken abgelehnt (%1)</translation>
+        </message>
+        <message>
+            <source>the server refused the access token</source>
+            <translation>der Server hat das Zugriffstoken abgelehnt</translation>
+        </message>
+        <message>
+            <source>; it asks for the scope %1</source>
+            <translation>; er verlangt den Geltungsbereich %1</translation>
+        </message>
         <message>
             <source>The server is closing the connection (%1).</source>
             <translation>Der Server schließt die Verbindung (%1).</translation>

@@ -1,5 +1,6 @@
 #include "PreferencesWindow.h"
 
+#include "AccessTokenSource.h"
 #include "AddressBookLoader.h"
 #include "EmailAddress.h"
 #include "SettingException.h"
@@ -181,10 +182,39 @@ void PreferencesWindow::bindServerAndPassword()
     // The store names the password by user and server: follow a change of either.
     connect(ui.loginUsername, &QLineEdit::editingFinished, this, &PreferencesWindow::savePassword);
     connect(ui.serverAddress, &QLineEdit::editingFinished, this, &PreferencesWindow::savePassword);
-    connect(ui.selectedAuthentication, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_ui->loginUsername->setEnabled(index != 0);
-        m_ui->password->setEnabled(index != 0);
+    connect(ui.selectedAuthentication, &QComboBox::currentIndexChanged, this, &PreferencesWindow::updateTokenSource);
+    // Stored by name, not by place in the list: the choices are those of AccessTokenSource::Kind.
+    ui.oauthTokenSource->addItem(tr("None: sign in with the password"), QStringLiteral("none"));
+    ui.oauthTokenSource->addItem(tr("The desktop's online accounts"), QStringLiteral("onlineAccounts"));
+    ui.oauthTokenSource->addItem(tr("A command that prints a token"), QStringLiteral("command"));
+    ui.oauthTokenSource->addItem(tr("Sign in through the browser"), QStringLiteral("signIn"));
+    connect(ui.oauthTokenSource, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading)
+            m_preferences->setValue(K::oauthTokenSource, m_ui->oauthTokenSource->currentData());
+        updateTokenSource();
     });
+    connect(ui.oauthTokenCommand, &QLineEdit::editingFinished, this, &PreferencesWindow::updateTokenSource);
+}
+
+void PreferencesWindow::updateTokenSource()
+{
+    Ui::PreferencesWindow& ui = *m_ui;
+    const QString kind = ui.oauthTokenSource->currentData().toString();
+    const bool withToken = kind != defaultTokenSource();
+    const auto mechanism = LoginMechanism(ui.selectedAuthentication->currentIndex());
+    ui.loginUsername->setEnabled(mechanism != LoginMechanism::None || withToken);
+    ui.password->setEnabled(usesPassword(mechanism));
+    ui.oauthTokenCommand->setEnabled(kind == QLatin1String("command"));
+    QString status;
+    if (withToken && !m_loading) {
+        if (const std::shared_ptr<AccessTokenSource> source = accessTokenSourceFor(*m_preferences)) {
+            const AccessTokenSource::Availability availability = source->availability();
+            if (!availability.available)
+                status = availability.explanation;
+        }
+    }
+    setPlainText(ui.tokenSourceStatus, status);
+    ui.tokenSourceStatus->setVisible(!status.isEmpty());
 }
 
 void PreferencesWindow::bindBrowsing()
@@ -257,9 +287,8 @@ void PreferencesWindow::load()
     m_loading = true;
     forEachSetting([this](const auto& setting) { showField(setting); });
     Ui::PreferencesWindow& ui = *m_ui;
-    const bool authenticating = ui.selectedAuthentication->currentIndex() != 0;
-    ui.loginUsername->setEnabled(authenticating);
-    ui.password->setEnabled(authenticating);
+    const bool authenticating = usesPassword(LoginMechanism(ui.selectedAuthentication->currentIndex()));
+    ui.oauthTokenSource->setCurrentIndex(std::max(0, ui.oauthTokenSource->findData(m_preferences->tokenSource())));
     ui.password->clear();
     ui.passwordStatus->clear();
     if (authenticating) {
@@ -270,6 +299,7 @@ void PreferencesWindow::load()
         }
     }
     m_loading = false;
+    updateTokenSource();
     updatePlaintextWarning();
     readAddressBook();
 }

@@ -95,6 +95,8 @@ private:
     void bindBrowsing();
     void savePassword();
     void updatePlaintextWarning();
+    /// The fields an account's token source needs, and whether it can work on this desktop.
+    void updateTokenSource();
     void chooseAddressBook(const QString& path);
     void readAddressBook();
 

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -122,6 +123,24 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_password->setAccessibleName(tr("Password"));
     m_password->setEchoMode(QLineEdit::Password);
     form->addRow(tr("&Password:"), m_password);
+    m_signIn = new QComboBox(this);
+    m_signIn->setObjectName(QStringLiteral("setupSignIn"));
+    m_signIn->setAccessibleName(tr("How Vemko signs in"));
+    m_signIn->addItem(tr("With the password"), QStringLiteral("none"));
+    m_signIn->addItem(tr("With the desktop's online account"), QStringLiteral("onlineAccounts"));
+    m_signIn->addItem(tr("With a token from a command"), QStringLiteral("command"));
+    m_signIn->addItem(tr("Through the browser"), QStringLiteral("signIn"));
+    form->addRow(tr("Sign In:"), m_signIn);
+    m_tokenCommand = new QLineEdit(this);
+    m_tokenCommand->setObjectName(QStringLiteral("setupTokenCommand"));
+    m_tokenCommand->setAccessibleName(tr("Command that prints an access token"));
+    m_tokenCommand->setPlaceholderText(tr("A program and its arguments; its first line of output is the token"));
+    form->addRow(tr("Token Command:"), m_tokenCommand);
+    connect(m_signIn, &QComboBox::currentIndexChanged, this, [this, form] {
+        const QString kind = m_signIn->currentData().toString();
+        m_password->setEnabled(kind == defaultTokenSource());
+        form->setRowVisible(m_tokenCommand, kind == QLatin1String("command"));
+    });
 
     auto* serverRow = new QHBoxLayout;
     m_server = new QLineEdit(this);
@@ -229,6 +248,9 @@ void SetupPanel::load()
                          ? tr("unchanged when left empty")
                          : QString();
     m_password->setPlaceholderText(m_passwordHint);
+    m_tokenCommand->setText(m_preferences->textValue(K::oauthTokenCommand));
+    m_signIn->setCurrentIndex(-1); // so that the next line always updates the fields
+    m_signIn->setCurrentIndex(std::max(0, m_signIn->findData(m_preferences->tokenSource())));
 }
 
 void SetupPanel::findServer()
@@ -352,9 +374,13 @@ bool SetupPanel::save()
     p.setValue(K::useSSL, m_useSSL->isChecked());
     // A mechanism the user chose in Preferences stays; a first password means PLAIN, which every
     // submission server offers over TLS.
+    const QString tokenSource = m_signIn->currentData().toString();
+    p.setValue(K::oauthTokenSource, tokenSource);
+    if (tokenSource == QLatin1String("command"))
+        p.setValue(K::oauthTokenCommand, m_tokenCommand->text().trimmed());
     if (!password.isEmpty() && p.getSelectedLoginMechanism() == LoginMechanism::None)
         p.setValue(K::selectedAuthentication, int(LoginMechanism::Plain));
-    if (p.getSelectedLoginMechanism() != LoginMechanism::None) {
+    if (p.getSelectedLoginMechanism() != LoginMechanism::None || tokenSource != defaultTokenSource()) {
         const bool localPart = m_found && m_found->loginForm == QLatin1String("localpart");
         p.setValue(K::loginUsername, localPart ? localPartOf(address) : address);
     }
@@ -407,6 +433,13 @@ void SetupPanel::testEmailFinished(const DeliveryOutcome& outcome)
     if (outcome.kind == DeliveryOutcome::Kind::Accepted) {
         showResult(tr("The test email was accepted by the server."), false);
         finish();
+        return;
+    }
+    if (outcome.tokenRefused) {
+        showResult(tr("The server did not accept the sign-in, so the test email was not sent. Sign in again or check "
+                      "the token source, then try once more. (%1)")
+                       .arg(singleLine(outcome.reason)),
+                   true);
         return;
     }
     showResult(tr("The test email was not sent: %1").arg(singleLine(outcome.reason)), true);

@@ -13,6 +13,7 @@ class MainWindow;
 class Preferences;
 class QCheckBox;
 class QLabel;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -90,6 +91,8 @@ private:
     QLineEdit* m_name = nullptr;
     QLineEdit* m_email = nullptr;
     QLineEdit* m_password = nullptr;
+    QComboBox* m_signIn = nullptr;       ///< the password, or where access tokens come from
+    QLineEdit* m_tokenCommand = nullptr; ///< for tokens from a command
     QLabel* m_serverFound = nullptr;
     QLabel* m_appPassword = nullptr;
     QLabel* m_limit = nullptr;

@@ -35,6 +35,11 @@ struct DeliveryRequest
     /// Asked only when the server is to be authenticated with, and never waits: the caller reads the
     /// password before the connection opens. May raise SettingException.
     std::function<QString()> password;
+    /// Set when the account has an OAuth2 token source: the access token, read (like the password)
+    /// before the connection opens and never logged. The client then signs in with OAUTHBEARER or
+    /// XOAUTH2, whichever the server offers, and with the password mechanism only where it offers
+    /// neither and the account has a password.
+    std::function<QString()> accessToken;
     /// Called from within Delivery::send, once the connection has begun to open and before any byte
     /// of the message can reach the server; not called when the message fails before that.
     std::function<void()> beforeHandOver;
@@ -64,6 +69,9 @@ struct DeliveryOutcome
     std::optional<int> code;
     /// The server's queue id, when its reply to the message gave one.
     QString queueId;
+    /// The server refused the OAuth2 access token (expired, revoked, wrong scope): a fresh one
+    /// may do.
+    bool tokenRefused = false;
 };
 
 /// What a delivery needs of whoever started it while the exchange goes on.

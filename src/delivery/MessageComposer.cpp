@@ -421,13 +421,15 @@ qint64 MimeMessage::sizeHint() const
     return d->sizeHint;
 }
 
-QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text)
+QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text, const QString& name)
 {
     initialiseGMime();
     GObjectPtr<GMimeMessage> message(g_mime_message_new(TRUE));
     g_mime_message_set_subject(message.get(), oneLine(subject).constData(), "utf-8");
-    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, nullptr, headerAddress(address).constData());
-    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_TO, nullptr, headerAddress(address).constData());
+    const QByteArray shownName = oneLine(name);
+    const char* named = shownName.isEmpty() ? nullptr : shownName.constData();
+    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_FROM, named, headerAddress(address).constData());
+    g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_TO, named, headerAddress(address).constData());
     GDateTime* now = g_date_time_new_now_local();
     g_mime_message_set_date(message.get(), now);
     g_date_time_unref(now);

@@ -79,7 +79,8 @@ QByteArray composeMessage(const DeliveryRequest& request);
 std::shared_ptr<MimeMessage> composeOutgoing(const DeliveryRequest& request);
 
 /// A single text/plain message from the bare address to itself: "utf-8", base64.
-QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text);
+QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text,
+                            const QString& name = {});
 
 /// True when the text holds a CR or LF, which must never reach a header or an SMTP command.
 bool holdsLineBreak(const QString& text);

@@ -85,7 +85,7 @@ void SendmailDelivery::sendNotification(const DeliveryRequest& request, const QS
         report(*refused);
         return;
     }
-    const QByteArray message = plainTextMessage(m_request.subject, m_request.from, text);
+    const QByteArray message = plainTextMessage(m_request.subject, m_request.from, text, m_request.fromName);
     handOver(&message);
 }
 

@@ -507,7 +507,8 @@ private:
         case Request::Kind::Authenticate:
             // Once TLS has been asked for, nothing goes out without it.
             report(!(m_tlsRequested && !m_secure) &&
-                           m_dialogue.authenticate(request.user, request.password, request.mechanism)
+                           m_dialogue.authenticate(request.user, request.password, request.mechanism,
+                                                   QByteArray::fromStdString(m_host), m_port)
                        ? Kind::AuthCompleted
                        : Kind::AuthFailed);
             return true;

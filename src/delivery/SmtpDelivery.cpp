@@ -127,7 +127,7 @@ void SmtpDelivery::sendNotification(const DeliveryRequest& request, const QStrin
     if (!refuseInvalidAddresses())
         return;
     m_context->statusMsg(tr("Composing message to %1.").arg(m_request.from));
-    m_message = messageFromBytes(plainTextMessage(m_request.subject, m_request.from, text));
+    m_message = messageFromBytes(plainTextMessage(m_request.subject, m_request.from, text, m_request.fromName));
     // A check of the settings: always a connection of its own, with its TLS and authentication.
     openConnection();
     handOverWhenPossible();
@@ -199,7 +199,7 @@ void SmtpDelivery::handOverWhenPossible()
     }
     // With neither TLS nor a login there is nothing to decide once the server has answered EHLO:
     // the message follows at once. Otherwise serviceInitialized takes the next step.
-    if (!m_request.useSSL && m_request.loginMechanism == LoginMechanism::None &&
+    if (!m_request.useSSL && m_request.loginMechanism == LoginMechanism::None && !m_request.accessToken &&
         m_client->sendWhenReady(m_message, m_request.from, m_request.to, afterMessage()))
         m_sentWhenReady = true;
 }
@@ -350,8 +350,7 @@ void SmtpDelivery::serviceInitialized()
         return;
     }
     m_upgrading = false;
-    const LoginMechanism selection = m_request.loginMechanism;
-    if (selection == LoginMechanism::None) {
+    if (m_request.loginMechanism == LoginMechanism::None && !m_request.accessToken) {
         m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending the message.")));
         if (!m_sentWhenReady)
             sendTheMessage();
@@ -360,29 +359,18 @@ void SmtpDelivery::serviceInitialized()
     m_context->statusMsg(fillPlaceholders(
         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Available authentication mechanisms: %@")),
         {m_client->supportedMechanisms().join(QStringLiteral(", "))}));
-    const char* mechanism = nullptr;
-    switch (selection) {
-    case LoginMechanism::Plain:
-        mechanism = "PLAIN";
-        break;
-    case LoginMechanism::Login:
-        mechanism = "LOGIN";
-        break;
-    case LoginMechanism::CramMd5:
-        mechanism = "CRAM-MD5";
-        break;
-    case LoginMechanism::None:
-        break;
-    }
+    const char* mechanism = chooseMechanism();
     if (!mechanism) {
-        decide(Kind::Failed, tr("The authentication choice %1 is unknown.").arg(int(selection)));
         closeConnection();
         return;
     }
-    // The caller has read the password before the connection opened: asking for it never waits.
-    QString password;
+    m_oauth = qstrcmp(mechanism, "XOAUTH2") == 0 || qstrcmp(mechanism, "OAUTHBEARER") == 0;
+    // The caller has read the password or the token before the connection opened: asking for it
+    // never waits.
+    QString secret;
     try {
-        password = m_request.password ? m_request.password() : QString();
+        const auto& read = m_oauth ? m_request.accessToken : m_request.password;
+        secret = read ? read() : QString();
     } catch (const SettingException& e) {
         const QString line = settingError(e.name(), e.reason());
         m_context->statusMsg(line);
@@ -392,7 +380,59 @@ void SmtpDelivery::serviceInitialized()
     }
     if (!m_client->isSSL())
         warnOfPlaintextCredentials(m_request.server);
-    m_client->authenticate(m_request.username, password, QString::fromLatin1(mechanism));
+    m_client->authenticate(m_request.username, secret, QString::fromLatin1(mechanism));
+}
+
+const char* SmtpDelivery::chooseMechanism()
+{
+    const LoginMechanism selection = m_request.loginMechanism;
+    const QStringList offered = m_client->supportedMechanisms();
+    const bool explicitOAuth = selection == LoginMechanism::XOAuth2 || selection == LoginMechanism::OAuthBearer;
+    if (m_request.accessToken) {
+        // A mechanism chosen by name is spoken whether offered or not, as the password ones are.
+        if (selection == LoginMechanism::XOAuth2)
+            return "XOAUTH2";
+        if (selection == LoginMechanism::OAuthBearer || offered.contains(QLatin1String("OAUTHBEARER")))
+            return "OAUTHBEARER";
+        if (offered.contains(QLatin1String("XOAUTH2")))
+            return "XOAUTH2";
+        if (!usesPassword(selection) || !m_request.password || passwordOf().isEmpty()) {
+            decide(Kind::Failed, tr("%1 offers neither OAUTHBEARER nor XOAUTH2, and the account %2 has no password "
+                                    "to sign in with instead.")
+                                     .arg(singleLine(m_request.server), singleLine(m_request.username)));
+            m_context->statusMsg(m_outcome->reason);
+            return nullptr;
+        }
+    } else if (explicitOAuth) {
+        decide(Kind::Failed, tr("%1 signs in with an access token, and no token source is chosen for the account %2.")
+                                 .arg(QLatin1String(selection == LoginMechanism::XOAuth2 ? "XOAUTH2" : "OAUTHBEARER"),
+                                      singleLine(m_request.username)));
+        m_context->statusMsg(m_outcome->reason);
+        return nullptr;
+    }
+    switch (selection) {
+    case LoginMechanism::Plain:
+        return "PLAIN";
+    case LoginMechanism::Login:
+        return "LOGIN";
+    case LoginMechanism::CramMd5:
+        return "CRAM-MD5";
+    case LoginMechanism::None:
+    case LoginMechanism::XOAuth2:
+    case LoginMechanism::OAuthBearer:
+        break;
+    }
+    decide(Kind::Failed, tr("The authentication choice %1 is unknown.").arg(int(selection)));
+    return nullptr;
+}
+
+QString SmtpDelivery::passwordOf() const
+{
+    try {
+        return m_request.password();
+    } catch (const SettingException&) {
+        return {};
+    }
 }
 
 void SmtpDelivery::authenticationCompleted()
@@ -408,10 +448,19 @@ void SmtpDelivery::authenticationFailed()
         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Authentication failed. Closing the connection.")));
     const std::optional<int> code = lastReplyCode();
     const QString reply = lastReplyText();
-    if (isTransient(code))
+    if (isTransient(code)) {
         decide(Kind::Deferred, reply, code);
-    else
+    } else if (m_oauth) {
+        // One line that names the account and what the server's status said, then its reply.
+        decide(Kind::Failed,
+               tr("The server refused the access token for %1: %2. (%3)")
+                   .arg(singleLine(m_request.username), singleLine(m_client->errorString()), reply),
+               code);
+        m_outcome->tokenRefused = true;
+        m_context->statusMsg(m_outcome->reason);
+    } else {
         decide(Kind::Failed, tr("Authentication failed: %1").arg(reply), code);
+    }
     closeConnection();
 }
 

@@ -71,6 +71,11 @@ private:
     void connectionTimedOut();
     void connectionTerminated();
 
+    /// The AUTH mechanism for the request and what the server offers; none, with the outcome
+    /// decided, when there is none to use.
+    const char* chooseMechanism();
+    /// The password, or empty when there is none to be had.
+    QString passwordOf() const;
     void sendTheMessage();
     /// Gives the client the message: at once over a kept connection, with the connection when
     /// nothing is to be decided before it goes, else later in serviceInitialized.
@@ -91,6 +96,7 @@ private:
     bool m_sentWhenReady = false; ///< the client sends the message once the server is ready
     bool m_upgrading = false;     ///< STARTTLS asked for, the service not yet ready again
     bool m_reused = false;        ///< the client came from the cache with a connection open
+    bool m_oauth = false;         ///< signing in with an access token
     int m_carried = 0;            ///< messages the connection carried before this one
     std::chrono::steady_clock::time_point m_opened;
     std::shared_ptr<OutgoingMessage> m_message;

@@ -2,6 +2,8 @@
 #include "TransferEncoding.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageAuthenticationCode>
 
 #include <algorithm>
@@ -12,6 +14,37 @@
 namespace {
 
 const QByteArray Hidden = "<credentials>";
+
+/// RFC 5801's saslname: "," and "=" in the authorization identity are written =2C and =3D.
+QByteArray saslName(const QByteArray& user)
+{
+    QByteArray name = user;
+    return name.replace('=', "=3D").replace(',', "=2C");
+}
+
+/// What an OAuth2 error challenge (RFC 7628 3.2.2; Google's XOAUTH2 sends the same JSON with an
+/// HTTP status) says, in the user's words.
+QString oauthStatus(const QByteArray& challenge)
+{
+    const auto decoded = QByteArray::fromBase64Encoding(challenge.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    const QJsonObject status = decoded ? QJsonDocument::fromJson(*decoded).object() : QJsonObject();
+    const QString code = status.value(QStringLiteral("status")).toVariant().toString();
+    const QString scope = status.value(QStringLiteral("scope")).toString();
+    QString said;
+    if (code == QLatin1String("invalid_token") || code == QLatin1String("401"))
+        said =
+            QCoreApplication::translate("SmtpDialogue", "the access token has expired or was revoked (%1)").arg(code);
+    else if (code == QLatin1String("insufficient_scope") || code == QLatin1String("403"))
+        said =
+            QCoreApplication::translate("SmtpDialogue", "the access token does not allow sending mail (%1)").arg(code);
+    else if (!code.isEmpty())
+        said = QCoreApplication::translate("SmtpDialogue", "the server refused the access token (%1)").arg(code);
+    else
+        said = QCoreApplication::translate("SmtpDialogue", "the server refused the access token");
+    if (!scope.isEmpty())
+        said += QCoreApplication::translate("SmtpDialogue", "; it asks for the scope %1").arg(scope);
+    return said.simplified();
+}
 
 /// The message as DATA carries it (RFC 5321 4.5.2), made as the pieces come: every line end CRLF
 /// (a CR or LF alone counts as one), a "." doubled at the start of a line, and a final line end.
@@ -327,11 +360,31 @@ void SmtpDialogue::checkReset(const SmtpReply& reply, bool quitFirst)
 
 // --- authentication ---------------------------------------------------------------------------
 
-bool SmtpDialogue::authenticate(const QByteArray& user, const QByteArray& password, const QByteArray& name)
+bool SmtpDialogue::authenticate(const QByteArray& user, const QByteArray& password, const QByteArray& name,
+                                const QByteArray& host, int port)
 {
     const QByteArray mechanism = name.toUpper();
     SmtpReply reply;
-    if (mechanism == "PLAIN") {
+    // Both OAuth2 forms go as initial responses, however long the token: the servers that take
+    // them read an AUTH line of any length, and none of them asks with an empty 334 first.
+    if (mechanism == "XOAUTH2") {
+        const QByteArray response = QByteArray("user=" + user +
+                                               "\x01"
+                                               "auth=Bearer " +
+                                               password + "\x01\x01")
+                                        .toBase64();
+        reply = oauthOutcome(command("AUTH XOAUTH2 " + response, m_timeouts.command, "AUTH XOAUTH2 " + Hidden), "");
+    } else if (mechanism == "OAUTHBEARER") {
+        const QByteArray response =
+            QByteArray("n,a=" + saslName(user) + ",\x01host=" + host + "\x01port=" + QByteArray::number(port) +
+                       "\x01"
+                       "auth=Bearer " +
+                       password + "\x01\x01")
+                .toBase64();
+        // RFC 7628 3.2.3: the client answers an error challenge with a lone %x01.
+        reply = oauthOutcome(command("AUTH OAUTHBEARER " + response, m_timeouts.command, "AUTH OAUTHBEARER " + Hidden),
+                             QByteArray("\x01").toBase64());
+    } else if (mechanism == "PLAIN") {
         const QByteArray response = QByteArray(QByteArray(1, '\0') + user + '\0' + password).toBase64();
         // RFC 4954 4: an initial response only while the command line stays within 512 octets;
         // beyond that the server asks for it with an empty 334.
@@ -368,6 +421,17 @@ bool SmtpDialogue::authenticate(const QByteArray& user, const QByteArray& passwo
     if (reply.code == 334)
         return cancelAuthentication();
     return reply.code == 235;
+}
+
+SmtpReply SmtpDialogue::oauthOutcome(SmtpReply reply, const QByteArray& answer)
+{
+    if (reply.code == 334) {
+        m_error = oauthStatus(reply.lines.value(0));
+        reply = command(answer, m_timeouts.command);
+    } else if (reply.code != 235) {
+        m_error = QCoreApplication::translate("SmtpDialogue", "the server refused the access token");
+    }
+    return reply;
 }
 
 bool SmtpDialogue::cancelAuthentication()

@@ -50,8 +50,11 @@ public:
     /// STARTTLS up to its 220; the handshake and the fresh hello() are the caller's. Throws when the
     /// server does not offer STARTTLS or refuses it.
     void startTls();
-    /// AUTH with PLAIN, LOGIN or CRAM-MD5, advertised or not: true when the server accepts.
-    bool authenticate(const QByteArray& user, const QByteArray& password, const QByteArray& mechanism);
+    /// AUTH with PLAIN, LOGIN or CRAM-MD5, advertised or not: true when the server accepts. With
+    /// XOAUTH2 or OAUTHBEARER the secret is an OAuth2 access token, and OAUTHBEARER names the
+    /// server's `host` and `port` too; a refusal leaves what the server's status said in takeError().
+    bool authenticate(const QByteArray& user, const QByteArray& password, const QByteArray& mechanism,
+                      const QByteArray& host = {}, int port = 0);
     /// One message (RFC 5322 bytes) from the bare address `from` to the bare address `to`: true when
     /// the server took it. 8-bit parts go out re-encoded to 7 bits unless the server offers 8BITMIME.
     /// To a server that offers CHUNKING, a message of up to 8 MiB goes as one BDAT, right behind
@@ -101,6 +104,9 @@ private:
     void write(const QByteArray& bytes, std::chrono::milliseconds timeout);
     void clientLine(const QByteArray& shown);
     bool cancelAuthentication();
+    /// The reply after an OAuth2 initial response: a 334 error challenge is answered with
+    /// `answer` so the server can end the exchange, its status kept as the error.
+    SmtpReply oauthOutcome(SmtpReply reply, const QByteArray& answer);
     bool refuse(const QString& error);
     /// The message as one BDAT ... LAST, after its MAIL and RCPT; `data` may gain the QUIT.
     bool sendChunk(const QByteArray& mail, const QByteArray& rcpt, QByteArray& data, bool quitWithData);

@@ -11,7 +11,8 @@ namespace K = PreferenceKeys;
 QList<SettingProblem> settingProblems(const Preferences& preferences)
 {
     QList<SettingProblem> problems;
-    const bool authenticating = preferences.getSelectedLoginMechanism() != LoginMechanism::None;
+    const bool authenticating = preferences.getSelectedLoginMechanism() != LoginMechanism::None ||
+                                preferences.tokenSource() != defaultTokenSource();
     // Every preference that has a setting error is asked in turn, rather than stopping at the first
     // as a run does, so the whole list comes at once, with the reasons the run itself would give.
     forEachSetting([&](const auto& setting) {

@@ -66,7 +66,10 @@ void Mailing::takeSettings(const Preferences& preferences)
     port = preferences.getPort();
     useSSL = preferences.useSSL();
     loginMechanism = preferences.getSelectedLoginMechanism();
-    username = loginMechanism == LoginMechanism::None ? QString() : preferences.getUsername();
+    tokenSource = preferences.tokenSource();
+    if (tokenSource == defaultTokenSource())
+        tokenSource.clear();
+    username = loginMechanism == LoginMechanism::None && tokenSource.isEmpty() ? QString() : preferences.getUsername();
     trustedCertificatesFile = preferences.trustedCertificatesFile();
     contentType = preferences.getSelectedContentType();
     characterSet = preferences.getSelectedCharacterSet();
@@ -89,6 +92,7 @@ void Mailing::adoptSettings(const Mailing& fresh)
     useSSL = fresh.useSSL;
     loginMechanism = fresh.loginMechanism;
     username = fresh.username;
+    tokenSource = fresh.tokenSource;
     trustedCertificatesFile = fresh.trustedCertificatesFile;
     continueAfterRefusal = fresh.continueAfterRefusal;
     retryDelays = fresh.retryDelays;
@@ -250,6 +254,7 @@ QJsonObject Mailing::toJson() const
             {QStringLiteral("useSSL"), useSSL},
             {QStringLiteral("loginMechanism"), int(loginMechanism)},
             {QStringLiteral("username"), username},
+            {QStringLiteral("tokenSource"), tokenSource},
             {QStringLiteral("trustedCertificatesFile"), optionalText(trustedCertificatesFile)},
             {QStringLiteral("continueAfterRefusal"), continueAfterRefusal},
             {QStringLiteral("retryDelays"), delays},
@@ -290,6 +295,7 @@ std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
     m.useSSL = o.value(QStringLiteral("useSSL")).toBool();
     m.loginMechanism = LoginMechanism(o.value(QStringLiteral("loginMechanism")).toInt());
     m.username = o.value(QStringLiteral("username")).toString();
+    m.tokenSource = o.value(QStringLiteral("tokenSource")).toString();
     m.trustedCertificatesFile = optionalText(o.value(QStringLiteral("trustedCertificatesFile")));
     m.continueAfterRefusal = o.value(QStringLiteral("continueAfterRefusal")).toBool();
     for (const QJsonValue& delay : o.value(QStringLiteral("retryDelays")).toArray())

@@ -65,6 +65,9 @@ struct Mailing
     bool useSSL = false;
     LoginMechanism loginMechanism = LoginMechanism::None;
     QString username;
+    /// The account's OAuth2 token source ("command", "onlineAccounts", "signIn"); empty for none.
+    /// The tokens themselves are fetched by the run and are no part of the mailing.
+    QString tokenSource;
     std::optional<QString> trustedCertificatesFile;
 
     // How the run goes.
@@ -74,6 +77,8 @@ struct Mailing
     int messagesPerHour = 0;
     bool reuseConnection = false;
     CompletionAction completionAction = CompletionAction::Nothing;
+
+    bool signsInWithToken() const { return !tokenSource.isEmpty(); }
 
     /// Takes the sender, the server and the run's settings from the preferences; raises
     /// SettingException for a required one that is missing, as Send reports it.

@@ -112,6 +112,11 @@ void RunController::stop()
         stopped();
         return;
     }
+    if (m_state == RunState::FetchingToken) {
+        ++m_tokenRequest;
+        stopped();
+        return;
+    }
     if (m_state == RunState::FetchingPage) {
         ++m_pageRequest;
         if (m_pageCancel)
@@ -244,9 +249,18 @@ void RunController::readPassword()
 void RunController::startSending()
 {
     // The password is in hand before the first connection opens: no message waits on the store.
-    if (m_mailing->loginMechanism != LoginMechanism::None && !m_password) {
+    if (usesPassword(m_mailing->loginMechanism) && !m_password) {
         readPassword();
         return;
+    }
+    if (m_mailing->signsInWithToken() && !m_tokenSource) {
+        m_tokenSource = accessTokenSourceFor(*m_preferences);
+        if (!m_tokenSource) {
+            statusMsg(tr("The token source '%1' is unknown: choose one in Preferences.")
+                          .arg(singleLine(m_mailing->tokenSource)));
+            stopped();
+            return;
+        }
     }
     if (!m_inRun) {
         if (m_groupRun)
@@ -370,6 +384,10 @@ void RunController::deliverHead()
         m_nextHeldBack = true;
         return;
     }
+    if (m_tokenSource && !m_accessToken) {
+        fetchToken();
+        return;
+    }
     QList<Person>& queue = runQueue();
     const Person person = queue.first();
     const QString address = *person.primaryAddress();
@@ -401,6 +419,10 @@ void RunController::deliverHead()
                                                : Recipient{address, m_fieldsRecipient.name, person};
         request = m_mailing->requestFor(recipient, files.paths);
         request.password = [self = QPointer<const RunController>(this)] { return self ? self->password() : QString(); };
+        if (m_tokenSource)
+            request.accessToken = [self = QPointer<const RunController>(this)] {
+                return self ? self->m_accessToken.value_or(QString()) : QString();
+            };
     } catch (const SettingException& e) {
         statusMsg(e.statusLine());
         stopped();
@@ -435,6 +457,8 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     m_lastSendEnd = m_clock->now();
     if (m_journal)
         m_journal->outcome(address, journalOutcome(outcome.kind), outcome.reason, outcome.queueId);
+    if (renewRefusedToken(outcome))
+        return;
     m_lastAccepted = outcome.kind == Kind::Accepted;
     // Accepted, refused and uncertain people leave the queue; a failed one stays at its head, and a
     // deferred one keeps its count of tries.
@@ -539,6 +563,9 @@ void RunController::endRun(const QString& line)
     statusMsg(line);
     statusMsg(tr("%1 sent, %2 refused, %3 uncertain.").arg(m_countSent).arg(m_countRefused).arg(m_countUncertain));
     m_password.reset();
+    m_accessToken.reset();
+    m_tokenSource.reset();
+    m_tokenRenewed = false;
     m_clock->cancel();
     m_model->flush();
     setState(RunState::Idle);
@@ -758,6 +785,45 @@ QString RunController::password() const
     return m_password.value_or(QString());
 }
 
+void RunController::fetchToken()
+{
+    setState(RunState::FetchingToken);
+    const quint64 request = ++m_tokenRequest;
+    m_tokenSource->fetch(m_tokenDeadline, [run = QPointer<RunController>(this),
+                                           request](const AccessTokenSource::Answer& answer) {
+        if (!run || request != run->m_tokenRequest || run->m_state != RunState::FetchingToken)
+            return;
+        if (!answer) {
+            run->statusMsg(tr("No access token for %1: %2").arg(singleLine(run->m_mailing->username), answer.error));
+            run->stopped();
+            return;
+        }
+        run->m_accessToken = answer.accessToken;
+        run->setState(RunState::Sending);
+        run->deliverHead();
+    });
+}
+
+bool RunController::renewRefusedToken(const DeliveryOutcome& outcome)
+{
+    if (!outcome.tokenRefused || !m_tokenSource) {
+        m_tokenRenewed = false;
+        // A connection that is not kept is the last one this token opened: the next one fetches.
+        if (!m_mailing->reuseConnection)
+            m_accessToken.reset();
+        return false;
+    }
+    // Once per connection: a second refusal ends the run with the server's reason.
+    if (std::exchange(m_tokenRenewed, true) || m_state != RunState::Sending)
+        return false;
+    m_tokenSource->forget();
+    m_accessToken.reset();
+    statusMsg(
+        tr("The server refused the access token for %1; asking for a new one.").arg(singleLine(m_mailing->username)));
+    deliverHead();
+    return true;
+}
+
 QList<RunController::Recipient> RunController::previewRecipients(const Recipient& fieldsRecipient) const
 {
     QList<Recipient> recipients;
@@ -795,10 +861,43 @@ Delivery::Done RunController::whenDone(std::function<void(RunController&, const 
 
 // ---- The test message -------------------------------------------------------------------------
 
+void RunController::withCredentials(DeliveryRequest request, bool signsInWithToken,
+                                    std::function<void(DeliveryRequest)> go,
+                                    std::function<void(const QString& error)> failed)
+{
+    if (!signsInWithToken) {
+        withPassword(std::move(request), std::move(go), std::move(failed));
+        return;
+    }
+    const std::shared_ptr<AccessTokenSource> source = accessTokenSourceFor(*m_preferences);
+    if (!source) {
+        failed(tr("The token source '%1' is unknown: choose one in Preferences.")
+                   .arg(singleLine(m_preferences->tokenSource())));
+        return;
+    }
+    const QString account = request.username;
+    withPassword(
+        std::move(request),
+        [run = QPointer<RunController>(this), source, account, go, failed](DeliveryRequest ready) {
+            source->fetch(run ? run->m_tokenDeadline : std::chrono::milliseconds(0),
+                          [run, source, account, ready, go, failed](const AccessTokenSource::Answer& answer) mutable {
+                              if (!run)
+                                  return;
+                              if (!answer) {
+                                  failed(tr("No access token for %1: %2").arg(singleLine(account), answer.error));
+                                  return;
+                              }
+                              ready.accessToken = [token = answer.accessToken] { return token; };
+                              go(std::move(ready));
+                          });
+        },
+        failed);
+}
+
 void RunController::withPassword(DeliveryRequest request, std::function<void(DeliveryRequest)> go,
                                  std::function<void(const QString& error)> failed)
 {
-    if (request.loginMechanism == LoginMechanism::None) {
+    if (!usesPassword(request.loginMechanism)) {
         go(std::move(request));
         return;
     }
@@ -834,10 +933,12 @@ DeliveryRequest RunController::serverRequest(const Mailing& mailing) const
 void RunController::testEmail()
 {
     DeliveryRequest request;
+    bool signsInWithToken = false;
     try {
         Mailing settings;
         settings.takeSettings(*m_preferences);
         request = serverRequest(settings);
+        signsInWithToken = settings.signsInWithToken();
     } catch (const SettingException& e) {
         // Nothing was sent, so nothing may say otherwise.
         statusMsg(e.statusLine());
@@ -859,8 +960,8 @@ void RunController::testEmail()
         }
         Q_EMIT run.testEmailFinished(outcome);
     };
-    withPassword(
-        request,
+    withCredentials(
+        request, signsInWithToken,
         [this, from, report](DeliveryRequest ready) {
             Delivery* delivery = newDelivery();
             if (!delivery)
@@ -903,8 +1004,8 @@ void RunController::sendTestMessage(const Mailing& mailing, const Recipient& rec
     const QString line =
         tr("Sending the message for %1 to %2 as a test…")
             .arg(singleLine(nameAndAddress(recipient.name, recipient.address)), singleLine(request.from));
-    withPassword(
-        request,
+    withCredentials(
+        request, mailing.signsInWithToken(),
         [this, line, report](DeliveryRequest ready) {
             Delivery* delivery = newDelivery();
             if (!delivery)

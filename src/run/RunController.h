@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AccessTokenSource.h"
 #include "AddressBook.h"
 #include "Delivery.h"
 #include "Mailing.h"
@@ -59,6 +60,9 @@ struct RunProgress
 /// |              | Idle with nobody mailed and nothing said                                       |
 /// | ReadingPassword | the credential store's answer: Sending; none within its deadline, Idle       |
 /// |              | (stopped before anyone is mailed, with the reason); Stop, Idle (stopped)        |
+/// | FetchingToken | the token source's answer: Sending; none, Idle (stopped, with the reason);     |
+/// |              | Stop, Idle (stopped). Entered before each connection of an account that signs   |
+/// |              | in with an access token, and once more when the server refuses one             |
 /// | Sending      | an outcome (the table above); a pause, Waiting; Stop, Stopping                 |
 /// | Waiting      | the wait's end, Sending; Stop, Idle (stopped)                                  |
 /// | Stopping     | the outcome of the message under way, Idle (stopped)                           |
@@ -73,6 +77,7 @@ public:
         FetchingPage,
         Confirming,
         ReadingPassword,
+        FetchingToken,
         Sending,
         Waiting,
         Stopping
@@ -110,6 +115,8 @@ public:
     void setClock(std::unique_ptr<RunClock> clock);
     /// How long the credential store may take to answer before the run gives up (60 s).
     void setPasswordDeadline(std::chrono::milliseconds deadline) { m_passwordDeadline = deadline; }
+    /// How long the account's token source may take to give an access token (30 s).
+    void setTokenDeadline(std::chrono::milliseconds deadline) { m_tokenDeadline = deadline; }
     /// Where each run's journal goes; none is written while it is empty.
     void setJournalFolder(const QString& folder);
     /// Remembers whom a run that did not end (a crash, a kill) had mailed, or may have: a fresh Send
@@ -244,7 +251,16 @@ private:
     /// never waiting on the store; `failed` gets the reason when there is none to be had.
     void withPassword(DeliveryRequest request, std::function<void(DeliveryRequest)> go,
                       std::function<void(const QString& error)> failed);
+    /// The same for an account that signs in with an access token: the password first when its
+    /// mechanism needs one, then a token from a source of its own, fetched afresh for each test.
+    void withCredentials(DeliveryRequest request, bool signsInWithToken, std::function<void(DeliveryRequest)> go,
+                         std::function<void(const QString& error)> failed);
     QString password() const;
+    /// Asks the run's token source for an access token without waiting for it; the head of the
+    /// queue goes once it is in hand.
+    void fetchToken();
+    /// Whether the outcome is a refused token that a fresh one may cure, with that fresh one asked for.
+    bool renewRefusedToken(const DeliveryOutcome& outcome);
     QList<Person>& runQueue();
     /// A new delivery; none, said on the status line, when there is no mail transport.
     Delivery* newDelivery();
@@ -261,6 +277,8 @@ private:
     quint64 m_pageRequest = 0;     ///< a new number for each fetch: an answer to an older one is ignored
     quint64 m_passwordRequest = 0; ///< likewise for the password's read
     std::chrono::milliseconds m_passwordDeadline{std::chrono::seconds(60)};
+    quint64 m_tokenRequest = 0; ///< likewise for the token's fetch
+    std::chrono::milliseconds m_tokenDeadline{std::chrono::seconds(30)};
     std::unique_ptr<RunClock> m_clock;
 
     SentList m_sent;
@@ -299,6 +317,11 @@ private:
     std::deque<QDateTime> m_recentSends; ///< starts of the messages of the last hour, oldest first
     QDateTime m_lastSendEnd;
     std::optional<QString> m_password; ///< read once per run, before its first connection
+    /// The run's token source, made from the preferences at its start, and the token it gave: in
+    /// memory only, fetched before each connection.
+    std::shared_ptr<AccessTokenSource> m_tokenSource;
+    std::optional<QString> m_accessToken;
+    bool m_tokenRenewed = false; ///< the head's connection has had its second token
     QString m_groupName;
     QString m_groupFilter;
     qsizetype m_wholeGroupSize = 0;

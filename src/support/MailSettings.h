@@ -23,7 +23,16 @@ enum class LoginMechanism : int
     Plain = 1,
     Login = 2,
     CramMd5 = 3,
+    XOAuth2 = 4,     ///< an OAuth2 access token from the account's token source
+    OAuthBearer = 5, ///< likewise, RFC 7628's form
 };
+
+/// Whether the mechanism signs in with the account's password (not with an access token).
+constexpr bool usesPassword(LoginMechanism mechanism)
+{
+    return mechanism == LoginMechanism::Plain || mechanism == LoginMechanism::Login ||
+           mechanism == LoginMechanism::CramMd5;
+}
 
 enum class CompletionAction : int
 {

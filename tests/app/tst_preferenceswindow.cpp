@@ -78,7 +78,7 @@ private Q_SLOTS:
     void init() { setUpController(QStringLiteral("Me Myself")); }
     void cleanup() { tearDownController(); }
 
-    // Every preference but the legacy password and the File menu's recent lists has a field named
+    // Every preference but the legacy password, the token source and the File menu's recent lists has a field named
     // after its key, of its kind.
     void everyPreferenceHasItsField()
     {
@@ -88,7 +88,8 @@ private Q_SLOTS:
             if (!window.field<typename FieldOf<std::decay_t<decltype(setting)>>::Type>(setting.key))
                 without << QLatin1String(setting.key);
         });
-        QCOMPARE(without, (QStringList{K::loginPassword, K::recentRecipientLists, K::recentTemplates}));
+        // The token source is a list stored by its choices' names, bound by the window itself.
+        QCOMPARE(without, (QStringList{K::loginPassword, K::oauthTokenSource, K::recentRecipientLists, K::recentTemplates}));
     }
 
     // A value entered in the window is in the file at once, in its stored form; a window opened

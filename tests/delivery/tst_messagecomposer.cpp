@@ -177,6 +177,10 @@ private Q_SLOTS:
             parse(plainTextMessage(QStringLiteral("Test"), QStringLiteral("ann@bücher.example"), QStringLiteral("x")));
         QCOMPARE(test["from"].toString(), QStringLiteral("ann@xn--bcher-kva.example"));
         QCOMPARE(test["to"].toString(), QStringLiteral("ann@xn--bcher-kva.example"));
+        // The test e-mail carries the sender's name as typed, as every message of a run does.
+        const QJsonObject named = parse(plainTextMessage(QStringLiteral("Test"), QStringLiteral("ann@bücher.example"),
+                                                         QStringLiteral("x"), QStringLiteral("Ann Müller, Verlag")));
+        QCOMPARE(named["from"].toString(), QStringLiteral("\"Ann Müller, Verlag\" <ann@xn--bcher-kva.example>"));
     }
 
     void bodyPartsInTheirCharset_data()

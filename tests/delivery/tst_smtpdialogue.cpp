@@ -287,8 +287,75 @@ private Q_SLOTS:
             << "ok false" << user << password << 501 << false << "";
 
         QTest::newRow("a mechanism the client does not know sends nothing")
-            << greeting({"AUTH XOAUTH2"}) << "greet auth:XOAUTH2"
-            << "ok false" << user << password << 250 << false << "XOAUTH2 is not supported";
+            << greeting({"AUTH GSSAPI"}) << "greet auth:GSSAPI"
+            << "ok false" << user << password << 250 << false << "GSSAPI is not supported";
+
+        // The token rides in the password column; OAUTHBEARER names the transport's peer.
+        const QByteArray token = "ya29.tok-en_1";
+        // Written out, not computed the client's way: "user=vemko^Aauth=Bearer ya29.tok-en_1^A^A" and
+        // "n,a=vemko,^Ahost=smtp.vemko.test^Aport=587^Aauth=Bearer ya29.tok-en_1^A^A".
+        const QByteArray xoauth2 = "dXNlcj12ZW1rbwFhdXRoPUJlYXJlciB5YTI5LnRvay1lbl8xAQE=";
+        const QByteArray bearer =
+            "bixhPXZlbWtvLAFob3N0PXNtdHAudmVta28udGVzdAFwb3J0PTU4NwFhdXRoPUJlYXJlciB5YTI5LnRvay1lbl8xAQE=";
+        // RFC 7628 3.2.2's example status, and Google's form with an HTTP status.
+        const QByteArray invalidToken =
+            QByteArray("{\"status\":\"invalid_token\",\"scope\":\"https://mail.google.com/\"}").toBase64();
+        const QByteArray googleStatus =
+            QByteArray("{\"status\":\"401\",\"schemes\":\"Bearer\",\"scope\":\"https://mail.google.com/\"}").toBase64();
+
+        QTest::newRow("XOAUTH2 initial response")
+            << greeting({"AUTH XOAUTH2 PLAIN"}) + QByteArrayList{"C: AUTH XOAUTH2 " + xoauth2, "S: 235 2.7.0 Accepted"}
+            << "greet auth:XOAUTH2"
+            << "ok true" << user << token << 235 << false << "";
+
+        QTest::newRow("OAUTHBEARER initial response with the GS2 header")
+            << greeting({"AUTH OAUTHBEARER XOAUTH2"}) +
+                   QByteArrayList{"C: AUTH OAUTHBEARER " + bearer, "S: 235 2.7.0 Accepted"}
+            << "greet auth:OAUTHBEARER"
+            << "ok true" << user << token << 235 << false << "";
+
+        QTest::newRow("OAUTHBEARER escapes , and = in the user name")
+            << greeting({"AUTH OAUTHBEARER"}) + QByteArrayList{"C: AUTH OAUTHBEARER "
+                                                               "bixhPWE9M0RiPTJDYywBaG9zdD1zbXRwLnZlbWtvLnRlc3QBcG9ydD0"
+                                                               "1ODcBYXV0aD1CZWFyZXIgeWEyOS50b2stZW5fMQEB",
+                                                               "S: 235 2.7.0 Accepted"}
+            << "greet auth:OAUTHBEARER"
+            << "ok true" << QByteArray("a=b,c") << token << 235 << false << "";
+
+        QTest::newRow("XOAUTH2 error challenge, empty answer, 535")
+            << greeting({"AUTH XOAUTH2"}) + QByteArrayList{"C: AUTH XOAUTH2 " + xoauth2, "S: 334 " + googleStatus,
+                                                           "C: ", "S: 535 5.7.8 Username and Password not accepted"}
+            << "greet auth:XOAUTH2"
+            << "ok false" << user << token << 535 << false
+            << "the access token has expired or was revoked (401); it asks for the scope https://mail.google.com/";
+
+        QTest::newRow("OAUTHBEARER error challenge answered with ^A, 535")
+            << greeting({"AUTH OAUTHBEARER"}) +
+                   QByteArrayList{"C: AUTH OAUTHBEARER " + bearer, "S: 334 " + invalidToken,
+                                  "C: AQ==", "S: 535 5.7.8 Authentication credentials invalid"}
+            << "greet auth:OAUTHBEARER"
+            << "ok false" << user << token << 535 << false << "has expired or was revoked (invalid_token)";
+
+        QTest::newRow("OAUTHBEARER wrong scope")
+            << greeting({"AUTH OAUTHBEARER"}) +
+                   QByteArrayList{
+                       "C: AUTH OAUTHBEARER " + bearer,
+                       "S: 334 " + QByteArray("{\"status\":\"insufficient_scope\",\"scope\":\"SMTP.Send\"}").toBase64(),
+                       "C: AQ==", "S: 535 5.7.139 Authentication unsuccessful"}
+            << "greet auth:OAUTHBEARER"
+            << "ok false" << user << token << 535 << false
+            << "does not allow sending mail (insufficient_scope); it asks for the scope SMTP.Send";
+
+        QTest::newRow("an error challenge that is no JSON still gets its answer")
+            << greeting({"AUTH XOAUTH2"}) +
+                   QByteArrayList{"C: AUTH XOAUTH2 " + xoauth2, "S: 334 not*json", "C: ", "S: 535 5.7.8 no"}
+            << "greet auth:XOAUTH2"
+            << "ok false" << user << token << 535 << false << "the server refused the access token";
+
+        QTest::newRow("XOAUTH2 refused at once")
+            << greeting({"AUTH XOAUTH2"}) + QByteArrayList{"C: AUTH XOAUTH2 " + xoauth2, "S: 535 5.7.8 no"}
+            << "greet auth:XOAUTH2"
+            << "ok false" << user << token << 535 << false << "the server refused the access token";
 
         QTest::newRow("STARTTLS up to its 220")
             << greeting({"STARTTLS"}) + QByteArrayList{"C: STARTTLS", "S: 220 2.0.0 go ahead"} +
@@ -525,8 +592,9 @@ private Q_SLOTS:
                     dialogue.hello(Domain);
                     outcomes << QStringLiteral("ok");
                 } else if (name == QLatin1String("auth")) {
-                    outcomes << QLatin1String(dialogue.authenticate(user, password, argument.toLatin1()) ? "true"
-                                                                                                         : "false");
+                    outcomes << QLatin1String(
+                        dialogue.authenticate(user, password, argument.toLatin1(), "smtp.vemko.test", 587) ? "true"
+                                                                                                           : "false");
                 } else if (name == QLatin1String("send") || name == QLatin1String("last")) {
                     const QByteArray message =
                         argument == QLatin1String("8bit")  ? QByteArray("Subject: x\r\n\r\nGr\xc3\xbc\xc3\x9f"
@@ -568,6 +636,12 @@ private Q_SLOTS:
         const QByteArray transcript = dialogue.takeTranscript().join('\n');
         QVERIFY(!transcript.contains(password.toBase64()));
         QVERIFY(!transcript.contains(plainResponse(user, password)));
+        QVERIFY(!transcript.contains(password));
+        for (const QByteArray& line : std::as_const(script)) {
+            const QByteArrayList words = line.split(' ');
+            if (line.startsWith("C: AUTH ") && words.size() > 3)
+                QVERIFY2(!transcript.contains(words[3]), line.constData());
+        }
     }
 
     void dataInPieces_data()

@@ -109,7 +109,7 @@ bool TestServer::start()
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(scripts + QStringLiteral("smtp-test-server"),
                     {QStringLiteral("--certs"), certs, QStringLiteral("--out"), out(), QStringLiteral("--user"), kUser,
-                     QStringLiteral("--password"), kPassword});
+                     QStringLiteral("--password"), kPassword, QStringLiteral("--bearer"), kBearer});
     if (!m_process.waitForStarted() || !m_process.waitForReadyRead(30000)) {
         qWarning("the test SMTP server did not start");
         return false;

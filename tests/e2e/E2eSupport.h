@@ -19,6 +19,8 @@ namespace e2e {
 /// The credentials the test server accepts.
 inline const QString kUser = QStringLiteral("ann");
 inline const QString kPassword = QStringLiteral("s3cret-word");
+/// The access token the server's oauth listeners accept.
+inline const QString kBearer = QStringLiteral("ya29.e2e-Bearer_0123456789abcdef");
 
 /// The client's stage limits for whole runs: a stalled server is given up on within seconds, with
 /// room left for a loaded machine running the sanitizer build.

@@ -60,7 +60,7 @@ private Q_SLOTS:
 
     void cleanupTestCase() { QVERIFY(!m_server.allTranscripts().contains(kPassword.toUtf8())); }
 
-    // "utf-8" and base64 whatever character set is selected, from and to the bare sender address,
+    // "utf-8" and base64 whatever character set is selected, from and to the sender named as typed,
     // its status lines in order, and none of a run's steps: nobody recorded, no completion line,
     // no completion action.
     void testMessageGoesToTheSender_data()
@@ -120,9 +120,10 @@ private Q_SLOTS:
         QCOMPARE(part[QStringLiteral("cte")].toString(), QStringLiteral("base64"));
         QCOMPARE(part[QStringLiteral("text")].toString().replace(QLatin1String("\r\n"), QLatin1String("\n")), kText);
         QCOMPARE(m[QStringLiteral("subject")].toString(), kSubject);
-        const QJsonObject bare{{QStringLiteral("name"), QString()}, {QStringLiteral("address"), kSender}};
-        QCOMPARE(m[QStringLiteral("from")].toArray(), QJsonArray{bare});
-        QCOMPARE(m[QStringLiteral("to")].toArray(), QJsonArray{bare});
+        const QJsonObject named{{QStringLiteral("name"), QStringLiteral("Mé Myself")},
+                                {QStringLiteral("address"), kSender}};
+        QCOMPARE(m[QStringLiteral("from")].toArray(), QJsonArray{named});
+        QCOMPARE(m[QStringLiteral("to")].toArray(), QJsonArray{named});
         const QJsonObject envelope = m_server.envelopeTo(kSender);
         QCOMPARE(envelope[QStringLiteral("mail_from")].toString(), kSender);
         QCOMPARE(envelope[QStringLiteral("rcpt_tos")].toArray(), QJsonArray{kSender});
