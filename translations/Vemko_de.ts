@@ -3130,6 +3130,10 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
             <translation>In der Warteschlange ist niemand mehr, für den eine Nachricht exportiert werden könnte.</translation>
         </message>
         <message>
+            <source>Nothing was exported: the web page could not be fetched.</source>
+            <translation>Nichts wurde exportiert: die Webseite ließ sich nicht laden.</translation>
+        </message>
+        <message>
             <source>Exporting the messages…</source>
             <translation>Die Nachrichten werden exportiert…</translation>
         </message>

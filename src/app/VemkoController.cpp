@@ -1307,7 +1307,7 @@ void VemkoController::exportMessages()
 
 bool VemkoController::exportMessagesTo(const ExportTarget& target)
 {
-    if (m_export)
+    if (m_export || m_exportPending)
         return false;
     const QList<RunController::Recipient> recipients = m_run->previewRecipients(fieldsRecipient());
     if (recipients.isEmpty()) {
@@ -1321,8 +1321,26 @@ bool VemkoController::exportMessagesTo(const ExportTarget& target)
         statusMsg(e.statusLine());
         return false;
     }
-    // As the preview does: the page as last fetched; the export itself fetches nothing.
-    mailing.page = m_run->lastPage();
+    // The page is fetched as Send would fetch it, so that each message is the one Send would compose.
+    m_exportPending = true;
+    m_run->fetchPage(mailing.pageAddress, [this, mailing, recipients, target](const PageOutcome& outcome) mutable {
+        m_exportPending = false;
+        if (outcome.kind == PageOutcome::Kind::Failed) {
+            statusMsg(tr("The web page could not be fetched: %1").arg(singleLine(outcome.reason)));
+            m_mainWindow->showLastResult(tr("Nothing was exported: the web page could not be fetched."));
+            return;
+        }
+        mailing.page = outcome.kind == PageOutcome::Kind::Page ? std::optional<QString>(outcome.page) : std::nullopt;
+        mailing.pageRemoteImages = outcome.remoteImages;
+        mailing.pageRemoteImageHosts = outcome.remoteImageHosts;
+        startExport(std::move(mailing), recipients, target);
+    });
+    return true;
+}
+
+void VemkoController::startExport(Mailing mailing, const QList<RunController::Recipient>& recipients,
+                                  const ExportTarget& target)
+{
     m_export = new MailingExport(std::move(mailing), recipients, target, this);
     auto* progress =
         new QProgressDialog(tr("Exporting the messages…"), tr("Cancel"), 0, m_export->total(), m_mainWindow.get());
@@ -1346,7 +1364,6 @@ bool VemkoController::exportMessagesTo(const ExportTarget& target)
     statusMsg(tr("Exporting %1 messages to %2…")
                   .arg(QLocale().toString(m_export->total()), QDir::toNativeSeparators(target.path)));
     m_export->start();
-    return true;
 }
 
 void VemkoController::reportExport(const ExportResult& result, const ExportTarget& target)

@@ -166,8 +166,8 @@ public:
     /// File ▸ Export Messages…: asks for a folder or an mbox file, then exportMessagesTo.
     void exportMessages();
     /// Writes the message of each person a Send would mail to the target, with a progress dialog
-    /// and Cancel; exportFinished follows. False when it cannot begin (a setting is missing, an
-    /// export is under way, nobody to export).
+    /// and Cancel, the web page fetched first as Send fetches it; exportFinished follows. False when
+    /// it cannot begin (a setting is missing, an export is under way, nobody to export).
     bool exportMessagesTo(const ExportTarget& target);
     /// The export under way, if any.
     MailingExport* messageExport() const { return m_export.data(); }
@@ -305,7 +305,9 @@ private:
     RunController::PageDone m_pageDone;          ///< where the page under way goes
     SendOrigin m_runOrigin = SendOrigin::Script; ///< who started the run: only the user is asked
     QPointer<QMessageBox> m_resumeOffer;
+    void startExport(Mailing mailing, const QList<RunController::Recipient>& recipients, const ExportTarget& target);
     QPointer<MailingExport> m_export;
+    bool m_exportPending = false;                                    ///< the export waits for its page
     mutable QHash<CharacterSet, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
     mutable std::optional<QString> m_plainCache;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;

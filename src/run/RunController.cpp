@@ -182,6 +182,21 @@ void RunController::begin()
     });
 }
 
+void RunController::fetchPage(const QString& address, PageDone done)
+{
+    if (address.isEmpty() || !m_pageSource || m_state != RunState::Idle) {
+        QMetaObject::invokeMethod(
+            this, [done, page = m_lastPage] { done(page ? PageOutcome::fetched(*page, 0, {}) : PageOutcome::none()); },
+            Qt::QueuedConnection);
+        return;
+    }
+    m_pageSource(address, [run = QPointer<RunController>(this), done](const PageOutcome& outcome) {
+        if (run && outcome.kind == PageOutcome::Kind::Page)
+            run->m_lastPage = outcome.page;
+        done(outcome);
+    });
+}
+
 void RunController::onPage(const PageOutcome& outcome)
 {
     ++m_pageRequest;

@@ -112,6 +112,9 @@ public:
         m_pageSource = std::move(source);
         m_pageCancel = std::move(cancel);
     }
+    /// Fetches a page outside any run, as a run would (for an export): `done` gets the outcome once.
+    /// Only while no run is under way, as the two would share one fetch.
+    void fetchPage(const QString& address, PageDone done);
     void setClock(std::unique_ptr<RunClock> clock);
     /// How long the credential store may take to answer before the run gives up (60 s).
     void setPasswordDeadline(std::chrono::milliseconds deadline) { m_passwordDeadline = deadline; }

@@ -212,6 +212,9 @@ private Q_SLOTS:
         QSignalSpy finished(m_controller.get(), &VemkoController::exportFinished);
         QVERIFY(m_controller->exportMessagesTo({ExportTarget::Kind::Mbox, target, true}));
         QVERIFY(!m_controller->exportMessagesTo({ExportTarget::Kind::Mbox, target, true})); // one at a time
+        // The export begins once its page is known: at the next turn of the event loop.
+        while (!m_controller->messageExport())
+            QCoreApplication::processEvents();
         QSignalSpy progress(m_controller->messageExport(), &MailingExport::progressChanged);
         QVERIFY(progress.wait());
         m_controller->messageExport()->cancel();
@@ -221,6 +224,35 @@ private Q_SLOTS:
         QCOMPARE(result.written, 0);
         QVERIFY(!QFileInfo::exists(target));
         QVERIFY(m_controller->mainWindow()->lastResult().contains(QLatin1String("cancelled")));
+    }
+
+    /// The page is fetched as Send fetches it, once for the whole export; a page that cannot be
+    /// fetched exports nothing.
+    void theWebPageIsFetchedFirst()
+    {
+        queueAttendees();
+        int fetches = 0;
+        bool fails = false;
+        m_controller->setPageSource([&](const QString& address, const RunController::PageDone& done) {
+            ++fetches;
+            QCOMPARE(address, QStringLiteral("https://example.org/news.html"));
+            done(fails ? PageOutcome::failed(QStringLiteral("404 Not Found"))
+                       : PageOutcome::fetched(QStringLiteral("<p>News of the week</p>")));
+        });
+        m_controller->mainWindow()->setWebPageAddress(QStringLiteral("https://example.org/news.html"));
+        const QString target = m_files.filePath(QStringLiteral("with-page.mbox"));
+        const ExportResult result = exportTo({ExportTarget::Kind::Mbox, target, true});
+        QCOMPARE(result.error, QString());
+        QCOMPARE(fetches, 1);
+        QFile mbox(target);
+        QVERIFY(mbox.open(QIODevice::ReadOnly));
+        QCOMPARE(mbox.readAll().count("News of the week"), result.written);
+
+        fails = true;
+        QVERIFY(m_controller->exportMessagesTo(
+            {ExportTarget::Kind::Mbox, m_files.filePath(QStringLiteral("none.mbox")), true}));
+        QTRY_VERIFY(m_controller->mainWindow()->lastResult().contains(QLatin1String("could not be fetched")));
+        QVERIFY(!QFileInfo::exists(m_files.filePath(QStringLiteral("none.mbox"))));
     }
 
     void mboxEntriesQuoteFromLines()
