@@ -51,5 +51,9 @@ public:
     virtual void forget() = 0;
 };
 
+/// The desktop's online-accounts source and the built-in sign-in, for the factory.
+std::shared_ptr<AccessTokenSource> onlineAccountsTokenSource(const Preferences& preferences);
+std::shared_ptr<AccessTokenSource> signInTokenSource(const Preferences& preferences);
+
 /// The source the preferences choose for their account (`oauthTokenSource`), or null for "none".
 std::shared_ptr<AccessTokenSource> accessTokenSourceFor(const Preferences& preferences);

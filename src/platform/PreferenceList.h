@@ -34,6 +34,13 @@ VEMKO_PREFERENCE(RequiredTextSetting, loginUsername,
                                                            "has not been specified.")})
 // Where a password was kept in the clear; read only to move it into the credential store.
 VEMKO_PREFERENCE(TextSetting, loginPassword)
+// Where the account's OAuth2 access tokens come from: none, onlineAccounts, command or signIn.
+VEMKO_PREFERENCE(DefaultedTextSetting, oauthTokenSource, .fallback = &defaultTokenSource)
+// The program (and its arguments) whose first line of output is an access token.
+VEMKO_PREFERENCE(TextSetting, oauthTokenCommand, .emptyIsNone = true)
+VEMKO_PREFERENCE(TextSetting, oauthClientId, .emptyIsNone = true)
+// A desktop application's client secret is no secret from its users, but it stays out of the log.
+VEMKO_PREFERENCE(TextSetting, oauthClientSecret, .emptyIsNone = true)
 VEMKO_PREFERENCE(BooleanSetting, wholeGroup)
 VEMKO_PREFERENCE(DefaultedTextSetting, addressBookPath, .fallback = &defaultAddressBookPath)
 // The lists of File ▸ Recent Lists, newest first, one path a line; kept by the menu, no field's.

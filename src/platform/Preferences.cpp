@@ -50,6 +50,11 @@ QString defaultAddressBookPath()
     return QDir::homePath() + QStringLiteral("/.local/share/contacts");
 }
 
+QString defaultTokenSource()
+{
+    return QStringLiteral("none");
+}
+
 DelayList parseDelayList(const QString& text, const DelayListSetting& setting)
 {
     const QString written = text.trimmed();

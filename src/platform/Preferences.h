@@ -104,6 +104,8 @@ DelayList parseDelayList(const QString& text, const DelayListSetting& setting);
 
 /// ~/.local/share/contacts, where desktop contact tools keep their vCards.
 QString defaultAddressBookPath();
+/// "none": an account signs in with its password unless a token source is chosen.
+QString defaultTokenSource();
 
 /// The keys of the preferences file, for code that stores a value or names a field.
 namespace PreferenceKeys {
@@ -176,6 +178,8 @@ public:
     /// (a store that gives no answer within the deadline counts as none running).
     void readPassword(std::chrono::milliseconds deadline,
                       std::function<void(const std::optional<QString>& password, const QString& error)> done) const;
+    /// The account's OAuth2 token source: "none", "onlineAccounts", "command" or "signIn".
+    QString tokenSource() const { return value(Setting::oauthTokenSource); }
     bool wholeGroup() const { return value(Setting::wholeGroup); }
     /// The address-book source: a folder of .vcf files or one .vcf file.
     QString addressBookPath() const { return value(Setting::addressBookPath); }
@@ -213,6 +217,9 @@ public:
     void setValue(const char* key, const QVariant& value);
     /// Stores the password for the current user name and server; false when no store took it.
     bool setPassword(const QString& password);
+
+    /// Where the account's secrets live (the password, a sign-in's refresh token).
+    std::shared_ptr<CredentialStore> credentialStore() const { return m_store; }
 
     /// Brings the preferences up to date with their stored copy, now.
     void synchronize() const;
