@@ -33,7 +33,7 @@ resumes without mailing anyone twice.")
 # The shared libraries come from dpkg-shlibdeps; these are loaded at run time or read as data.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "qt6-qpa-plugins, libqt6svg6, libqt6networkauth6, shared-mime-info, media-types, ca-certificates")
+    "qt6-qpa-plugins, libqt6svg6, shared-mime-info, media-types, ca-certificates")
 # The password lives in the desktop's Secret Service or KWallet.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "gnome-keyring | libkf5wallet-bin | keepassxc, adwaita-icon-theme, qt6-translations-l10n")
