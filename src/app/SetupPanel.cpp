@@ -2,8 +2,10 @@
 
 #include "Delivery.h"
 #include "MainWindow.h"
+#include "OnlineAccountsTokenSource.h"
 #include "Preferences.h"
 #include "RunController.h"
+#include "SignInTokenSource.h"
 #include "SingleLine.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -157,6 +160,20 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_appPassword->setOpenExternalLinks(true);
     m_appPassword->hide();
     layout->addWidget(m_appPassword);
+    auto* signInRow = new QHBoxLayout;
+    m_signIn = new QPushButton(this);
+    m_signIn->setObjectName(QStringLiteral("setupSignIn"));
+    m_signIn->hide();
+    signInRow->addWidget(m_signIn);
+    m_useDesktop = new QPushButton(tr("Use the Desktop's Online Account"), this);
+    m_useDesktop->setObjectName(QStringLiteral("setupUseDesktopAccount"));
+    m_useDesktop->setCheckable(true);
+    m_useDesktop->hide();
+    signInRow->addWidget(m_useDesktop);
+    signInRow->addStretch(1);
+    layout->addLayout(signInRow);
+    m_signInNote = noteLabel(QStringLiteral("setupSignInNote"), this);
+    layout->addWidget(m_signInNote);
     m_limit = noteLabel(QStringLiteral("setupLimit"), this);
     layout->addWidget(m_limit);
     m_outsideDomain = noteLabel(QStringLiteral("setupOutsideDomain"), this);
@@ -196,6 +213,14 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
         updateSaveEnabled();
     });
     connect(m_save, &QPushButton::clicked, this, &SetupPanel::saveAndTest);
+    connect(m_signIn, &QPushButton::clicked, this, &SetupPanel::signIn);
+    connect(m_useDesktop, &QPushButton::toggled, this, [this](bool use) {
+        m_chosenSource = use ? QStringLiteral("onlineAccounts") : QString();
+        setNote(m_signInNote, use ? tr("Vemko will ask the desktop for access to %1 at each connection; no "
+                                       "password is needed.")
+                                        .arg(singleLine(m_offeredFor))
+                                  : QString());
+    });
     connect(tryFirst, &QPushButton::clicked, this, &SetupPanel::explainTryMode);
     const auto dismiss = [this] {
         hide();
@@ -279,6 +304,7 @@ void SetupPanel::applyFound()
         setNote(m_limit, QString());
         setNote(m_outsideDomain, QString());
         m_trustServer->hide();
+        offerSignIn();
         updateSaveEnabled();
         return;
     }
@@ -317,6 +343,7 @@ void SetupPanel::applyFound()
         m_trustServer->setText(tr("I trust %1").arg(QString(host).replace(QLatin1Char('&'), QLatin1String("&&"))));
         m_trustServer->show();
     }
+    offerSignIn();
     updateSaveEnabled();
 }
 
@@ -358,6 +385,7 @@ bool SetupPanel::save()
         const bool localPart = m_found && m_found->loginForm == QLatin1String("localpart");
         p.setValue(K::loginUsername, localPart ? localPartOf(address) : address);
     }
+    saveTokenSource();
     // The provider's pace only ever slows a run down.
     if (m_found && m_found->messagesPerHour > 0) {
         const int stored = p.messagesPerHour();
@@ -382,6 +410,87 @@ bool SetupPanel::save()
     }
     m_password->clear();
     return true;
+}
+
+void SetupPanel::offerSignIn()
+{
+    const QString address = m_email->text().trimmed();
+    const OAuth2Provider provider =
+        m_found ? SignInTokenSource::providerFor(address, *m_preferences) : OAuth2Provider{};
+    if (address != m_offeredFor || provider.isEmpty()) {
+        m_chosenSource.clear();
+        m_signInSource.reset();
+        m_onlineAccounts.reset();
+        m_useDesktop->setChecked(false);
+        m_useDesktop->hide();
+        setNote(m_signInNote, QString());
+    }
+    m_offeredFor = address;
+    m_signIn->setVisible(!provider.isEmpty());
+    if (provider.isEmpty())
+        return;
+    m_signIn->setText(tr("Sign in with %1").arg(provider.name));
+    if (!m_signInSource)
+        m_signInSource = std::make_shared<SignInTokenSource>(address, provider, m_preferences->credentialStore());
+    if (m_signInSource->availability().available) {
+        m_appPassword->hide(); // no password is asked for with a sign-in
+        return;
+    }
+    // No client to sign in with: the desktop's account, if it has one for this address.
+    if (m_onlineAccounts)
+        return;
+    m_onlineAccounts = std::make_shared<OnlineAccountsTokenSource>(address);
+    if (!m_onlineAccounts->availability().available)
+        return;
+    m_onlineAccounts->findAccount(std::chrono::seconds(5),
+                                  [this, guard = QPointer<SetupPanel>(this), asked = m_onlineAccounts](
+                                      const QString& path, const QString& problem) {
+                                      if (!guard || asked != m_onlineAccounts)
+                                          return;
+                                      if (path.isEmpty()) {
+                                          setNote(m_signInNote, problem);
+                                          return;
+                                      }
+                                      m_appPassword->hide();
+                                      m_useDesktop->show();
+                                      m_useDesktop->setChecked(true);
+                                  });
+}
+
+void SetupPanel::signIn()
+{
+    if (!m_signInSource)
+        return;
+    if (const auto a = m_signInSource->availability(); !a.available) {
+        setNote(m_signInNote, a.explanation);
+        return;
+    }
+    m_signIn->setEnabled(false);
+    setNote(m_signInNote, tr("Finish signing in in your browser…"));
+    m_signInSource->signIn(std::chrono::minutes(5), [this, guard = QPointer<SetupPanel>(this),
+                                                     source = m_signInSource](const AccessTokenSource::Answer& a) {
+        if (!guard || source != m_signInSource)
+            return;
+        m_signIn->setEnabled(true);
+        if (!a) {
+            setNote(m_signInNote, singleLine(a.error));
+            return;
+        }
+        m_chosenSource = QStringLiteral("signIn");
+        m_useDesktop->setChecked(false);
+        setNote(m_signInNote,
+                a.error.isEmpty() ? tr("Signed in as %1. Save to send the test email.").arg(singleLine(m_offeredFor))
+                                  : singleLine(a.error));
+    });
+}
+
+void SetupPanel::saveTokenSource()
+{
+    if (m_chosenSource.isEmpty() || m_offeredFor != m_email->text().trimmed())
+        return;
+    m_preferences->setValue(K::oauthTokenSource, m_chosenSource);
+    // The token names its account; the server is told whose it is by the address.
+    m_preferences->setValue(K::loginUsername, m_offeredFor);
 }
 
 void SetupPanel::saveAndTest()

@@ -69,18 +69,20 @@ SignInTokenSource::~SignInTokenSource() = default;
 
 OAuth2Provider SignInTokenSource::providerFor(const Preferences& preferences)
 {
-    const QString account = preferences.textValue(PreferenceKeys::senderEmail);
+    return providerFor(preferences.textValue(PreferenceKeys::senderEmail), preferences);
+}
+
+OAuth2Provider SignInTokenSource::providerFor(const QString& account, const Preferences& preferences)
+{
     const auto known = knownProvider(account);
     OAuth2Provider provider = known ? known->oauth2 : OAuth2Provider{};
+    if (provider.isEmpty())
+        return {};
     const QString testEndpoint = qEnvironmentVariable("VEMKO_OAUTH_TEST_ENDPOINT");
     if (!testEndpoint.isEmpty()) {
-        if (provider.name.isEmpty())
-            provider.name = QStringLiteral("Test");
         provider.authorizationUrl = testEndpoint + QStringLiteral("/authorize");
         provider.tokenUrl = testEndpoint + QStringLiteral("/token");
     }
-    if (provider.isEmpty())
-        return {};
     if (const auto id = preferences.value(Setting::oauthClientId)) {
         provider.clientId = *id;
         provider.clientSecret = preferences.value(Setting::oauthClientSecret).value_or(QString());

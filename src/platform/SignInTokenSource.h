@@ -31,9 +31,11 @@ public:
 
     /// The provider the preferences' sender signs in with: the provider table's endpoints, with the
     /// client id and secret of the preferences, else those compiled in. The environment variable
-    /// VEMKO_OAUTH_TEST_ENDPOINT (a base URL) replaces the endpoints with its /authorize and /token,
-    /// for any address: the tests' local authorization server. Empty when there is none.
+    /// VEMKO_OAUTH_TEST_ENDPOINT (a base URL) replaces a provider's endpoints with its /authorize and
+    /// /token: the tests' local authorization server. Empty when the provider has no sign-in.
     static OAuth2Provider providerFor(const Preferences& preferences);
+    /// The same for another address than the stored sender's (the set-up panel's field).
+    static OAuth2Provider providerFor(const QString& account, const Preferences& preferences);
     /// The credential-store entry of an account's refresh token.
     static QString credentialKey(const QString& account);
 

@@ -175,7 +175,7 @@ private Q_SLOTS:
     }
 
     // Where the endpoints and the client come from: the provider table, the preferences' client
-    // over the one compiled in (none here), and the tests' endpoint for any address.
+    // over the one compiled in (none here), and the tests' endpoint for the providers that sign in.
     void providerForPreferences_data()
     {
         QTest::addColumn<QString>("sender");
@@ -191,8 +191,11 @@ private Q_SLOTS:
         QTest::newRow("no client yet") << "ann@googlemail.com" << "" << "" << "https://oauth2.googleapis.com/token"
                                        << "https://mail.google.com/";
         QTest::newRow("password-only provider") << "eve@gmx.de" << "id-3" << "" << "" << "";
-        QTest::newRow("test endpoint") << "eve@example.org" << "id-4" << "http://127.0.0.1:9"
-                                       << "http://127.0.0.1:9/token" << "";
+        QTest::newRow("test endpoint") << "eve@hotmail.com" << "id-4" << "http://127.0.0.1:9"
+                                       << "http://127.0.0.1:9/token"
+                                       << "https://outlook.office.com/SMTP.Send offline_access";
+        QTest::newRow("test endpoint, password-only provider")
+            << "eve@example.org" << "id-5" << "http://127.0.0.1:9" << "" << "";
     }
     void providerForPreferences()
     {
