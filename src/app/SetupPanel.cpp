@@ -165,9 +165,8 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_signIn->setObjectName(QStringLiteral("setupSignIn"));
     m_signIn->hide();
     signInRow->addWidget(m_signIn);
-    m_useDesktop = new QPushButton(tr("Use the Desktop's Online Account"), this);
+    m_useDesktop = new QCheckBox(tr("Use the desktop's online account"), this);
     m_useDesktop->setObjectName(QStringLiteral("setupUseDesktopAccount"));
-    m_useDesktop->setCheckable(true);
     m_useDesktop->hide();
     signInRow->addWidget(m_useDesktop);
     signInRow->addStretch(1);
@@ -214,7 +213,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     });
     connect(m_save, &QPushButton::clicked, this, &SetupPanel::saveAndTest);
     connect(m_signIn, &QPushButton::clicked, this, &SetupPanel::signIn);
-    connect(m_useDesktop, &QPushButton::toggled, this, [this](bool use) {
+    connect(m_useDesktop, &QCheckBox::toggled, this, [this](bool use) {
         m_chosenSource = use ? QStringLiteral("onlineAccounts") : QString();
         setNote(m_signInNote, use ? tr("Vemko will ask the desktop for access to %1 at each connection; no "
                                        "password is needed.")
@@ -433,7 +432,9 @@ void SetupPanel::offerSignIn()
     if (!m_signInSource)
         m_signInSource = std::make_shared<SignInTokenSource>(address, provider, m_preferences->credentialStore());
     if (m_signInSource->availability().available) {
-        m_appPassword->hide(); // no password is asked for with a sign-in
+        // No password is asked for with a sign-in.
+        m_appPassword->hide();
+        m_password->setPlaceholderText(m_passwordHint);
         return;
     }
     // No client to sign in with: the desktop's account, if it has one for this address.
@@ -443,8 +444,8 @@ void SetupPanel::offerSignIn()
     if (!m_onlineAccounts->availability().available)
         return;
     m_onlineAccounts->findAccount(std::chrono::seconds(5),
-                                  [this, guard = QPointer<SetupPanel>(this), asked = m_onlineAccounts](
-                                      const QString& path, const QString& problem) {
+                                  [this, guard = QPointer<SetupPanel>(this),
+                                   asked = m_onlineAccounts](const QString& path, const QString& problem) {
                                       if (!guard || asked != m_onlineAccounts)
                                           return;
                                       if (path.isEmpty()) {
@@ -452,6 +453,7 @@ void SetupPanel::offerSignIn()
                                           return;
                                       }
                                       m_appPassword->hide();
+                                      m_password->setPlaceholderText(m_passwordHint);
                                       m_useDesktop->show();
                                       m_useDesktop->setChecked(true);
                                   });
@@ -478,8 +480,8 @@ void SetupPanel::signIn()
         }
         m_chosenSource = QStringLiteral("signIn");
         m_useDesktop->setChecked(false);
-        setNote(m_signInNote,
-                a.error.isEmpty() ? tr("Signed in as %1. Save to send the test email.").arg(singleLine(m_offeredFor))
+        setNote(m_signInNote, a.error.isEmpty()
+                                  ? tr("Signed in as %1. Save to send the test email.").arg(singleLine(m_offeredFor))
                                   : singleLine(a.error));
     });
 }

@@ -110,11 +110,11 @@ private:
     QLabel* m_result = nullptr;
     QPushButton* m_save = nullptr;
 
-    QPushButton* m_signIn = nullptr;       // Sign in with Google / Microsoft
-    QPushButton* m_useDesktop = nullptr;   // the desktop's online account
-    QLabel* m_signInNote = nullptr;        // how the offer went, or what to do for one
-    QString m_chosenSource;                // "signIn" or "onlineAccounts" once chosen, else empty
-    QString m_offeredFor;                  // the address the offers were made for
+    QPushButton* m_signIn = nullptr;   // Sign in with Google / Microsoft
+    QCheckBox* m_useDesktop = nullptr; // the desktop's online account
+    QLabel* m_signInNote = nullptr;    // how the offer went, or what to do for one
+    QString m_chosenSource;            // "signIn" or "onlineAccounts" once chosen, else empty
+    QString m_offeredFor;              // the address the offers were made for
     std::shared_ptr<SignInTokenSource> m_signInSource;
     std::shared_ptr<OnlineAccountsTokenSource> m_onlineAccounts;
 };

@@ -136,9 +136,9 @@ const QHash<QString, MailServerSettings>& providerTable()
             s.appPasswordUrl = QString::fromLatin1(p.appPasswordUrl);
             s.provider = QString::fromUtf8(p.name);
             if (const OAuth2Endpoints* o = p.oauth2)
-                s.oauth2 = {QString::fromLatin1(o->name),         QString::fromLatin1(o->authorizationUrl),
-                            QString::fromLatin1(o->tokenUrl),     QString::fromLatin1(o->scope),
-                            QString::fromUtf8(o->clientId),       QString::fromUtf8(o->clientSecret),
+                s.oauth2 = {QString::fromLatin1(o->name),           QString::fromLatin1(o->authorizationUrl),
+                            QString::fromLatin1(o->tokenUrl),       QString::fromLatin1(o->scope),
+                            QString::fromUtf8(o->clientId),         QString::fromUtf8(o->clientSecret),
                             QString::fromLatin1(o->registrationUrl)};
             for (const char* domain : p.domains)
                 byDomain.insert(QString::fromLatin1(domain), s);

@@ -16,7 +16,7 @@ struct OAuth2Provider
     QString tokenUrl;
     QString scope; ///< space-separated
     QString clientId;
-    QString clientSecret; ///< only for providers that ask a desktop application for one
+    QString clientSecret;    ///< only for providers that ask a desktop application for one
     QString registrationUrl; ///< where a client id is registered
 
     bool isEmpty() const { return tokenUrl.isEmpty(); }

@@ -70,9 +70,9 @@ void OnlineAccountsTokenSource::findAccount(std::chrono::milliseconds deadline,
         QTimer::singleShot(0, this, [done = std::move(done), why = a.explanation] { done({}, why); });
         return;
     }
-    const QDBusMessage call = QDBusMessage::createMethodCall(service, managerPath,
-                                                             QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                                             QStringLiteral("GetManagedObjects"));
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(service, managerPath, QStringLiteral("org.freedesktop.DBus.ObjectManager"),
+                                       QStringLiteral("GetManagedObjects"));
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, timeoutOf(deadline)), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, done = std::move(done)](QDBusPendingCallWatcher* w) {
@@ -116,9 +116,8 @@ void OnlineAccountsTokenSource::findAccount(std::chrono::milliseconds deadline,
 void OnlineAccountsTokenSource::fetch(std::chrono::milliseconds deadline, std::function<void(const Answer&)> done)
 {
     if (!m_accessToken.isEmpty() && (!m_expires.isValid() || QDateTime::currentDateTimeUtc() < m_expires)) {
-        QTimer::singleShot(0, this, [done = std::move(done), answer = Answer{m_accessToken, {}, m_expires}] {
-            done(answer);
-        });
+        QTimer::singleShot(0, this,
+                           [done = std::move(done), answer = Answer{m_accessToken, {}, m_expires}] { done(answer); });
         return;
     }
     m_waiting << std::move(done);

@@ -136,9 +136,8 @@ void SignInTokenSource::forget()
 void SignInTokenSource::fetch(std::chrono::milliseconds deadline, std::function<void(const Answer&)> done)
 {
     if (holdsFreshToken()) {
-        QTimer::singleShot(0, this, [done = std::move(done), answer = Answer{m_accessToken, {}, m_expires}] {
-            done(answer);
-        });
+        QTimer::singleShot(0, this,
+                           [done = std::move(done), answer = Answer{m_accessToken, {}, m_expires}] { done(answer); });
         return;
     }
     m_waiting << std::move(done);
@@ -159,30 +158,31 @@ void SignInTokenSource::fetch(std::chrono::milliseconds deadline, std::function<
         });
         return;
     }
-    m_store->readLater(credentialKey(m_account), deadline,
-                       [this, guard = QPointer<SignInTokenSource>(this), deadline](const CredentialStore::ReadResult& r) {
-                           if (!guard)
-                               return;
-                           switch (r.status) {
-                           case CredentialStore::Status::Found:
-                               m_refreshToken = r.secret;
-                               refresh(m_refreshToken, deadline);
-                               break;
-                           case CredentialStore::Status::NotFound:
-                               answerWaiting({{},
-                                              tr("%1 is not signed in with %2: sign in from the set-up panel first.")
-                                                  .arg(m_account, m_provider.name),
-                                              {}});
-                               break;
-                           case CredentialStore::Status::Unavailable:
-                               answerWaiting({{},
-                                              tr("The sign-in of %1 is in the credential store, which did not "
-                                                 "answer; is the desktop's keyring unlocked?")
-                                                  .arg(m_account),
-                                              {}});
-                               break;
-                           }
-                       });
+    m_store->readLater(
+        credentialKey(m_account), deadline,
+        [this, guard = QPointer<SignInTokenSource>(this), deadline](const CredentialStore::ReadResult& r) {
+            if (!guard)
+                return;
+            switch (r.status) {
+            case CredentialStore::Status::Found:
+                m_refreshToken = r.secret;
+                refresh(m_refreshToken, deadline);
+                break;
+            case CredentialStore::Status::NotFound:
+                answerWaiting({{},
+                               tr("%1 is not signed in with %2: sign in from the set-up panel first.")
+                                   .arg(m_account, m_provider.name),
+                               {}});
+                break;
+            case CredentialStore::Status::Unavailable:
+                answerWaiting({{},
+                               tr("The sign-in of %1 is in the credential store, which did not "
+                                  "answer; is the desktop's keyring unlocked?")
+                                   .arg(m_account),
+                               {}});
+                break;
+            }
+        });
 }
 
 void SignInTokenSource::refresh(const QString& refreshToken, std::chrono::milliseconds deadline)
@@ -298,10 +298,12 @@ void SignInTokenSource::signIn(std::chrono::milliseconds deadline, std::function
         });
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) { m_openBrowser(url); });
     connect(m_flow, &QAbstractOAuth::granted, this, &SignInTokenSource::granted);
-    connect(m_flow, &QAbstractOAuth2::error, this, [this](const QString& error, const QString& description, const QUrl&) {
-        signInFailed(tr("%1 refused the sign-in of %2: %3")
-                         .arg(m_provider.name, m_account, description.isEmpty() ? error : description.simplified()));
-    });
+    connect(m_flow, &QAbstractOAuth2::error, this,
+            [this](const QString& error, const QString& description, const QUrl&) {
+                signInFailed(
+                    tr("%1 refused the sign-in of %2: %3")
+                        .arg(m_provider.name, m_account, description.isEmpty() ? error : description.simplified()));
+            });
     m_signInDeadline->start(deadline);
     m_flow->grant();
 }

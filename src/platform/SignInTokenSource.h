@@ -69,8 +69,8 @@ private:
     QNetworkAccessManager* m_network = nullptr; // a child
 
     QString m_accessToken;
-    QDateTime m_expires;   // invalid when the provider gave no lifetime
-    QDateTime m_renewAt;   // a little before m_expires, so a token does not run out mid-connection
+    QDateTime m_expires;    // invalid when the provider gave no lifetime
+    QDateTime m_renewAt;    // a little before m_expires, so a token does not run out mid-connection
     QString m_refreshToken; // as read from the store, so one run reads it once
     bool m_refreshing = false;
     QList<std::function<void(const Answer&)>> m_waiting;

@@ -6,6 +6,7 @@
 #include "SetupPanel.h"
 #include "SignInTokenSource.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
 #include <QLabel>
@@ -85,13 +86,15 @@ private Q_SLOTS:
         fill(panel, QStringLiteral("ann@gmail.com"));
         auto* signIn = part<QPushButton>(&panel, "setupSignIn");
         QVERIFY(signIn->isVisible());
-        QCOMPARE(signIn->text(), QStringLiteral("Sign in with Google"));
         QVERIFY(!part<QLabel>(&panel, "setupAppPassword")->isVisible()); // no password with a sign-in
         signIn->click();
         auto* note = part<QLabel>(&panel, "setupSignInNote");
-        QTRY_VERIFY_WITH_TIMEOUT(note->text().startsWith(QStringLiteral("Signed in as ann@gmail.com")), 15'000);
-        QCOMPARE(m_browser.lastStatus, 200);
+        QTRY_VERIFY_WITH_TIMEOUT(!note->text().contains(QStringLiteral("…")), 15'000);
         snap(panel, QStringLiteral("signed-in"));
+        QCOMPARE(signIn->text(), QStringLiteral("Sign in with Google"));
+        QVERIFY2(note->text().startsWith(QStringLiteral("Signed in as ann@gmail.com")), qPrintable(note->text()));
+        QCOMPARE(m_browser.lastStatus, 200);
+        QCOMPARE(part<QLineEdit>(&panel, "setupPassword")->placeholderText(), QString());
 
         QVERIFY(panel.save());
         QCOMPARE(m_prefs->tokenSource(), QStringLiteral("signIn"));
@@ -101,8 +104,8 @@ private Q_SLOTS:
         QFile conf(m_file);
         QVERIFY(conf.open(QIODevice::ReadOnly));
         const QByteArray written = conf.readAll();
-        for (const QString& token : m_server.issued(QStringLiteral("refresh-tokens")) +
-                                        m_server.issued(QStringLiteral("access-tokens")))
+        for (const QString& token :
+             m_server.issued(QStringLiteral("refresh-tokens")) + m_server.issued(QStringLiteral("access-tokens")))
             QVERIFY2(!written.contains(token.toLatin1()), written.constData());
     }
 
@@ -126,19 +129,21 @@ private Q_SLOTS:
         QFETCH(QString, note);
         FakeOnlineAccounts desktop;
         if (desktopService)
-            QVERIFY(desktop.start({account(QStringLiteral("ann"), QStringLiteral("ann@gmail.com"), QStringLiteral("t"))}));
+            QVERIFY(
+                desktop.start({account(QStringLiteral("ann"), QStringLiteral("ann@gmail.com"), QStringLiteral("t"))}));
         newPreferences({});
         SetupPanel panel(m_prefs);
         panel.show();
         fill(panel, address);
-        auto* useDesktop = part<QPushButton>(&panel, "setupUseDesktopAccount");
+        auto* useDesktop = part<QCheckBox>(&panel, "setupUseDesktopAccount");
         auto* signInNote = part<QLabel>(&panel, "setupSignInNote");
         QTRY_COMPARE(useDesktop->isVisible(), desktopOffered);
-        QTRY_VERIFY2(signInNote->text().contains(note), qPrintable(signInNote->text()));
+        QTRY_COMPARE(signInNote->isVisible(), !note.isEmpty());
+        snap(panel, QStringLiteral("no-client-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
+        QVERIFY2(signInNote->text().contains(note), qPrintable(signInNote->text()));
         QCOMPARE(signInNote->isVisible(), !note.isEmpty());
         const bool appPasswordAdvice = address.endsWith(QLatin1String("gmail.com")) && !desktopOffered;
         QCOMPARE(part<QLabel>(&panel, "setupAppPassword")->isVisible(), appPasswordAdvice);
-        snap(panel, QStringLiteral("no-client-") + QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-'));
 
         part<QPushButton>(&panel, "setupSignIn")->click();
         QVERIFY2(signInNote->text().contains(QStringLiteral("register Vemko as a desktop application")),
@@ -159,9 +164,9 @@ private Q_SLOTS:
         SetupPanel panel(m_prefs);
         panel.show();
         fill(panel, QStringLiteral("ann@gmail.com"));
-        QTRY_VERIFY(part<QPushButton>(&panel, "setupUseDesktopAccount")->isVisible());
+        QTRY_VERIFY(part<QCheckBox>(&panel, "setupUseDesktopAccount")->isVisible());
         fill(panel, QStringLiteral("ann@gmx.de"));
-        QVERIFY(!part<QPushButton>(&panel, "setupUseDesktopAccount")->isVisible());
+        QVERIFY(!part<QCheckBox>(&panel, "setupUseDesktopAccount")->isVisible());
         QVERIFY(!part<QPushButton>(&panel, "setupSignIn")->isVisible());
         QVERIFY(panel.save());
         QCOMPARE(m_prefs->tokenSource(), QStringLiteral("none"));

@@ -18,7 +18,8 @@ public:
             return false;
         file.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/tests/platform/fake-online-accounts"),
+        m_process.start(qEnvironmentVariable("VEMKO_SOURCE_DIR") +
+                            QStringLiteral("/tests/platform/fake-online-accounts"),
                         {file.fileName()});
         return m_process.waitForStarted() && m_process.waitForReadyRead(30'000) &&
                m_process.readLine().trimmed() == "ready";

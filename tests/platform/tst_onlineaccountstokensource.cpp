@@ -44,13 +44,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("token"); // empty: no account matches
         QTest::addColumn<QString>("problem");
-        QTest::newRow("exact") << "ann@gmail.com" << "token-ann" << "";
-        QTest::newRow("case aside") << "Ann@GMail.com" << "token-ann" << "";
-        QTest::newRow("unicode domain") << "dora@bücher.example" << "token-dora" << "";
-        QTest::newRow("password account only") << "bob@example.org" << ""
+        QTest::newRow("exact") << "ann@gmail.com"
+                               << "token-ann"
+                               << "";
+        QTest::newRow("case aside") << "Ann@GMail.com"
+                                    << "token-ann"
+                                    << "";
+        QTest::newRow("unicode domain") << "dora@bücher.example"
+                                        << "token-dora"
+                                        << "";
+        QTest::newRow("password account only") << "bob@example.org"
+                                               << ""
                                                << "Add it in Settings ▸ Online Accounts";
-        QTest::newRow("mail turned off") << "carol@outlook.com" << "" << "has mail turned off";
-        QTest::newRow("no account") << "eve@gmail.com" << "" << "no online account for eve@gmail.com";
+        QTest::newRow("mail turned off") << "carol@outlook.com"
+                                         << ""
+                                         << "has mail turned off";
+        QTest::newRow("no account") << "eve@gmail.com"
+                                    << ""
+                                    << "no online account for eve@gmail.com";
     }
     void findsTheSendersAccount()
     {

@@ -131,9 +131,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("clientId");
         QTest::addColumn<int>("deadlineMs");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("code exchange refused")
-            << QStringList{"--client-id", ClientId, "--client-secret", "s3cret"} << ClientId << 30'000
-            << "Wrong client secret";
+        QTest::newRow("code exchange refused") << QStringList{"--client-id", ClientId, "--client-secret", "s3cret"}
+                                               << ClientId << 30'000 << "Wrong client secret";
         QTest::newRow("authorization page refuses the client")
             << QStringList{"--client-id", "someone-else"} << ClientId << 1500 << "did not finish in time";
         QTest::newRow("no client id") << QStringList{"--client-id", ClientId} << QString() << 30'000
@@ -183,19 +182,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("testEndpoint");
         QTest::addColumn<QString>("tokenUrl");
         QTest::addColumn<QString>("scope");
-        QTest::newRow("gmail") << "ann@gmail.com" << "id-1" << "" << "https://oauth2.googleapis.com/token"
+        QTest::newRow("gmail") << "ann@gmail.com"
+                               << "id-1"
+                               << ""
+                               << "https://oauth2.googleapis.com/token"
                                << "https://mail.google.com/";
-        QTest::newRow("outlook, case aside") << "bob@Outlook.COM" << "id-2" << ""
+        QTest::newRow("outlook, case aside") << "bob@Outlook.COM"
+                                             << "id-2"
+                                             << ""
                                              << "https://login.microsoftonline.com/common/oauth2/v2.0/token"
                                              << "https://outlook.office.com/SMTP.Send offline_access";
-        QTest::newRow("no client yet") << "ann@googlemail.com" << "" << "" << "https://oauth2.googleapis.com/token"
+        QTest::newRow("no client yet") << "ann@googlemail.com"
+                                       << ""
+                                       << ""
+                                       << "https://oauth2.googleapis.com/token"
                                        << "https://mail.google.com/";
-        QTest::newRow("password-only provider") << "eve@gmx.de" << "id-3" << "" << "" << "";
-        QTest::newRow("test endpoint") << "eve@hotmail.com" << "id-4" << "http://127.0.0.1:9"
+        QTest::newRow("password-only provider") << "eve@gmx.de"
+                                                << "id-3"
+                                                << ""
+                                                << ""
+                                                << "";
+        QTest::newRow("test endpoint") << "eve@hotmail.com"
+                                       << "id-4"
+                                       << "http://127.0.0.1:9"
                                        << "http://127.0.0.1:9/token"
                                        << "https://outlook.office.com/SMTP.Send offline_access";
-        QTest::newRow("test endpoint, password-only provider")
-            << "eve@example.org" << "id-5" << "http://127.0.0.1:9" << "" << "";
+        QTest::newRow("test endpoint, password-only provider") << "eve@example.org"
+                                                               << "id-5"
+                                                               << "http://127.0.0.1:9"
+                                                               << ""
+                                                               << "";
     }
     void providerForPreferences()
     {
