@@ -120,13 +120,11 @@ void OnlineAccountsTokenSource::fetch(std::chrono::milliseconds deadline, std::f
                            [done = std::move(done), answer = Answer{m_accessToken, {}, m_expires}] { done(answer); });
         return;
     }
-    m_waiting << std::move(done);
-    if (m_asking)
+    if (!m_waiting.add(std::move(done)))
         return;
-    m_asking = true;
     findAccount(deadline, [this, deadline](const QString& path, const QString& problem) {
         if (path.isEmpty())
-            answerWaiting({{}, problem, {}});
+            m_waiting.answer({{}, problem, {}});
         else
             askForToken(path, deadline);
     });
@@ -141,25 +139,17 @@ void OnlineAccountsTokenSource::askForToken(const QString& path, std::chrono::mi
         w->deleteLater();
         const QDBusPendingReply<QString, int> reply = *w;
         if (reply.isError() || reply.argumentAt<0>().isEmpty()) {
-            answerWaiting({{},
-                           tr("The desktop's online account for %1 gave no access token: %2")
-                               .arg(m_account, reply.error().message().simplified()),
-                           {}});
+            m_waiting.answer({{},
+                              tr("The desktop's online account for %1 gave no access token: %2")
+                                  .arg(m_account, reply.error().message().simplified()),
+                              {}});
             return;
         }
         m_accessToken = reply.argumentAt<0>();
         const int expiresIn = reply.argumentAt<1>();
         m_expires = expiresIn > 0 ? QDateTime::currentDateTimeUtc().addSecs(expiresIn) : QDateTime();
-        answerWaiting({m_accessToken, {}, m_expires});
+        m_waiting.answer({m_accessToken, {}, m_expires});
     });
-}
-
-void OnlineAccountsTokenSource::answerWaiting(const Answer& answer)
-{
-    m_asking = false;
-    const auto waiting = std::exchange(m_waiting, {});
-    for (const auto& done : waiting)
-        done(answer);
 }
 
 std::shared_ptr<AccessTokenSource> onlineAccountsTokenSource(const Preferences& preferences)

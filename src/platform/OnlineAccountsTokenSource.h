@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AccessTokenSource.h"
+#include "TokenRequestQueue.h"
 
 #include <QDBusConnection>
 #include <QDateTime>
@@ -32,12 +33,10 @@ public:
 
 private:
     void askForToken(const QString& path, std::chrono::milliseconds deadline);
-    void answerWaiting(const Answer& answer);
 
     QString m_account;
     QDBusConnection m_bus;
     QString m_accessToken;
     QDateTime m_expires;
-    bool m_asking = false;
-    QList<std::function<void(const Answer&)>> m_waiting;
+    TokenRequestQueue m_waiting;
 };

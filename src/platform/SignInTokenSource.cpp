@@ -140,12 +140,10 @@ void SignInTokenSource::fetch(std::chrono::milliseconds deadline, std::function<
                            [done = std::move(done), answer = Answer{m_accessToken, {}, m_expires}] { done(answer); });
         return;
     }
-    m_waiting << std::move(done);
-    if (m_refreshing)
+    if (!m_waiting.add(std::move(done)))
         return;
-    m_refreshing = true;
     if (!availability().available) {
-        QTimer::singleShot(0, this, [this] { answerWaiting({{}, availability().explanation, {}}); });
+        QTimer::singleShot(0, this, [this] { m_waiting.answer({{}, availability().explanation, {}}); });
         return;
     }
     if (!m_refreshToken.isEmpty()) {
@@ -154,7 +152,7 @@ void SignInTokenSource::fetch(std::chrono::milliseconds deadline, std::function<
     }
     if (!m_store) {
         QTimer::singleShot(0, this, [this] {
-            answerWaiting({{}, tr("No credential store holds the sign-in of %1.").arg(m_account), {}});
+            m_waiting.answer({{}, tr("No credential store holds the sign-in of %1.").arg(m_account), {}});
         });
         return;
     }
@@ -169,17 +167,17 @@ void SignInTokenSource::fetch(std::chrono::milliseconds deadline, std::function<
                 refresh(m_refreshToken, deadline);
                 break;
             case CredentialStore::Status::NotFound:
-                answerWaiting({{},
-                               tr("%1 is not signed in with %2: sign in from the set-up panel first.")
-                                   .arg(m_account, m_provider.name),
-                               {}});
+                m_waiting.answer({{},
+                                  tr("%1 is not signed in with %2: sign in from the set-up panel first.")
+                                      .arg(m_account, m_provider.name),
+                                  {}});
                 break;
             case CredentialStore::Status::Unavailable:
-                answerWaiting({{},
-                               tr("The sign-in of %1 is in the credential store, which did not "
-                                  "answer; is the desktop's keyring unlocked?")
-                                   .arg(m_account),
-                               {}});
+                m_waiting.answer({{},
+                                  tr("The sign-in of %1 is in the credential store, which did not "
+                                     "answer; is the desktop's keyring unlocked?")
+                                      .arg(m_account),
+                                  {}});
                 break;
             }
         });
@@ -227,13 +225,13 @@ void SignInTokenSource::refreshFinished(QNetworkReply* reply)
             if (m_store)
                 m_store->remove(credentialKey(m_account));
         }
-        answerWaiting({{}, reason, {}});
+        m_waiting.answer({{}, reason, {}});
         return;
     }
     const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
     const QString token = answer.value(QLatin1String("access_token")).toString();
     if (token.isEmpty()) {
-        answerWaiting({{}, tr("%1 sent no access token for %2.").arg(m_provider.name, m_account), {}});
+        m_waiting.answer({{}, tr("%1 sent no access token for %2.").arg(m_provider.name, m_account), {}});
         return;
     }
     keepAccessToken(token, answer.value(QLatin1String("expires_in")).toInteger());
@@ -244,15 +242,7 @@ void SignInTokenSource::refreshFinished(QNetworkReply* reply)
         if (m_store)
             m_store->write(credentialKey(m_account), next);
     }
-    answerWaiting({m_accessToken, {}, m_expires});
-}
-
-void SignInTokenSource::answerWaiting(const Answer& answer)
-{
-    m_refreshing = false;
-    const auto waiting = std::exchange(m_waiting, {});
-    for (const auto& done : waiting)
-        done(answer);
+    m_waiting.answer({m_accessToken, {}, m_expires});
 }
 
 void SignInTokenSource::signIn(std::chrono::milliseconds deadline, std::function<void(const Answer&)> done)

@@ -2,6 +2,7 @@
 
 #include "AccessTokenSource.h"
 #include "MailServerDiscovery.h"
+#include "TokenRequestQueue.h"
 
 #include <QDateTime>
 #include <QList>
@@ -57,7 +58,6 @@ private:
     void granted();
     void signInFailed(const QString& reason);
     void finishSignIn(const Answer& answer);
-    void answerWaiting(const Answer& answer);
     void keepAccessToken(const QString& token, qint64 expiresInSeconds);
     bool holdsFreshToken() const;
     QString reasonFromTokenReply(QNetworkReply* reply) const;
@@ -72,8 +72,7 @@ private:
     QDateTime m_expires;    // invalid when the provider gave no lifetime
     QDateTime m_renewAt;    // a little before m_expires, so a token does not run out mid-connection
     QString m_refreshToken; // as read from the store, so one run reads it once
-    bool m_refreshing = false;
-    QList<std::function<void(const Answer&)>> m_waiting;
+    TokenRequestQueue m_waiting;
     QPointer<QNetworkReply> m_refreshReply;
 
     QOAuth2AuthorizationCodeFlow* m_flow = nullptr; // a child, while a sign-in runs

@@ -5,6 +5,7 @@
 #include "Preferences.h"
 #include "SetupPanel.h"
 #include "SignInTokenSource.h"
+#include "WidgetPart.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -21,15 +22,6 @@ namespace K = PreferenceKeys;
 namespace {
 
 const QString ClientId = QStringLiteral("vemko-panel-client");
-
-template<class Widget>
-Widget* part(QObject* parent, const char* name)
-{
-    auto* widget = parent->findChild<Widget*>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s", name);
-    return widget;
-}
 
 } // namespace
 

@@ -91,10 +91,15 @@ private Q_SLOTS:
         QVERIFY(renewed.accessToken != signedIn.accessToken);
         QCOMPARE(server.issued("access-tokens").last(), renewed.accessToken);
 
-        // A refused token is forgotten: the next fetch renews it at once.
+        // A refused token is forgotten: the next fetch renews it at once, and a second fetch made
+        // meanwhile waits for the same renewal.
         source.forget();
-        const auto afterForget = await([&](auto done) { source.fetch(5s, done); });
-        QVERIFY(afterForget && afterForget.accessToken != renewed.accessToken);
+        std::optional<AccessTokenSource::Answer> first, second;
+        source.fetch(5s, [&](const AccessTokenSource::Answer& a) { first = a; });
+        source.fetch(5s, [&](const AccessTokenSource::Answer& a) { second = a; });
+        QTRY_VERIFY(first && second);
+        QVERIFY(*first && first->accessToken != renewed.accessToken);
+        QCOMPARE(second->accessToken, first->accessToken);
         QCOMPARE(server.issued("access-tokens").size(), 3);
 
         // Another source for the account (a later run, a new start) finds the sign-in in the store.
