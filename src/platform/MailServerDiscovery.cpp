@@ -24,15 +24,16 @@ struct OAuth2Endpoints
     const char* clientId;
     const char* clientSecret;
     const char* registrationUrl;
+    const char* authorizationParameters = "";
 };
 
-const OAuth2Endpoints google = {"Google",
-                                "https://accounts.google.com/o/oauth2/v2/auth",
-                                "https://oauth2.googleapis.com/token",
-                                "https://mail.google.com/",
-                                VEMKO_OAUTH_GOOGLE_CLIENT_ID,
-                                VEMKO_OAUTH_GOOGLE_CLIENT_SECRET,
-                                "https://console.cloud.google.com/apis/credentials"};
+const OAuth2Endpoints google = {"Google", "https://accounts.google.com/o/oauth2/v2/auth",
+                                "https://oauth2.googleapis.com/token", "https://mail.google.com/",
+                                VEMKO_OAUTH_GOOGLE_CLIENT_ID, VEMKO_OAUTH_GOOGLE_CLIENT_SECRET,
+                                "https://console.cloud.google.com/apis/credentials",
+                                // A refresh token only for offline access, and after the first
+                                // sign-in only when the consent page is shown again.
+                                "access_type=offline&prompt=consent"};
 // offline_access is what makes Microsoft hand out a refresh token.
 const OAuth2Endpoints microsoft = {
     "Microsoft",
@@ -136,10 +137,14 @@ const QHash<QString, MailServerSettings>& providerTable()
             s.appPasswordUrl = QString::fromLatin1(p.appPasswordUrl);
             s.provider = QString::fromUtf8(p.name);
             if (const OAuth2Endpoints* o = p.oauth2)
-                s.oauth2 = {QString::fromLatin1(o->name),           QString::fromLatin1(o->authorizationUrl),
-                            QString::fromLatin1(o->tokenUrl),       QString::fromLatin1(o->scope),
-                            QString::fromUtf8(o->clientId),         QString::fromUtf8(o->clientSecret),
-                            QString::fromLatin1(o->registrationUrl)};
+                s.oauth2 = {QString::fromLatin1(o->name),
+                            QString::fromLatin1(o->authorizationUrl),
+                            QString::fromLatin1(o->tokenUrl),
+                            QString::fromLatin1(o->scope),
+                            QString::fromUtf8(o->clientId),
+                            QString::fromUtf8(o->clientSecret),
+                            QString::fromLatin1(o->registrationUrl),
+                            QString::fromLatin1(o->authorizationParameters)};
             for (const char* domain : p.domains)
                 byDomain.insert(QString::fromLatin1(domain), s);
         }

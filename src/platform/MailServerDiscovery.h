@@ -16,8 +16,9 @@ struct OAuth2Provider
     QString tokenUrl;
     QString scope; ///< space-separated
     QString clientId;
-    QString clientSecret;    ///< only for providers that ask a desktop application for one
-    QString registrationUrl; ///< where a client id is registered
+    QString clientSecret;            ///< only for providers that ask a desktop application for one
+    QString registrationUrl;         ///< where a client id is registered
+    QString authorizationParameters; ///< more of the authorization request, as a query ("a=1&b=2")
 
     bool isEmpty() const { return tokenUrl.isEmpty(); }
     bool operator==(const OAuth2Provider&) const = default;

@@ -273,15 +273,14 @@ void SignInTokenSource::signIn(std::chrono::milliseconds deadline, std::function
     // Qt 6.4's flow has no PKCE of its own.
     m_codeVerifier = newCodeVerifier();
     const QByteArray challenge = base64Url(QCryptographicHash::hash(m_codeVerifier, QCryptographicHash::Sha256));
-    const bool google = QUrl(m_provider.authorizationUrl).host() == QLatin1String("accounts.google.com");
+    const auto extras = QUrlQuery(m_provider.authorizationParameters).queryItems(QUrl::FullyDecoded);
     m_flow->setModifyParametersFunction(
-        [verifier = m_codeVerifier, challenge, google](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* p) {
+        [verifier = m_codeVerifier, challenge, extras](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* p) {
             if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
                 p->insert(QStringLiteral("code_challenge"), challenge);
                 p->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
-                // Google hands out a refresh token only when asked for offline access.
-                if (google)
-                    p->insert(QStringLiteral("access_type"), QStringLiteral("offline"));
+                for (const auto& [name, value] : extras)
+                    p->insert(name, value);
             } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
                 p->insert(QStringLiteral("code_verifier"), verifier);
             }

@@ -35,7 +35,7 @@ public:
     }
 
     QString base() const { return m_base; }
-    /// The tokens it issued, oldest first ("access-tokens" or "refresh-tokens").
+    /// The lines of one of its files, oldest first: "access-tokens", "refresh-tokens" or "requests.log".
     QStringList issued(const QString& kind) const
     {
         QFile file(m_out.path() + QLatin1Char('/') + kind);

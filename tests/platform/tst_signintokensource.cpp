@@ -74,6 +74,9 @@ private Q_SLOTS:
         QCOMPARE(pageStatus, 200);
         QVERIFY(page.contains("You can close this page"));
         QCOMPARE(server.issued("access-tokens"), QStringList{signedIn.accessToken});
+        QCOMPARE(server.issued("requests.log").first(),
+                 "GET /authorize access_type client_id code_challenge code_challenge_method prompt redirect_uri "
+                 "response_type scope state");
         const QStringList refreshTokens = server.issued("refresh-tokens");
         QCOMPARE(refreshTokens.size(), 1);
         const auto stored = store->read(SignInTokenSource::credentialKey(Account));
@@ -235,6 +238,7 @@ private Q_SLOTS:
         qunsetenv("VEMKO_OAUTH_TEST_ENDPOINT");
         QCOMPARE(p.tokenUrl, tokenUrl);
         QCOMPARE(p.scope, scope);
+        QCOMPARE(p.authorizationParameters.contains("access_type=offline"), tokenUrl.contains("googleapis"));
         QCOMPARE(p.clientId, tokenUrl.isEmpty() ? QString() : clientId);
         QCOMPARE(p.clientSecret, tokenUrl.isEmpty() || clientId.isEmpty() ? QString() : QStringLiteral("secret"));
         const SignInTokenSource source(sender, p, nullptr);
@@ -251,6 +255,7 @@ private:
         p.scope = QStringLiteral("https://mail.google.com/");
         p.clientId = ClientId;
         p.registrationUrl = QStringLiteral("https://console.cloud.google.com/apis/credentials");
+        p.authorizationParameters = QStringLiteral("access_type=offline&prompt=consent");
         return p;
     }
 
