@@ -87,14 +87,14 @@ private Q_SLOTS:
     void asksAgainAfterExpiryOrForget()
     {
         FakeOnlineAccounts service;
-        QVERIFY(service.start({account("ann", "ann@gmail.com", "token-ann", {{"expires_in", 1}})}));
+        QVERIFY(service.start({account("ann", "ann@gmail.com", "token-ann", {{"expires_in", 3}})}));
         OnlineAccountsTokenSource source(QStringLiteral("ann@gmail.com"));
         QVERIFY(fetch(source));
         const auto again = fetch(source);
         QCOMPARE(again.accessToken, QStringLiteral("token-ann"));
         QVERIFY(again.expires.isValid());
         QCOMPARE(service.tokenRequests().size(), 1);
-        QTest::qWait(1100);
+        QTest::qWait(3100);
         QVERIFY(fetch(source));
         QCOMPARE(service.tokenRequests().size(), 2);
         source.forget();

@@ -61,7 +61,7 @@ private Q_SLOTS:
     void signInRefreshAndRefusal()
     {
         OAuthTestServer server;
-        QVERIFY(server.start({QStringLiteral("--client-id"), ClientId, QStringLiteral("--expires-in"), "2"}));
+        QVERIFY(server.start({QStringLiteral("--client-id"), ClientId, QStringLiteral("--expires-in"), "4"}));
         auto store = defaultCredentialStore();
         SignInTokenSource source(Account, provider(server), store);
         int pageStatus = 0;
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QCOMPARE(server.issued("access-tokens").size(), 1);
 
         // Once it expires, a fetch renews it with the refresh token.
-        QTest::qWait(2100);
+        QTest::qWait(3100); // renewed from three quarters of its four seconds on
         const auto renewed = await([&](auto done) { source.fetch(5s, done); });
         QVERIFY2(renewed, qPrintable(renewed.error));
         QVERIFY(renewed.accessToken != signedIn.accessToken);
