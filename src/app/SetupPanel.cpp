@@ -160,19 +160,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_appPassword->setOpenExternalLinks(true);
     m_appPassword->hide();
     layout->addWidget(m_appPassword);
-    auto* signInRow = new QHBoxLayout;
-    m_signIn = new QPushButton(this);
-    m_signIn->setObjectName(QStringLiteral("setupSignIn"));
-    m_signIn->hide();
-    signInRow->addWidget(m_signIn);
-    m_useDesktop = new QCheckBox(tr("Use the desktop's online account"), this);
-    m_useDesktop->setObjectName(QStringLiteral("setupUseDesktopAccount"));
-    m_useDesktop->hide();
-    signInRow->addWidget(m_useDesktop);
-    signInRow->addStretch(1);
-    layout->addLayout(signInRow);
-    m_signInNote = noteLabel(QStringLiteral("setupSignInNote"), this);
-    layout->addWidget(m_signInNote);
+    addSignInOffers(layout);
     m_limit = noteLabel(QStringLiteral("setupLimit"), this);
     layout->addWidget(m_limit);
     m_outsideDomain = noteLabel(QStringLiteral("setupOutsideDomain"), this);
@@ -212,14 +200,6 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
         updateSaveEnabled();
     });
     connect(m_save, &QPushButton::clicked, this, &SetupPanel::saveAndTest);
-    connect(m_signIn, &QPushButton::clicked, this, &SetupPanel::signIn);
-    connect(m_useDesktop, &QCheckBox::toggled, this, [this](bool use) {
-        m_chosenSource = use ? QStringLiteral("onlineAccounts") : QString();
-        setNote(m_signInNote, use ? tr("Vemko will ask the desktop for access to %1 at each connection; no "
-                                       "password is needed.")
-                                        .arg(singleLine(m_offeredFor))
-                                  : QString());
-    });
     connect(tryFirst, &QPushButton::clicked, this, &SetupPanel::explainTryMode);
     const auto dismiss = [this] {
         hide();
@@ -409,6 +389,31 @@ bool SetupPanel::save()
     }
     m_password->clear();
     return true;
+}
+
+void SetupPanel::addSignInOffers(QBoxLayout* layout)
+{
+    auto* signInRow = new QHBoxLayout;
+    m_signIn = new QPushButton(this);
+    m_signIn->setObjectName(QStringLiteral("setupSignIn"));
+    m_signIn->hide();
+    signInRow->addWidget(m_signIn);
+    m_useDesktop = new QCheckBox(tr("Use the desktop's online account"), this);
+    m_useDesktop->setObjectName(QStringLiteral("setupUseDesktopAccount"));
+    m_useDesktop->hide();
+    signInRow->addWidget(m_useDesktop);
+    signInRow->addStretch(1);
+    layout->addLayout(signInRow);
+    m_signInNote = noteLabel(QStringLiteral("setupSignInNote"), this);
+    layout->addWidget(m_signInNote);
+    connect(m_signIn, &QPushButton::clicked, this, &SetupPanel::signIn);
+    connect(m_useDesktop, &QCheckBox::toggled, this, [this](bool use) {
+        m_chosenSource = use ? QStringLiteral("onlineAccounts") : QString();
+        setNote(m_signInNote, use ? tr("Vemko will ask the desktop for access to %1 at each connection; no "
+                                       "password is needed.")
+                                        .arg(singleLine(m_offeredFor))
+                                  : QString());
+    });
 }
 
 void SetupPanel::offerSignIn()

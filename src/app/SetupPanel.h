@@ -11,6 +11,7 @@
 
 class MainWindow;
 class OnlineAccountsTokenSource;
+class QBoxLayout;
 class SignInTokenSource;
 class Preferences;
 class QCheckBox;
@@ -77,6 +78,8 @@ private:
     void updateSaveEnabled();
     static QString trustReminder(const QString& host);
     void showResult(const QString& text, bool problem);
+    /// The sign-in button, the desktop-account offer and their note, hidden until offerSignIn shows them.
+    void addSignInOffers(QBoxLayout* layout);
     /// For a provider that signs in with OAuth2: offers Vemko's own sign-in when a client id is
     /// known, else the desktop's online account when it has one for the address, else leaves the
     /// app-password advice, saying how to add the desktop account where the desktop has them.
