@@ -21,13 +21,6 @@
         </message>
     </context>
     <context>
-        <name>AccessTokenSource</name>
-        <message>
-            <source>This token source is not available.</source>
-            <translation>Diese Token-Quelle ist nicht verfügbar.</translation>
-        </message>
-    </context>
-    <context>
         <name>ApplicationService</name>
         <message>
             <source>Warning: resume: there is no unfinished mailing to take up.</source>
@@ -930,6 +923,29 @@
         <message>
             <source>An image in it is damaged.</source>
             <translation>Ein Bild darin ist beschädigt.</translation>
+        </message>
+    </context>
+    <context>
+        <name>OnlineAccountsTokenSource</name>
+        <message>
+            <source>The desktop has no online account for %1. Add it in Settings ▸ Online Accounts, then try again.</source>
+            <translation>Die Arbeitsumgebung hat kein Online-Konto für %1. Fügen Sie es unter Einstellungen ▸ Online-Konten hinzu und versuchen Sie es dann erneut.</translation>
+        </message>
+        <message>
+            <source>The desktop's online accounts (GNOME Online Accounts) are not running here; choose another way to sign in.</source>
+            <translation>Die Online-Konten der Arbeitsumgebung (GNOME Online Accounts) laufen hier nicht; wählen Sie eine andere Art der Anmeldung.</translation>
+        </message>
+        <message>
+            <source>The desktop's online accounts did not answer: %1</source>
+            <translation>Die Online-Konten der Arbeitsumgebung haben nicht geantwortet: %1</translation>
+        </message>
+        <message>
+            <source>The desktop's online account for %1 has mail turned off. Turn it on in Settings ▸ Online Accounts, then try again.</source>
+            <translation>Beim Online-Konto der Arbeitsumgebung für %1 ist E-Mail ausgeschaltet. Schalten Sie sie unter Einstellungen ▸ Online-Konten ein und versuchen Sie es dann erneut.</translation>
+        </message>
+        <message>
+            <source>The desktop's online account for %1 gave no access token: %2</source>
+            <translation>Das Online-Konto der Arbeitsumgebung für %1 hat kein Zugriffstoken geliefert: %2</translation>
         </message>
     </context>
     <context>
@@ -2349,6 +2365,26 @@
             <translation>Kein Passwortspeicher (Secret Service oder KWallet) ist erreichbar, daher wurde das Passwort nicht gespeichert. Vemko schreibt es niemals unverschlüsselt irgendwohin; starten Sie den Schlüsselbund Ihrer Arbeitsumgebung und versuchen Sie es erneut.</translation>
         </message>
         <message>
+            <source>Use the desktop's online account</source>
+            <translation>Das Online-Konto der Arbeitsumgebung verwenden</translation>
+        </message>
+        <message>
+            <source>Vemko will ask the desktop for access to %1 at each connection; no password is needed.</source>
+            <translation>Vemko fragt die Arbeitsumgebung bei jeder Verbindung nach dem Zugriff auf %1; ein Passwort ist nicht nötig.</translation>
+        </message>
+        <message>
+            <source>Sign in with %1</source>
+            <translation>Mit %1 anmelden</translation>
+        </message>
+        <message>
+            <source>Finish signing in in your browser…</source>
+            <translation>Schließen Sie die Anmeldung in Ihrem Browser ab …</translation>
+        </message>
+        <message>
+            <source>Signed in as %1. Save to send the test email.</source>
+            <translation>Als %1 angemeldet. Speichern Sie, um die Test-E-Mail zu senden.</translation>
+        </message>
+        <message>
             <source>Sending a test email to %1…</source>
             <translation>Eine Test-E-Mail wird an %1 gesendet…</translation>
         </message>
@@ -2391,6 +2427,65 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>Open Preferences</source>
             <translation>Einstellungen öffnen</translation>
+        </message>
+    </context>
+    <context>
+        <name>SignInTokenSource</name>
+        <message>
+            <source>The sign-in did not finish in time; try again.</source>
+            <translation>Die Anmeldung wurde nicht rechtzeitig abgeschlossen; versuchen Sie es erneut.</translation>
+        </message>
+        <message>
+            <source>Vemko can sign in to Google and Microsoft accounts; for %1, use a password or a token command.</source>
+            <translation>Vemko kann sich bei Google- und Microsoft-Konten anmelden; verwenden Sie für %1 ein Passwort oder einen Token-Befehl.</translation>
+        </message>
+        <message>
+            <source>To sign in with %1, register Vemko as a desktop application at %2, then enter the client id it gives you (and the client secret, if it gives one) in Preferences.</source>
+            <translation>Um sich mit %1 anzumelden, registrieren Sie Vemko unter %2 als Desktop-Anwendung und tragen Sie die erhaltene Client-ID (und das Client-Geheimnis, falls eines vergeben wird) in den Einstellungen ein.</translation>
+        </message>
+        <message>
+            <source>No credential store holds the sign-in of %1.</source>
+            <translation>Kein Passwortspeicher enthält die Anmeldung von %1.</translation>
+        </message>
+        <message>
+            <source>%1 is not signed in with %2: sign in from the set-up panel first.</source>
+            <translation>%1 ist nicht bei %2 angemeldet: Melden Sie sich zuerst in der Einrichtung an.</translation>
+        </message>
+        <message>
+            <source>The sign-in of %1 is in the credential store, which did not answer; is the desktop's keyring unlocked?</source>
+            <translation>Die Anmeldung von %1 liegt im Passwortspeicher, der nicht geantwortet hat; ist der Schlüsselbund der Arbeitsumgebung entsperrt?</translation>
+        </message>
+        <message>
+            <source>%1 did not answer: %2</source>
+            <translation>%1 hat nicht geantwortet: %2</translation>
+        </message>
+        <message>
+            <source>%1 refused the sign-in of %2: %3. Sign in again from the set-up panel.</source>
+            <translation>%1 hat die Anmeldung von %2 abgelehnt: %3. Melden Sie sich in der Einrichtung erneut an.</translation>
+        </message>
+        <message>
+            <source>%1 sent no access token for %2.</source>
+            <translation>%1 hat kein Zugriffstoken für %2 gesendet.</translation>
+        </message>
+        <message>
+            <source>A new sign-in took the place of this one.</source>
+            <translation>Eine neue Anmeldung hat diese ersetzt.</translation>
+        </message>
+        <message>
+            <source>Vemko could not wait for the browser's answer.</source>
+            <translation>Vemko konnte nicht auf die Antwort des Browsers warten.</translation>
+        </message>
+        <message>
+            <source>Vemko is signed in. You can close this page.</source>
+            <translation>Vemko ist angemeldet. Sie können diese Seite schließen.</translation>
+        </message>
+        <message>
+            <source>%1 refused the sign-in of %2: %3</source>
+            <translation>%1 hat die Anmeldung von %2 abgelehnt: %3</translation>
+        </message>
+        <message>
+            <source>Signed in, but no credential store kept the sign-in: Vemko will ask again next time.</source>
+            <translation>Angemeldet, aber kein Passwortspeicher hat die Anmeldung aufbewahrt: Vemko fragt beim nächsten Mal erneut.</translation>
         </message>
     </context>
     <context>

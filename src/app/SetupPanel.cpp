@@ -2,8 +2,10 @@
 
 #include "Delivery.h"
 #include "MainWindow.h"
+#include "OnlineAccountsTokenSource.h"
 #include "Preferences.h"
 #include "RunController.h"
+#include "SignInTokenSource.h"
 #include "SingleLine.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
@@ -123,21 +126,24 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_password->setAccessibleName(tr("Password"));
     m_password->setEchoMode(QLineEdit::Password);
     form->addRow(tr("&Password:"), m_password);
-    m_signIn = new QComboBox(this);
-    m_signIn->setObjectName(QStringLiteral("setupSignIn"));
-    m_signIn->setAccessibleName(tr("How Vemko signs in"));
-    m_signIn->addItem(tr("With the password"), QStringLiteral("none"));
-    m_signIn->addItem(tr("With the desktop's online account"), QStringLiteral("onlineAccounts"));
-    m_signIn->addItem(tr("With a token from a command"), QStringLiteral("command"));
-    m_signIn->addItem(tr("Through the browser"), QStringLiteral("signIn"));
-    form->addRow(tr("Sign In:"), m_signIn);
+    m_signInWith = new QComboBox(this);
+    m_signInWith->setObjectName(QStringLiteral("setupSignInWith"));
+    m_signInWith->setAccessibleName(tr("How Vemko signs in"));
+    m_signInWith->addItem(tr("With the password"), QStringLiteral("none"));
+    m_signInWith->addItem(tr("With the desktop's online account"), QStringLiteral("onlineAccounts"));
+    m_signInWith->addItem(tr("With a token from a command"), QStringLiteral("command"));
+    m_signInWith->addItem(tr("Through the browser"), QStringLiteral("signIn"));
+    form->addRow(tr("Sign In:"), m_signInWith);
     m_tokenCommand = new QLineEdit(this);
     m_tokenCommand->setObjectName(QStringLiteral("setupTokenCommand"));
     m_tokenCommand->setAccessibleName(tr("Command that prints an access token"));
     m_tokenCommand->setPlaceholderText(tr("A program and its arguments; its first line of output is the token"));
     form->addRow(tr("Token Command:"), m_tokenCommand);
-    connect(m_signIn, &QComboBox::currentIndexChanged, this, [this, form] {
-        const QString kind = m_signIn->currentData().toString();
+    connect(m_signInWith, &QComboBox::currentIndexChanged, this, [this, form] {
+        const QString kind = m_signInWith->currentData().toString();
+        // A choice made here wins over an offer taken below.
+        if (kind != m_chosenSource)
+            m_chosenSource.clear();
         m_password->setEnabled(kind == defaultTokenSource());
         form->setRowVisible(m_tokenCommand, kind == QLatin1String("command"));
     });
@@ -176,6 +182,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_appPassword->setOpenExternalLinks(true);
     m_appPassword->hide();
     layout->addWidget(m_appPassword);
+    addSignInOffers(layout);
     m_limit = noteLabel(QStringLiteral("setupLimit"), this);
     layout->addWidget(m_limit);
     m_outsideDomain = noteLabel(QStringLiteral("setupOutsideDomain"), this);
@@ -249,8 +256,8 @@ void SetupPanel::load()
                          : QString();
     m_password->setPlaceholderText(m_passwordHint);
     m_tokenCommand->setText(m_preferences->textValue(K::oauthTokenCommand));
-    m_signIn->setCurrentIndex(-1); // so that the next line always updates the fields
-    m_signIn->setCurrentIndex(std::max(0, m_signIn->findData(m_preferences->tokenSource())));
+    m_signInWith->setCurrentIndex(-1); // so that the next line always updates the fields
+    m_signInWith->setCurrentIndex(std::max(0, m_signInWith->findData(m_preferences->tokenSource())));
 }
 
 void SetupPanel::findServer()
@@ -301,6 +308,7 @@ void SetupPanel::applyFound()
         setNote(m_limit, QString());
         setNote(m_outsideDomain, QString());
         m_trustServer->hide();
+        offerSignIn();
         updateSaveEnabled();
         return;
     }
@@ -339,6 +347,7 @@ void SetupPanel::applyFound()
         m_trustServer->setText(tr("I trust %1").arg(QString(host).replace(QLatin1Char('&'), QLatin1String("&&"))));
         m_trustServer->show();
     }
+    offerSignIn();
     updateSaveEnabled();
 }
 
@@ -374,7 +383,7 @@ bool SetupPanel::save()
     p.setValue(K::useSSL, m_useSSL->isChecked());
     // A mechanism the user chose in Preferences stays; a first password means PLAIN, which every
     // submission server offers over TLS.
-    const QString tokenSource = m_signIn->currentData().toString();
+    const QString tokenSource = m_signInWith->currentData().toString();
     p.setValue(K::oauthTokenSource, tokenSource);
     if (tokenSource == QLatin1String("command"))
         p.setValue(K::oauthTokenCommand, m_tokenCommand->text().trimmed());
@@ -384,6 +393,7 @@ bool SetupPanel::save()
         const bool localPart = m_found && m_found->loginForm == QLatin1String("localpart");
         p.setValue(K::loginUsername, localPart ? localPartOf(address) : address);
     }
+    saveTokenSource();
     // The provider's pace only ever slows a run down.
     if (m_found && m_found->messagesPerHour > 0) {
         const int stored = p.messagesPerHour();
@@ -408,6 +418,125 @@ bool SetupPanel::save()
     }
     m_password->clear();
     return true;
+}
+
+void SetupPanel::addSignInOffers(QBoxLayout* layout)
+{
+    auto* signInRow = new QHBoxLayout;
+    m_signIn = new QPushButton(this);
+    m_signIn->setObjectName(QStringLiteral("setupSignIn"));
+    m_signIn->hide();
+    signInRow->addWidget(m_signIn);
+    m_useDesktop = new QCheckBox(tr("Use the desktop's online account"), this);
+    m_useDesktop->setObjectName(QStringLiteral("setupUseDesktopAccount"));
+    m_useDesktop->hide();
+    signInRow->addWidget(m_useDesktop);
+    signInRow->addStretch(1);
+    layout->addLayout(signInRow);
+    m_signInNote = noteLabel(QStringLiteral("setupSignInNote"), this);
+    layout->addWidget(m_signInNote);
+    connect(m_signIn, &QPushButton::clicked, this, &SetupPanel::signIn);
+    connect(m_useDesktop, &QCheckBox::toggled, this, [this](bool use) {
+        m_chosenSource = use ? QStringLiteral("onlineAccounts") : QString();
+        showChosenSource();
+        if (!use && m_signInWith->currentData().toString() == QLatin1String("onlineAccounts"))
+            m_signInWith->setCurrentIndex(m_signInWith->findData(defaultTokenSource()));
+        setNote(m_signInNote, use ? tr("Vemko will ask the desktop for access to %1 at each connection; no "
+                                       "password is needed.")
+                                        .arg(singleLine(m_offeredFor))
+                                  : QString());
+    });
+}
+
+void SetupPanel::offerSignIn()
+{
+    const QString address = m_email->text().trimmed();
+    const OAuth2Provider provider =
+        m_found ? SignInTokenSource::providerFor(address, *m_preferences) : OAuth2Provider{};
+    if (address != m_offeredFor || provider.isEmpty()) {
+        m_chosenSource.clear();
+        m_signInSource.reset();
+        m_onlineAccounts.reset();
+        m_useDesktop->setChecked(false);
+        m_useDesktop->hide();
+        setNote(m_signInNote, QString());
+    }
+    m_offeredFor = address;
+    m_signIn->setVisible(!provider.isEmpty());
+    if (provider.isEmpty())
+        return;
+    m_signIn->setText(tr("Sign in with %1").arg(provider.name));
+    if (!m_signInSource)
+        m_signInSource = std::make_shared<SignInTokenSource>(address, provider, m_preferences->credentialStore());
+    if (m_signInSource->availability().available) {
+        // No password is asked for with a sign-in.
+        m_appPassword->hide();
+        m_password->setPlaceholderText(m_passwordHint);
+        return;
+    }
+    // No client to sign in with: the desktop's account, if it has one for this address.
+    if (m_onlineAccounts)
+        return;
+    m_onlineAccounts = std::make_shared<OnlineAccountsTokenSource>(address);
+    if (!m_onlineAccounts->availability().available)
+        return;
+    m_onlineAccounts->findAccount(std::chrono::seconds(5),
+                                  [this, guard = QPointer<SetupPanel>(this),
+                                   asked = m_onlineAccounts](const QString& path, const QString& problem) {
+                                      if (!guard || asked != m_onlineAccounts)
+                                          return;
+                                      if (path.isEmpty()) {
+                                          setNote(m_signInNote, problem);
+                                          return;
+                                      }
+                                      m_appPassword->hide();
+                                      m_password->setPlaceholderText(m_passwordHint);
+                                      m_useDesktop->show();
+                                      m_useDesktop->setChecked(true);
+                                  });
+}
+
+void SetupPanel::signIn()
+{
+    if (!m_signInSource)
+        return;
+    if (const auto a = m_signInSource->availability(); !a.available) {
+        setNote(m_signInNote, a.explanation);
+        return;
+    }
+    m_signIn->setEnabled(false);
+    setNote(m_signInNote, tr("Finish signing in in your browser…"));
+    m_signInSource->signIn(std::chrono::minutes(5), [this, guard = QPointer<SetupPanel>(this),
+                                                     source = m_signInSource](const AccessTokenSource::Answer& a) {
+        if (!guard || source != m_signInSource)
+            return;
+        m_signIn->setEnabled(true);
+        if (!a) {
+            setNote(m_signInNote, singleLine(a.error));
+            return;
+        }
+        m_useDesktop->setChecked(false);
+        m_chosenSource = QStringLiteral("signIn");
+        showChosenSource();
+        setNote(m_signInNote, a.error.isEmpty()
+                                  ? tr("Signed in as %1. Save to send the test email.").arg(singleLine(m_offeredFor))
+                                  : singleLine(a.error));
+    });
+}
+
+void SetupPanel::showChosenSource()
+{
+    if (!m_chosenSource.isEmpty())
+        m_signInWith->setCurrentIndex(std::max(0, m_signInWith->findData(m_chosenSource)));
+}
+
+void SetupPanel::saveTokenSource()
+{
+    if (m_chosenSource.isEmpty() || m_offeredFor != m_email->text().trimmed())
+        return;
+    m_preferences->setValue(K::oauthTokenSource, m_chosenSource);
+    // The token names its account; the server is told whose it is by the address.
+    m_preferences->setValue(K::loginUsername, m_offeredFor);
 }
 
 void SetupPanel::saveAndTest()

@@ -10,6 +10,9 @@
 #include <optional>
 
 class MainWindow;
+class OnlineAccountsTokenSource;
+class QBoxLayout;
+class SignInTokenSource;
 class Preferences;
 class QCheckBox;
 class QLabel;
@@ -76,6 +79,17 @@ private:
     void updateSaveEnabled();
     static QString trustReminder(const QString& host);
     void showResult(const QString& text, bool problem);
+    /// The sign-in button, the desktop-account offer and their note, hidden until offerSignIn shows them.
+    void addSignInOffers(QBoxLayout* layout);
+    /// For a provider that signs in with OAuth2: offers Vemko's own sign-in when a client id is
+    /// known, else the desktop's online account when it has one for the address, else leaves the
+    /// app-password advice, saying how to add the desktop account where the desktop has them.
+    void offerSignIn();
+    void signIn();
+    /// Stores the token source the user chose with the sign-in offers, if any.
+    void saveTokenSource();
+    /// The list of ways to sign in shows the offer taken.
+    void showChosenSource();
     /// Says how to start Vemko in try mode, with the command to type.
     void explainTryMode();
     void finish();
@@ -91,7 +105,7 @@ private:
     QLineEdit* m_name = nullptr;
     QLineEdit* m_email = nullptr;
     QLineEdit* m_password = nullptr;
-    QComboBox* m_signIn = nullptr;       ///< the password, or where access tokens come from
+    QComboBox* m_signInWith = nullptr;   ///< the password, or where access tokens come from
     QLineEdit* m_tokenCommand = nullptr; ///< for tokens from a command
     QLabel* m_serverFound = nullptr;
     QLabel* m_appPassword = nullptr;
@@ -103,6 +117,14 @@ private:
     QCheckBox* m_useSSL = nullptr;
     QLabel* m_result = nullptr;
     QPushButton* m_save = nullptr;
+
+    QPushButton* m_signIn = nullptr;   // Sign in with Google / Microsoft
+    QCheckBox* m_useDesktop = nullptr; // the desktop's online account
+    QLabel* m_signInNote = nullptr;    // how the offer went, or what to do for one
+    QString m_chosenSource;            // "signIn" or "onlineAccounts" once chosen, else empty
+    QString m_offeredFor;              // the address the offers were made for
+    std::shared_ptr<SignInTokenSource> m_signInSource;
+    std::shared_ptr<OnlineAccountsTokenSource> m_onlineAccounts;
 };
 
 /// Puts a set-up panel at the top of the main window, shown while the sender or the server is not

@@ -1,5 +1,7 @@
 #include "MailServerDiscovery.h"
 
+#include "OAuthClients.h"
+
 #include <QCoreApplication>
 #include <QDnsLookup>
 #include <QHash>
@@ -13,6 +15,35 @@ namespace {
 
 using Tls = MailServerSettings::Tls;
 
+struct OAuth2Endpoints
+{
+    const char* name;
+    const char* authorizationUrl;
+    const char* tokenUrl;
+    const char* scope;
+    const char* clientId;
+    const char* clientSecret;
+    const char* registrationUrl;
+    const char* authorizationParameters = "";
+};
+
+const OAuth2Endpoints google = {"Google", "https://accounts.google.com/o/oauth2/v2/auth",
+                                "https://oauth2.googleapis.com/token", "https://mail.google.com/",
+                                VEMKO_OAUTH_GOOGLE_CLIENT_ID, VEMKO_OAUTH_GOOGLE_CLIENT_SECRET,
+                                "https://console.cloud.google.com/apis/credentials",
+                                // A refresh token only for offline access, and after the first
+                                // sign-in only when the consent page is shown again.
+                                "access_type=offline&prompt=consent"};
+// offline_access is what makes Microsoft hand out a refresh token.
+const OAuth2Endpoints microsoft = {
+    "Microsoft",
+    "https://login.microsoftonline.com/common/oauth2/v2.0/authorize",
+    "https://login.microsoftonline.com/common/oauth2/v2.0/token",
+    "https://outlook.office.com/SMTP.Send offline_access",
+    VEMKO_OAUTH_MICROSOFT_CLIENT_ID,
+    VEMKO_OAUTH_MICROSOFT_CLIENT_SECRET,
+    "https://entra.microsoft.com/#view/Microsoft_AAD_RegisteredApps/ApplicationsListBlade"};
+
 struct Provider
 {
     std::initializer_list<const char*> domains;
@@ -23,6 +54,7 @@ struct Provider
     const char* limitSource = "";
     const char* appPasswordUrl = "";
     int messagesPerDay = 0;
+    const OAuth2Endpoints* oauth2 = nullptr;
 };
 
 // The providers' own published submission settings. None of them publishes an hourly limit; where
@@ -38,13 +70,18 @@ const Provider providers[] = {
                        "Google publishes daily limits only (500 messages a day for Gmail, 2,000 for Workspace): "
                        "https://support.google.com/a/answer/166852"),
      "https://myaccount.google.com/apppasswords",
-     500},
+     500,
+     &google},
     {{"outlook.com", "hotmail.com", "live.com", "msn.com", "outlook.de", "outlook.fr", "hotmail.co.uk", "hotmail.de",
       "hotmail.fr", "hotmail.it", "live.co.uk", "live.de", "live.fr"},
      "Outlook.com / Microsoft 365",
      "smtp-mail.outlook.com",
      587,
-     Tls::StartTls},
+     Tls::StartTls,
+     "",
+     "",
+     0,
+     &microsoft},
     {{"yahoo.com", "ymail.com", "rocketmail.com", "yahoo.co.uk", "yahoo.de", "yahoo.fr", "yahoo.it", "yahoo.es",
       "yahoo.ca"},
      "Yahoo Mail",
@@ -99,6 +136,15 @@ const QHash<QString, MailServerSettings>& providerTable()
                 *p.limitSource ? QCoreApplication::translate("MailServerDiscovery", p.limitSource) : QString();
             s.appPasswordUrl = QString::fromLatin1(p.appPasswordUrl);
             s.provider = QString::fromUtf8(p.name);
+            if (const OAuth2Endpoints* o = p.oauth2)
+                s.oauth2 = {QString::fromLatin1(o->name),
+                            QString::fromLatin1(o->authorizationUrl),
+                            QString::fromLatin1(o->tokenUrl),
+                            QString::fromLatin1(o->scope),
+                            QString::fromUtf8(o->clientId),
+                            QString::fromUtf8(o->clientSecret),
+                            QString::fromLatin1(o->registrationUrl),
+                            QString::fromLatin1(o->authorizationParameters)};
             for (const char* domain : p.domains)
                 byDomain.insert(QString::fromLatin1(domain), s);
         }

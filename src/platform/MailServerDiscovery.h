@@ -7,6 +7,23 @@
 
 class QDnsLookup;
 
+/// Where a provider's OAuth2 sign-in happens (the authorization-code flow), and the client it knows
+/// this program as when a distributor compiled one in. Empty for providers without one.
+struct OAuth2Provider
+{
+    QString name; ///< as in "Sign in with Google"
+    QString authorizationUrl;
+    QString tokenUrl;
+    QString scope; ///< space-separated
+    QString clientId;
+    QString clientSecret;            ///< only for providers that ask a desktop application for one
+    QString registrationUrl;         ///< where a client id is registered
+    QString authorizationParameters; ///< more of the authorization request, as a query ("a=1&b=2")
+
+    bool isEmpty() const { return tokenUrl.isEmpty(); }
+    bool operator==(const OAuth2Provider&) const = default;
+};
+
 /// How to reach the submission server of one sender address: what the preferences window fills in.
 struct MailServerSettings
 {
@@ -30,6 +47,7 @@ struct MailServerSettings
     // domain nor under it): whoever controls the zone chose where the password goes. Empty otherwise;
     // the provider table's hosts are trusted as they are.
     QString outsideDomain;
+    OAuth2Provider oauth2; // empty for providers that take only passwords
 
     bool operator==(const MailServerSettings&) const = default;
 };

@@ -223,6 +223,9 @@ public:
     /// Stores the password for the current user name and server; false when no store took it.
     bool setPassword(const QString& password);
 
+    /// Where the account's secrets live (the password, a sign-in's refresh token).
+    std::shared_ptr<CredentialStore> credentialStore() const { return m_store; }
+
     /// Brings the preferences up to date with their stored copy, now.
     void synchronize() const;
 

@@ -7,6 +7,7 @@
 #include "SmtpDelivery.h"
 #include "TestDnsServer.h"
 #include "VemkoController.h"
+#include "WidgetPart.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -37,15 +38,6 @@ const Values complete = {{K::senderEmail, QStringLiteral("ann@example.org")},
                          {K::senderName, QStringLiteral("Ann Example")},
                          {K::serverAddress, QStringLiteral("smtp.example.org")},
                          {K::serverPort, 587}};
-
-template<class Widget>
-Widget* part(QObject* parent, const char* name)
-{
-    auto* widget = parent->findChild<Widget*>(QLatin1String(name));
-    if (!widget)
-        qFatal("no %s", name);
-    return widget;
-}
 
 /// The real controller without the two effects a test cannot let happen.
 class Controller : public VemkoController
