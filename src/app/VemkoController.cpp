@@ -355,8 +355,10 @@ Mailing VemkoController::makeMailing(bool withDigests) const
     mailing.takeSettings(*m_defaults);
     mailing.subject = subject();
     mailing.plainText = plainText();
-    if (mailing.contentType == ContentType::Html)
+    if (mailing.contentType == ContentType::Html) {
         mailing.html = html(mailing.characterSet);
+        mailing.inlineImages = inlineImages(mailing.characterSet);
+    }
     for (const QString& path : attachments())
         mailing.attachments.append(MailingAttachment::describe(path, withDigests));
     mailing.pageAddress = webPageAddress();
@@ -1031,14 +1033,25 @@ QString VemkoController::plainText() const
     return *m_plainCache;
 }
 
+const std::optional<ExportedHtml>& VemkoController::exportedHtml(CharacterSet characterSet) const
+{
+    auto cached = m_htmlCache.find(characterSet);
+    if (cached == m_htmlCache.end())
+        cached = m_htmlCache.insert(characterSet, exportMessageHtml(*m_mainWindow->message()->document(), characterSet));
+    return *cached;
+}
+
 std::optional<QString> VemkoController::html(CharacterSet characterSet) const
 {
-    const auto cached = m_htmlCache.constFind(characterSet);
-    if (cached != m_htmlCache.constEnd())
-        return *cached;
-    const std::optional<QString> html = exportHtml(*m_mainWindow->message()->document(), characterSet);
-    m_htmlCache.insert(characterSet, html);
-    return html;
+    if (const std::optional<ExportedHtml>& exported = exportedHtml(characterSet))
+        return exported->html;
+    return std::nullopt;
+}
+
+InlineImages VemkoController::inlineImages(CharacterSet characterSet) const
+{
+    const std::optional<ExportedHtml>& exported = exportedHtml(characterSet);
+    return exported ? exported->images : InlineImages();
 }
 
 QString VemkoController::webPageAddress() const

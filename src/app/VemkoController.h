@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "BrowserCapture.h"
 #include "Delivery.h"
+#include "HtmlExport.h"
 #include "MainWindow.h"
 #include "RunController.h"
 #include "Throttle.h"
@@ -115,6 +116,9 @@ public:
     /// The message as HTML in the character set, tags not yet replaced; none when it cannot be
     /// written in it.
     std::optional<QString> html(CharacterSet characterSet) const;
+    /// The images that HTML names by "cid:".
+    InlineImages inlineImages(CharacterSet characterSet) const;
+    const std::optional<ExportedHtml>& exportedHtml(CharacterSet characterSet) const;
     QString webPageAddress() const;
     QStringList attachments() const;
     void showStatus(const QString& line);
@@ -270,7 +274,7 @@ private:
     RunController::PageDone m_pageDone;          ///< where the page under way goes
     SendOrigin m_runOrigin = SendOrigin::Script; ///< who started the run: only the user is asked
     QPointer<QMessageBox> m_resumeOffer;
-    mutable QHash<CharacterSet, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
+    mutable QHash<CharacterSet, std::optional<ExportedHtml>> m_htmlCache; ///< the message's HTML per character set
     mutable std::optional<QString> m_plainCache;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
     std::function<bool(const QString& path)> m_logOpener;
