@@ -201,7 +201,8 @@ public:
 
     ExportedHtml write(const QString& charsetLabel)
     {
-        m_out += QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"%1\" />\n</head>\n").arg(charsetLabel);
+        m_out +=
+            QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"%1\" />\n</head>\n").arg(charsetLabel);
         m_out += QStringLiteral("<body style=\"") + bodyStyle() + QStringLiteral("\">\n");
         for (QTextBlock block = m_document.begin(); block.isValid(); block = block.next())
             writeBlock(block);
@@ -438,9 +439,9 @@ private:
         const std::optional<QString> type = bytes ? imageType(*bytes) : std::nullopt;
         if (!type)
             return std::nullopt;
-        const QString id =
-            QStringLiteral("image-%1@vemko")
-                .arg(QString::fromLatin1(QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex().left(32)));
+        const QString id = QStringLiteral("image-%1@vemko")
+                               .arg(QString::fromLatin1(
+                                   QCryptographicHash::hash(*bytes, QCryptographicHash::Sha256).toHex().left(32)));
         if (std::none_of(m_images.cbegin(), m_images.cend(), [&id](const InlineImage& i) { return i.contentId == id; }))
             m_images.append({id, *type, *bytes});
         m_contentIds.insert(name, id);

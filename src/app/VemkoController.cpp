@@ -1037,7 +1037,8 @@ const std::optional<ExportedHtml>& VemkoController::exportedHtml(CharacterSet ch
 {
     auto cached = m_htmlCache.find(characterSet);
     if (cached == m_htmlCache.end())
-        cached = m_htmlCache.insert(characterSet, exportMessageHtml(*m_mainWindow->message()->document(), characterSet));
+        cached =
+            m_htmlCache.insert(characterSet, exportMessageHtml(*m_mainWindow->message()->document(), characterSet));
     return *cached;
 }
 

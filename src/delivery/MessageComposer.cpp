@@ -380,8 +380,7 @@ struct MimeMessage::Private
         internet_address_list_add(g_mime_message_get_addresses(message.get(), type), mailbox);
         g_object_unref(mailbox);
     }
-    GObjectPtr<GMimePart> textPart(const std::optional<QString>& text, const char* mimeType,
-                                   CharacterSet characterSet);
+    GObjectPtr<GMimePart> textPart(const std::optional<QString>& text, const char* mimeType, CharacterSet characterSet);
 };
 
 GObjectPtr<GMimePart> MimeMessage::Private::textPart(const std::optional<QString>& text, const char* mimeType,

@@ -112,8 +112,8 @@ private Q_SLOTS:
         const QJsonObject m = parseMessage(arrived.first());
         const QJsonArray got = m[QStringLiteral("parts")].toArray();
         // multipart/mixed only around several parts; a lone body is the message's body itself.
-        QCOMPARE(m[QStringLiteral("type")].toString(), got.size() > 1 ? QStringLiteral("multipart/mixed")
-                                                                        : got.first()[QStringLiteral("type")].toString());
+        QCOMPARE(m[QStringLiteral("type")].toString(),
+                 got.size() > 1 ? QStringLiteral("multipart/mixed") : got.first()[QStringLiteral("type")].toString());
         QStringList described;
         for (const QJsonValue& value : got) {
             const QJsonObject part = value.toObject();
@@ -123,7 +123,8 @@ private Q_SLOTS:
             const QByteArray bytes = bytesOf(part);
             const bool ascii = std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; });
             const QString cte = part[QStringLiteral("cte")].toString(); // none is 7bit
-            QCOMPARE(cte.isEmpty() ? QStringLiteral("7bit") : cte, ascii ? QStringLiteral("7bit") : QStringLiteral("8bit"));
+            QCOMPARE(cte.isEmpty() ? QStringLiteral("7bit") : cte,
+                     ascii ? QStringLiteral("7bit") : QStringLiteral("8bit"));
         }
         QCOMPARE(described, parts);
         for (qsizetype i = 0; i < texts.size(); ++i)
