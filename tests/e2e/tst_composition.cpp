@@ -4,7 +4,9 @@
 #include "MainWindow.h"
 #include "Preferences.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMimeData>
@@ -257,6 +259,41 @@ private Q_SLOTS:
 
     // Lines that SMTP or the 998-octet limit could spoil: a leading dot, a lone dot, and a line
     // far longer than the limit.
+    // An image pasted into the editor goes as a part of the message that the HTML names by cid:,
+    // and the recipient gets no data: address and no file name of the sender's machine.
+    void pastedImagesGoAsRelatedParts()
+    {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        m_run->prefs().setValue(K::selectedContentType, 0);
+        m_run->field<QTextEdit>("message")->setHtml(
+            QStringLiteral("<p>Dear {toName},</p><p><img src=\"data:image/png;base64,%1\"></p>")
+                .arg(QString::fromLatin1(png.toBase64())));
+        const QString to = QStringLiteral("pasted@example.org");
+        m_run->setRecipient(to, QStringLiteral("Jo Yamada"));
+        QVERIFY(m_run->sendAndWait());
+        const QList<QByteArray> arrived = m_server.messagesTo(to);
+        QVERIFY2(arrived.size() == 1, qPrintable(m_run->statusLog()));
+        const QByteArray raw = arrived.first();
+        const QJsonObject m = parseMessage(raw);
+        QCOMPARE(m[QStringLiteral("type")].toString(), QStringLiteral("multipart/alternative"));
+        const QJsonArray parts = m[QStringLiteral("parts")].toArray();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(1)[QStringLiteral("type")].toString(), QStringLiteral("multipart/related"));
+        static const QRegularExpression cid(QStringLiteral("src=\"cid:([^\"]+)\""));
+        const QRegularExpressionMatch reference = cid.match(QString::fromLatin1(raw));
+        QVERIFY2(reference.hasMatch(), raw.constData());
+        QVERIFY(raw.contains(QByteArray("Content-Id: <" + reference.captured(1).toLatin1() + '>')) ||
+                raw.contains(QByteArray("Content-ID: <" + reference.captured(1).toLatin1() + '>')));
+        QVERIFY(!raw.contains("data:image"));
+        QVERIFY(raw.contains(png.toBase64().left(40)));
+        QCOMPARE(m[QStringLiteral("defects")].toArray(), QJsonArray());
+    }
+
     // By default an HTML message carries its plain-text version: multipart/alternative (plain, HTML), and
     // no multipart/mixed around it when nothing goes beside it.
     void htmlGoesWithItsPlainVersion()
