@@ -149,6 +149,15 @@ std::optional<MailServerSettings> knownProvider(const QString& emailAddress)
     return *found;
 }
 
+std::optional<MailServerSettings> knownProviderServer(const QString& host)
+{
+    const QString name = comparableName(host);
+    for (const Provider& p : providers)
+        if (name == QLatin1String(p.host))
+            return providerTable().value(QString::fromLatin1(*p.domains.begin()));
+    return std::nullopt;
+}
+
 MailServerDiscovery::MailServerDiscovery(QObject* parent)
     : QObject(parent)
 {
