@@ -20,6 +20,7 @@
 #include "PreviewWindow.h"
 #include "RecipientsWindow.h"
 #include "RunHistoryWindow.h"
+#include "SenderCheck.h"
 #include "SettingException.h"
 #include "SettingsCheck.h"
 #include "SetupPanel.h"
@@ -109,6 +110,8 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     m_run = std::make_unique<RunController>(m_defaults, std::move(factory));
     m_recipientsWindow = std::make_unique<RecipientsWindow>(m_run->sentRecipientsModel());
     setUpPageLoader();
+    m_senderCheck = new SenderCheck(this);
+    m_senderCheck->setCacheFile(SenderCheck::defaultCacheFile());
     connect(m_run.get(), &RunController::stateChanged, this, &VemkoController::followRunState);
     connect(m_run.get(), &RunController::statusShown, this, [this](const QString& line) {
         showStatus(line);
@@ -609,14 +612,39 @@ void VemkoController::askBeforeTheFirstMessage()
     group.escape = CancelAnswer;
     group.defaultAnswer = files.count > 0 ? CancelAnswer : SendAnswer;
     group.details = files.details.join(QLatin1Char('\n'));
-    ask(group, [this](int answer) {
+    // What receivers' filters will make of the sender: the checks that need no network go into the
+    // question at once, the domain's DNS records when they come, never holding the question up.
+    const bool checkSender = recipients.size() > 1;
+    const QStringList senderFindings =
+        checkSender
+            ? SenderCheck::localFindings({mailing->from, mailing->username, mailing->server, int(recipients.size())})
+            : QStringList();
+    if (!senderFindings.isEmpty())
+        group.informative += QStringLiteral("\n\n") + senderFindings.join(QLatin1Char('\n'));
+    QMessageBox* box = ask(group, [this](int answer) {
+        m_senderCheck->cancel();
         m_run->confirm(answer == SendAnswer);
         if (answer == PreviewAnswer)
             showPreview();
     });
+    if (checkSender) {
+        connect(m_senderCheck, &SenderCheck::domainChecked, box,
+                [box, local = !senderFindings.isEmpty()](const QString&, const QStringList& findings) {
+                    addSenderFindings(box, findings, local);
+                });
+        m_senderCheck->check(mailing->from);
+    }
 }
 
-void VemkoController::ask(const Question& question, std::function<void(int answer)> then)
+void VemkoController::addSenderFindings(QMessageBox* box, const QStringList& findings, bool afterOthers)
+{
+    if (findings.isEmpty())
+        return;
+    box->setInformativeText(box->informativeText() + (afterOthers ? QStringLiteral("\n") : QStringLiteral("\n\n")) +
+                            findings.join(QLatin1Char('\n')));
+}
+
+QMessageBox* VemkoController::ask(const Question& question, std::function<void(int answer)> then)
 {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"), QString(), QMessageBox::NoButton,
                                 m_mainWindow.get());
@@ -644,6 +672,7 @@ void VemkoController::ask(const Question& question, std::function<void(int answe
         then(answers->value(box->clickedButton(), escape));
     });
     box->open();
+    return box;
 }
 
 bool VemkoController::retryRefused()

@@ -29,6 +29,7 @@ class QMessageBox;
 class QTimer;
 class RecipientsWindow;
 class RunHistoryWindow;
+class SenderCheck;
 class UserGuideWindow;
 
 /// The application's windows and commands around the run: at Send it makes the mailing from the
@@ -56,6 +57,8 @@ public:
     void setPageCapture(std::function<CapturedPage()> capture) { m_pageCapture = std::move(capture); }
 
     RunController& run() const { return *m_run; }
+    /// The check of the sender the group confirmation shows (the tests give it their DNS server).
+    SenderCheck& senderCheck() const { return *m_senderCheck; }
 
     /// Makes the path (vCards, or a CSV or TSV list) the source of the recipients, now and at the
     /// next start, first in File ▸ Recent Lists, and reads it.
@@ -248,7 +251,10 @@ private:
     };
     /// The one way the window asks: a window-modal box that returns at once; `then` gets the
     /// answer. A run under way holds while the question is open.
-    void ask(const Question& question, std::function<void(int answer)> then);
+    /// The box stays open until answered, and deletes itself then.
+    QMessageBox* ask(const Question& question, std::function<void(int answer)> then);
+    /// Adds what the check of the sender found to the group confirmation, as lines of their own.
+    static void addSenderFindings(QMessageBox* box, const QStringList& findings, bool afterOthers);
 
     std::shared_ptr<Preferences> m_defaults;
     // The windows come before the run, which the main window's fields serve.
@@ -271,6 +277,7 @@ private:
     std::unique_ptr<AboutDialog> m_about;
     std::function<CapturedPage()> m_pageCapture;
     PageLoader* m_pageLoader = nullptr;          ///< owned as a child
+    SenderCheck* m_senderCheck = nullptr;        ///< owned as a child
     RunController::PageDone m_pageDone;          ///< where the page under way goes
     SendOrigin m_runOrigin = SendOrigin::Script; ///< who started the run: only the user is asked
     QPointer<QMessageBox> m_resumeOffer;
