@@ -556,6 +556,19 @@ void VemkoController::confirmBeforeSending(std::function<void()> go)
         });
 }
 
+namespace {
+
+/// Each finding of the sender check as a line of its own, marked so that wrapped lines still read apart.
+QString findingLines(const QStringList& findings)
+{
+    QStringList lines;
+    for (const QString& finding : findings)
+        lines << QStringLiteral("• ") + finding;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 void VemkoController::askBeforeTheFirstMessage()
 {
     enum Answer
@@ -620,7 +633,7 @@ void VemkoController::askBeforeTheFirstMessage()
             ? SenderCheck::localFindings({mailing->from, mailing->username, mailing->server, int(recipients.size())})
             : QStringList();
     if (!senderFindings.isEmpty())
-        group.informative += QStringLiteral("\n\n") + senderFindings.join(QLatin1Char('\n'));
+        group.informative += QStringLiteral("\n\n") + findingLines(senderFindings);
     QMessageBox* box = ask(group, [this](int answer) {
         m_senderCheck->cancel();
         m_run->confirm(answer == SendAnswer);
@@ -641,7 +654,7 @@ void VemkoController::addSenderFindings(QMessageBox* box, const QStringList& fin
     if (findings.isEmpty())
         return;
     box->setInformativeText(box->informativeText() + (afterOthers ? QStringLiteral("\n") : QStringLiteral("\n\n")) +
-                            findings.join(QLatin1Char('\n')));
+                            findingLines(findings));
 }
 
 QMessageBox* VemkoController::ask(const Question& question, std::function<void(int answer)> then)

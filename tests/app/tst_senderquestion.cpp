@@ -1,11 +1,13 @@
 #include "FakeCredentialStore.h"
 #include "FakeDelivery.h"
+#include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 #include "SenderCheck.h"
 #include "TestDnsServer.h"
 #include "VemkoController.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -35,6 +37,9 @@ class TestSenderQuestion : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the screenshot in German, to check the fit.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
         m_skipDns = m_dns.start({}, {QStringLiteral("test")}, {QStringLiteral("nodmarc.test,v=spf1 -all")});
     }
 
@@ -73,13 +78,13 @@ private Q_SLOTS:
         QVERIFY(!box->informativeText().contains(QLatin1String("SPF")));
         const QStringList lines = box->informativeText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 3); // the question's own line, then one line per finding
-        if (qEnvironmentVariableIsSet("VEMKO_SCREENSHOTS"))
-            box->grab().save(qEnvironmentVariable("VEMKO_SCREENSHOTS") + QStringLiteral("/sender-question.png"));
+        const QString screenshots = qEnvironmentVariable("VEMKO_BINARY_DIR") + QStringLiteral("/screenshots");
+        QDir().mkpath(screenshots);
+        box->grab().save(screenshots + QStringLiteral("/senderquestion-%1.png").arg(QLocale().name()));
 
-        // Sending is still the user's choice.
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == QLatin1String("Send"))
-                button->click();
+        // Sending is still the user's choice, and Send still the answer the question suggests.
+        QVERIFY(box->defaultButton());
+        box->defaultButton()->click();
         QTRY_COMPARE(FakeDelivery::requests.size(), 1);
     }
 
