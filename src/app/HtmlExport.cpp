@@ -26,6 +26,19 @@ bool isBullet(QTextListFormat::Style style)
            style == QTextListFormat::ListSquare;
 }
 
+/// Calls run(fragment, format, link address or empty) for each piece of the paragraph, in order.
+template<class Run>
+void forEachRun(const QTextBlock& block, Run run)
+{
+    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (!fragment.isValid())
+            continue;
+        const QTextCharFormat format = fragment.charFormat();
+        run(fragment, format, format.isAnchor() ? format.anchorHref() : QString());
+    }
+}
+
 /// A paragraph's text with each link written out as "text <address>". A link set on a run of
 /// differently formatted pieces is one link.
 QString plainBlockText(const QTextBlock& block)
@@ -40,12 +53,7 @@ QString plainBlockText(const QTextBlock& block)
         linkText.clear();
         href.clear();
     };
-    for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-        const QTextFragment fragment = it.fragment();
-        if (!fragment.isValid())
-            continue;
-        const QTextCharFormat format = fragment.charFormat();
-        const QString target = format.isAnchor() ? format.anchorHref() : QString();
+    forEachRun(block, [&](const QTextFragment& fragment, const QTextCharFormat&, const QString& target) {
         if (target != href)
             endLink();
         QString text = fragment.text();
@@ -57,7 +65,7 @@ QString plainBlockText(const QTextBlock& block)
             href = target;
             linkText += text;
         }
-    }
+    });
     endLink();
     return out;
 }
@@ -264,32 +272,27 @@ private:
         }
     }
 
-    static QString listTag(const QTextListFormat& format, QString& style)
+    /// The element of a list and its list-style-type when it is not the element's own.
+    static std::pair<QString, QString> listTag(const QTextListFormat& format)
     {
-        switch (format.style()) {
-        case QTextListFormat::ListCircle:
-            style = QStringLiteral("circle");
-            return QStringLiteral("ul");
-        case QTextListFormat::ListSquare:
-            style = QStringLiteral("square");
-            return QStringLiteral("ul");
-        case QTextListFormat::ListLowerAlpha:
-            style = QStringLiteral("lower-alpha");
-            return QStringLiteral("ol");
-        case QTextListFormat::ListUpperAlpha:
-            style = QStringLiteral("upper-alpha");
-            return QStringLiteral("ol");
-        case QTextListFormat::ListLowerRoman:
-            style = QStringLiteral("lower-roman");
-            return QStringLiteral("ol");
-        case QTextListFormat::ListUpperRoman:
-            style = QStringLiteral("upper-roman");
-            return QStringLiteral("ol");
-        case QTextListFormat::ListDecimal:
-            return QStringLiteral("ol");
-        default:
-            return QStringLiteral("ul");
-        }
+        static const struct
+        {
+            QTextListFormat::Style style;
+            const char* tag;
+            const char* type;
+        } styles[] = {
+            {QTextListFormat::ListCircle, "ul", "circle"},
+            {QTextListFormat::ListSquare, "ul", "square"},
+            {QTextListFormat::ListDecimal, "ol", ""},
+            {QTextListFormat::ListLowerAlpha, "ol", "lower-alpha"},
+            {QTextListFormat::ListUpperAlpha, "ol", "upper-alpha"},
+            {QTextListFormat::ListLowerRoman, "ol", "lower-roman"},
+            {QTextListFormat::ListUpperRoman, "ol", "upper-roman"},
+        };
+        for (const auto& entry : styles)
+            if (entry.style == format.style())
+                return {QLatin1String(entry.tag), QLatin1String(entry.type)};
+        return {QStringLiteral("ul"), QString()}; // a disc
     }
 
     void writeBlock(const QTextBlock& block)
@@ -310,8 +313,7 @@ private:
             if (!m_lists.isEmpty() && m_lists.last().list == list) {
                 m_out += QStringLiteral("</li>\n");
             } else {
-                QString listStyle;
-                const QString tag = listTag(list->format(), listStyle);
+                const auto [tag, listStyle] = listTag(list->format());
                 m_out += QLatin1Char('<') + tag;
                 if (!listStyle.isEmpty())
                     m_out += QStringLiteral(" style=\"list-style-type:") + listStyle + QLatin1Char('"');
@@ -370,12 +372,7 @@ private:
     {
         QString href;
         bool afterBlank = true;
-        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!fragment.isValid())
-                continue;
-            const QTextCharFormat format = fragment.charFormat();
-            const QString target = format.isAnchor() ? format.anchorHref() : QString();
+        forEachRun(block, [&](const QTextFragment& fragment, const QTextCharFormat& format, const QString& target) {
             if (target != href) {
                 if (!href.isEmpty())
                     m_out += QStringLiteral("</a>");
@@ -386,7 +383,7 @@ private:
             if (format.isImageFormat()) {
                 writeImage(format.toImageFormat());
                 afterBlank = false;
-                continue;
+                return;
             }
             QStringList open;
             const QString style = charStyle(format);
@@ -405,7 +402,7 @@ private:
             m_out += escapedText(fragment.text(), afterBlank);
             for (auto tag = open.crbegin(); tag != open.crend(); ++tag)
                 m_out += QStringLiteral("</") + tag->section(QLatin1Char(' '), 0, 0) + QLatin1Char('>');
-        }
+        });
         if (!href.isEmpty())
             m_out += QStringLiteral("</a>");
     }

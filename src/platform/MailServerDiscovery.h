@@ -40,6 +40,9 @@ std::optional<MailServerSettings> knownProvider(const QString& emailAddress);
 /// The provider whose submission server the host is (the table's host, case-insensitive), or none.
 std::optional<MailServerSettings> knownProviderServer(const QString& host);
 
+/// The domain of an address in lower case, without a final root dot; empty when there is none.
+QString addressDomain(const QString& emailAddress);
+
 /// Whether host is domain itself or a name under it, compared label by label on the IDNA A-labels,
 /// case-insensitively, without root dots. A name that cannot be encoded is inside nothing.
 bool isInsideDomain(const QString& host, const QString& domain);

@@ -18,18 +18,6 @@ namespace {
 /// How long a domain's answer is believed.
 constexpr qint64 CacheSeconds = 24 * 60 * 60;
 
-/// The domain of an address in lower case, without a root dot; empty when there is none.
-QString domainOf(const QString& address)
-{
-    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
-    if (at < 1)
-        return {};
-    QString domain = address.mid(at + 1).trimmed().toLower();
-    if (domain.endsWith(QLatin1Char('.')))
-        domain.chop(1);
-    return domain;
-}
-
 QString asciiDomain(const QString& domain)
 {
     return QString::fromLatin1(QUrl::toAce(domain)).toLower();
@@ -97,8 +85,8 @@ QString SenderCheck::defaultCacheFile()
 QStringList SenderCheck::localFindings(const SenderCheckSubject& subject)
 {
     QStringList findings;
-    const QString fromDomain = domainOf(subject.from);
-    const QString loginDomain = domainOf(subject.username);
+    const QString fromDomain = addressDomain(subject.from);
+    const QString loginDomain = addressDomain(subject.username);
     if (!fromDomain.isEmpty() && !loginDomain.isEmpty() && asciiDomain(fromDomain) != asciiDomain(loginDomain))
         findings << tr("The sender address is at %1, but you sign in as an address at %2: receivers may refuse the "
                        "messages unless that account may send for %1. Send from the account's own address, or make "
@@ -181,7 +169,7 @@ void SenderCheck::cancel()
 void SenderCheck::check(const QString& fromAddress)
 {
     cancel();
-    const QString domain = asciiDomain(domainOf(fromAddress));
+    const QString domain = asciiDomain(addressDomain(fromAddress));
     m_domain = domain;
     m_fromCache = false;
     if (domain.isEmpty() || domain.startsWith(QLatin1Char('['))) {
