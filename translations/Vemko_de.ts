@@ -2088,6 +2088,29 @@
         </message>
     </context>
     <context>
+        <name>SenderCheck</name>
+        <message>
+            <source>The sender address is at %1, but you sign in as an address at %2: receivers may refuse the messages unless that account may send for %1. Send from the account's own address, or make sure its server signs for %1.</source>
+            <translation>Die Absenderadresse liegt bei %1, angemeldet sind Sie aber mit einer Adresse bei %2: Empfänger können die Nachrichten abweisen, wenn dieses Konto nicht für %1 senden darf. Senden Sie von der eigenen Adresse des Kontos, oder sorgen Sie dafür, dass sein Server für %1 signiert.</translation>
+        </message>
+        <message>
+            <source>%1 is a free-mail domain, but the messages go through %2: %3 tells receivers to refuse its addresses' mail from other servers. Send through %4, or from an address of your own domain.</source>
+            <translation>%1 ist eine Freemail-Domain, die Nachrichten gehen aber über %2: %3 weist Empfänger an, Mail seiner Adressen von anderen Servern abzuweisen. Senden Sie über %4 oder von einer Adresse Ihrer eigenen Domain.</translation>
+        </message>
+        <message>
+            <source>%1 lets an account send about %2 messages a day, and this group has %3 people: the rest will be refused. Send the group in parts on several days, or through a server meant for mass mail.</source>
+            <translation>%1 lässt ein Konto etwa %2 Nachrichten am Tag senden, und diese Gruppe hat %3 Personen: der Rest wird abgewiesen. Senden Sie die Gruppe in Teilen an mehreren Tagen oder über einen Server für Massenversand.</translation>
+        </message>
+        <message>
+            <source>%1 publishes no SPF record, so receivers cannot tell its mail from forged mail. Ask whoever runs the domain to add a TXT record "v=spf1 …" naming the servers that send for it.</source>
+            <translation>%1 veröffentlicht keinen SPF-Eintrag, daher können Empfänger seine Mail nicht von gefälschter unterscheiden. Bitten Sie den Betreiber der Domain, einen TXT-Eintrag „v=spf1 …“ mit den Servern anzulegen, die für sie senden.</translation>
+        </message>
+        <message>
+            <source>%1 publishes no DMARC record, which large providers require of senders of many messages. Ask whoever runs the domain to add a TXT record at _dmarc.%1, at least "v=DMARC1; p=none".</source>
+            <translation>%1 veröffentlicht keinen DMARC-Eintrag, den große Anbieter von Absendern vieler Nachrichten verlangen. Bitten Sie den Betreiber der Domain, einen TXT-Eintrag bei _dmarc.%1 anzulegen, mindestens „v=DMARC1; p=none“.</translation>
+        </message>
+    </context>
+    <context>
         <name>SendingHours</name>
         <message>
             <source>'%1' is not a day and hours, like 'Mon-Fri 09:00-17:00'.</source>

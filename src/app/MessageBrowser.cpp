@@ -14,15 +14,13 @@
 #include <algorithm>
 #include <optional>
 
-namespace {
-
-/// The bytes of a `data:` URL (RFC 2397) of an image type within the size limit; none otherwise.
-std::optional<QByteArray> dataImageBytes(const QUrl& url)
+/// A `data:` URL (RFC 2397) of an image type.
+std::optional<QByteArray> dataImageBytes(const QUrl& url, qsizetype maxSize)
 {
     if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
         return std::nullopt;
     const QByteArray encoded = url.toEncoded();
-    if (encoded.size() > MessageDocument::kMaxDataUrl)
+    if (encoded.size() > maxSize)
         return std::nullopt;
     const qsizetype comma = encoded.indexOf(',');
     if (comma < 0)
@@ -33,6 +31,8 @@ std::optional<QByteArray> dataImageBytes(const QUrl& url)
     const QByteArray payload = QByteArray::fromPercentEncoding(encoded.mid(comma + 1));
     return header.endsWith(";base64") ? QByteArray::fromBase64(payload) : payload;
 }
+
+namespace {
 
 /// Whether the bytes hold an image no larger than a message's image can sensibly be: a few
 /// kilobytes of PNG can declare a picture of gigabytes. Only the header is read.
@@ -122,7 +122,7 @@ bool MessageDocument::isShown(const QUrl& url) const
         const auto part = m_parts.constFind(id);
         return part != m_parts.cend() && isAcceptableImage(*part);
     }
-    const std::optional<QByteArray> bytes = dataImageBytes(url);
+    const std::optional<QByteArray> bytes = dataImageBytes(url, MessageDocument::kMaxDataUrl);
     return bytes && isAcceptableImage(*bytes);
 }
 
@@ -137,7 +137,7 @@ QVariant MessageDocument::loadResource(int type, const QUrl& name)
             if (const auto part = m_parts.constFind(id); part != m_parts.cend())
                 bytes = *part;
         } else {
-            bytes = dataImageBytes(name);
+            bytes = dataImageBytes(name, MessageDocument::kMaxDataUrl);
         }
         if (bytes) {
             const QImage image = decodedImage(*bytes);

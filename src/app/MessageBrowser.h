@@ -8,9 +8,13 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QUrl>
+#include <optional>
 
 /// A message's own inline parts (images), by Content-ID without its angle brackets.
 using InlineParts = QHash<QString, QByteArray>;
+
+/// The bytes of a data: image address up to maxSize characters long; none for any other address.
+std::optional<QByteArray> dataImageBytes(const QUrl& url, qsizetype maxSize);
 
 /// A document for message and page HTML that loads nothing from outside the message: an image
 /// shows only when it is one of the message's own parts (a `cid:` URL) or a small `data:` image,

@@ -3,6 +3,8 @@
 
 #include "MessageParts.h"
 
+#include "FlowedText.h"
+
 #include <QStringDecoder>
 
 namespace {
@@ -68,8 +70,17 @@ void addParts(GMimeObject* object, bool alternative, QList<MessageParts::Part>& 
     part.contentId = fromUtf8(g_mime_object_get_content_id(object));
     if (!part.contentId.isEmpty())
         part.content = content;
-    if (part.fileName.isEmpty() && g_mime_content_type_is_type(type, "text", "*"))
+    if (part.fileName.isEmpty() && g_mime_content_type_is_type(type, "text", "*")) {
         part.text = decodedText(content, g_mime_content_type_get_parameter(type, "charset"));
+        // Flowed lines as a reader joins them: the lines as they were written.
+        const char* format = g_mime_content_type_get_parameter(type, "format");
+        const char* delsp = g_mime_content_type_get_parameter(type, "delsp");
+        if (g_mime_content_type_is_type(type, "text", "plain") && format && qstricmp(format, "flowed") == 0 &&
+            !(delsp && qstricmp(delsp, "yes") == 0)) {
+            part.text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+            part.text = unflowedText(part.text);
+        }
+    }
     parts.append(part);
 }
 

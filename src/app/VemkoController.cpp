@@ -21,6 +21,7 @@
 #include "PreviewWindow.h"
 #include "RecipientsWindow.h"
 #include "RunHistoryWindow.h"
+#include "SenderCheck.h"
 #include "SettingException.h"
 #include "SettingsCheck.h"
 #include "SetupPanel.h"
@@ -116,6 +117,8 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     m_run = std::make_unique<RunController>(m_defaults, std::move(factory));
     m_recipientsWindow = std::make_unique<RecipientsWindow>(m_run->sentRecipientsModel());
     setUpPageLoader();
+    m_senderCheck = new SenderCheck(this);
+    m_senderCheck->setCacheFile(SenderCheck::defaultCacheFile());
     connect(m_run.get(), &RunController::stateChanged, this, &VemkoController::followRunState);
     connect(m_run.get(), &RunController::statusShown, this, [this](const QString& line) {
         showStatus(line);
@@ -385,8 +388,10 @@ Mailing VemkoController::makeMailing(bool withDigests) const
     mailing.takeSettings(*m_defaults);
     mailing.subject = subject();
     mailing.plainText = plainText();
-    if (mailing.contentType == ContentType::Html)
+    if (mailing.contentType == ContentType::Html) {
         mailing.html = html(mailing.characterSet);
+        mailing.inlineImages = inlineImages(mailing.characterSet);
+    }
     for (const QString& path : attachments())
         mailing.attachments.append(MailingAttachment::describe(path, withDigests));
     mailing.pageAddress = webPageAddress();
@@ -656,6 +661,19 @@ void VemkoController::confirmBeforeSending(std::function<void()> go)
         });
 }
 
+namespace {
+
+/// Each finding of the sender check as a line of its own, marked so that wrapped lines still read apart.
+QString findingLines(const QStringList& findings)
+{
+    QStringList lines;
+    for (const QString& finding : findings)
+        lines << QStringLiteral("• ") + finding;
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 void VemkoController::askBeforeTheFirstMessage()
 {
     enum Answer
@@ -719,14 +737,39 @@ void VemkoController::askBeforeTheFirstMessage()
     group.escape = CancelAnswer;
     group.defaultAnswer = files.count > 0 ? CancelAnswer : SendAnswer;
     group.details = files.details.join(QLatin1Char('\n'));
-    ask(group, [this](int answer) {
+    // What receivers' filters will make of the sender: the checks that need no network go into the
+    // question at once, the domain's DNS records when they come, never holding the question up.
+    const bool checkSender = recipients.size() > 1;
+    const QStringList senderFindings =
+        checkSender
+            ? SenderCheck::localFindings({mailing->from, mailing->username, mailing->server, int(recipients.size())})
+            : QStringList();
+    if (!senderFindings.isEmpty())
+        group.informative += QStringLiteral("\n\n") + findingLines(senderFindings);
+    QMessageBox* box = ask(group, [this](int answer) {
+        m_senderCheck->cancel();
         m_run->confirm(answer == SendAnswer);
         if (answer == PreviewAnswer)
             showPreview();
     });
+    if (checkSender) {
+        connect(m_senderCheck, &SenderCheck::domainChecked, box,
+                [box, local = !senderFindings.isEmpty()](const QString&, const QStringList& findings) {
+                    addSenderFindings(box, findings, local);
+                });
+        m_senderCheck->check(mailing->from);
+    }
 }
 
-void VemkoController::ask(const Question& question, std::function<void(int answer)> then)
+void VemkoController::addSenderFindings(QMessageBox* box, const QStringList& findings, bool afterOthers)
+{
+    if (findings.isEmpty())
+        return;
+    box->setInformativeText(box->informativeText() + (afterOthers ? QStringLiteral("\n") : QStringLiteral("\n\n")) +
+                            findingLines(findings));
+}
+
+QMessageBox* VemkoController::ask(const Question& question, std::function<void(int answer)> then)
 {
     auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"), QString(), QMessageBox::NoButton,
                                 m_mainWindow.get());
@@ -754,6 +797,7 @@ void VemkoController::ask(const Question& question, std::function<void(int answe
         then(answers->value(box->clickedButton(), escape));
     });
     box->open();
+    return box;
 }
 
 bool VemkoController::retryRefused()
@@ -1423,14 +1467,26 @@ QString VemkoController::plainText() const
     return *m_plainCache;
 }
 
+const std::optional<ExportedHtml>& VemkoController::exportedHtml(CharacterSet characterSet) const
+{
+    auto cached = m_htmlCache.find(characterSet);
+    if (cached == m_htmlCache.end())
+        cached =
+            m_htmlCache.insert(characterSet, exportMessageHtml(*m_mainWindow->message()->document(), characterSet));
+    return *cached;
+}
+
 std::optional<QString> VemkoController::html(CharacterSet characterSet) const
 {
-    const auto cached = m_htmlCache.constFind(characterSet);
-    if (cached != m_htmlCache.constEnd())
-        return *cached;
-    const std::optional<QString> html = exportHtml(*m_mainWindow->message()->document(), characterSet);
-    m_htmlCache.insert(characterSet, html);
-    return html;
+    if (const std::optional<ExportedHtml>& exported = exportedHtml(characterSet))
+        return exported->html;
+    return std::nullopt;
+}
+
+InlineImages VemkoController::inlineImages(CharacterSet characterSet) const
+{
+    const std::optional<ExportedHtml>& exported = exportedHtml(characterSet);
+    return exported ? exported->images : InlineImages();
 }
 
 QString VemkoController::webPageAddress() const

@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "BrowserCapture.h"
 #include "Delivery.h"
+#include "HtmlExport.h"
 #include "MailingExport.h"
 #include "MainWindow.h"
 #include "RunController.h"
@@ -30,6 +31,7 @@ class QMessageBox;
 class QTimer;
 class RecipientsWindow;
 class RunHistoryWindow;
+class SenderCheck;
 class UserGuideWindow;
 
 /// The application's windows and commands around the run: at Send it makes the mailing from the
@@ -57,6 +59,8 @@ public:
     void setPageCapture(std::function<CapturedPage()> capture) { m_pageCapture = std::move(capture); }
 
     RunController& run() const { return *m_run; }
+    /// The check of the sender the group confirmation shows (the tests give it their DNS server).
+    SenderCheck& senderCheck() const { return *m_senderCheck; }
 
     /// Makes the path (vCards, or a CSV or TSV list) the source of the recipients, now and at the
     /// next start, first in File ▸ Recent Lists, and reads it.
@@ -121,6 +125,9 @@ public:
     /// The message as HTML in the character set, tags not yet replaced; none when it cannot be
     /// written in it.
     std::optional<QString> html(CharacterSet characterSet) const;
+    /// The images that HTML names by "cid:".
+    InlineImages inlineImages(CharacterSet characterSet) const;
+    const std::optional<ExportedHtml>& exportedHtml(CharacterSet characterSet) const;
     QString webPageAddress() const;
     QStringList attachments() const;
     void showStatus(const QString& line);
@@ -279,7 +286,10 @@ private:
     };
     /// The one way the window asks: a window-modal box that returns at once; `then` gets the
     /// answer. A run under way holds while the question is open.
-    void ask(const Question& question, std::function<void(int answer)> then);
+    /// The box stays open until answered, and deletes itself then.
+    QMessageBox* ask(const Question& question, std::function<void(int answer)> then);
+    /// Adds what the check of the sender found to the group confirmation, as lines of their own.
+    static void addSenderFindings(QMessageBox* box, const QStringList& findings, bool afterOthers);
 
     std::shared_ptr<Preferences> m_defaults;
     // The windows come before the run, which the main window's fields serve.
@@ -302,13 +312,14 @@ private:
     std::unique_ptr<AboutDialog> m_about;
     std::function<CapturedPage()> m_pageCapture;
     PageLoader* m_pageLoader = nullptr;          ///< owned as a child
+    SenderCheck* m_senderCheck = nullptr;        ///< owned as a child
     RunController::PageDone m_pageDone;          ///< where the page under way goes
     SendOrigin m_runOrigin = SendOrigin::Script; ///< who started the run: only the user is asked
     QPointer<QMessageBox> m_resumeOffer;
     void startExport(Mailing mailing, const QList<RunController::Recipient>& recipients, const ExportTarget& target);
     QPointer<MailingExport> m_export;
-    bool m_exportPending = false;                                    ///< the export waits for its page
-    mutable QHash<CharacterSet, std::optional<QString>> m_htmlCache; ///< the message's HTML per character set
+    bool m_exportPending = false;                                         ///< the export waits for its page
+    mutable QHash<CharacterSet, std::optional<ExportedHtml>> m_htmlCache; ///< the message's HTML per character set
     mutable std::optional<QString> m_plainCache;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
     std::function<bool(const QString& path)> m_logOpener;

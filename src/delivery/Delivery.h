@@ -1,5 +1,6 @@
 #pragma once
 
+#include "InlineImage.h"
 #include "MailSettings.h"
 
 #include <QString>
@@ -24,6 +25,8 @@ struct DeliveryRequest
     /// With the HTML format: send plainBody beside the HTML as multipart/alternative.
     bool plainAlternative = false;
     std::optional<QString> htmlBody;
+    /// The images htmlBody names by "cid:"; they go beside it as multipart/related.
+    InlineImages inlineImages;
     std::optional<QString> pageHtml;
     QStringList attachments;
 

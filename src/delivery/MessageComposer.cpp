@@ -7,6 +7,7 @@
 
 #include "CharacterSets.h"
 #include "EmailAddress.h"
+#include "FlowedText.h"
 #include "TransferEncoding.h"
 
 #include <QDateTime>
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -288,21 +290,142 @@ bool holdsLineBreak(const QString& text)
     return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
+namespace {
+
+bool isAscii(const QByteArray& bytes)
+{
+    return !TransferEncoding::hasEightBitBytes(bytes);
+}
+
+/// The label a header text is encoded under: the message's set when the text fits it, else UTF-8,
+/// as a body part falls back.
+QByteArray headerCharset(const QString& text, CharacterSet characterSet)
+{
+    const std::optional<CharacterSetCodec> set = codecFor(characterSet);
+    if (set && encodeExactly(text, set->encoding))
+        return QByteArray(set->label);
+    return QByteArrayLiteral("utf-8");
+}
+
+GObjectPtr<GMimeMultipart> newMultipart(const char* subtype)
+{
+    GObjectPtr<GMimeMultipart> multipart(g_mime_multipart_new_with_subtype(subtype));
+    g_mime_multipart_set_boundary(multipart.get(), nullptr); // a fresh, unique boundary
+    return multipart;
+}
+
+GObjectPtr<GMimePart> newPart(const QByteArray& mimeType)
+{
+    const qsizetype slash = mimeType.indexOf('/');
+    if (slash <= 0)
+        return GObjectPtr<GMimePart>(g_mime_part_new());
+    return GObjectPtr<GMimePart>(
+        g_mime_part_new_with_type(mimeType.left(slash).constData(), mimeType.mid(slash + 1).constData()));
+}
+
+GObjectPtr<GMimePart> inlineImagePart(const InlineImage& image)
+{
+    GObjectPtr<GMimePart> part = newPart(image.mimeType.toLatin1());
+    g_mime_object_set_content_id(GMIME_OBJECT(part.get()), image.contentId.toLatin1().constData());
+    g_mime_object_set_disposition(GMIME_OBJECT(part.get()), GMIME_DISPOSITION_INLINE);
+    g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
+    setContent(part.get(), image.bytes);
+    return part;
+}
+
+} // namespace
+
 struct MimeMessage::Private
 {
     GObjectPtr<GMimeMessage> message;
-    GObjectPtr<GMimeMultipart> multipart;
+    /// The body's top level in order: the message's own body, the page, the attachments.
+    std::vector<GObjectPtr<GMimeObject>> parts;
+    /// The tree the message holds was made from parts as they are now.
+    bool assembled = false;
+    CharacterSet headerSet = CharacterSet::Utf8;
     qint64 sizeHint = 1024; // the headers
+
+    void add(GMimeObject* part)
+    {
+        g_object_ref(part);
+        parts.emplace_back(part);
+        assembled = false;
+    }
+    /// The message's body from its parts: a lone part is the body itself.
+    void assemble()
+    {
+        if (assembled)
+            return;
+        assembled = true;
+        if (parts.size() == 1) {
+            g_mime_message_set_mime_part(message.get(), parts.front().get());
+            return;
+        }
+        if (parts.empty()) {
+            GObjectPtr<GMimePart> empty(g_mime_part_new_with_type("text", "plain"));
+            g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(empty.get()));
+            return;
+        }
+        GObjectPtr<GMimeMultipart> mixed = newMultipart("mixed");
+        for (const GObjectPtr<GMimeObject>& part : parts)
+            g_mime_multipart_add(mixed.get(), part.get());
+        g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(mixed.get()));
+    }
+    void addMailbox(GMimeAddressType type, const QString& name, const QString& address)
+    {
+        const QByteArray display = oneLine(name);
+        InternetAddress* mailbox =
+            internet_address_mailbox_new(display.constData(), headerAddress(address).constData());
+        internet_address_set_charset(mailbox, headerCharset(name, headerSet).constData());
+        internet_address_list_add(g_mime_message_get_addresses(message.get(), type), mailbox);
+        g_object_unref(mailbox);
+    }
+    GObjectPtr<GMimePart> textPart(const std::optional<QString>& text, const char* mimeType, CharacterSet characterSet);
 };
+
+GObjectPtr<GMimePart> MimeMessage::Private::textPart(const std::optional<QString>& text, const char* mimeType,
+                                                     CharacterSet characterSet)
+{
+    const QByteArray type(mimeType);
+    const bool plain = type == "text/plain";
+    GObjectPtr<GMimePart> part = newPart(type);
+    const std::optional<CharacterSetCodec> set = codecFor(characterSet);
+    std::optional<QByteArray> label = charsetLabel(characterSet);
+    std::optional<QByteArray> bytes;
+    if (text) {
+        const QString body = plain ? flowedText(*text) : *text;
+        bytes = set ? encodeExactly(body, set->encoding) : std::nullopt;
+        if (!bytes) {
+            // Rather than lose characters the set cannot hold, the part goes out in UTF-8.
+            bytes = body.toUtf8();
+            if (label)
+                label = QByteArray("utf-8");
+        }
+    }
+    if (label)
+        g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", label->constData());
+    if (plain) {
+        g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "format", "flowed");
+        g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "delsp", "no");
+    }
+    GMimeContentEncoding encoding = GMIME_CONTENT_ENCODING_7BIT;
+    if (bytes && hasLongLine(*bytes))
+        encoding = GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
+    else if (bytes && !isAscii(*bytes))
+        encoding = GMIME_CONTENT_ENCODING_8BIT;
+    g_mime_part_set_content_encoding(part.get(), encoding);
+    if (bytes && !bytes->isEmpty()) {
+        setContent(part.get(), *bytes);
+        sizeHint += bytes->size();
+    }
+    return part;
+}
 
 MimeMessage::MimeMessage()
     : d(std::make_unique<Private>())
 {
     initialiseGMime();
     d->message.reset(g_mime_message_new(TRUE));
-    d->multipart.reset(g_mime_multipart_new_with_subtype("mixed"));
-    g_mime_multipart_set_boundary(d->multipart.get(), nullptr); // a fresh, unique boundary
-    g_mime_message_set_mime_part(d->message.get(), GMIME_OBJECT(d->multipart.get()));
 
     GDateTime* now = g_date_time_new_now_local();
     g_mime_message_set_date(d->message.get(), now);
@@ -313,52 +436,61 @@ MimeMessage::MimeMessage()
 
 MimeMessage::~MimeMessage() = default;
 
+void MimeMessage::setCharacterSet(CharacterSet characterSet)
+{
+    d->headerSet = characterSet;
+}
+
 void MimeMessage::setSubject(const QString& subject)
 {
-    g_mime_message_set_subject(d->message.get(), oneLine(subject).constData(), "utf-8");
+    const QByteArray line = oneLine(subject);
+    g_mime_message_set_subject(d->message.get(), line.constData(),
+                               headerCharset(QString::fromUtf8(line), d->headerSet).constData());
 }
 
 void MimeMessage::setFrom(const QString& name, const QString& address)
 {
-    g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_FROM, oneLine(name).constData(),
-                               headerAddress(address).constData());
+    d->addMailbox(GMIME_ADDRESS_TYPE_FROM, name, address);
     setMessageId(d->message.get(), address);
 }
 
 void MimeMessage::addTo(const QString& name, const QString& address)
 {
-    g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_TO, oneLine(name).constData(),
-                               headerAddress(address).constData());
+    d->addMailbox(GMIME_ADDRESS_TYPE_TO, name, address);
 }
 
 void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mimeType, CharacterSet characterSet)
 {
-    const QByteArray type(mimeType);
-    const qsizetype slash = type.indexOf('/');
-    GObjectPtr<GMimePart> part(
-        g_mime_part_new_with_type(type.left(slash).constData(), type.mid(slash + 1).constData()));
-    const std::optional<CharacterSetCodec> set = codecFor(characterSet);
-    std::optional<QByteArray> label = charsetLabel(characterSet);
-    std::optional<QByteArray> bytes;
-    if (text) {
-        bytes = set ? encodeExactly(*text, set->encoding) : std::nullopt;
-        if (!bytes) {
-            // Rather than lose characters the set cannot hold, the part goes out in UTF-8.
-            bytes = text->toUtf8();
-            if (label)
-                label = QByteArray("utf-8");
+    d->add(GMIME_OBJECT(d->textPart(text, mimeType, characterSet).get()));
+}
+
+void MimeMessage::addHtmlBody(const std::optional<QString>& plain, const std::optional<QString>& html,
+                              const InlineImages& images, CharacterSet characterSet)
+{
+    GObjectPtr<GMimeObject> body(GMIME_OBJECT(d->textPart(html, "text/html", characterSet).release()));
+    if (!images.isEmpty()) {
+        GObjectPtr<GMimeMultipart> related = newMultipart("related");
+        g_mime_object_set_content_type_parameter(GMIME_OBJECT(related.get()), "type", "text/html");
+        g_mime_multipart_add(related.get(), body.get());
+        for (const InlineImage& image : images) {
+            g_mime_multipart_add(related.get(), GMIME_OBJECT(inlineImagePart(image).get()));
+            d->sizeHint += image.bytes.size() / 57 * 78 + 200;
         }
+        body.reset(GMIME_OBJECT(related.release()));
     }
-    if (label)
-        g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", label->constData());
-    const bool tooLong = bytes && hasLongLine(*bytes);
-    g_mime_part_set_content_encoding(part.get(),
-                                     tooLong ? GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE : GMIME_CONTENT_ENCODING_8BIT);
-    if (bytes && !bytes->isEmpty()) {
-        setContent(part.get(), *bytes);
-        d->sizeHint += bytes->size();
+    if (plain) {
+        GObjectPtr<GMimeMultipart> alternative = newMultipart("alternative");
+        g_mime_multipart_add(alternative.get(), GMIME_OBJECT(d->textPart(plain, "text/plain", characterSet).get()));
+        g_mime_multipart_add(alternative.get(), body.get());
+        body.reset(GMIME_OBJECT(alternative.release()));
     }
-    g_mime_multipart_add(d->multipart.get(), GMIME_OBJECT(part.get()));
+    d->add(body.get());
+}
+
+void MimeMessage::addAlternativeBody(const std::optional<QString>& plain, const std::optional<QString>& html,
+                                     CharacterSet characterSet)
+{
+    addHtmlBody(plain, html, {}, characterSet);
 }
 
 bool MimeMessage::addAttachment(const QString& path)
@@ -369,35 +501,30 @@ bool MimeMessage::addAttachment(const QString& path)
     const GObjectPtr<GMimeDataWrapper> content = attachmentContent(path, info);
     if (!content)
         return false;
-    GObjectPtr<GMimePart> part;
-    if (const std::optional<QString> type = mimeTypeForPath(path)) {
-        const QByteArray t = type->toUtf8();
-        const qsizetype slash = t.indexOf('/');
-        part.reset(g_mime_part_new_with_type(t.left(slash).constData(), t.mid(slash + 1).constData()));
-    } else {
-        part.reset(g_mime_part_new());
-    }
+    const GObjectPtr<GMimePart> part = newPart(mimeTypeForPath(path).value_or(QString()).toUtf8());
     // Linux lets a file name hold line breaks; in the header they would start headers of the part's own.
     g_mime_part_set_filename(part.get(), oneLine(info.fileName()).constData());
     g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
     g_mime_part_set_content(part.get(), content.get());
-    g_mime_multipart_add(d->multipart.get(), GMIME_OBJECT(part.get()));
+    d->add(GMIME_OBJECT(part.get()));
     d->sizeHint += info.size() / 57 * 78 + 80;
     return true;
 }
 
 int MimeMessage::partCount() const
 {
-    return g_mime_multipart_get_count(d->multipart.get());
+    return int(d->parts.size());
 }
 
 QByteArray MimeMessage::toBytes() const
 {
+    d->assemble();
     return writeMessage(d->message.get());
 }
 
 void MimeMessage::writeTo(const Sink& sink) const
 {
+    d->assemble();
     std::exception_ptr failure;
     GObjectPtr<SinkStream> stream(static_cast<SinkStream*>(g_object_new(sinkStreamType(), nullptr)));
     g_mime_stream_construct(GMIME_STREAM(stream.get()), 0, -1);
@@ -413,6 +540,7 @@ void MimeMessage::writeTo(const Sink& sink) const
 
 void MimeMessage::makeSevenBit()
 {
+    d->assemble();
     TransferEncoding::makeSevenBit(d->message.get());
 }
 
@@ -438,54 +566,31 @@ QByteArray plainTextMessage(const QString& subject, const QString& address, cons
 
     GObjectPtr<GMimePart> part(g_mime_part_new_with_type("text", "plain"));
     g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset", "utf-8");
-    g_mime_part_set_content_encoding(part.get(), GMIME_CONTENT_ENCODING_BASE64);
-    setContent(part.get(), text.toUtf8());
+    const QByteArray bytes = text.toUtf8();
+    // No 8BITMIME is asked of the server for this one message: 8-bit text goes quoted-printable.
+    g_mime_part_set_content_encoding(part.get(), isAscii(bytes) && !hasLongLine(bytes)
+                                                     ? GMIME_CONTENT_ENCODING_7BIT
+                                                     : GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
+    setContent(part.get(), bytes);
     g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(part.get()));
     return writeMessage(message.get());
-}
-
-// ---- Alternative bodies ------------------------------------------------------------------------
-
-namespace {
-
-/// Moves the last `count` parts of the multipart into a new multipart/alternative that takes their
-/// place at the end.
-void gatherLastPartsAsAlternative(GMimeMultipart* multipart, int count)
-{
-    GObjectPtr<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
-    g_mime_multipart_set_boundary(alternative.get(), nullptr);
-    const int first = g_mime_multipart_get_count(multipart) - count;
-    for (int i = 0; i < count; ++i) {
-        GObjectPtr<GMimeObject> part(g_mime_multipart_remove_at(multipart, first)); // we own it now
-        g_mime_multipart_add(alternative.get(), part.get());
-    }
-    g_mime_multipart_add(multipart, GMIME_OBJECT(alternative.get()));
-}
-
-} // namespace
-
-void MimeMessage::addAlternativeBody(const std::optional<QString>& plain, const std::optional<QString>& html,
-                                     CharacterSet characterSet)
-{
-    // Built by addBodyPart and then moved, so both parts follow exactly the same charset and
-    // transfer-encoding rules as a single body does.
-    addBodyPart(plain, "text/plain", characterSet);
-    addBodyPart(html, "text/html", characterSet);
-    gatherLastPartsAsAlternative(d->multipart.get(), 2);
 }
 
 std::shared_ptr<MimeMessage> composeOutgoing(const DeliveryRequest& request)
 {
     auto message = std::make_shared<MimeMessage>();
+    // The headers, in the message's one character set.
+    message->setCharacterSet(request.characterSet);
     message->setSubject(request.subject);
     message->setFrom(request.fromName, request.from);
     message->addTo(request.toName, request.to);
+
+    // The body, then what goes beside it.
     if (request.contentType == ContentType::PlainText)
         message->addBodyPart(request.plainBody, "text/plain", request.characterSet);
-    else if (request.contentType == ContentType::Html && request.plainAlternative)
-        message->addAlternativeBody(request.plainBody, request.htmlBody, request.characterSet);
     else if (request.contentType == ContentType::Html)
-        message->addBodyPart(request.htmlBody, "text/html", request.characterSet);
+        message->addHtmlBody(request.plainAlternative ? std::optional<QString>(request.plainBody) : std::nullopt,
+                             request.htmlBody, request.inlineImages, request.characterSet);
     if (request.pageHtml)
         message->addBodyPart(*request.pageHtml, "text/html", request.characterSet);
     for (const QString& path : request.attachments)

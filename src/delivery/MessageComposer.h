@@ -2,6 +2,7 @@
 
 #include "MailSettings.h"
 
+#include "InlineImage.h"
 #include "OutgoingMessage.h"
 
 #include <QByteArray>
@@ -23,12 +24,15 @@ QString messageIdDomain(const QString& senderAddress, const QString& hostName);
 /// A fresh msg-id "<unique@domain>" for mail from the sender, its right side from messageIdDomain.
 QByteArray generateMessageId(const QString& senderAddress, const QString& hostName);
 
-/// One outgoing message: multipart/mixed with a fresh boundary, From and To from a name and an
-/// address, Date, Message-ID and MIME-Version, written with CRLF line ends. Header values are
-/// encoded by the MIME library and line breaks in a subject, a name or an attachment's file name
-/// become blanks, so no text can start a header of its own; the caller validates the addresses
-/// (isValidAddress) before they get here. Addresses go into the header with their domain in A-labels
-/// (asciiDomainForm), as the envelope carries them; a non-ASCII local part stays UTF-8.
+/// One outgoing message: From and To from a name and an address, Date, Message-ID and
+/// MIME-Version, written with CRLF line ends. Its body is the one part added when there is one
+/// (text, multipart/alternative or multipart/related), and multipart/mixed with a fresh boundary
+/// only around several (a body with the web page, attachments). Header values are encoded by the
+/// MIME library, in the message's character set when they fit it, and line breaks in a subject, a
+/// name or an attachment's file name become blanks, so no text can start a header of its own; the
+/// caller validates the addresses (isValidAddress) before they get here. Addresses go into the
+/// header with their domain in A-labels (asciiDomainForm), as the envelope carries them; a non-ASCII
+/// local part stays UTF-8.
 /// The message is written anew each time it is asked for (toBytes, writeTo); a large attachment is
 /// read from its file while it is written, never held whole.
 class MimeMessage : public OutgoingMessage
@@ -39,16 +43,25 @@ public:
     MimeMessage(const MimeMessage&) = delete;
     MimeMessage& operator=(const MimeMessage&) = delete;
 
+    /// The set the subject and names are encoded in (UTF-8 unless set, and for a text the set cannot
+    /// hold); set it before them.
+    void setCharacterSet(CharacterSet characterSet);
     void setSubject(const QString& subject);
     /// Also makes the Message-ID again, from the sender's domain.
     void setFrom(const QString& name, const QString& address);
     void addTo(const QString& name, const QString& address);
 
-    /// A text part: its bytes in the character set when the text fits it, else UTF-8 (labelled so),
-    /// 8bit unless a line is too long for 8bit. An absent text gives a part without content.
+    /// A text part: its bytes in the character set when the text fits it, else UTF-8 (labelled so);
+    /// 7bit when every byte is ASCII, else 8bit, and quoted-printable when a line is too long for
+    /// either. Plain text goes as format=flowed, its long lines broken (flowedText). An absent text
+    /// gives a part without content.
     void addBodyPart(const std::optional<QString>& text, const char* mimeType, CharacterSet characterSet);
-    /// The body twice, as multipart/alternative: text/plain first, then text/html, each part written
-    /// as addBodyPart writes it, so a reader that cannot show HTML shows the plain text.
+    /// The HTML body, each part written as addBodyPart writes it: with images, multipart/related
+    /// holding the HTML and an inline part per image under its Content-ID; with a plain text, both in
+    /// multipart/alternative, text/plain first, so a reader that cannot show HTML shows the plain text.
+    void addHtmlBody(const std::optional<QString>& plain, const std::optional<QString>& html,
+                     const InlineImages& images, CharacterSet characterSet);
+    /// The body twice, as multipart/alternative: addHtmlBody without images.
     void addAlternativeBody(const std::optional<QString>& plain, const std::optional<QString>& html,
                             CharacterSet characterSet);
     /// A base64 attachment named by the path's last component; false (nothing added) when the
@@ -56,6 +69,7 @@ public:
     /// stays unchanged; a larger file is read again each time the message is written.
     bool addAttachment(const QString& path);
 
+    /// The parts of the body's top level (multipart/mixed holds them when there are several).
     int partCount() const;
     /// The message as it goes over the wire.
     QByteArray toBytes() const;
@@ -78,7 +92,8 @@ QByteArray composeMessage(const DeliveryRequest& request);
 /// The same message, to be written as it is sent (SmtpClient::sendMessage).
 std::shared_ptr<MimeMessage> composeOutgoing(const DeliveryRequest& request);
 
-/// A single text/plain message from the bare address to itself: "utf-8", base64.
+/// A single text/plain message from the address (with the name, when given) to itself, "utf-8":
+/// 7bit when the text is ASCII, else quoted-printable, so that it passes any server.
 QByteArray plainTextMessage(const QString& subject, const QString& address, const QString& text,
                             const QString& name = {});
 

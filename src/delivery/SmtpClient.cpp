@@ -1,4 +1,6 @@
 #include "SmtpClient.h"
+
+#include "EmailAddress.h"
 #include "SmtpDialogue.h"
 #include "SmtpReply.h"
 #include "SystemErrorText.h"
@@ -31,6 +33,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -746,8 +749,9 @@ private:
         // RFC 5321 4.1.4: an address literal when the client has no name of its own worth giving.
         const Poco::Net::IPAddress local = m_socket.address().host();
         const QByteArray address = QByteArray::fromStdString(local.toString());
-        return local.family() == Poco::Net::IPAddress::IPv6 ? QByteArray("[IPv6:" + address + ']')
-                                                            : QByteArray('[' + address + ']');
+        return helloName(machineDomainName(), local.family() == Poco::Net::IPAddress::IPv6
+                                                  ? QByteArray("[IPv6:" + address + ']')
+                                                  : QByteArray('[' + address + ']'));
     }
 
     // --- reporting ----------------------------------------------------------------------------
@@ -1132,4 +1136,38 @@ void SmtpClient::end()
     m_deadline.stop();
     if (m_worker)
         m_worker->stop();
+}
+
+QByteArray helloName(const QString& fullyQualifiedName, const QByteArray& addressLiteral)
+{
+    const QString name = fullyQualifiedName.trimmed().toLower();
+    if (!name.contains(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')) ||
+        name.startsWith(QLatin1String("localhost")))
+        return addressLiteral;
+    if (const std::optional<QString> ascii = asciiHostName(name))
+        return ascii->toLatin1();
+    return addressLiteral;
+}
+
+QString machineDomainName()
+{
+    // The resolver may be slow to answer; the name does not change while Vemko runs.
+    static const QString name = [] {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) != 0)
+            return QString();
+        const QString hostName = QString::fromLocal8Bit(host);
+        if (hostName.contains(QLatin1Char('.')))
+            return hostName;
+        addrinfo hints{};
+        hints.ai_flags = AI_CANONNAME;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found)
+            return QString();
+        const QString canonical = found->ai_canonname ? QString::fromLocal8Bit(found->ai_canonname) : QString();
+        freeaddrinfo(found);
+        return canonical.contains(QLatin1Char('.')) ? canonical : QString();
+    }();
+    return name;
 }

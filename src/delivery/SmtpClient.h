@@ -13,6 +13,14 @@
 #include <memory>
 #include <optional>
 
+/// The name EHLO gives (RFC 5321 4.1.4): the machine's fully qualified domain name in A-labels when
+/// it is a valid host name with a dot (and no localhost), else the address literal.
+QByteArray helloName(const QString& fullyQualifiedName, const QByteArray& addressLiteral);
+/// The machine's fully qualified domain name: the host name when it has a dot, else the canonical
+/// name the resolver gives it (getaddrinfo, AI_CANONNAME); empty when neither is one. Asked of the
+/// resolver once.
+QString machineDomainName();
+
 /// How long the client waits at each stage of an exchange. The stage limits follow RFC 5321
 /// section 4.5.3.2, shortened; each one bounds a whole reply, not a single read, so a server
 /// that trickles bytes cannot stretch a stage. `exchange` bounds the whole connection, from

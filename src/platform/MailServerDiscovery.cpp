@@ -153,18 +153,6 @@ const QHash<QString, MailServerSettings>& providerTable()
     return table;
 }
 
-/// The domain of an address in lower case, without a final root dot; empty when there is none.
-QString domainOf(const QString& emailAddress)
-{
-    const qsizetype at = emailAddress.lastIndexOf(QLatin1Char('@'));
-    if (at < 1)
-        return {};
-    QString domain = emailAddress.mid(at + 1).trimmed().toLower();
-    if (domain.endsWith(QLatin1Char('.')))
-        domain.chop(1);
-    return domain;
-}
-
 /// The A-label form of a name for comparing, in lower case without a root dot; empty when it has none.
 QString comparableName(const QString& name)
 {
@@ -175,6 +163,17 @@ QString comparableName(const QString& name)
 }
 
 } // namespace
+
+QString addressDomain(const QString& emailAddress)
+{
+    const qsizetype at = emailAddress.lastIndexOf(QLatin1Char('@'));
+    if (at < 1)
+        return {};
+    QString domain = emailAddress.mid(at + 1).trimmed().toLower();
+    if (domain.endsWith(QLatin1Char('.')))
+        domain.chop(1);
+    return domain;
+}
 
 bool isInsideDomain(const QString& host, const QString& domain)
 {
@@ -189,10 +188,19 @@ bool isInsideDomain(const QString& host, const QString& domain)
 std::optional<MailServerSettings> knownProvider(const QString& emailAddress)
 {
     const auto& table = providerTable();
-    const auto found = table.constFind(domainOf(emailAddress));
+    const auto found = table.constFind(addressDomain(emailAddress));
     if (found == table.constEnd())
         return std::nullopt;
     return *found;
+}
+
+std::optional<MailServerSettings> knownProviderServer(const QString& host)
+{
+    const QString name = comparableName(host);
+    for (const Provider& p : providers)
+        if (name == QLatin1String(p.host))
+            return providerTable().value(QString::fromLatin1(*p.domains.begin()));
+    return std::nullopt;
 }
 
 MailServerDiscovery::MailServerDiscovery(QObject* parent)
@@ -220,7 +228,7 @@ void MailServerDiscovery::discover(const QString& emailAddress)
         finish(std::move(known));
         return;
     }
-    m_senderDomain = domainOf(emailAddress);
+    m_senderDomain = addressDomain(emailAddress);
     // DNS wants the ASCII form of an internationalised domain; an address it cannot encode has no records.
     m_domain = QString::fromLatin1(QUrl::toAce(m_senderDomain));
     if (m_domain.isEmpty()) {

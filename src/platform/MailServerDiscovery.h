@@ -55,6 +55,12 @@ struct MailServerSettings
 /// The built-in table of well-known providers, matched on the address's domain (case-insensitive).
 std::optional<MailServerSettings> knownProvider(const QString& emailAddress);
 
+/// The provider whose submission server the host is (the table's host, case-insensitive), or none.
+std::optional<MailServerSettings> knownProviderServer(const QString& host);
+
+/// The domain of an address in lower case, without a final root dot; empty when there is none.
+QString addressDomain(const QString& emailAddress);
+
 /// Whether host is domain itself or a name under it, compared label by label on the IDNA A-labels,
 /// case-insensitively, without root dots. A name that cannot be encoded is inside nothing.
 bool isInsideDomain(const QString& host, const QString& domain);

@@ -174,6 +174,7 @@ DeliveryRequest Mailing::requestFor(const MailingRecipient& recipient, const QSt
         request.plainBody = replaceTags(plainText, getters);
     } else if (contentType == ContentType::Html) {
         request.htmlBody = htmlWithTags(html, getters);
+        request.inlineImages = inlineImages;
         request.plainAlternative = plainAlternative;
         if (plainAlternative)
             request.plainBody = replaceTags(plainText, getters);
@@ -196,6 +197,8 @@ QByteArray Mailing::digest() const
     add(subject.toUtf8());
     add(plainText.toUtf8());
     add(html ? html->toUtf8() : QByteArray());
+    for (const InlineImage& image : inlineImages)
+        add(image.bytes);
     add(QByteArray(QByteArray::number(int(contentType)) + ' ' + QByteArray::number(int(characterSet))));
     // The page's address, not what it answered: a page may change between two fetches of the same mailing.
     add(pageAddress.toUtf8());
@@ -231,6 +234,11 @@ QJsonObject Mailing::toJson() const
                                  {QStringLiteral("size"), double(attachment.size)},
                                  {QStringLiteral("modified"), attachment.modified.toString(Qt::ISODateWithMs)},
                                  {QStringLiteral("sha256"), QString::fromLatin1(attachment.sha256.toHex())}});
+    QJsonArray images;
+    for (const InlineImage& image : inlineImages)
+        images.append(QJsonObject{{QStringLiteral("contentId"), image.contentId},
+                                  {QStringLiteral("mimeType"), image.mimeType},
+                                  {QStringLiteral("base64"), QString::fromLatin1(image.bytes.toBase64())}});
     QJsonArray delays;
     for (const int delay : retryDelays)
         delays.append(delay);
@@ -238,6 +246,7 @@ QJsonObject Mailing::toJson() const
             {QStringLiteral("subject"), subject},
             {QStringLiteral("plainText"), plainText},
             {QStringLiteral("html"), optionalText(html)},
+            {QStringLiteral("inlineImages"), images},
             {QStringLiteral("contentType"), int(contentType)},
             {QStringLiteral("characterSet"), int(characterSet)},
             {QStringLiteral("plainAlternative"), plainAlternative},
@@ -272,6 +281,12 @@ std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
     m.subject = o.value(QStringLiteral("subject")).toString();
     m.plainText = o.value(QStringLiteral("plainText")).toString();
     m.html = optionalText(o.value(QStringLiteral("html")));
+    for (const QJsonValue& value : o.value(QStringLiteral("inlineImages")).toArray()) {
+        const QJsonObject image = value.toObject();
+        m.inlineImages.append({image.value(QStringLiteral("contentId")).toString(),
+                               image.value(QStringLiteral("mimeType")).toString(),
+                               QByteArray::fromBase64(image.value(QStringLiteral("base64")).toString().toLatin1())});
+    }
     m.contentType = ContentType(o.value(QStringLiteral("contentType")).toInt());
     m.characterSet = CharacterSet(o.value(QStringLiteral("characterSet")).toInt());
     m.plainAlternative = o.value(QStringLiteral("plainAlternative")).toBool(true);

@@ -47,6 +47,7 @@ struct Mailing
     QString subject;
     QString plainText;
     std::optional<QString> html; ///< in characterSet; none for plain text or when it cannot be written in it
+    InlineImages inlineImages;   ///< the images html names by "cid:"
     ContentType contentType = ContentType::Html;
     CharacterSet characterSet = CharacterSet::Utf8;
     bool plainAlternative = true;

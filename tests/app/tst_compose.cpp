@@ -196,6 +196,24 @@ private Q_SLOTS:
         }
     }
 
+    // Plain text goes out broken into flowed lines; the preview shows it as a reader that knows
+    // flowed text does: the lines as written.
+    void thePreviewJoinsFlowedLines()
+    {
+        m_prefs->setValue(K::selectedContentType, 1);
+        QString line;
+        for (int i = 0; i < 30; ++i)
+            line += QStringLiteral("word%1 ").arg(i);
+        line = line.trimmed();
+        mainWindow()->message()->setPlainText(line + QStringLiteral("\n> a quoted line\nFrom the team"));
+        queue({person(QStringLiteral("Ann"), QStringLiteral("Archer"), QStringLiteral("ann@example.org"))});
+        QTest::keyClick(m_controller->mainWindow(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        PreviewWindow* preview = m_controller->previewWindow();
+        QVERIFY(preview->isVisible());
+        QVERIFY(preview->composed().contains("format=flowed"));
+        QCOMPARE(preview->body()->toPlainText().trimmed(), line + QStringLiteral("\n> a quoted line\nFrom the team"));
+    }
+
     // The window shows what the recipient's mail reader would: the replaced header fields, the body
     // as the format sends it, the page, the files and the size; it steps through the queue and
     // follows edits.

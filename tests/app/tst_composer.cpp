@@ -3,8 +3,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -12,8 +14,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 
@@ -214,6 +219,67 @@ private Q_SLOTS:
         for (const char* name : {"-qt-", "qrichtext"})
             QVERIFY2(!exported.contains(QLatin1String(name)), qPrintable(exported));
         QCOMPARE(readAsMailReader(exported), runs);
+    }
+
+    // What Qt's own export wrote and a mail reader has no use for, and images only the sender's
+    // machine could show.
+    void exportedHtmlHasNoEditorMarkup()
+    {
+        QTemporaryDir dir;
+        QImage picture(3, 2, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString file = dir.filePath(QStringLiteral("photo.png"));
+        QVERIFY(picture.save(file));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        const QString dataUrl = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+
+        QTextDocument document;
+        document.setHtml(
+            QStringLiteral("<p align=\"center\">Dear <span style=\"font-size:18pt; color:#008000\">Ann</span>,</p>"
+                           "<p>pasted <img src=\"%1\" width=\"30\"> dropped <img src=\"%2\"> "
+                           "again <img src=\"file://%2\"> web <img src=\"https://example.org/a.png\"> "
+                           "gone <img src=\"/nowhere/missing.png\"></p><ul><li>one<ul><li>deep</li></ul></li>"
+                           "<li>two</li></ul>")
+                .arg(dataUrl, file));
+        // Typed after the greeting: an empty line, blanks a reader would run together, two empty lines.
+        QTextCursor cursor(document.begin());
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        cursor.insertBlock(QTextBlockFormat());
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("  two  blanks & a <tag>"));
+        cursor.insertBlock();
+        cursor.insertBlock();
+        const std::optional<ExportedHtml> exported = exportMessageHtml(document, CharacterSet::Utf8);
+        QVERIFY(exported);
+        const QString& html = exported->html;
+        QVERIFY2(html.startsWith(QLatin1String("<!DOCTYPE html>\n")), qPrintable(html));
+        QVERIFY(html.contains(QLatin1String("<meta charset=\"utf-8\" />")));
+        for (const char* markup : {"-qt-", "qrichtext", "<p><br", "<p style=\"margin:0\"></p>", "white-space",
+                                   "margin-top:0px", "HTML 4.0", "<style", "data:", "file:", "/nowhere"})
+            QVERIFY2(!html.contains(QLatin1String(markup)), markup);
+        QVERIFY2(html.contains(QLatin1String("text-align:center")), qPrintable(html));
+        QVERIFY2(html.contains(QLatin1String("<span style=\"color:#008000; font-size:18pt\">Ann</span>")),
+                 qPrintable(html));
+        QVERIFY2(
+            html.contains(QLatin1String("<p style=\"margin:0\"><br>&nbsp;&nbsp;two &nbsp;blanks &amp; a &lt;tag&gt;")),
+            qPrintable(html));
+        QVERIFY2(html.contains(QLatin1String("<ul>\n<li>one<ul>\n<li>deep</li></ul>\n</li>\n<li>two</li></ul>")),
+                 qPrintable(html));
+        QVERIFY(html.contains(QLatin1String("<img src=\"https://example.org/a.png\"")));
+        // The pasted and the dropped image are the same picture: one part, named three times.
+        QCOMPARE(exported->images.size(), 1);
+        const InlineImage& image = exported->images.first();
+        QCOMPARE(image.mimeType, QStringLiteral("image/png"));
+        QCOMPARE(QImage::fromData(image.bytes).pixelColor(0, 0), QColor(Qt::red));
+        QCOMPARE(html.count(QStringLiteral("src=\"cid:") + image.contentId + QLatin1Char('"')), 3);
+        QVERIFY(html.contains(QLatin1String(" width=\"30\"")));
+        // Two empty lines in a row are two line breaks, not two empty paragraphs.
+        QVERIFY2(html.contains(QLatin1String("&lt;tag&gt;<br><br><br>pasted")), qPrintable(html));
+        // The same message gives the same parts every time.
+        QCOMPARE(exportMessageHtml(document, CharacterSet::Utf8)->html, html);
     }
 
     void messageEditorUsesAMailSafeFont_data()

@@ -159,7 +159,10 @@ private Q_SLOTS:
             QFile file(target);
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray mbox = file.readAll();
-            QVERIFY(mbox.contains("\n>From the desk of the organisers\n"));
+            // The flowed plain text stuffs a line that begins with "From ", so no mbox line is
+            // taken for a message separator (and mboxEntriesQuoteFromLines covers the quoting).
+            QVERIFY(mbox.contains("\n From the desk of the organisers"));
+            QVERIFY(!mbox.contains("\nFrom the desk"));
             QVERIFY(!mbox.contains('\r'));
             written = mboxMessages(mbox);
         }

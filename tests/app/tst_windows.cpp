@@ -202,7 +202,9 @@ private Q_SLOTS:
         preview.showHtml(html);
         preview.document()->setTextWidth(600);
         editor.document()->setTextWidth(600);
-        QCOMPARE(preview.document()->blockCount(), editor.document()->blockCount());
+        // The reader may hold the lines in fewer paragraphs; it shows the same lines, the empty ones included.
+        QCOMPARE(preview.document()->toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n')),
+                 editor.document()->toPlainText());
         QCOMPARE(lineCount(*preview.document()), lineCount(*editor.document()));
     }
 };

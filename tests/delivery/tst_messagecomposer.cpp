@@ -1,4 +1,10 @@
+// GMime declares members named "signals": it comes before any Qt header.
+#include <gmime/gmime.h>
+
+#include "Delivery.h"
+#include "FlowedText.h"
 #include "MessageComposer.h"
+#include "SmtpClient.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -22,7 +28,7 @@ from email import policy
 raw = sys.stdin.buffer.read()
 m = email.message_from_bytes(raw, policy=policy.default)
 parts = []
-for p in m.iter_parts():
+for p in (m.iter_parts() if m.is_multipart() else [m]):
     d = {"type": p.get_content_type(), "charset": p.get_param("charset"),
          "cte": p.get("Content-Transfer-Encoding"), "filename": p.get_filename(), "headers": list(p.keys())}
     payload = p.get_payload(decode=True) or b""
@@ -34,6 +40,7 @@ print(json.dumps({"subject": str(m["subject"]), "from": str(m["from"]), "to": st
     "type": m.get_content_type(), "date": m["date"] is not None, "id": m["message-id"] is not None,
     "msgid": str(m["message-id"]),
     "mime": m["mime-version"], "parts": parts,
+    "defects": [type(d).__name__ for p in m.walk() for d in p.defects],
     "longest": max(len(l) for l in raw.split(b"\r\n")), "bare_lf": raw.replace(b"\r\n", b"").count(b"\n"),
     "headers": [k for k in m.keys()]}))
 )PY";
@@ -61,6 +68,67 @@ bool isMsgId(const QString& id)
     return grammar.match(id).hasMatch();
 }
 
+/// The MIME tree as GMime reads it back, one part as "type" and a multipart as "type(child,child)";
+/// also every Content-ID of the tree and the HTML parts' texts.
+struct ParsedTree
+{
+    QString shape;
+    QStringList contentIds;
+    QStringList htmlTexts;
+    QStringList plainTypes; ///< each text/plain part's whole Content-Type
+};
+
+void describe(GMimeObject* object, ParsedTree& tree, QString& out)
+{
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    const QString name = QString::fromUtf8(g_mime_content_type_get_mime_type(type)).toLower();
+    out += name;
+    if (const char* id = g_mime_object_get_content_id(object))
+        tree.contentIds << QString::fromUtf8(id);
+    if (GMIME_IS_MULTIPART(object)) {
+        out += QLatin1Char('(');
+        const int count = g_mime_multipart_get_count(GMIME_MULTIPART(object));
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                out += QLatin1Char(',');
+            describe(g_mime_multipart_get_part(GMIME_MULTIPART(object), i), tree, out);
+        }
+        out += QLatin1Char(')');
+    } else if (GMIME_IS_PART(object) && name.startsWith(QLatin1String("text/"))) {
+        GMimeStream* stream = g_mime_stream_mem_new();
+        g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(object)), stream);
+        GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+        const QString text = QString::fromUtf8(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
+        g_object_unref(stream);
+        if (name == QLatin1String("text/html"))
+            tree.htmlTexts << text;
+        else if (name == QLatin1String("text/plain"))
+            tree.plainTypes << QString::fromUtf8(g_mime_object_get_header(object, "Content-Type"));
+    }
+}
+
+ParsedTree parseWithGMime(const QByteArray& raw)
+{
+    g_mime_init();
+    GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.constData(), size_t(raw.size()));
+    GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage* message = g_mime_parser_construct_message(parser, nullptr);
+    ParsedTree tree;
+    if (message) {
+        describe(g_mime_message_get_mime_part(message), tree, tree.shape);
+        g_object_unref(message);
+    }
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return tree;
+}
+
+/// Bytes that stand for an image: the composer sends them as they are.
+QByteArray imageBytes(char fill)
+{
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300, fill);
+}
+
 } // namespace
 
 class TestMessageComposer : public QObject
@@ -78,11 +146,12 @@ private Q_SLOTS:
         QCOMPARE(m["subject"].toString(), QStringLiteral("Grüße, {toName} – 日本"));
         QCOMPARE(m["from"].toString(), QStringLiteral("Jörg Müller <joerg@example.org>"));
         QCOMPARE(m["to"].toString(), QStringLiteral("\"Zoë \\\"Z\\\" O'Neil, Jr.\" <zoe@example.org>"));
-        QCOMPARE(m["type"].toString(), QStringLiteral("multipart/mixed"));
+        // No body: an empty text part, not a multipart without parts.
+        QCOMPARE(m["type"].toString(), QStringLiteral("text/plain"));
         QVERIFY(m["date"].toBool());
         QVERIFY(m["id"].toBool());
         QCOMPARE(m["mime"].toString(), QStringLiteral("1.0"));
-        QCOMPARE(m["parts"].toArray().size(), 0);
+        QCOMPARE(message.partCount(), 0);
         QCOMPARE(m["bare_lf"].toInt(), 0);
     }
 
@@ -188,18 +257,28 @@ private Q_SLOTS:
         QTest::addColumn<int>("charset");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("label");
-        QTest::newRow("utf-8") << 0 << QStringLiteral("Grüße 日本") << "utf-8";
-        QTest::newRow("us-ascii") << 1 << QStringLiteral("plain") << "us-ascii";
-        QTest::newRow("latin-1") << 2 << QStringLiteral("Grüße") << "iso-8859-1";
-        QTest::newRow("shift_jis") << 3 << QStringLiteral("日本語のテキスト") << "shift_jis";
-        QTest::newRow("does not fit: utf-8 instead") << 1 << QStringLiteral("Grüße") << "utf-8";
-        QTest::newRow("no label") << 7 << QStringLiteral("x") << "";
+        QTest::addColumn<QString>("cte"); // ASCII text goes as it is; only 8-bit bytes are declared so
+        QTest::newRow("utf-8") << 0 << QStringLiteral("Grüße 日本") << "utf-8"
+                               << "8bit";
+        QTest::newRow("us-ascii") << 1 << QStringLiteral("plain") << "us-ascii"
+                                  << "7bit";
+        QTest::newRow("utf-8, ASCII text") << 0 << QStringLiteral("plain") << "utf-8"
+                                           << "7bit";
+        QTest::newRow("latin-1") << 2 << QStringLiteral("Grüße") << "iso-8859-1"
+                                 << "8bit";
+        QTest::newRow("shift_jis") << 3 << QStringLiteral("日本語のテキスト") << "shift_jis"
+                                   << "8bit";
+        QTest::newRow("does not fit: utf-8 instead") << 1 << QStringLiteral("Grüße") << "utf-8"
+                                                     << "8bit";
+        QTest::newRow("no label") << 7 << QStringLiteral("x") << ""
+                                  << "7bit";
     }
     void bodyPartsInTheirCharset()
     {
         QFETCH(int, charset);
         QFETCH(QString, text);
         QFETCH(QString, label);
+        QFETCH(QString, cte);
         MimeMessage message;
         message.addBodyPart(text + QStringLiteral("\n.leading dot\n"), "text/plain", CharacterSet(charset));
         message.addBodyPart(QStringLiteral("<p>page</p>"), "text/html", CharacterSet(charset));
@@ -208,7 +287,7 @@ private Q_SLOTS:
         const QJsonObject plain = parts.at(0).toObject();
         QCOMPARE(plain["type"].toString(), QStringLiteral("text/plain"));
         QCOMPARE(plain["charset"].toString().toLower(), label);
-        QCOMPARE(plain["cte"].toString(), QStringLiteral("8bit"));
+        QCOMPARE(plain["cte"].toString(), cte);
         if (!label.isEmpty())
             QCOMPARE(plain["text"].toString(), text + QStringLiteral("\r\n.leading dot\r\n"));
         QCOMPARE(parts.at(1).toObject()["type"].toString(), QStringLiteral("text/html"));
@@ -221,7 +300,8 @@ private Q_SLOTS:
         message.addBodyPart(line, "text/html", CharacterSet::Utf8);
         const QJsonObject m = parse(message.toBytes());
         QVERIFY(m["longest"].toInt() <= 998);
-        QCOMPARE(m["parts"].toArray().at(0).toObject()["text"].toString(), line);
+        // The lone part is the message's body, the data's last line end with it.
+        QCOMPARE(m["parts"].toArray().at(0).toObject()["text"].toString(), line + QStringLiteral("\r\n"));
     }
 
     void attachmentsByteForByte()
@@ -278,10 +358,11 @@ private Q_SLOTS:
         file.write("%PDF-1.4 payload");
         file.close();
         MimeMessage message;
+        message.addBodyPart(QStringLiteral("See the file."), "text/plain", CharacterSet::Utf8);
         QVERIFY(message.addAttachment(path));
         const QJsonArray parts = parse(message.toBytes())["parts"].toArray();
-        QCOMPARE(parts.size(), 1);
-        const QJsonObject part = parts.at(0).toObject();
+        QCOMPARE(parts.size(), 2);
+        const QJsonObject part = parts.at(1).toObject();
         QStringList headers;
         for (const QJsonValue& header : part["headers"].toArray())
             headers << header.toString().toLower();
@@ -412,6 +493,218 @@ private Q_SLOTS:
         const QJsonObject parsed = parse(bytes);
         QCOMPARE(parsed["subject"].toString(), QStringLiteral("Caf\u00e9"));
         QCOMPARE(parsed["bare_lf"].toInt(), 0);
+    }
+
+    // Each body the settings can ask for, with what may go beside it, read back by GMime part by part:
+    // multipart/mixed only when something goes beside the body, related around HTML with images.
+    void mimeShapes_data()
+    {
+        QTest::addColumn<int>("contentType");
+        QTest::addColumn<bool>("plainAlternative");
+        QTest::addColumn<int>("images");
+        QTest::addColumn<bool>("page");
+        QTest::addColumn<bool>("attachment");
+        QTest::addColumn<QString>("shape");
+        QTest::newRow("plain only") << int(ContentType::PlainText) << false << 0 << false << false << "text/plain";
+        QTest::newRow("HTML only") << int(ContentType::Html) << false << 0 << false << false << "text/html";
+        QTest::newRow("HTML and plain, no attachment")
+            << int(ContentType::Html) << true << 0 << false << false << "multipart/alternative(text/plain,text/html)";
+        QTest::newRow("inline images")
+            << int(ContentType::Html) << true << 2 << false << false
+            << "multipart/alternative(text/plain,multipart/related(text/html,image/png,image/png))";
+        QTest::newRow("inline image, HTML alone")
+            << int(ContentType::Html) << false << 1 << false << false << "multipart/related(text/html,image/png)";
+        QTest::newRow("attachments") << int(ContentType::Html) << true << 0 << false << true
+                                     << "multipart/mixed(multipart/alternative(text/plain,text/html),text/plain)";
+        QTest::newRow("plain text and an attachment")
+            << int(ContentType::PlainText) << false << 0 << false << true << "multipart/mixed(text/plain,text/plain)";
+        QTest::newRow("web page") << int(ContentType::Html) << true << 0 << true << false
+                                  << "multipart/mixed(multipart/alternative(text/plain,text/html),text/html)";
+        QTest::newRow("everything")
+            << int(ContentType::Html) << true << 1 << true << true
+            << "multipart/mixed(multipart/alternative(text/plain,multipart/related(text/html,image/png)),text/html,"
+               "text/plain)";
+    }
+    void mimeShapes()
+    {
+        QFETCH(int, contentType);
+        QFETCH(bool, plainAlternative);
+        QFETCH(int, images);
+        QFETCH(bool, page);
+        QFETCH(bool, attachment);
+        QFETCH(QString, shape);
+
+        QTemporaryDir dir;
+        DeliveryRequest request;
+        request.from = QStringLiteral("me@example.org");
+        request.to = QStringLiteral("you@example.org");
+        request.subject = QStringLiteral("Shapes");
+        request.contentType = ContentType(contentType);
+        request.plainAlternative = plainAlternative;
+        request.plainBody = QStringLiteral("Hello there");
+        QString html = QStringLiteral("<!DOCTYPE html><html><body><p>Hello");
+        for (int i = 0; i < images; ++i) {
+            const QString id = QStringLiteral("image-%1@vemko").arg(i);
+            request.inlineImages.append({id, QStringLiteral("image/png"), imageBytes(char('a' + i))});
+            html += QStringLiteral("<img src=\"cid:%1\">").arg(id);
+        }
+        request.htmlBody = html + QStringLiteral("</p></body></html>");
+        if (page)
+            request.pageHtml = QStringLiteral("<html><body>page</body></html>");
+        if (attachment) {
+            const QString path = dir.filePath(QStringLiteral("notes.txt"));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("attached") == 8);
+            request.attachments << path;
+        }
+        const QByteArray raw = composeMessage(request);
+        const ParsedTree tree = parseWithGMime(raw);
+        QCOMPARE(tree.shape, shape);
+        // Every cid: of the HTML names a part of the message.
+        static const QRegularExpression cid(QStringLiteral("src=\"cid:([^\"]+)\""));
+        QStringList referenced;
+        for (const QString& text : tree.htmlTexts)
+            for (auto it = cid.globalMatch(text); it.hasNext();)
+                referenced << it.next().captured(1);
+        QCOMPARE(referenced.size(), images);
+        for (const QString& id : referenced)
+            QVERIFY2(tree.contentIds.contains(id), qPrintable(id));
+        if (images > 0)
+            QVERIFY(raw.contains("type=\"text/html\"") || raw.contains("type=text/html"));
+        for (const QString& type :
+             tree.plainTypes.mid(0, contentType == int(ContentType::PlainText) || plainAlternative))
+            QVERIFY2(type.contains(QLatin1String("format=flowed")) && type.contains(QLatin1String("delsp=no")),
+                     qPrintable(type));
+        // A mail program reads the same message without a complaint.
+        const QJsonObject parsed = parse(raw);
+        QCOMPARE(parsed["defects"].toArray(), QJsonArray());
+        QCOMPARE(parsed["bare_lf"].toInt(), 0);
+    }
+
+    // The subject, the names and the parts in the chosen set; a text the set cannot hold in UTF-8.
+    void oneCharacterSetPerMessage_data()
+    {
+        QTest::addColumn<int>("charset");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QByteArray>("subjectWord"); // how the Subject header starts its encoded word
+        QTest::addColumn<QByteArray>("nameWord");
+        QTest::addColumn<QString>("partCharset");
+        QTest::newRow("UTF-8 by default")
+            << 0 << QStringLiteral("Grüße") << QByteArray("=?utf-8?") << QByteArray("=?utf-8?") << "utf-8";
+        QTest::newRow("Latin-1 chosen") << 2 << QStringLiteral("Grüße") << QByteArray("=?iso-8859-1?")
+                                        << QByteArray("=?iso-8859-1?") << "iso-8859-1";
+        QTest::newRow("Latin-1 chosen, a subject it cannot hold")
+            << 2 << QStringLiteral("Grüße 日本") << QByteArray("=?utf-8?") << QByteArray("=?iso-8859-1?")
+            << "iso-8859-1";
+        QTest::newRow("ASCII subject: no encoded word")
+            << 2 << QStringLiteral("Hello") << QByteArray() << QByteArray("=?iso-8859-1?") << "iso-8859-1";
+    }
+    void oneCharacterSetPerMessage()
+    {
+        QFETCH(int, charset);
+        QFETCH(QString, subject);
+        QFETCH(QByteArray, subjectWord);
+        QFETCH(QByteArray, nameWord);
+        QFETCH(QString, partCharset);
+        DeliveryRequest request;
+        request.from = QStringLiteral("me@example.org");
+        request.fromName = QStringLiteral("Jörg Müller");
+        request.to = QStringLiteral("you@example.org");
+        request.toName = QStringLiteral("Zoë");
+        request.subject = subject;
+        request.characterSet = CharacterSet(charset);
+        request.contentType = ContentType::Html;
+        request.plainAlternative = true;
+        request.plainBody = QStringLiteral("Grüße");
+        request.htmlBody = QStringLiteral("<p>Grüße</p>");
+        const QByteArray raw = composeMessage(request);
+        const QByteArray headers = raw.left(raw.indexOf("\r\n\r\n"));
+        const auto header = [&headers](const QByteArray& name) {
+            const qsizetype at = headers.indexOf(QByteArray("\r\n" + name + ": "));
+            return at < 0 ? QByteArray() : headers.mid(at + 2, headers.indexOf("\r\n", at + 2) - at - 2).toLower();
+        };
+        if (subjectWord.isEmpty())
+            QCOMPARE(header("Subject"), QByteArray("subject: hello"));
+        else
+            QVERIFY2(header("Subject").contains(subjectWord), header("Subject").constData());
+        QVERIFY2(header("From").contains(nameWord), header("From").constData());
+        QVERIFY2(header("To").contains(nameWord), header("To").constData());
+        const QJsonObject parsed = parse(raw);
+        QCOMPARE(parsed["subject"].toString(), subject);
+        QCOMPARE(parsed["from"].toString(), QStringLiteral("Jörg Müller <me@example.org>"));
+        QCOMPARE(parsed["to"].toString(), QStringLiteral("Zoë <you@example.org>"));
+        QCOMPARE(parsed["defects"].toArray(), QJsonArray());
+        QCOMPARE(parseWithGMime(raw).shape, QStringLiteral("multipart/alternative(text/plain,text/html)"));
+        for (const QJsonValue& part : parsed["parts"].toArray())
+            QCOMPARE(part["charset"].toString().toLower(), partCharset);
+    }
+
+    // Plain text as format=flowed: a reader of 80 columns gets no line over 76, one that knows flowed
+    // text joins the soft breaks back into the lines as written.
+    void flowedLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines"); // as written, "\n" apart
+        const QString words = QStringLiteral("The quick brown fox jumps over the lazy dog and runs far away into the "
+                                             "deep green forest, where nobody sees it again.");
+        QTest::newRow("short lines stay")
+            << QStringLiteral("Dear Ann,\n\nsee you.") << QStringList{"Dear Ann,", "", "see you."};
+        QTest::newRow("a long line breaks after a space")
+            << words
+            << QStringList{"The quick brown fox jumps over the lazy dog and runs far away into the deep ",
+                           "green forest, where nobody sees it again."};
+        const QString url = QStringLiteral("https://example.org/") + QString(90, QLatin1Char('a'));
+        QTest::newRow("a link longer than the line is never broken")
+            << QStringLiteral("Read ") + url + QStringLiteral(" today")
+            << QStringList{QStringLiteral("Read "), url + QLatin1Char(' '), QStringLiteral("today")};
+        const QString quoted = QStringLiteral("> ") + words;
+        QTest::newRow("a quoted line stays whole, stuffed") << quoted << QStringList{QLatin1Char(' ') + quoted};
+        QTest::newRow("space-stuffing") << QStringLiteral(" indented\nFrom here\nFromage\n>x")
+                                        << QStringList{"  indented", " From here", "Fromage", " >x"};
+        QTest::newRow("trailing blanks of a written line go")
+            << QStringLiteral("ends with blanks   \nnext") << QStringList{"ends with blanks", "next"};
+        QTest::newRow("a break that would start with From is stuffed")
+            << QString(72, QLatin1Char('x')) + QStringLiteral(" From the sender")
+            << QStringList{QString(72, QLatin1Char('x')) + QLatin1Char(' '), QStringLiteral(" From the sender")};
+        QTest::newRow("CRLF line ends") << QStringLiteral("one\r\ntwo\r\n") << QStringList{"one", "two", ""};
+    }
+    void flowedLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        const QString flowed = flowedText(text);
+        QCOMPARE(flowed.split(QLatin1Char('\n')), lines);
+        for (const QString& line : lines)
+            if (!line.contains(QLatin1String("https://")) && !line.startsWith(QLatin1String(" >")))
+                QVERIFY2(line.size() <= 76, qPrintable(line));
+        QString written = text;
+        written.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        static const QRegularExpression trailingBlanks(QStringLiteral(" +(\n|$)"));
+        written.replace(trailingBlanks, QStringLiteral("\\1"));
+        QString joined = unflowedText(flowed);
+        if (!written.endsWith(QLatin1Char('\n')))
+            joined.chop(1); // the reader's final line end
+        QCOMPARE(joined, written);
+    }
+
+    void helloNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("hello");
+        QTest::newRow("fully qualified") << "mail.example.org" << QByteArray("mail.example.org");
+        QTest::newRow("upper case") << "Host.Example.ORG" << QByteArray("host.example.org");
+        QTest::newRow("IDN in A-labels") << "post.bücher.example" << QByteArray("post.xn--bcher-kva.example");
+        QTest::newRow("bare host name") << "vm" << QByteArray("[192.0.2.7]");
+        QTest::newRow("none") << "" << QByteArray("[192.0.2.7]");
+        QTest::newRow("localhost") << "localhost.localdomain" << QByteArray("[192.0.2.7]");
+        QTest::newRow("not a host name") << "vm.(none)" << QByteArray("[192.0.2.7]");
+        QTest::newRow("underscore") << "my_host.example.org" << QByteArray("[192.0.2.7]");
+    }
+    void helloNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, hello);
+        QCOMPARE(helloName(name, "[192.0.2.7]"), hello);
     }
 
     void mimeTypes()

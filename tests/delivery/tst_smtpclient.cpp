@@ -479,7 +479,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
 
         QTest::newRow("not offered") << "plain"
-                                     << "C: EHLO [127.0.0.1]"
+                                     << "C: EHLO " + QString::fromLatin1(helloName(machineDomainName(), "[127.0.0.1]"))
                                      << "does not offer STARTTLS";
         QTest::newRow("refused") << "starttls-refused"
                                  << "C: STARTTLS"

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace {
 
 // The message's tree as Python's email package reads it: each part with its type, charset,
@@ -130,7 +132,9 @@ private Q_SLOTS:
         const QJsonObject plain = alternative[QStringLiteral("parts")][0].toObject();
         const QJsonObject html = alternative[QStringLiteral("parts")][1].toObject();
         for (const QJsonObject& part : {plain, html}) {
-            QCOMPARE(part[QStringLiteral("cte")].toString(), QStringLiteral("8bit"));
+            const QString text = part[QStringLiteral("text")].toString();
+            const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+            QCOMPARE(part[QStringLiteral("cte")].toString(), ascii ? QStringLiteral("7bit") : QStringLiteral("8bit"));
             QCOMPARE(part[QStringLiteral("defects")].toArray(), QJsonArray());
         }
         QCOMPARE(plain[QStringLiteral("text")].toString(),

@@ -1,9 +1,12 @@
 #include "AttachmentListModel.h"
 #include "E2eSupport.h"
+#include "FlowedText.h"
 #include "MainWindow.h"
 #include "Preferences.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMimeData>
@@ -12,6 +15,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace e2e;
 namespace K = PreferenceKeys;
@@ -61,8 +66,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("texts"); // what each part's text holds
 
         const QString page = QStringLiteral("Seite für Jo Yamada");
-        QTest::newRow("no body, no page: a multipart without parts")
-            << 2 << 0 << false << "Dear {toName}" << QStringList{} << QStringList{};
+        QTest::newRow("no body, no page: an empty text part")
+            << 2 << 0 << false << "Dear {toName}" << QStringList{"text/plain -"} << QStringList{};
         QTest::newRow("HTML and a page: two HTML parts, the message first")
             << 0 << 0 << true << "Grüße, {toName}" << QStringList{"text/html utf-8", "text/html utf-8"}
             << QStringList{"Grüße, Jo Yamada", page};
@@ -107,15 +112,21 @@ private Q_SLOTS:
         QVERIFY2(arrived.size() == 1, qPrintable(m_run->statusLog()));
 
         const QJsonObject m = parseMessage(arrived.first());
-        QCOMPARE(m[QStringLiteral("type")].toString(), QStringLiteral("multipart/mixed"));
         const QJsonArray got = m[QStringLiteral("parts")].toArray();
+        // multipart/mixed only around several parts; a lone body is the message's body itself.
+        QCOMPARE(m[QStringLiteral("type")].toString(),
+                 got.size() > 1 ? QStringLiteral("multipart/mixed") : got.first()[QStringLiteral("type")].toString());
         QStringList described;
         for (const QJsonValue& value : got) {
             const QJsonObject part = value.toObject();
             const QJsonValue charset = part[QStringLiteral("charset")];
             described << part[QStringLiteral("type")].toString() + QLatin1Char(' ') +
                              (charset.isString() ? charset.toString() : QStringLiteral("-"));
-            QCOMPARE(part[QStringLiteral("cte")].toString(), QStringLiteral("8bit"));
+            const QByteArray bytes = bytesOf(part);
+            const bool ascii = std::none_of(bytes.cbegin(), bytes.cend(), [](char c) { return c & 0x80; });
+            const QString cte = part[QStringLiteral("cte")].toString(); // none is 7bit
+            QCOMPARE(cte.isEmpty() ? QStringLiteral("7bit") : cte,
+                     ascii ? QStringLiteral("7bit") : QStringLiteral("8bit"));
         }
         QCOMPARE(described, parts);
         for (qsizetype i = 0; i < texts.size(); ++i)
@@ -248,7 +259,43 @@ private Q_SLOTS:
 
     // Lines that SMTP or the 998-octet limit could spoil: a leading dot, a lone dot, and a line
     // far longer than the limit.
-    // By default an HTML message carries its plain-text version: mixed → alternative (plain, HTML).
+    // An image pasted into the editor goes as a part of the message that the HTML names by cid:,
+    // and the recipient gets no data: address and no file name of the sender's machine.
+    void pastedImagesGoAsRelatedParts()
+    {
+        QImage picture(4, 4, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+        m_run->prefs().setValue(K::selectedContentType, 0);
+        m_run->field<QTextEdit>("message")->setHtml(
+            QStringLiteral("<p>Dear {toName},</p><p><img src=\"data:image/png;base64,%1\"></p>")
+                .arg(QString::fromLatin1(png.toBase64())));
+        const QString to = QStringLiteral("pasted@example.org");
+        m_run->setRecipient(to, QStringLiteral("Jo Yamada"));
+        QVERIFY(m_run->sendAndWait());
+        const QList<QByteArray> arrived = m_server.messagesTo(to);
+        QVERIFY2(arrived.size() == 1, qPrintable(m_run->statusLog()));
+        const QByteArray raw = arrived.first();
+        const QJsonObject m = parseMessage(raw);
+        QCOMPARE(m[QStringLiteral("type")].toString(), QStringLiteral("multipart/alternative"));
+        const QJsonArray parts = m[QStringLiteral("parts")].toArray();
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(1)[QStringLiteral("type")].toString(), QStringLiteral("multipart/related"));
+        static const QRegularExpression cid(QStringLiteral("src=\"cid:([^\"]+)\""));
+        const QRegularExpressionMatch reference = cid.match(QString::fromLatin1(raw));
+        QVERIFY2(reference.hasMatch(), raw.constData());
+        QVERIFY(raw.contains(QByteArray("Content-Id: <" + reference.captured(1).toLatin1() + '>')) ||
+                raw.contains(QByteArray("Content-ID: <" + reference.captured(1).toLatin1() + '>')));
+        QVERIFY(!raw.contains("data:image"));
+        QVERIFY(raw.contains(png.toBase64().left(40)));
+        QCOMPARE(m[QStringLiteral("defects")].toArray(), QJsonArray());
+    }
+
+    // By default an HTML message carries its plain-text version: multipart/alternative (plain, HTML), and
+    // no multipart/mixed around it when nothing goes beside it.
     void htmlGoesWithItsPlainVersion()
     {
         m_run->prefs().setValue(K::selectedContentType, 0);
@@ -260,9 +307,11 @@ private Q_SLOTS:
         const QList<QByteArray> arrived = m_server.messagesTo(to);
         QVERIFY2(arrived.size() == 1, qPrintable(m_run->statusLog()));
         const QJsonObject m = parseMessage(arrived.first());
+        QCOMPARE(m[QStringLiteral("type")].toString(), QStringLiteral("multipart/alternative"));
         const QJsonArray parts = m[QStringLiteral("parts")].toArray();
-        QCOMPARE(parts.size(), 1);
-        QCOMPARE(parts.first().toObject()[QStringLiteral("type")].toString(), QStringLiteral("multipart/alternative"));
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(0)[QStringLiteral("type")].toString(), QStringLiteral("text/plain"));
+        QCOMPARE(parts.at(1)[QStringLiteral("type")].toString(), QStringLiteral("text/html"));
         const QByteArray bytes = arrived.first();
         QVERIFY(bytes.contains("Dear Jo Yamada,\r\n"));
         QVERIFY(bytes.contains("\r\n- one\r\n- two\r\n"));
@@ -299,7 +348,9 @@ private Q_SLOTS:
         QString text = textOf(m[QStringLiteral("parts")].toArray().first().toObject());
         text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         if (contentType == 1) {
-            QCOMPARE(text.trimmed(), lines.join(QLatin1Char('\n')));
+            // The long line is broken for a reader of 80 columns and joined again by one that knows flowed text.
+            QVERIFY(text.split(QLatin1Char('\n')).size() > lines.size());
+            QCOMPARE(unflowedText(text).trimmed(), lines.join(QLatin1Char('\n')));
         } else {
             for (const QString& line : lines)
                 QVERIFY2(text.contains(QLatin1Char('>') + line + QLatin1Char('<')), qPrintable(line.left(40)));

@@ -117,8 +117,11 @@ private Q_SLOTS:
         QCOMPARE(m[QStringLiteral("type")].toString(), QStringLiteral("text/plain"));
         const QJsonObject part = m[QStringLiteral("parts")].toArray().first().toObject();
         QCOMPARE(part[QStringLiteral("charset")].toString(), QStringLiteral("utf-8"));
-        QCOMPARE(part[QStringLiteral("cte")].toString(), QStringLiteral("base64"));
-        QCOMPARE(part[QStringLiteral("text")].toString().replace(QLatin1String("\r\n"), QLatin1String("\n")), kText);
+        // ASCII text as it is: no base64 that filters hold against a short message.
+        QCOMPARE(part[QStringLiteral("cte")].toString(), QStringLiteral("7bit"));
+        // As text the part ends with the line end the message data needs.
+        QCOMPARE(part[QStringLiteral("text")].toString().replace(QLatin1String("\r\n"), QLatin1String("\n")),
+                 kText + QLatin1Char('\n'));
         QCOMPARE(m[QStringLiteral("subject")].toString(), kSubject);
         const QJsonObject named{{QStringLiteral("name"), QStringLiteral("Mé Myself")},
                                 {QStringLiteral("address"), kSender}};

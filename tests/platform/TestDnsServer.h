@@ -5,7 +5,8 @@
 #include <QStandardPaths>
 #include <QStringList>
 
-/// A dnsmasq that answers the given SRV records, for the tests of server discovery. QDnsLookup in
+/// A dnsmasq that answers the given SRV and TXT records, for the tests of server discovery and of
+/// the sender's domain. QDnsLookup in
 /// Qt 6.4 always asks port 53, so it listens there, on a loopback address nothing else uses; the
 /// test runs in a network namespace of its own (tests/e2e/in-own-network) to be allowed to.
 class TestDnsServer
@@ -25,9 +26,10 @@ public:
     }
 
     /// srvRecords as dnsmasq's --srv-host takes them (_service._tcp.domain,target,port,priority,weight;
-    /// no target is "."); names under the local domains without records are answered "no such name"
-    /// at once instead of being forwarded. Empty when it serves, else why it cannot (a reason to skip).
-    QString start(const QStringList& srvRecords, const QStringList& localDomains)
+    /// no target is "."), txtRecords as its --txt-record takes them (name,text); names under the local
+    /// domains without records are answered "no such name" at once instead of being forwarded. Empty
+    /// when it serves, else why it cannot (a reason to skip).
+    QString start(const QStringList& srvRecords, const QStringList& localDomains, const QStringList& txtRecords = {})
     {
         const QString dnsmasq = QStandardPaths::findExecutable(QStringLiteral("dnsmasq"),
                                                                {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
@@ -48,6 +50,8 @@ public:
             args << QStringLiteral("--local=/%1/").arg(domain);
         for (const QString& record : srvRecords)
             args << QStringLiteral("--srv-host=") + record;
+        for (const QString& record : txtRecords)
+            args << QStringLiteral("--txt-record=") + record;
         m_dns.setProgram(dnsmasq);
         m_dns.setArguments(args);
         m_dns.setProcessChannelMode(QProcess::MergedChannels);

@@ -51,6 +51,9 @@ private Q_SLOTS:
         mailing.plainText = QStringLiteral("Dear {toName},");
         mailing.attachments = {{QStringLiteral("/srv/terms.pdf"), 5, QDateTime::fromSecsSinceEpoch(7, Qt::UTC), "#"}};
         mailing.page = QStringLiteral("<p>page</p>");
+        mailing.html = QStringLiteral("<p><img src=\"cid:image-1@vemko\"></p>");
+        mailing.inlineImages = {
+            {QStringLiteral("image-1@vemko"), QStringLiteral("image/png"), QByteArray("\x89PNG\0\xff", 6)}};
         mailing.retryDelays = {60, 300};
         std::unique_ptr<SendJournal> journal =
             SendJournal::begin(dir.path(), mailing, QStringLiteral("Team Five"),
