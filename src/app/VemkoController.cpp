@@ -6,6 +6,7 @@
 #include "BrowserCapture.h"
 #include "ContactsWindow.h"
 #include "Desktop.h"
+#include "DoNotMailList.h"
 #include "DraftStore.h"
 #include "HtmlExport.h"
 #include "ListFiles.h"
@@ -124,6 +125,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_run.get(), &RunController::confirmationNeeded, this, &VemkoController::askBeforeTheFirstMessage);
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
         m_run->setJournalFolder(*journals);
+    m_run->setDoNotMailFile(DoNotMailList::defaultPath());
 
     rememberPlace(m_mainWindow.get());
     connectCommands();

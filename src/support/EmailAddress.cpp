@@ -257,6 +257,15 @@ bool isValidAddress(const QString& address)
     return asciiDomainForm(address).has_value();
 }
 
+QString comparableAddress(const QString& address)
+{
+    const std::optional<QString> ascii = asciiDomainForm(address);
+    if (!ascii)
+        return address.toCaseFolded();
+    const qsizetype at = ascii->lastIndexOf(QLatin1Char('@'));
+    return ascii->left(at).toCaseFolded() + QLatin1Char('@') + ascii->mid(at + 1).toLower();
+}
+
 bool needsSmtpUtf8(const QString& address)
 {
     const qsizetype at = atSign(address);

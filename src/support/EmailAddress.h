@@ -27,6 +27,13 @@ bool isValidAddress(const QString& address);
 /// kept as written.
 std::optional<QString> asciiDomainForm(const QString& address);
 
+/// What two addresses are compared by, everywhere a person is looked up by address (the sent list, the journals,
+/// the do-not-mail list): the local part ignoring letter case, the domain as IDNA A-labels in lower case, so
+/// "Ann@Bücher.example" and "ann@xn--bcher-kva.example" are one person. The local part is folded although a
+/// server may tell its cases apart: mailing one person twice, or one who asked not to be mailed, is the worse
+/// mistake. A text that is no valid address is compared as a whole, ignoring letter case.
+QString comparableAddress(const QString& address);
+
 /// True when the local part holds non-ASCII characters (the server must offer SMTPUTF8).
 bool needsSmtpUtf8(const QString& address);
 
