@@ -914,6 +914,9 @@ void RunController::sendTestMessage(const Mailing& mailing, const Recipient& rec
     request.subject = tr("[Test] ") + request.subject;
     request.to = request.from;
     request.toName = request.fromName;
+    // A test is for the sender alone: the person's copies are not mailed.
+    request.cc.clear();
+    request.bcc.clear();
     const QString server = request.server;
     const auto report = [server](RunController& run, const DeliveryOutcome& outcome) {
         if (outcome.kind == Kind::Accepted)

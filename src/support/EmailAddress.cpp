@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
 #include <QStringView>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -204,6 +205,23 @@ std::optional<Mailbox> parseMailbox(const QString& text)
     if (address.isEmpty() || atSign(address) < 0)
         return std::nullopt;
     return Mailbox{QString::fromUtf8(internet_address_get_name(parsed)), address};
+}
+
+MailboxList parseMailboxList(const QString& text)
+{
+    MailboxList list;
+    static const QRegularExpression entry(QStringLiteral(R"((?:"[^"]*"|[^,;"])+)"));
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const QString written = it.next().captured().trimmed();
+        if (written.isEmpty())
+            continue;
+        const std::optional<Mailbox> mailbox = parseMailbox(written);
+        if (mailbox && isValidAddress(mailbox->address))
+            list.mailboxes.append(*mailbox);
+        else
+            list.invalid.append(written);
+    }
+    return list;
 }
 
 std::optional<QString> asciiHostName(const QString& name)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 /// One mailbox as a person writes it: the display name (empty when there is none) and the address.
@@ -14,6 +16,16 @@ struct Mailbox
 /// internet_address_list_parse does the name forms). None when the text holds no address or more than one.
 /// The address is returned as written (not validated); call isValidAddress on it.
 std::optional<Mailbox> parseMailbox(const QString& text);
+
+/// The mailboxes of a list such as a CC cell: entries separated by ',' or ';' (outside quotes), each one
+/// as parseMailbox reads it, empty entries skipped. `invalid` holds every entry that is not one valid address,
+/// as written.
+struct MailboxList
+{
+    QList<Mailbox> mailboxes;
+    QStringList invalid;
+};
+MailboxList parseMailboxList(const QString& text);
 
 /// Whether the text is exactly one bare RFC 5321/5322 address (local@domain): dot-atom or quoted-string local part,
 /// '@', a domain that is a valid host name (after IDNA for non-ASCII) or an address literal; no whitespace, no control

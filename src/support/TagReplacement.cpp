@@ -11,7 +11,7 @@ const QStringList& builtInNames()
 {
     static const QStringList names{QStringLiteral("to"),       QStringLiteral("toName"),  QStringLiteral("from"),
                                    QStringLiteral("fromName"), QStringLiteral("subject"), QStringLiteral("firstName"),
-                                   QStringLiteral("lastName")};
+                                   QStringLiteral("lastName"), QStringLiteral("unsubscribe")};
     return names;
 }
 
@@ -97,7 +97,12 @@ QString replaceTags(const QString& text, const TagGetters& getters,
     scanTags(
         text,
         [&](QStringView name, QStringView written) {
-            const auto found = values.constFind(name.toString().toCaseFolded());
+            const QString key = name.toString().toCaseFolded();
+            if (key == QLatin1String("unsubscribe")) {
+                copy.append(getters.unsubscribe); // already in the body's own form
+                return;
+            }
+            const auto found = values.constFind(key);
             if (found == values.constEnd())
                 copy.append(written);
             else

@@ -19,10 +19,13 @@ struct TagGetters
     QString lastName = {};
     /// A list's columns: header and value, in column order.
     QList<std::pair<QString, QString>> fields = {};
+    /// What "{unsubscribe}" becomes, already in the body's form (a link for HTML): inserted as it
+    /// stands, never transformed; empty removes the tag.
+    QString unsubscribe = {};
 };
 
 /// A copy of the text with "{to}", "{toName}", "{from}", "{fromName}", "{subject}", "{firstName}",
-/// "{lastName}" and every field's "{header}" replaced, ignoring letter case, by their values, in one
+/// "{lastName}", "{unsubscribe}" and every field's "{header}" replaced, ignoring letter case, by their values, in one
 /// pass: an inserted value is never searched for tags again. The five getters are called on every
 /// call, whether or not their tags occur; an empty value removes its tag; a name that is no tag stays
 /// as written. `transform`, when given, is applied to each value before it is inserted (for example
