@@ -3,6 +3,8 @@
 
 #include "Mailing.h"
 #include "MessageComposer.h"
+#include "SendJournal.h"
+#include "UnsubscribeRequests.h"
 #include "UnsubscribeToken.h"
 
 #include <QFile>
@@ -128,6 +130,53 @@ private Q_SLOTS:
         QCOMPARE(UnsubscribeToken::findIn(subject), QStringList{token});
         QVERIFY(UnsubscribeToken::findIn(QStringLiteral("unsubscribe abcdefgh-tooshort")).isEmpty());
         QVERIFY(!UnsubscribeToken::parse(QStringLiteral("x") + token));
+    }
+
+    // Requests pasted or dropped: a subject, an .eml whose subject only GMime can read (encoded
+    // words), a token of a run no journal knows, a text with none; the people found join the list.
+    void requestsAreMatchedAgainstTheJournals()
+    {
+        QTemporaryDir dir;
+        Mailing mailing = mailingWithLink(ContentType::PlainText);
+        QList<Person> queue;
+        for (const char* address : {"ann@example.org", "bob@example.org", "cy@example.org"}) {
+            Person person;
+            person.emails = {QString::fromLatin1(address)};
+            person.primaryEmail = 0;
+            queue.append(person);
+        }
+        QVERIFY(SendJournal::begin(dir.path(), mailing, QStringLiteral("Team"), queue));
+        const QString bob = mailing.unsubscribeTokenFor(QStringLiteral("bob@example.org"));
+        const QString cy = mailing.unsubscribeTokenFor(QStringLiteral("CY@example.org"));
+
+        const QString eml = dir.filePath(QStringLiteral("request.eml"));
+        QFile file(eml);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("From: cy@example.org\r\nTo: me@example.org\r\nSubject: =?utf-8?B?" +
+                   QByteArray("unsubscribe " + cy.toUtf8()).toBase64() + "?=\r\n\r\nPlease.\r\n");
+        file.close();
+        Mailing other = mailing;
+        other.runId = QStringLiteral("zzzzzzzz");
+        const QString unknown = other.unsubscribeTokenFor(QStringLiteral("ann@example.org"));
+
+        const UnsubscribeMatches found = matchUnsubscribeRequests(
+            {QStringLiteral("unsubscribe ") + bob, readRequestFile(eml), QStringLiteral("Unsubscribe ") + unknown,
+             QStringLiteral("please stop"), QStringLiteral("unsubscribe ") + bob.toUpper()},
+            dir.path(), kKey);
+        QStringList addresses;
+        for (const UnsubscribeMatches::Match& match : found.matched)
+            addresses << match.address;
+        QCOMPARE(addresses, (QStringList{"bob@example.org", "cy@example.org"}));
+        QCOMPARE(found.matched.first().subject, QStringLiteral("News"));
+        QCOMPARE(found.unmatched, QStringList{unknown});
+        QCOMPARE(found.withoutToken, 1);
+        QVERIFY(matchUnsubscribeRequests({QStringLiteral("unsubscribe ") + bob}, dir.path(), QByteArray(32, 'x'))
+                    .matched.isEmpty());
+
+        DoNotMailList list = DoNotMailList::parse("bob@example.org\n");
+        QCOMPARE(found.addTo(list, QDate(2027, 1, 3)), 1);
+        QCOMPARE(list.find(QStringLiteral("cy@example.org"))->date, QDate(2027, 1, 3));
+        QCOMPARE(list.find(QStringLiteral("cy@example.org"))->reason, QStringLiteral("asked to unsubscribe from \"News\""));
     }
 
     // The headers in every content type, and the tag: the URL or mailto address in plain text, a
