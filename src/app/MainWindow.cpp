@@ -36,6 +36,8 @@ constexpr std::pair<Command, QAction * Ui::MainWindow::*> kCommandActions[] = {
     {Command::AddFiles, &Ui::MainWindow::actionAddFiles},
     {Command::Quit, &Ui::MainWindow::actionQuit},
     {Command::Preferences, &Ui::MainWindow::actionPreferences},
+    {Command::DoNotMailList, &Ui::MainWindow::actionDoNotMail},
+    {Command::UnsubscribeRequests, &Ui::MainWindow::actionUnsubscribeRequests},
     {Command::Contacts, &Ui::MainWindow::actionContacts},
     {Command::Attachments, &Ui::MainWindow::actionAttachments},
     {Command::Recipients, &Ui::MainWindow::actionRecipients},

@@ -37,6 +37,8 @@ public:
         AddFiles,
         Quit,
         Preferences,
+        DoNotMailList,
+        UnsubscribeRequests,
         Contacts,
         Attachments,
         Recipients,

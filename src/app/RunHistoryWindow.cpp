@@ -1,5 +1,6 @@
 #include "RunHistoryWindow.h"
 
+#include "DoNotMailWindow.h"
 #include "WindowConventions.h"
 
 #include "CsvField.h"
@@ -94,6 +95,13 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
     });
 
     connect(m_list, &QListWidget::currentRowChanged, this, &RunHistoryWindow::showRun);
+    m_recipients->setSelectionBehavior(QAbstractItemView::SelectRows);
+    addDoNotMailCommand(
+        m_recipients, [this](const QModelIndex& index) {
+            const QTableWidgetItem* item = m_recipients->item(index.row(), 0);
+            return item ? item->text() : QString();
+        },
+        [this](const QStringList& addresses) { Q_EMIT doNotMailRequested(addresses); });
     connect(m_export, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getSaveFileName(this, tr("Export Run"), QString(), tr("CSV files (*.csv)"));
         if (!file.isEmpty())
