@@ -123,7 +123,9 @@ void DoNotMailWindow::reload()
         QStringList lines;
         for (const int line : m_list.unreadableLines())
             lines << QString::number(line);
-        text += u' ' + tr("Lines %1 of the file hold no address; they stay as they are.").arg(lines.join(QStringLiteral(", ")));
+        text +=
+            u' ' +
+            tr("Lines %1 of the file hold no address; they stay as they are.").arg(lines.join(QStringLiteral(", ")));
     }
     setPlainText(m_report, text);
 }
@@ -229,7 +231,7 @@ void UnsubscribeRequestsDialog::addFiles(const QStringList& fileNames)
     for (const QString& name : fileNames)
         if (!m_files.contains(name))
             m_files.append(name);
-    setPlainText(m_filesLabel, m_files.isEmpty() ? QString() : tr("%n file(s) to read.", nullptr, int(m_files.size())));
+    setPlainText(m_filesLabel, m_files.isEmpty() ? QString() : tr("Files to read: %1").arg(m_files.size()));
 }
 
 void UnsubscribeRequestsDialog::readRequests()
@@ -248,9 +250,10 @@ void UnsubscribeRequestsDialog::readRequests()
     int added = 0;
     for (const UnsubscribeMatches::Match& match : found.matched)
         added += m_list->addAddresses({match.address}, tr("asked to unsubscribe from \"%1\"").arg(match.subject));
-    QString text = tr("%n request(s) matched", nullptr, int(found.matched.size()));
-    text += tr(", %n added to the do-not-mail list", nullptr, added);
-    text += tr("; %n not matched.", nullptr, int(found.unmatched.size()));
+    QString text = tr("Matched: %1, added to the do-not-mail list: %2, not matched: %3.")
+                       .arg(found.matched.size())
+                       .arg(added)
+                       .arg(found.unmatched.size() + found.withoutToken);
     if (!addresses.isEmpty())
         text += u' ' + addresses.join(QStringLiteral(", "));
     setPlainText(m_report, text);
@@ -287,7 +290,8 @@ QAction* addDoNotMailCommand(QAbstractItemView* view, std::function<QString(cons
     view->addAction(action);
     QObject::connect(action, &QAction::triggered, view, [view, addressAt = std::move(addressAt), add = std::move(add)] {
         QStringList addresses;
-        const QModelIndexList rows = view->selectionModel() ? view->selectionModel()->selectedRows() : QModelIndexList();
+        const QModelIndexList rows =
+            view->selectionModel() ? view->selectionModel()->selectedRows() : QModelIndexList();
         for (const QModelIndex& index : rows.isEmpty() ? QModelIndexList{view->currentIndex()} : rows)
             if (index.isValid() && !addressAt(index).isEmpty())
                 addresses << addressAt(index);

@@ -97,7 +97,8 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
     connect(m_list, &QListWidget::currentRowChanged, this, &RunHistoryWindow::showRun);
     m_recipients->setSelectionBehavior(QAbstractItemView::SelectRows);
     addDoNotMailCommand(
-        m_recipients, [this](const QModelIndex& index) {
+        m_recipients,
+        [this](const QModelIndex& index) {
             const QTableWidgetItem* item = m_recipients->item(index.row(), 0);
             return item ? item->text() : QString();
         },

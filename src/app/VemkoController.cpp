@@ -148,10 +148,10 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
 VemkoController::~VemkoController()
 {
     // Windows still open at the end keep their places; a closed one kept its place as it closed.
-    for (QWidget* window : std::initializer_list<QWidget*>{
-             m_mainWindow.get(), m_contactsWindow.get(), m_attachmentsWindow.get(), m_preferencesWindow.get(),
-             m_recipientsWindow.get(), m_previewWindow.get(), m_historyWindow.get(), m_userGuide.get(),
-             m_doNotMailWindow.get()})
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{m_mainWindow.get(), m_contactsWindow.get(), m_attachmentsWindow.get(),
+                                         m_preferencesWindow.get(), m_recipientsWindow.get(), m_previewWindow.get(),
+                                         m_historyWindow.get(), m_userGuide.get(), m_doNotMailWindow.get()})
         if (window && window->isVisible())
             keepPlace(window);
     // The run goes first: it may still tell the windows something as it ends.

@@ -83,20 +83,19 @@ bool isGroupHeader(const QString& key)
 
 bool isCcHeader(const QString& key)
 {
-    return isOneOf(key, {u"cc", u"copy", u"copyto", u"carboncopy", u"kopie", u"kopiean", u"copie", u"copiea",
-                         u"copiecarbone"});
+    return isOneOf(
+        key, {u"cc", u"copy", u"copyto", u"carboncopy", u"kopie", u"kopiean", u"copie", u"copiea", u"copiecarbone"});
 }
 
 bool isBccHeader(const QString& key)
 {
-    return isOneOf(key, {u"bcc", u"blindcopy", u"blindcarboncopy", u"blindkopie", u"cci", u"copiecachee",
-                         u"copiecarbonecachee"});
+    return isOneOf(
+        key, {u"bcc", u"blindcopy", u"blindcarboncopy", u"blindkopie", u"cci", u"copiecachee", u"copiecarbonecachee"});
 }
 
 bool isReplyToHeader(const QString& key)
 {
-    return isOneOf(key, {u"replyto", u"antwortan", u"antwortadresse", u"repondrea", u"adressedereponse",
-                         u"reponsea"});
+    return isOneOf(key, {u"replyto", u"antwortan", u"antwortadresse", u"repondrea", u"adressedereponse", u"reponsea"});
 }
 
 /// The address a list cell holds: the cell itself, or the address of "Name <addr>" or "mailto:addr".

@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 
 namespace {
@@ -174,8 +174,8 @@ bool DoNotMailList::save()
     if (m_path == defaultPath())
         PrivateFiles::makeDataFolder();
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PrivateFiles::kFile) ||
-        file.write(toText()) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(PrivateFiles::kFile) || file.write(toText()) < 0 ||
+        !file.commit()) {
         m_error = file.errorString();
         return false;
     }

@@ -100,9 +100,10 @@ void Mailing::takeMessageHeaderSettings(const Preferences& preferences)
 {
     replyTo = preferences.value(Setting::replyToEmail);
     if (replyTo && !isValidAddress(replyTo->trimmed()))
-        throw SettingException(QStringLiteral("BadReplyTo"),
-                               localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Reply-To:' preference value "
-                                                                                     "is not a valid e-mail address.")));
+        throw SettingException(
+            QStringLiteral("BadReplyTo"),
+            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Reply-To:' preference value "
+                                                                  "is not a valid e-mail address.")));
     if (replyTo)
         replyTo = replyTo->trimmed();
     addUnsubscribeLink = preferences.value(Setting::addUnsubscribeLink);
@@ -112,7 +113,7 @@ void Mailing::takeMessageHeaderSettings(const Preferences& preferences)
     if (unsubscribeUrlTemplate && !usableUnsubscribeTemplate(*unsubscribeUrlTemplate))
         throw SettingException(
             QStringLiteral("BadUnsubscribeUrl"),
-            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Unsubscribe Page:' preference value must be an "
+            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The unsubscribe link's web address must be an "
                                                                   "https address that holds {token}.")));
     runId = UnsubscribeToken::newRunId();
     unsubscribeKey = UnsubscribeToken::installationKey();

@@ -12,7 +12,7 @@
 namespace {
 
 constexpr int kKeyBytes = 32;
-constexpr int kMacBytes = 10; // 80 bits: 16 base32 letters
+constexpr int kMacBytes = 10;  // 80 bits: 16 base32 letters
 constexpr int kRunIdBytes = 5; // 8 base32 letters
 
 /// RFC 4648 base32 in lower case, without padding; whole 5-byte groups only, as the token uses.

@@ -9,8 +9,9 @@ namespace {
 
 const QStringList& builtInNames()
 {
-    static const QStringList names{QStringLiteral("to"),       QStringLiteral("toName"),  QStringLiteral("from"),
-                                   QStringLiteral("fromName"), QStringLiteral("subject"), QStringLiteral("firstName"),
+    static const QStringList names{QStringLiteral("to"),       QStringLiteral("toName"),
+                                   QStringLiteral("from"),     QStringLiteral("fromName"),
+                                   QStringLiteral("subject"),  QStringLiteral("firstName"),
                                    QStringLiteral("lastName"), QStringLiteral("unsubscribe")};
     return names;
 }

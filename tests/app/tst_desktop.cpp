@@ -120,8 +120,15 @@ private Q_SLOTS:
                                              "Take &Browser Page",
                                              "&Add Files…",
                                              "&Quit"};
-        QTest::newRow("Edit") << "&Edit" << QStringList{"&Undo",  "&Redo",       "Cu&t",         "&Copy",
-                                                        "&Paste", "Select &All", "Pr&eferences…"};
+        QTest::newRow("Edit") << "&Edit" << QStringList{"&Undo",
+                                                        "&Redo",
+                                                        "Cu&t",
+                                                        "&Copy",
+                                                        "&Paste",
+                                                        "Select &All",
+                                                        "&Do-Not-Mail List…",
+                                                        "Read Unsubscribe Re&quests…",
+                                                        "Pr&eferences…"};
         QTest::newRow("View") << "&View" << QStringList{"&Contacts", "&Attachments", "Sent &Recipients",
                                                         "&Preview",  "&Log",         "Open Log &File"};
         QTest::newRow("Help") << "&Help"

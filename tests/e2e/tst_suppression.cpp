@@ -64,7 +64,8 @@ private Q_SLOTS:
         QFETCH(QString, listener);
         const QString tag = listener.left(4);
         DoNotMailList list = DoNotMailList::read(DoNotMailList::defaultPath());
-        QVERIFY(list.add({QStringLiteral("Said-No-%1@Example.org").arg(tag), QDate(2027, 1, 1), QStringLiteral("test")}));
+        QVERIFY(
+            list.add({QStringLiteral("Said-No-%1@Example.org").arg(tag), QDate(2027, 1, 1), QStringLiteral("test")}));
         QVERIFY(list.save());
         m_run->usePort(listener);
         m_run->prefs().setValue(K::replyToEmail, QStringLiteral("office@example.org"));

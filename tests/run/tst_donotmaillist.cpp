@@ -19,14 +19,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("listed");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("stopped");
-        QTest::newRow("same") << "ann@example.org" << "ann@example.org" << true;
-        QTest::newRow("domain case") << "ann@example.org" << "ann@EXAMPLE.Org" << true;
-        QTest::newRow("local case") << "Ann@example.org" << "ann@example.org" << true;
-        QTest::newRow("U-label listed, A-label sent") << "ann@bücher.example" << "ann@xn--bcher-kva.example" << true;
-        QTest::newRow("A-label listed, U-label sent") << "ann@XN--BCHER-KVA.example" << "ann@Bücher.example" << true;
-        QTest::newRow("other local part") << "ann@example.org" << "anne@example.org" << false;
-        QTest::newRow("subdomain") << "ann@example.org" << "ann@mail.example.org" << false;
-        QTest::newRow("plus tag is another address") << "ann@example.org" << "ann+news@example.org" << false;
+        QTest::newRow("same") << "ann@example.org"
+                              << "ann@example.org" << true;
+        QTest::newRow("domain case") << "ann@example.org"
+                                     << "ann@EXAMPLE.Org" << true;
+        QTest::newRow("local case") << "Ann@example.org"
+                                    << "ann@example.org" << true;
+        QTest::newRow("U-label listed, A-label sent") << "ann@bücher.example"
+                                                      << "ann@xn--bcher-kva.example" << true;
+        QTest::newRow("A-label listed, U-label sent") << "ann@XN--BCHER-KVA.example"
+                                                      << "ann@Bücher.example" << true;
+        QTest::newRow("other local part") << "ann@example.org"
+                                          << "anne@example.org" << false;
+        QTest::newRow("subdomain") << "ann@example.org"
+                                   << "ann@mail.example.org" << false;
+        QTest::newRow("plus tag is another address") << "ann@example.org"
+                                                     << "ann+news@example.org" << false;
     }
     void whichAddressesTheListStops()
     {
@@ -62,8 +70,8 @@ private Q_SLOTS:
         QCOMPARE(list.find(QStringLiteral("dan@example.org"))->date, QDate(2026, 12, 25));
 
         QVERIFY(list.add({QStringLiteral("fay@example.org"), QDate(2027, 1, 3), QStringLiteral("two\tlines\n")}));
-        QVERIFY(!list.add({QStringLiteral("BOB@example.org"), {}, {}}));   // on it already
-        QVERIFY(!list.add({QStringLiteral("no address"), {}, {}}));        // not valid
+        QVERIFY(!list.add({QStringLiteral("BOB@example.org"), {}, {}})); // on it already
+        QVERIFY(!list.add({QStringLiteral("no address"), {}, {}}));      // not valid
         QVERIFY(list.remove(QStringLiteral("bob@EXAMPLE.org")));
         QVERIFY(!list.remove(QStringLiteral("bob@example.org")));
         QVERIFY(list.save());

@@ -176,7 +176,8 @@ private Q_SLOTS:
         DoNotMailList list = DoNotMailList::parse("bob@example.org\n");
         QCOMPARE(found.addTo(list, QDate(2027, 1, 3)), 1);
         QCOMPARE(list.find(QStringLiteral("cy@example.org"))->date, QDate(2027, 1, 3));
-        QCOMPARE(list.find(QStringLiteral("cy@example.org"))->reason, QStringLiteral("asked to unsubscribe from \"News\""));
+        QCOMPARE(list.find(QStringLiteral("cy@example.org"))->reason,
+                 QStringLiteral("asked to unsubscribe from \"News\""));
     }
 
     // The headers in every content type, and the tag: the URL or mailto address in plain text, a
@@ -189,10 +190,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("types");
         QTest::newRow("plain") << int(ContentType::PlainText) << false << false << QStringList{"text/plain"};
         QTest::newRow("html") << int(ContentType::Html) << false << false << QStringList{"text/html"};
-        QTest::newRow("html+alternative") << int(ContentType::Html) << true << false
-                                          << QStringList{"text/plain", "text/html"};
-        QTest::newRow("plain, mailto only") << int(ContentType::PlainText) << false << true
-                                                << QStringList{"text/plain"};
+        QTest::newRow("html+alternative")
+            << int(ContentType::Html) << true << false << QStringList{"text/plain", "text/html"};
+        QTest::newRow("plain, mailto only")
+            << int(ContentType::PlainText) << false << true << QStringList{"text/plain"};
     }
     void headersAndTagInEveryContentType()
     {
@@ -255,9 +256,10 @@ private Q_SLOTS:
         Mailing mailing = mailingWithLink(ContentType::PlainText);
         mailing.replyTo = QStringLiteral("office@example.org");
         MailingRecipient recipient = ann();
-        recipient.person.fields = {{headers.at(0), QStringLiteral("\"Smith, Bob\" <bob@example.org>; carol@example.org")},
-                                   {headers.at(1), QStringLiteral("hidden@example.org")},
-                                   {headers.at(2), QStringLiteral("Help <help@example.org>")}};
+        recipient.person.fields = {
+            {headers.at(0), QStringLiteral("\"Smith, Bob\" <bob@example.org>; carol@example.org")},
+            {headers.at(1), QStringLiteral("hidden@example.org")},
+            {headers.at(2), QStringLiteral("Help <help@example.org>")}};
         const DeliveryRequest request = mailing.requestFor(recipient, {});
         QCOMPARE(request.bcc, QStringList{"hidden@example.org"});
         const QByteArray bytes = composeMessage(request);
