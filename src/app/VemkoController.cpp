@@ -1385,6 +1385,6 @@ void VemkoController::readUnsubscribeRequests()
 {
     if (!m_unsubscribeDialog)
         m_unsubscribeDialog = std::make_unique<UnsubscribeRequestsDialog>(
-            doNotMailWindow(), SendJournal::defaultFolder().value_or(QString()), m_mainWindow.get());
+            doNotMailWindow(), SendJournal::defaultFolder().value_or(QString()));
     showWindow(m_unsubscribeDialog.get());
 }

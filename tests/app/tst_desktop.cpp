@@ -1,6 +1,7 @@
 #include "AboutDialog.h"
 #include "AttachmentsWindow.h"
 #include "ContactsWindow.h"
+#include "DoNotMailWindow.h"
 #include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
@@ -92,6 +93,7 @@ private Q_SLOTS:
         m_controller->showUserGuide();
         m_controller->showAbout();
         m_controller->showRunHistory(QString());
+        m_controller->readUnsubscribeRequests();
         m_controller->setLogOpener([](const QString&) { return false; });
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                                QStringLiteral("/Corvane Software/Vemko");
@@ -200,6 +202,9 @@ private Q_SLOTS:
         QTest::newRow("guide") << static_cast<QWidget*>(c.userGuideWindow()) << "User Guide";
         QTest::newRow("about") << static_cast<QWidget*>(c.aboutDialog()) << "About Vemko";
         QTest::newRow("history") << static_cast<QWidget*>(c.runHistoryWindow()) << "Run History";
+        QTest::newRow("do-not-mail") << static_cast<QWidget*>(c.doNotMailWindow()) << "Do-Not-Mail List";
+        QTest::newRow("unsubscribe requests")
+            << static_cast<QWidget*>(c.unsubscribeRequestsDialog()) << "Read Unsubscribe Requests";
     }
     void windows()
     {
@@ -237,8 +242,12 @@ private Q_SLOTS:
                 letters.insert(letter, action->text());
             }
         }
-        const QStringList clashes = mnemonicClashes(m_controller->mainWindow());
-        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+        for (QWidget* window :
+             std::initializer_list<QWidget*>{m_controller->mainWindow(), m_controller->doNotMailWindow(),
+                                             m_controller->unsubscribeRequestsDialog()}) {
+            const QStringList clashes = mnemonicClashes(window);
+            QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+        }
     }
 
     void secondaryWindowsClose_data()
