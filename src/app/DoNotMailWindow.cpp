@@ -58,6 +58,7 @@ DoNotMailWindow::DoNotMailWindow(const QString& path, QWidget* parent)
 
     auto* buttons = new QHBoxLayout;
     auto* remove = new QPushButton(tr("&Remove"), this);
+    remove->setObjectName(QStringLiteral("removeButton"));
     auto* import = new QPushButton(tr("&Import…"), this);
     import->setToolTip(tr("Adds every address of a CSV or text file"));
     auto* exportButton = new QPushButton(tr("&Export…"), this);
