@@ -2,8 +2,8 @@
 #include "RecipientsWindow.h"
 
 #include <QAction>
-#include <QPushButton>
 #include <QFile>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
@@ -34,7 +34,8 @@ private Q_SLOTS:
     // made to the file elsewhere shows when the window is shown again.
     void importAddsTheNewAddressesAndNamesTheBadLines()
     {
-        const QString path = write(QStringLiteral("do-not-mail.txt"), "# kept\nann@example.org\t2027-01-01\tby phone\n");
+        const QString path =
+            write(QStringLiteral("do-not-mail.txt"), "# kept\nann@example.org\t2027-01-01\tby phone\n");
         DoNotMailWindow window(path);
         QCOMPARE(window.table()->rowCount(), 1);
         const QString csv =
