@@ -277,6 +277,10 @@ bool isValidAddress(const QString& address)
 
 QString comparableAddress(const QString& address)
 {
+    // An ASCII address is its own A-label form: folding it whole is the same rule, without the
+    // parse (the journals compare every address of a large run at each start).
+    if (std::all_of(address.cbegin(), address.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return address.toLower();
     const std::optional<QString> ascii = asciiDomainForm(address);
     if (!ascii)
         return address.toCaseFolded();
