@@ -2,6 +2,8 @@
 #include <gmime/gmime.h>
 
 #include "Mailing.h"
+#include "Preferences.h"
+#include "SettingException.h"
 #include "MessageComposer.h"
 #include "SendJournal.h"
 #include "UnsubscribeRequests.h"
@@ -178,6 +180,45 @@ private Q_SLOTS:
         QCOMPARE(list.find(QStringLiteral("cy@example.org"))->date, QDate(2027, 1, 3));
         QCOMPARE(list.find(QStringLiteral("cy@example.org"))->reason,
                  QStringLiteral("asked to unsubscribe from \"News\""));
+    }
+
+    // What Send takes from the preferences: the web address must be https with {token}, and
+    // the Reply-To a valid address; anything else is a setting error, and nothing goes.
+    void theSettingsAreCheckedAtSend_data()
+    {
+        QTest::addColumn<QString>("urlTemplate");
+        QTest::addColumn<QString>("replyTo");
+        QTest::addColumn<QString>("error"); // the setting error's name, empty for none
+        QTest::newRow("mailto only") << "" << "" << "";
+        QTest::newRow("https with token") << "https://lists.example.org/u/{token}" << "help@example.org" << "";
+        QTest::newRow("http") << "http://lists.example.org/u/{token}" << "" << "BadUnsubscribeUrl";
+        QTest::newRow("no token") << "https://lists.example.org/u" << "" << "BadUnsubscribeUrl";
+        QTest::newRow("no host") << "https:///u/{token}" << "" << "BadUnsubscribeUrl";
+        QTest::newRow("blank in address") << "https://lists.example.org/u {token}" << "" << "BadUnsubscribeUrl";
+        QTest::newRow("bad Reply-To") << "" << "help at example.org" << "BadReplyTo";
+    }
+    void theSettingsAreCheckedAtSend()
+    {
+        QFETCH(QString, urlTemplate);
+        QFETCH(QString, replyTo);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        Preferences preferences(dir.filePath(QStringLiteral("prefs.conf")), nullptr);
+        preferences.setValue(PreferenceKeys::addUnsubscribeLink, true);
+        preferences.setValue(PreferenceKeys::unsubscribeUrlTemplate, urlTemplate);
+        preferences.setValue(PreferenceKeys::replyToEmail, replyTo);
+        Mailing mailing;
+        QString raised;
+        try {
+            mailing.takeMessageHeaderSettings(preferences);
+        } catch (const SettingException& e) {
+            raised = e.name();
+        }
+        QCOMPARE(raised, error);
+        if (error.isEmpty()) {
+            QCOMPARE(mailing.runId.size(), 8);
+            QCOMPARE(mailing.unsubscribeKey.size(), 32);
+        }
     }
 
     // The headers in every content type, and the tag: the URL or mailto address in plain text, a
