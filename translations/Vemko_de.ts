@@ -2403,8 +2403,8 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
             <translation>Zu lesende Dateien: %1</translation>
         </message>
         <message>
-            <source>asked to unsubscribe from "%1"</source>
-            <translation>hat sich von „%1“ abgemeldet</translation>
+            <source>The list cannot be saved: %1</source>
+            <translation>Die Liste kann nicht gespeichert werden: %1</translation>
         </message>
         <message>
             <source>Matched: %1, added to the do-not-mail list: %2, not matched: %3.</source>

@@ -245,16 +245,19 @@ void UnsubscribeRequestsDialog::readRequests()
         texts << readRequestFile(file);
     const UnsubscribeMatches found =
         matchUnsubscribeRequests(texts, m_journalFolder, UnsubscribeToken::installationKey());
+    DoNotMailList list = DoNotMailList::read(m_list->path());
+    const int added = found.addTo(list, QDate::currentDate());
+    if (added > 0 && !list.save())
+        setPlainText(m_report, tr("The list cannot be saved: %1").arg(list.error()));
+    m_list->reload();
     QStringList addresses;
     for (const UnsubscribeMatches::Match& match : found.matched)
         addresses << match.address;
-    int added = 0;
-    for (const UnsubscribeMatches::Match& match : found.matched)
-        added += m_list->addAddresses({match.address}, tr("asked to unsubscribe from \"%1\"").arg(match.subject));
+    // Lines without a token are the rest of a pasted message, not failed requests.
     QString text = tr("Matched: %1, added to the do-not-mail list: %2, not matched: %3.")
                        .arg(found.matched.size())
                        .arg(added)
-                       .arg(found.unmatched.size() + found.withoutToken);
+                       .arg(found.unmatched.size());
     if (!addresses.isEmpty())
         text += u' ' + addresses.join(QStringLiteral(", "));
     setPlainText(m_report, text);

@@ -33,6 +33,7 @@ public:
     /// Writes the list as the file holds it.
     bool exportFile(const QString& fileName) const;
 
+    QString path() const { return m_list.path(); }
     QTableWidget* table() const { return m_table; }
     QString report() const;
 

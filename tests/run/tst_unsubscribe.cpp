@@ -2,10 +2,10 @@
 #include <gmime/gmime.h>
 
 #include "Mailing.h"
-#include "Preferences.h"
-#include "SettingException.h"
 #include "MessageComposer.h"
+#include "Preferences.h"
 #include "SendJournal.h"
+#include "SettingException.h"
 #include "UnsubscribeRequests.h"
 #include "UnsubscribeToken.h"
 
@@ -189,13 +189,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("urlTemplate");
         QTest::addColumn<QString>("replyTo");
         QTest::addColumn<QString>("error"); // the setting error's name, empty for none
-        QTest::newRow("mailto only") << "" << "" << "";
-        QTest::newRow("https with token") << "https://lists.example.org/u/{token}" << "help@example.org" << "";
-        QTest::newRow("http") << "http://lists.example.org/u/{token}" << "" << "BadUnsubscribeUrl";
-        QTest::newRow("no token") << "https://lists.example.org/u" << "" << "BadUnsubscribeUrl";
-        QTest::newRow("no host") << "https:///u/{token}" << "" << "BadUnsubscribeUrl";
-        QTest::newRow("blank in address") << "https://lists.example.org/u {token}" << "" << "BadUnsubscribeUrl";
-        QTest::newRow("bad Reply-To") << "" << "help at example.org" << "BadReplyTo";
+        QTest::newRow("mailto only") << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("https with token") << "https://lists.example.org/u/{token}"
+                                          << "help@example.org"
+                                          << "";
+        QTest::newRow("http") << "http://lists.example.org/u/{token}"
+                              << ""
+                              << "BadUnsubscribeUrl";
+        QTest::newRow("no token") << "https://lists.example.org/u"
+                                  << ""
+                                  << "BadUnsubscribeUrl";
+        QTest::newRow("no host") << "https:///u/{token}"
+                                 << ""
+                                 << "BadUnsubscribeUrl";
+        QTest::newRow("blank in address") << "https://lists.example.org/u {token}"
+                                          << ""
+                                          << "BadUnsubscribeUrl";
+        QTest::newRow("bad Reply-To") << ""
+                                      << "help at example.org"
+                                      << "BadReplyTo";
     }
     void theSettingsAreCheckedAtSend()
     {
