@@ -331,5 +331,13 @@
             <source>The 'Retry After:' preference value cannot be used: %1</source>
             <translation>Die Einstellung 'Erneut versuchen nach:' ist nicht verwendbar: %1</translation>
         </message>
+        <message>
+            <source>The 'Reply-To:' preference value is not a valid e-mail address.</source>
+            <translation>Der Einstellungswert 'Antwort an:' ist keine gültige E-Mail-Adresse.</translation>
+        </message>
+        <message>
+            <source>The unsubscribe link's web address must be an https address that holds {token}.</source>
+            <translation>Die Webadresse des Abmeldelinks muss eine https-Adresse mit {token} sein.</translation>
+        </message>
     </context>
 </TS>

@@ -371,6 +371,140 @@
         </message>
     </context>
     <context>
+        <name>DoNotMailList</name>
+        <message>
+            <source># Vemko never mails these addresses. One a line; after a tab, the date (YYYY-MM-DD), and after another tab, the reason.</source>
+            <translation># Vemko schreibt diese Adressen nie an. Eine pro Zeile; nach einem Tabulator das Datum (JJJJ-MM-TT), nach einem weiteren Tabulator der Grund.</translation>
+        </message>
+        <message>
+            <source>Line %1: "%2" is no e-mail address.</source>
+            <translation>Zeile %1: „%2“ ist keine E-Mail-Adresse.</translation>
+        </message>
+        <message>
+            <source>Line %1 holds no e-mail address.</source>
+            <translation>Zeile %1 enthält keine E-Mail-Adresse.</translation>
+        </message>
+    </context>
+    <context>
+        <name>DoNotMailWindow</name>
+        <message>
+            <source>Do-Not-Mail List</source>
+            <translation>Nicht-anschreiben-Liste</translation>
+        </message>
+        <message>
+            <source>No run mails these addresses, whatever the list or the script asks, until they are removed here.</source>
+            <translation>Kein Versand schreibt diese Adressen an, was auch immer die Liste oder ein Skript verlangt, bis sie hier entfernt werden.</translation>
+        </message>
+        <message>
+            <source>Addresses never to be mailed</source>
+            <translation>Adressen, die nie angeschrieben werden</translation>
+        </message>
+        <message>
+            <source>Email</source>
+            <translation>E-Mail</translation>
+        </message>
+        <message>
+            <source>Date</source>
+            <translation>Datum</translation>
+        </message>
+        <message>
+            <source>Reason</source>
+            <translation>Grund</translation>
+        </message>
+        <message>
+            <source>&amp;Address:</source>
+            <translation>&amp;Adresse:</translation>
+        </message>
+        <message>
+            <source>name@example.org</source>
+            <translation>name@example.org</translation>
+        </message>
+        <message>
+            <source>A&amp;dd</source>
+            <translation>&amp;Hinzufügen</translation>
+        </message>
+        <message>
+            <source>&amp;Remove</source>
+            <translation>&amp;Entfernen</translation>
+        </message>
+        <message>
+            <source>&amp;Import…</source>
+            <translation>&amp;Importieren…</translation>
+        </message>
+        <message>
+            <source>Adds every address of a CSV or text file</source>
+            <translation>Fügt jede Adresse einer CSV- oder Textdatei hinzu</translation>
+        </message>
+        <message>
+            <source>&amp;Export…</source>
+            <translation>E&amp;xportieren…</translation>
+        </message>
+        <message>
+            <source>added by hand</source>
+            <translation>von Hand hinzugefügt</translation>
+        </message>
+        <message>
+            <source>%1 is on the list already.</source>
+            <translation>%1 steht schon auf der Liste.</translation>
+        </message>
+        <message>
+            <source>%1 is not a valid e-mail address.</source>
+            <translation>%1 ist keine gültige E-Mail-Adresse.</translation>
+        </message>
+        <message>
+            <source>Import Addresses</source>
+            <translation>Adressen importieren</translation>
+        </message>
+        <message>
+            <source>Lists (*.csv *.tsv *.txt);;All files (*)</source>
+            <translation>Listen (*.csv *.tsv *.txt);;Alle Dateien (*)</translation>
+        </message>
+        <message>
+            <source>Export the Do-Not-Mail List</source>
+            <translation>Nicht-anschreiben-Liste exportieren</translation>
+        </message>
+        <message>
+            <source>Text files (*.txt)</source>
+            <translation>Textdateien (*.txt)</translation>
+        </message>
+        <message>
+            <source>%1 cannot be written.</source>
+            <translation>%1 kann nicht geschrieben werden.</translation>
+        </message>
+        <message>
+            <source>1 address.</source>
+            <translation>1 Adresse.</translation>
+        </message>
+        <message>
+            <source>%1 addresses.</source>
+            <translation>%1 Adressen.</translation>
+        </message>
+        <message>
+            <source>Lines %1 of the file hold no address; they stay as they are.</source>
+            <translation>Die Zeilen %1 der Datei enthalten keine Adresse; sie bleiben, wie sie sind.</translation>
+        </message>
+        <message>
+            <source>The list cannot be saved: %1</source>
+            <translation>Die Liste kann nicht gespeichert werden: %1</translation>
+        </message>
+        <message>
+            <source>%1 cannot be read.</source>
+            <translation>%1 kann nicht gelesen werden.</translation>
+        </message>
+        <message>
+            <source>imported from %1</source>
+            <translation>importiert aus %1</translation>
+        </message>
+        <message>
+            <source>%1 of %2 addresses were new to the list.</source>
+            <translation>%1 von %2 Adressen waren neu auf der Liste.</translation>
+        </message>
+        <message>
+            <source>Add to the Do-Not-Mail List</source>
+            <translation>Zur Nicht-anschreiben-Liste hinzufügen</translation>
+        </message>
+    </context>
+    <context>
         <name>ImapSession</name>
         <message>
             <source>The mail server %1 refused the login for %2.</source>
@@ -777,6 +911,14 @@
             <translation>Ctrl+A</translation>
         </message>
         <message>
+            <source>&amp;Do-Not-Mail List…</source>
+            <translation>&amp;Nicht-anschreiben-Liste…</translation>
+        </message>
+        <message>
+            <source>Read Unsubscribe Re&amp;quests…</source>
+            <translation>Ab&amp;meldeanfragen lesen…</translation>
+        </message>
+        <message>
             <source>Pr&amp;eferences…</source>
             <translation>Ein&amp;stellungen…</translation>
         </message>
@@ -1040,6 +1182,22 @@
             <translation>Name des Absenders</translation>
         </message>
         <message>
+            <source>Reply-To:</source>
+            <translation>Antwort an:</translation>
+        </message>
+        <message>
+            <source>The address replies go to</source>
+            <translation>Die Adresse, an die Antworten gehen</translation>
+        </message>
+        <message>
+            <source>Where replies go when it is not the sender's address; a list's Reply-To column overrides it for its people</source>
+            <translation>Wohin Antworten gehen, wenn nicht an die Absenderadresse; die Spalte „Antwort an“ einer Liste geht für ihre Personen vor</translation>
+        </message>
+        <message>
+            <source>the sender's address</source>
+            <translation>die Absenderadresse</translation>
+        </message>
+        <message>
             <source>Default Recipient</source>
             <translation>Standardempfänger</translation>
         </message>
@@ -1154,6 +1312,26 @@
         <message>
             <source> MB</source>
             <translation> MB</translation>
+        </message>
+        <message>
+            <source>Add an unsubscribe link</source>
+            <translation>Abmeldelink hinzufügen</translation>
+        </message>
+        <message>
+            <source>Every message gets a List-Unsubscribe header with a token for its person, and {unsubscribe} in the message becomes the link</source>
+            <translation>Jede Nachricht erhält einen List-Unsubscribe-Header mit einem Kennzeichen für ihre Person, und {unsubscribe} in der Nachricht wird zum Link</translation>
+        </message>
+        <message>
+            <source>The web address of one-click unsubscribing</source>
+            <translation>Die Webadresse für die Abmeldung mit einem Klick</translation>
+        </message>
+        <message>
+            <source>Optional: an https address holding {token}, offered before the mail address, with one-click unsubscribing</source>
+            <translation>Optional: eine https-Adresse mit {token}, vor der Mail-Adresse angeboten, mit Abmeldung per Klick</translation>
+        </message>
+        <message>
+            <source>https://example.org/unsubscribe?t={token}</source>
+            <translation>https://example.org/abmelden?t={token}</translation>
         </message>
         <message>
             <source>Server</source>
@@ -1877,6 +2055,18 @@
             <translation>%1 Empfänger übersprungen: Diese Nachricht ging am %2 schon an sie (Verlauf).</translation>
         </message>
         <message>
+            <source>On the do-not-mail list.</source>
+            <translation>Auf der Nicht-anschreiben-Liste.</translation>
+        </message>
+        <message>
+            <source>1 person skipped: on the do-not-mail list.</source>
+            <translation>1 Person übersprungen: auf der Nicht-anschreiben-Liste.</translation>
+        </message>
+        <message>
+            <source>%1 people skipped: on the do-not-mail list.</source>
+            <translation>%1 Personen übersprungen: auf der Nicht-anschreiben-Liste.</translation>
+        </message>
+        <message>
             <source>The message may have gone: the run ended before the server answered.</source>
             <translation>Die Nachricht ist womöglich hinausgegangen: Der Versand endete, bevor der Server antwortete.</translation>
         </message>
@@ -2061,6 +2251,10 @@
         <message>
             <source>uncertain</source>
             <translation>unsicher</translation>
+        </message>
+        <message>
+            <source>skipped: on the do-not-mail list</source>
+            <translation>übersprungen: auf der Nicht-anschreiben-Liste</translation>
         </message>
         <message>
             <source>not mailed</source>
@@ -2641,6 +2835,10 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
             <translation>Nachricht an %1 wird erstellt.</translation>
         </message>
         <message>
+            <source>The copy address '%1' is not a valid e-mail address.</source>
+            <translation>Die Kopie-Adresse '%1' ist keine gültige E-Mail-Adresse.</translation>
+        </message>
+        <message>
             <source>Connecting to the %1 server...</source>
             <translation>Verbindung zum Server %1 wird hergestellt...</translation>
         </message>
@@ -2824,6 +3022,52 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         </message>
     </context>
     <context>
+        <name>UnsubscribeRequests</name>
+        <message>
+            <source>asked to unsubscribe from "%1"</source>
+            <translation>hat sich von „%1“ abgemeldet</translation>
+        </message>
+    </context>
+    <context>
+        <name>UnsubscribeRequestsDialog</name>
+        <message>
+            <source>Read Unsubscribe Requests</source>
+            <translation>Abmeldeanfragen lesen</translation>
+        </message>
+        <message>
+            <source>&amp;Paste the subjects or the messages of unsubscribe requests, or drop their .eml files here:</source>
+            <translation>Betreffzeilen oder Nachrichten von Abmeldeanfragen &amp;einfügen oder ihre .eml-Dateien hierher ziehen:</translation>
+        </message>
+        <message>
+            <source>Add &amp;Files…</source>
+            <translation>&amp;Dateien hinzufügen…</translation>
+        </message>
+        <message>
+            <source>&amp;Read Requests</source>
+            <translation>Anfragen &amp;lesen</translation>
+        </message>
+        <message>
+            <source>Unsubscribe Requests</source>
+            <translation>Abmeldeanfragen</translation>
+        </message>
+        <message>
+            <source>Messages (*.eml);;All files (*)</source>
+            <translation>Nachrichten (*.eml);;Alle Dateien (*)</translation>
+        </message>
+        <message>
+            <source>Files to read: %1</source>
+            <translation>Zu lesende Dateien: %1</translation>
+        </message>
+        <message>
+            <source>The list cannot be saved: %1</source>
+            <translation>Die Liste kann nicht gespeichert werden: %1</translation>
+        </message>
+        <message>
+            <source>Matched: %1, added to the do-not-mail list: %2, not matched: %3.</source>
+            <translation>Zugeordnet: %1, zur Nicht-anschreiben-Liste hinzugefügt: %2, nicht zugeordnet: %3.</translation>
+        </message>
+    </context>
+    <context>
         <name>UserGuideWindow</name>
         <message>
             <source>User Guide</source>
@@ -3000,6 +3244,10 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>The web page loads %1 images from %2 when a recipient opens it.</source>
             <translation>Die Webseite lädt %1 Bilder von %2, wenn ein Empfänger sie öffnet.</translation>
+        </message>
+        <message>
+            <source>For a group this large, the big mail services expect a way to unsubscribe: Preferences ▸ Message ▸ Add an unsubscribe link.</source>
+            <translation>Bei einer so großen Gruppe erwarten die großen Mail-Dienste eine Möglichkeit zur Abmeldung: Einstellungen ▸ Nachricht ▸ Abmeldelink hinzufügen.</translation>
         </message>
         <message>
             <source>Send</source>
@@ -3317,6 +3565,18 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>Nobody is left in the queue to send a test for.</source>
             <translation>In der Warteschlange ist niemand mehr, für den ein Test gesendet werden könnte.</translation>
+        </message>
+        <message>
+            <source>added from the sent list</source>
+            <translation>aus der Liste der Empfänger hinzugefügt</translation>
+        </message>
+        <message>
+            <source>1 address added to the do-not-mail list.</source>
+            <translation>1 Adresse zur Nicht-anschreiben-Liste hinzugefügt.</translation>
+        </message>
+        <message>
+            <source>%1 addresses added to the do-not-mail list.</source>
+            <translation>%1 Adressen zur Nicht-anschreiben-Liste hinzugefügt.</translation>
         </message>
     </context>
 </TS>

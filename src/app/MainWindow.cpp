@@ -41,6 +41,8 @@ constexpr std::pair<Command, QAction * Ui::MainWindow::*> kCommandActions[] = {
     {Command::AddFiles, &Ui::MainWindow::actionAddFiles},
     {Command::Quit, &Ui::MainWindow::actionQuit},
     {Command::Preferences, &Ui::MainWindow::actionPreferences},
+    {Command::DoNotMailList, &Ui::MainWindow::actionDoNotMail},
+    {Command::UnsubscribeRequests, &Ui::MainWindow::actionUnsubscribeRequests},
     {Command::Contacts, &Ui::MainWindow::actionContacts},
     {Command::Attachments, &Ui::MainWindow::actionAttachments},
     {Command::Recipients, &Ui::MainWindow::actionRecipients},
@@ -252,8 +254,9 @@ void MainWindow::setUpFieldPicker()
     m_ui->insertFieldButton->setMenu(m_fieldMenu);
     // The samples are the queue's first person as it is now, so the menu is filled as it opens.
     connect(m_fieldMenu, &QMenu::aboutToShow, this, [this] { Q_EMIT commandTriggered(Command::InsertField); });
-    m_ui->editMenu->insertMenu(m_ui->actionPreferences, m_fieldMenu);
-    m_ui->editMenu->insertSeparator(m_ui->actionPreferences);
+    // With the editing commands, before the lists and Preferences.
+    m_ui->editMenu->insertMenu(m_ui->actionDoNotMail, m_fieldMenu);
+    m_ui->editMenu->insertSeparator(m_ui->actionDoNotMail);
 
     m_lastTagField = m_ui->message;
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {

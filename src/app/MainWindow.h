@@ -42,6 +42,8 @@ public:
         AddFiles,
         Quit,
         Preferences,
+        DoNotMailList,
+        UnsubscribeRequests,
         Contacts,
         Attachments,
         Recipients,

@@ -1,5 +1,6 @@
 #include "RecipientsWindow.h"
 
+#include "DoNotMailWindow.h"
 #include "ReadableTable.h"
 #include "WindowConventions.h"
 #include "ui_RecipientsWindow.h"
@@ -15,6 +16,13 @@ RecipientsWindow::RecipientsWindow(SentRecipientsModel* model, QWidget* parent)
     connect(m_ui->resetButton, &QPushButton::clicked, this, &RecipientsWindow::resetRequested);
     connect(m_ui->retryRefusedButton, &QPushButton::clicked, this, &RecipientsWindow::retryRefusedRequested);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &RecipientsWindow::historyRequested);
+    addDoNotMailCommand(
+        m_ui->recipientsTableView,
+        // The view's own index: its rows may be sorted.
+        [](const QModelIndex& index) {
+            return index.siblingAtColumn(SentRecipientsModel::EmailColumn).data().toString();
+        },
+        [this](const QStringList& addresses) { Q_EMIT doNotMailRequested(addresses); });
     connect(model, &QAbstractItemModel::rowsInserted, this, &RecipientsWindow::updateCount);
     connect(model, &QAbstractItemModel::modelReset, this, &RecipientsWindow::updateCount);
     updateCount();

@@ -23,6 +23,8 @@ Q_SIGNALS:
     void resetRequested();
     void retryRefusedRequested();
     void historyRequested();
+    /// The selected people are to go on the do-not-mail list.
+    void doNotMailRequested(const QStringList& addresses);
 
 private:
     void updateCount();

@@ -1,5 +1,6 @@
 #include "RunHistoryWindow.h"
 
+#include "DoNotMailWindow.h"
 #include "ReadableTable.h"
 #include "WindowConventions.h"
 
@@ -309,6 +310,10 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
 
     connect(m_runsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { showRun(selectedRun()); });
+    addDoNotMailCommand(
+        m_peopleView,
+        [](const QModelIndex& index) { return index.siblingAtColumn(RunPeopleModel::EmailColumn).data().toString(); },
+        [this](const QStringList& addresses) { Q_EMIT doNotMailRequested(addresses); });
     connect(m_export, &QPushButton::clicked, this, [this] {
         const QString file = QFileDialog::getSaveFileName(this, tr("Export Run"), QString(), tr("CSV files (*.csv)"));
         if (!file.isEmpty())

@@ -43,6 +43,8 @@ Q_SIGNALS:
     /// The selected run did not end: take it up, or give it up.
     void resumeRequested(const QString& path);
     void discardRequested(const QString& path);
+    /// The selected recipients are to go on the do-not-mail list.
+    void doNotMailRequested(const QStringList& addresses);
 
 private:
     void showRun(int index);

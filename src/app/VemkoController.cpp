@@ -6,6 +6,8 @@
 #include "BrowserCapture.h"
 #include "ContactsWindow.h"
 #include "Desktop.h"
+#include "DoNotMailList.h"
+#include "DoNotMailWindow.h"
 #include "DraftStore.h"
 #include "HtmlExport.h"
 #include "ListFiles.h"
@@ -48,6 +50,9 @@
 using RunState = RunController::RunState;
 
 namespace {
+
+/// Above this many people, the group question suggests an unsubscribe link.
+constexpr qsizetype kUnsubscribeSuggestedAbove = 100;
 
 /// Whether the log panel was shown when the window was last used.
 const QString kLogPanelKey = QStringLiteral("window/logPanel");
@@ -135,6 +140,7 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_run.get(), &RunController::confirmationNeeded, this, &VemkoController::askBeforeTheFirstMessage);
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
         m_run->setJournalFolder(*journals);
+    m_run->setDoNotMailFile(DoNotMailList::defaultPath());
 
     rememberPlace(m_mainWindow.get());
     connectCommands();
@@ -154,9 +160,10 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
 VemkoController::~VemkoController()
 {
     // Windows still open at the end keep their places; a closed one kept its place as it closed.
-    for (QWidget* window : std::initializer_list<QWidget*>{
-             m_mainWindow.get(), m_contactsWindow.get(), m_attachmentsWindow.get(), m_preferencesWindow.get(),
-             m_recipientsWindow.get(), m_previewWindow.get(), m_historyWindow.get(), m_userGuide.get()})
+    for (QWidget* window :
+         std::initializer_list<QWidget*>{m_mainWindow.get(), m_contactsWindow.get(), m_attachmentsWindow.get(),
+                                         m_preferencesWindow.get(), m_recipientsWindow.get(), m_previewWindow.get(),
+                                         m_historyWindow.get(), m_userGuide.get(), m_doNotMailWindow.get()})
         if (window && window->isVisible())
             keepPlace(window);
     // The run goes first: it may still tell the windows something as it ends.
@@ -194,6 +201,7 @@ void VemkoController::connectCommands()
     connect(m_recipientsWindow.get(), &RecipientsWindow::resetRequested, this, &VemkoController::resetRecipients);
     connect(m_recipientsWindow.get(), &RecipientsWindow::retryRefusedRequested, this, &VemkoController::retryRefused);
     connect(m_recipientsWindow.get(), &RecipientsWindow::historyRequested, this, [this] { showRunHistory({}); });
+    connect(m_recipientsWindow.get(), &RecipientsWindow::doNotMailRequested, this, &VemkoController::addToDoNotMail);
     connect(m_contactsWindow.get(), &ContactsWindow::reloadRequested, this, &VemkoController::reloadAddressBook);
     connect(m_contactsWindow.get(), &ContactsWindow::loaded, this, [this] {
         for (const QString& problem : m_contactsWindow->addressBook().problems())
@@ -243,6 +251,10 @@ void VemkoController::carryOut(MainWindow::Command command)
         return requestQuit(true);
     case Command::Preferences:
         return showPreferences();
+    case Command::DoNotMailList:
+        return showWindow(doNotMailWindow());
+    case Command::UnsubscribeRequests:
+        return readUnsubscribeRequests();
     case Command::Contacts:
         return addressBook();
     case Command::Attachments:
@@ -732,6 +744,9 @@ void VemkoController::askBeforeTheFirstMessage()
                             : tr("The web page loads %1 images from %2 when a recipient opens it.")
                                   .arg(QLocale().toString(mailing->pageRemoteImages),
                                        mailing->pageRemoteImageHosts.mid(0, 3).join(QStringLiteral(", "))));
+    if (recipients.size() > kUnsubscribeSuggestedAbove && !mailing->addUnsubscribeLink)
+        informative << tr("For a group this large, the big mail services expect a way to unsubscribe: "
+                          "Preferences ▸ Message ▸ Add an unsubscribe link.");
     group.informative = informative.join(QLatin1Char(' '));
     group.buttons = {{tr("Send"), SendAnswer}, {tr("Preview"), PreviewAnswer}, {tr("Cancel"), CancelAnswer}};
     group.escape = CancelAnswer;
@@ -952,6 +967,7 @@ void VemkoController::showRunHistory(const QString& path)
             else
                 statusMsg(tr("Only the newest unfinished mailing can be resumed."));
         });
+        connect(m_historyWindow.get(), &RunHistoryWindow::doNotMailRequested, this, &VemkoController::addToDoNotMail);
         connect(m_historyWindow.get(), &RunHistoryWindow::discardRequested, this, [this](const QString& journal) {
             if (m_run->isRunning())
                 return;
@@ -1803,4 +1819,30 @@ bool VemkoController::selectGroup(const QString& groupName)
         }
     }
     return false;
+}
+
+// ---- The do-not-mail list ---------------------------------------------------------------------
+
+DoNotMailWindow* VemkoController::doNotMailWindow()
+{
+    if (!m_doNotMailWindow) {
+        m_doNotMailWindow = std::make_unique<DoNotMailWindow>(DoNotMailList::defaultPath());
+        rememberPlace(m_doNotMailWindow.get(), m_mainWindow.get());
+    }
+    return m_doNotMailWindow.get();
+}
+
+void VemkoController::addToDoNotMail(const QStringList& addresses)
+{
+    const int added = doNotMailWindow()->addAddresses(addresses, tr("added from the sent list"));
+    statusMsg(added == 1 ? tr("1 address added to the do-not-mail list.")
+                         : tr("%1 addresses added to the do-not-mail list.").arg(added));
+}
+
+void VemkoController::readUnsubscribeRequests()
+{
+    if (!m_unsubscribeDialog)
+        m_unsubscribeDialog = std::make_unique<UnsubscribeRequestsDialog>(
+            doNotMailWindow(), SendJournal::defaultFolder().value_or(QString()));
+    showWindow(m_unsubscribeDialog.get());
 }

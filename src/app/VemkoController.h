@@ -20,6 +20,7 @@ class AboutDialog;
 class AttachmentListModel;
 class AttachmentsWindow;
 class ContactsWindow;
+class DoNotMailWindow;
 class DraftStore;
 struct MessageTemplate;
 class PageLoader;
@@ -32,6 +33,7 @@ class QTimer;
 class RecipientsWindow;
 class RunHistoryWindow;
 class SenderCheck;
+class UnsubscribeRequestsDialog;
 class UserGuideWindow;
 
 /// The application's windows and commands around the run: at Send it makes the mailing from the
@@ -226,6 +228,12 @@ public:
     /// newest when empty).
     void showRunHistory(const QString& path);
     RunHistoryWindow* runHistoryWindow() const { return m_historyWindow.get(); }
+    /// The do-not-mail list's window, made the first time it is asked for.
+    DoNotMailWindow* doNotMailWindow();
+    /// Puts the addresses on the do-not-mail list (the Sent Recipients and History command).
+    void addToDoNotMail(const QStringList& addresses);
+    UnsubscribeRequestsDialog* unsubscribeRequestsDialog() const { return m_unsubscribeDialog.get(); }
+    void readUnsubscribeRequests();
     AttachmentsWindow* attachmentsWindow() const { return m_attachmentsWindow.get(); }
     PreferencesWindow* preferencesWindow() const { return m_preferencesWindow.get(); }
     PreviewWindow* previewWindow() const { return m_previewWindow.get(); }
@@ -322,6 +330,8 @@ private:
     mutable QHash<CharacterSet, std::optional<ExportedHtml>> m_htmlCache; ///< the message's HTML per character set
     mutable std::optional<QString> m_plainCache;
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
+    std::unique_ptr<DoNotMailWindow> m_doNotMailWindow;
+    std::unique_ptr<UnsubscribeRequestsDialog> m_unsubscribeDialog;
     std::function<bool(const QString& path)> m_logOpener;
     bool m_runUnderWay = false;
     std::optional<Person> m_chosenPerson; ///< the person picked, while the fields name them

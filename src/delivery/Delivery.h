@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EmailAddress.h"
 #include "InlineImage.h"
 #include "MailSettings.h"
 
@@ -18,6 +19,14 @@ struct DeliveryRequest
     QString to;
     QString toName;
     QString subject;
+    /// Copies: CC in the header and the envelope, BCC in the envelope only, never in any header.
+    QList<Mailbox> cc;
+    QStringList bcc;
+    std::optional<Mailbox> replyTo;
+    /// List-Unsubscribe (RFC 2369): the mailto address, and the https address that comes first and
+    /// brings List-Unsubscribe-Post (RFC 8058) with it; none for a message without them.
+    std::optional<QString> unsubscribeMailto;
+    std::optional<QString> unsubscribeUrl;
 
     ContentType contentType = ContentType::Html; ///< a value no choice names: no body part
     CharacterSet characterSet = CharacterSet::Utf8;

@@ -459,6 +459,33 @@ void MimeMessage::addTo(const QString& name, const QString& address)
     d->addMailbox(GMIME_ADDRESS_TYPE_TO, name, address);
 }
 
+void MimeMessage::addCc(const QString& name, const QString& address)
+{
+    g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_CC, oneLine(name).constData(),
+                               headerAddress(address).constData());
+}
+
+void MimeMessage::setReplyTo(const QString& name, const QString& address)
+{
+    g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_REPLY_TO, oneLine(name).constData(),
+                               headerAddress(address).constData());
+}
+
+void MimeMessage::setListUnsubscribe(const QString& url, const QString& mailto)
+{
+    QStringList targets;
+    for (const QString& target : {url, mailto})
+        if (!target.isEmpty())
+            targets.append(u'<' + target + u'>');
+    if (targets.isEmpty())
+        return;
+    GMimeObject* object = GMIME_OBJECT(d->message.get());
+    g_mime_object_set_header(object, "List-Unsubscribe", oneLine(targets.join(QStringLiteral(", "))).constData(),
+                             nullptr);
+    if (!url.isEmpty())
+        g_mime_object_set_header(object, "List-Unsubscribe-Post", "List-Unsubscribe=One-Click", nullptr);
+}
+
 void MimeMessage::addBodyPart(const std::optional<QString>& text, const char* mimeType, CharacterSet characterSet)
 {
     d->add(GMIME_OBJECT(d->textPart(text, mimeType, characterSet).get()));
@@ -576,6 +603,26 @@ QByteArray plainTextMessage(const QString& subject, const QString& address, cons
     return writeMessage(message.get());
 }
 
+namespace {
+
+/// CC and Reply-To; the BCC addresses belong to the envelope alone.
+void addCopyHeaders(MimeMessage& message, const DeliveryRequest& request)
+{
+    for (const Mailbox& cc : request.cc)
+        message.addCc(cc.displayName, cc.address);
+    if (request.replyTo)
+        message.setReplyTo(request.replyTo->displayName, request.replyTo->address);
+}
+
+void addListHeaders(MimeMessage& message, const DeliveryRequest& request)
+{
+    if (request.unsubscribeMailto || request.unsubscribeUrl)
+        message.setListUnsubscribe(request.unsubscribeUrl.value_or(QString()),
+                                   request.unsubscribeMailto.value_or(QString()));
+}
+
+} // namespace
+
 std::shared_ptr<MimeMessage> composeOutgoing(const DeliveryRequest& request)
 {
     auto message = std::make_shared<MimeMessage>();
@@ -584,6 +631,8 @@ std::shared_ptr<MimeMessage> composeOutgoing(const DeliveryRequest& request)
     message->setSubject(request.subject);
     message->setFrom(request.fromName, request.from);
     message->addTo(request.toName, request.to);
+    addCopyHeaders(*message, request);
+    addListHeaders(*message, request);
 
     // The body, then what goes beside it.
     if (request.contentType == ContentType::PlainText)

@@ -50,6 +50,11 @@ public:
     /// Also makes the Message-ID again, from the sender's domain.
     void setFrom(const QString& name, const QString& address);
     void addTo(const QString& name, const QString& address);
+    void addCc(const QString& name, const QString& address);
+    void setReplyTo(const QString& name, const QString& address);
+    /// List-Unsubscribe with the https address first (and List-Unsubscribe-Post for it, RFC 8058),
+    /// then the mailto address; an empty one is left out.
+    void setListUnsubscribe(const QString& url, const QString& mailto);
 
     /// A text part: its bytes in the character set when the text fits it, else UTF-8 (labelled so);
     /// 7bit when every byte is ASCII, else 8bit, and quoted-printable when a line is too long for

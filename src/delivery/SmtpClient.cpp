@@ -319,7 +319,7 @@ public:
         QByteArray mechanism = {};
         std::shared_ptr<OutgoingMessage> message = {};
         QByteArray from = {};
-        QByteArray to = {};
+        QByteArrayList to = {};
         bool thenQuit = false; ///< the session ends with this message
     };
 
@@ -950,7 +950,7 @@ void SmtpClient::sendMessage(const QByteArray& rfc5322Bytes, const QString& from
     sendMessage(messageFromBytes(rfc5322Bytes), from, to);
 }
 
-void SmtpClient::sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to,
+void SmtpClient::sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to,
                              Then then)
 {
     if (m_state != State::Ready && !m_resetting) {
@@ -963,7 +963,7 @@ void SmtpClient::sendMessage(std::shared_ptr<OutgoingMessage> message, const QSt
     postSend(std::move(message), from, to, then);
 }
 
-bool SmtpClient::sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to,
+bool SmtpClient::sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to,
                                Then then)
 {
     if (m_state != State::Connecting || m_implicitTls || m_sendQueued)
@@ -975,13 +975,17 @@ bool SmtpClient::sendWhenReady(std::shared_ptr<OutgoingMessage> message, const Q
     return true;
 }
 
-void SmtpClient::postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to, Then then)
+void SmtpClient::postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to,
+                          Then then)
 {
     const bool closing = then == Then::Close;
+    QByteArrayList recipients;
+    for (const QString& address : to)
+        recipients.append(address.toUtf8());
     m_worker->post({.kind = Worker::Request::Kind::Send,
                     .message = std::move(message),
                     .from = from.toUtf8(),
-                    .to = to.toUtf8(),
+                    .to = recipients,
                     .thenQuit = closing});
     if (closing)
         close();

@@ -150,6 +150,12 @@ public:
     /// Then::Close is sendMessage and close() at once: to a server that offers PIPELINING, the
     /// QUIT goes out with the end of the message, a round trip fewer.
     void sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to,
+                     Then then = Then::Wait)
+    {
+        sendMessage(std::move(message), from, QStringList{to}, then);
+    }
+    /// The same to several bare addresses (the recipient, then the copies), one RCPT each.
+    void sendMessage(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to,
                      Then then = Then::Wait);
     /// sendMessage, asked for before the service is ready, for a session without TLS and without
     /// authentication: right after connectInBackgroundAndNotify on a plain port. The message goes
@@ -158,6 +164,11 @@ public:
     /// never becomes ready, it is dropped with it. False, and nothing asked, on an implicit-TLS port
     /// or in any other state.
     bool sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to,
+                       Then then = Then::Wait)
+    {
+        return sendWhenReady(std::move(message), from, QStringList{to}, then);
+    }
+    bool sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to,
                        Then then = Then::Wait);
     /// The server's last reply as it was sent, lines joined by CRLF; none before the first one,
     /// and none after a message the client refused itself (an address holding a line break, a
@@ -213,7 +224,7 @@ private:
     void setState(State state);
     /// A large message may take longer than the exchange's own limit allows.
     void extendDeadlineFor(const OutgoingMessage& message);
-    void postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QString& to, Then then);
+    void postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to, Then then);
     void deliver(const Outcome& outcome);
     void deadlinePassed();
     void end();

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -168,7 +169,56 @@ bool SmtpDelivery::refuseInvalidAddresses()
     // The envelope carries the form the header carries: the domain in A-labels.
     m_request.from = *from;
     m_request.to = *to;
+    return refuseInvalidCopies();
+}
+
+bool SmtpDelivery::refuseInvalidCopies()
+{
+    // A copy that cannot go refuses the person: their message never goes without it.
+    const auto ascii = [this](const QString& address) {
+        const std::optional<QString> form = asciiDomainForm(address);
+        if (!form)
+            failBeforeConnecting(Kind::Refused,
+                                 tr("The copy address '%1' is not a valid e-mail address.").arg(singleLine(address)));
+        return form;
+    };
+    for (Mailbox& cc : m_request.cc) {
+        const std::optional<QString> form = ascii(cc.address);
+        if (!form)
+            return false;
+        cc.address = *form;
+    }
+    for (QString& bcc : m_request.bcc) {
+        const std::optional<QString> form = ascii(bcc);
+        if (!form)
+            return false;
+        bcc = *form;
+    }
+    if (m_request.replyTo) {
+        const std::optional<QString> form = ascii(m_request.replyTo->address);
+        if (!form)
+            return false;
+        m_request.replyTo->address = *form;
+    }
     return true;
+}
+
+QStringList SmtpDelivery::envelopeRecipients() const
+{
+    // One RCPT per person, however often the list names them.
+    QStringList recipients{m_request.to};
+    QSet<QString> seen{comparableAddress(m_request.to)};
+    QStringList copies;
+    for (const Mailbox& cc : m_request.cc)
+        copies.append(cc.address);
+    copies += m_request.bcc;
+    for (const QString& address : std::as_const(copies)) {
+        if (!seen.contains(comparableAddress(address))) {
+            seen.insert(comparableAddress(address));
+            recipients.append(address);
+        }
+    }
+    return recipients;
 }
 
 SmtpConnectionCache::Key SmtpDelivery::connectionKey() const
@@ -200,7 +250,7 @@ void SmtpDelivery::handOverWhenPossible()
     // With neither TLS nor a login there is nothing to decide once the server has answered EHLO:
     // the message follows at once. Otherwise serviceInitialized takes the next step.
     if (!m_request.useSSL && m_request.loginMechanism == LoginMechanism::None && !m_request.accessToken &&
-        m_client->sendWhenReady(m_message, m_request.from, m_request.to, afterMessage()))
+        m_client->sendWhenReady(m_message, m_request.from, envelopeRecipients(), afterMessage()))
         m_sentWhenReady = true;
 }
 
@@ -321,7 +371,7 @@ QString SmtpDelivery::lastReplyText() const
 void SmtpDelivery::sendTheMessage()
 {
     // The client's worker writes the message from now on; it is not touched here again.
-    m_client->sendMessage(m_message, m_request.from, m_request.to, afterMessage());
+    m_client->sendMessage(m_message, m_request.from, envelopeRecipients(), afterMessage());
 }
 
 SmtpClient::Then SmtpDelivery::afterMessage() const

@@ -57,6 +57,11 @@ private:
     bool refuseSenderLineBreak();
     /// False, with the outcome decided, when the sender or the recipient is no valid address.
     bool refuseInvalidAddresses();
+    /// The CC, BCC and Reply-To addresses in their A-label form; false (the person refused) for one
+    /// that is no valid address.
+    bool refuseInvalidCopies();
+    /// RCPT TO for the recipient, then each copy once.
+    QStringList envelopeRecipients() const;
     void finish();
     /// The outcome of a connection that ended without a decision: lost, or timed out.
     void decideOnLoss(const QString& reason);

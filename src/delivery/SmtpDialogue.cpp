@@ -459,16 +459,19 @@ void SmtpDialogue::resetTransaction()
     m_transactionReset = read(m_timeouts.command, false).isPositive();
 }
 
-bool SmtpDialogue::mailAndRcpt(const QByteArray& mail, const QByteArray& rcpt)
+bool SmtpDialogue::mailAndRcpt(const QByteArray& mail, const QByteArrayList& rcpts)
 {
     const bool mailTaken = command(mail, m_timeouts.command).isPositive();
     m_mailAnswered = true;
     if (!mailTaken)
         return false;
-    if (command(rcpt, m_timeouts.command).isPositive())
-        return true;
-    resetRefusedTransaction();
-    return false;
+    for (const QByteArray& rcpt : rcpts) {
+        if (!command(rcpt, m_timeouts.command).isPositive()) {
+            resetRefusedTransaction();
+            return false;
+        }
+    }
+    return true;
 }
 
 void SmtpDialogue::resetRefusedTransaction()
@@ -486,13 +489,19 @@ bool SmtpDialogue::send(const QByteArray& rfc5322, const QByteArray& from, const
 
 bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to, bool thenQuit)
 {
+    return send(message, from, QByteArrayList{to}, thenQuit);
+}
+
+bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const QByteArrayList& to, bool thenQuit)
+{
     m_mailAnswered = false;
     m_transactionReset = false;
-    if (to.isEmpty() || !isSafeAddress(from) || !isSafeAddress(to))
+    const auto unsafe = [](const QByteArray& address) { return address.isEmpty() || !isSafeAddress(address); };
+    if (to.isEmpty() || !isSafeAddress(from) || std::any_of(to.begin(), to.end(), unsafe))
         return refuse(QCoreApplication::translate("SmtpDialogue",
                                                   "An address of the message cannot be used in an SMTP command."));
     const bool utf8 = offers("SMTPUTF8");
-    for (const QByteArray& address : {from, to}) {
+    for (const QByteArray& address : QByteArrayList{from} + to) {
         if (!isAscii(address) && !utf8)
             return refuse(QCoreApplication::translate(
                               "SmtpDialogue", "The server does not accept the non-ASCII address '%1' (no SMTPUTF8).")
@@ -514,19 +523,29 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
     QByteArray mail = "MAIL FROM:<" + from + '>';
     if (eightBit && eightBitMime)
         mail += " BODY=8BITMIME";
-    if (utf8 && !(isAscii(from) && isAscii(to)))
+    if (utf8 && !(isAscii(from) && std::all_of(to.begin(), to.end(), isAscii)))
         mail += " SMTPUTF8";
     // RFC 1870: the message with its line ends, without the terminating ".".
     if (offers("SIZE"))
         mail += " SIZE=" + QByteArray::number(measured.size);
-    const QByteArray rcpt = "RCPT TO:<" + to + '>';
+    QByteArrayList rcpts;
+    for (const QByteArray& address : to)
+        rcpts.append("RCPT TO:<" + address + '>');
     // RFC 2920: QUIT may end a group, and the end of the data starts one.
     const bool quitWithData = thenQuit && offers("PIPELINING");
+    // With copies, the data waits for every RCPT's answer: once one recipient is taken, data sent
+    // behind a refused copy (or the empty message that ends it) would reach the others.
+    const bool pipelined = offers("PIPELINING") && rcpts.size() == 1;
+    if (!pipelined && std::exchange(m_resetPending, false)) {
+        clientLine("RSET");
+        write("RSET\r\n", m_timeouts.command);
+        checkReset(read(m_timeouts.command, false), true);
+    }
 
     if (dots == DataLines::Dots::AsTheyAre && measured.data)
-        return sendChunk(mail, rcpt, *measured.data, quitWithData);
+        return sendChunk(mail, rcpts, *measured.data, quitWithData);
 
-    if (offers("PIPELINING")) {
+    if (pipelined) {
         // RFC 2920: the three commands in one write, their replies read in order; after an earlier
         // message of the session, its RSET leads them.
         const bool resetting = std::exchange(m_resetPending, false);
@@ -534,16 +553,20 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
         if (resetting)
             clientLine("RSET");
         clientLine(mail);
-        clientLine(rcpt);
+        QByteArray commands = reset + mail + "\r\n";
+        for (const QByteArray& rcpt : std::as_const(rcpts)) {
+            clientLine(rcpt);
+            commands += rcpt + "\r\n";
+        }
         clientLine("DATA");
-        write(reset + mail + "\r\n" + rcpt + "\r\nDATA\r\n", m_timeouts.command);
+        write(commands + "DATA\r\n", m_timeouts.command);
         // A refused RSET ends the session before anything of the message counts as answered; the
         // server may be waiting for data by now, so no QUIT: it would be taken for data.
         if (resetting)
             checkReset(read(m_timeouts.command, false), false);
         const SmtpReply mailReply = read(m_timeouts.command);
         m_mailAnswered = true;
-        const SmtpReply rcptReply = read(m_timeouts.command);
+        const SmtpReply rcptReply = rcptReplies(rcpts.size());
         const SmtpReply dataReply = read(m_timeouts.dataStart);
         const SmtpReply* refusal = !mailReply.isPositive()   ? &mailReply
                                    : !rcptReply.isPositive() ? &rcptReply
@@ -568,7 +591,7 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
             return false;
         }
     } else {
-        if (!mailAndRcpt(mail, rcpt))
+        if (!mailAndRcpt(mail, rcpts))
             return false;
         if (command("DATA", m_timeouts.dataStart).code != 354) {
             resetRefusedTransaction();
@@ -610,12 +633,25 @@ bool SmtpDialogue::send(OutgoingMessage& message, const QByteArray& from, const 
     return accepted;
 }
 
-bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, QByteArray& data, bool quitWithData)
+SmtpReply SmtpDialogue::rcptReplies(qsizetype count)
+{
+    // Each RCPT is answered in turn; the first refusal is the one that counts.
+    std::optional<SmtpReply> refusal;
+    SmtpReply reply;
+    for (qsizetype i = 0; i < count; ++i) {
+        reply = read(m_timeouts.command);
+        if (!reply.isPositive() && !refusal)
+            refusal = reply;
+    }
+    return refusal.value_or(reply);
+}
+
+bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArrayList& rcpts, QByteArray& data, bool quitWithData)
 {
     const QByteArray bdat = "BDAT " + QByteArray::number(data.size()) + " LAST";
     const QByteArray shownData = "<message, " + QByteArray::number(data.size()) + " bytes>";
-    if (!offers("PIPELINING")) {
-        if (!mailAndRcpt(mail, rcpt))
+    if (!offers("PIPELINING") || rcpts.size() > 1) {
+        if (!mailAndRcpt(mail, rcpts))
             return false;
         clientLine(bdat);
         clientLine(shownData);
@@ -639,10 +675,14 @@ bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, QBy
         commands += "RSET\r\n";
     }
     clientLine(mail);
-    clientLine(rcpt);
+    commands += mail + "\r\n";
+    for (const QByteArray& rcpt : rcpts) {
+        clientLine(rcpt);
+        commands += rcpt + "\r\n";
+    }
     clientLine(bdat);
     clientLine(shownData);
-    commands += mail + "\r\n" + rcpt + "\r\n" + bdat + "\r\n";
+    commands += bdat + "\r\n";
     // The message follows in a write of its own rather than in a copy joined to the commands.
     if (quitWithData) {
         clientLine("QUIT");
@@ -665,7 +705,7 @@ bool SmtpDialogue::sendChunk(const QByteArray& mail, const QByteArray& rcpt, QBy
         }
         mailReply = read(m_timeouts.command);
         m_mailAnswered = true;
-        rcptReply = read(m_timeouts.command);
+        rcptReply = rcptReplies(rcpts.size());
     } catch (const SmtpFailure&) {
         // A server that closes the session at RSET, MAIL or RCPT (421) has not taken the message.
         if (m_lastReply && m_lastReply->code == 421)

@@ -65,6 +65,9 @@ public:
     /// The same for a message written as it goes out: a large one is made twice (once to measure
     /// it), never held whole; makeSevenBit() is called on it for a server without 8BITMIME.
     bool send(OutgoingMessage& message, const QByteArray& from, const QByteArray& to, bool thenQuit = false);
+    /// The same to several bare addresses, one RCPT each in their order (the recipient, then the
+    /// copies): a refusal of any of them refuses the message, with that reply.
+    bool send(OutgoingMessage& message, const QByteArray& from, const QByteArrayList& to, bool thenQuit = false);
     /// QUIT, when there is a session to end and it has not been sent yet; never throws. Its reply
     /// is not kept as lastReply().
     void quit();
@@ -109,7 +112,7 @@ private:
     SmtpReply oauthOutcome(SmtpReply reply, const QByteArray& answer);
     bool refuse(const QString& error);
     /// The message as one BDAT ... LAST, after its MAIL and RCPT; `data` may gain the QUIT.
-    bool sendChunk(const QByteArray& mail, const QByteArray& rcpt, QByteArray& data, bool quitWithData);
+    bool sendChunk(const QByteArray& mail, const QByteArrayList& rcpts, QByteArray& data, bool quitWithData);
     /// Reads the reply to a message's data (messageDataSent() is true until it comes): true when
     /// the server took the message.
     bool dataAccepted();
@@ -119,7 +122,9 @@ private:
     /// resetTransaction, keeping the refusal as the last reply.
     void resetRefusedTransaction();
     /// MAIL, then RCPT once MAIL is taken, each answered before the next: true when both are.
-    bool mailAndRcpt(const QByteArray& mail, const QByteArray& rcpt);
+    bool mailAndRcpt(const QByteArray& mail, const QByteArrayList& rcpts);
+    /// The replies to `count` pipelined RCPTs: the first refusal among them, else the last.
+    SmtpReply rcptReplies(qsizetype count);
     /// Throws unless the reply to RSET is 2xx, after a QUIT when `quitFirst`.
     void checkReset(const SmtpReply& reply, bool quitFirst);
 

@@ -81,6 +81,23 @@ bool isGroupHeader(const QString& key)
     return isOneOf(key, {u"group", u"groups", u"gruppe", u"gruppen", u"groupe", u"groupes"});
 }
 
+bool isCcHeader(const QString& key)
+{
+    return isOneOf(
+        key, {u"cc", u"copy", u"copyto", u"carboncopy", u"kopie", u"kopiean", u"copie", u"copiea", u"copiecarbone"});
+}
+
+bool isBccHeader(const QString& key)
+{
+    return isOneOf(
+        key, {u"bcc", u"blindcopy", u"blindcarboncopy", u"blindkopie", u"cci", u"copiecachee", u"copiecarbonecachee"});
+}
+
+bool isReplyToHeader(const QString& key)
+{
+    return isOneOf(key, {u"replyto", u"antwortan", u"antwortadresse", u"repondrea", u"adressedereponse", u"reponsea"});
+}
+
 /// The address a list cell holds: the cell itself, or the address of "Name <addr>" or "mailto:addr".
 std::optional<QString> addressIn(const QString& cell)
 {
@@ -611,4 +628,19 @@ void saveCsvColumns(const QString& path, const QStringList& headers, const CsvCo
     settings.setValue(QStringLiteral("address"), headers.value(columns.address));
     settings.setValue(QStringLiteral("name"), headers.value(columns.name));
     settings.setValue(QStringLiteral("lastName"), headers.value(columns.lastName));
+}
+
+CopyFields copyFieldsOf(const Person& person)
+{
+    CopyFields copies;
+    for (const auto& [header, value] : person.fields) {
+        const QString key = headerKey(header);
+        QString* field = isCcHeader(key)        ? &copies.cc
+                         : isBccHeader(key)     ? &copies.bcc
+                         : isReplyToHeader(key) ? &copies.replyTo
+                                                : nullptr;
+        if (field && field->isEmpty())
+            *field = value.trimmed();
+    }
+    return copies;
 }

@@ -42,6 +42,17 @@ struct CsvList
     QStringList problems;
 };
 
+/// The copies a person's list row asks for: the CC, BCC and Reply-To columns (also under their German
+/// and French names: "Kopie", "Blindkopie", "Antwort an", "Cci", "Répondre à", …), as written; empty
+/// when the list has no such column.
+struct CopyFields
+{
+    QString cc;
+    QString bcc;
+    QString replyTo;
+};
+CopyFields copyFieldsOf(const Person& person);
+
 /// Told how many rows were read and how many bytes of the list were passed; answers false to stop.
 using CsvProgress = std::function<bool(qsizetype rows, qint64 bytesRead)>;
 

@@ -58,4 +58,9 @@ VEMKO_PREFERENCE(BooleanSetting, plainTextAlternative, .fallback = true)
 VEMKO_PREFERENCE(BooleanSetting, personalizeSubject, .fallback = true)
 VEMKO_PREFERENCE(BooleanSetting, confirmGroupSend, .fallback = true)
 VEMKO_PREFERENCE(BooleanSetting, reuseConnection)
+// The mailing's Reply-To; a list's Reply-To column overrides it for its people.
+VEMKO_PREFERENCE(TextSetting, replyToEmail, .emptyIsNone = true)
+VEMKO_PREFERENCE(BooleanSetting, addUnsubscribeLink)
+// An https address with {token}, offered before the mailto address (with one-click unsubscribe).
+VEMKO_PREFERENCE(TextSetting, unsubscribeUrlTemplate, .emptyIsNone = true)
 VEMKO_PREFERENCE(IntegerSetting, webPageSizeLimitMB, .fallback = 10, .minimum = 1, .maximum = 1000)

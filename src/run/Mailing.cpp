@@ -1,15 +1,19 @@
 #include "Mailing.h"
 
+#include "CsvList.h"
+#include "EmailAddress.h"
 #include "LocalizedStrings.h"
 #include "Preferences.h"
 #include "SettingException.h"
 #include "TagReplacement.h"
+#include "UnsubscribeToken.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QUrl>
 
 namespace {
 
@@ -22,12 +26,23 @@ QString required(const QString& text, const char* name, const char* reasonKey)
     return text;
 }
 
-std::optional<QString> htmlWithTags(const std::optional<QString>& html, const TagGetters& getters)
+std::optional<QString> htmlWithTags(const std::optional<QString>& html, TagGetters getters)
 {
     if (!html)
         return std::nullopt;
+    // The unsubscribe address is the one value that becomes markup: a link to itself.
+    if (!getters.unsubscribe.isEmpty())
+        getters.unsubscribe = QStringLiteral("<a href=\"%1\">%1</a>").arg(getters.unsubscribe.toHtmlEscaped());
     // In HTML a value is text, not markup: "Tom & Jerry <tj>" must show as written.
     return replaceTagsInHtml(*html, getters);
+}
+
+/// Whether an unsubscribe address template can be used: https, with a host, holding {token}.
+bool usableUnsubscribeTemplate(const QString& text)
+{
+    const QUrl url(QString(text).replace(QStringLiteral("{token}"), QStringLiteral("token")), QUrl::StrictMode);
+    return text.contains(QStringLiteral("{token}")) && url.isValid() && url.scheme() == QLatin1String("https") &&
+           !url.host().isEmpty();
 }
 
 QJsonValue optionalText(const std::optional<QString>& text)
@@ -81,6 +96,30 @@ void Mailing::takeSettings(const Preferences& preferences)
     messagesPerHour = preferences.messagesPerHour();
     reuseConnection = preferences.reuseConnection();
     completionAction = preferences.completionAction();
+    takeMessageHeaderSettings(preferences);
+}
+
+void Mailing::takeMessageHeaderSettings(const Preferences& preferences)
+{
+    replyTo = preferences.value(Setting::replyToEmail);
+    if (replyTo && !isValidAddress(replyTo->trimmed()))
+        throw SettingException(
+            QStringLiteral("BadReplyTo"),
+            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Reply-To:' preference value "
+                                                                  "is not a valid e-mail address.")));
+    if (replyTo)
+        replyTo = replyTo->trimmed();
+    addUnsubscribeLink = preferences.value(Setting::addUnsubscribeLink);
+    unsubscribeUrlTemplate = preferences.value(Setting::unsubscribeUrlTemplate);
+    if (!addUnsubscribeLink)
+        return;
+    if (unsubscribeUrlTemplate && !usableUnsubscribeTemplate(*unsubscribeUrlTemplate))
+        throw SettingException(
+            QStringLiteral("BadUnsubscribeUrl"),
+            localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The unsubscribe link's web address must be an "
+                                                                  "https address that holds {token}.")));
+    runId = UnsubscribeToken::newRunId();
+    unsubscribeKey = UnsubscribeToken::installationKey();
 }
 
 void Mailing::adoptSettings(const Mailing& fresh)
@@ -100,9 +139,38 @@ void Mailing::adoptSettings(const Mailing& fresh)
     messagesPerHour = fresh.messagesPerHour;
     reuseConnection = fresh.reuseConnection;
     completionAction = fresh.completionAction;
+    // The key is never in a journal: a resumed run takes this installation's.
+    if (addUnsubscribeLink && unsubscribeKey.isEmpty())
+        unsubscribeKey = fresh.unsubscribeKey.isEmpty() ? UnsubscribeToken::installationKey() : fresh.unsubscribeKey;
+}
+
+QString Mailing::unsubscribeTokenFor(const QString& address) const
+{
+    if (!addUnsubscribeLink || unsubscribeKey.isEmpty() || runId.isEmpty())
+        return {};
+    return UnsubscribeToken::make(unsubscribeKey, runId, address);
 }
 
 namespace {
+
+struct UnsubscribeTargets
+{
+    std::optional<QString> mailto;
+    std::optional<QString> url;
+};
+
+UnsubscribeTargets unsubscribeTargets(const Mailing& mailing, const QString& address)
+{
+    const QString token = mailing.unsubscribeTokenFor(address);
+    if (token.isEmpty())
+        return {};
+    UnsubscribeTargets targets;
+    targets.mailto = QStringLiteral("mailto:%1?subject=unsubscribe%20%2")
+                         .arg(asciiDomainForm(mailing.from).value_or(mailing.from), token);
+    if (mailing.unsubscribeUrlTemplate)
+        targets.url = QString(*mailing.unsubscribeUrlTemplate).replace(QStringLiteral("{token}"), token);
+    return targets;
+}
 
 TagGetters tagGetters(const Mailing& mailing, const MailingRecipient& recipient, const QString& subject)
 {
@@ -121,6 +189,8 @@ TagGetters tagGetters(const Mailing& mailing, const MailingRecipient& recipient,
     getters.firstName = recipient.person.firstName;
     getters.lastName = recipient.person.lastName;
     getters.fields = recipient.person.fields;
+    const auto [mailto, url] = unsubscribeTargets(mailing, recipient.address);
+    getters.unsubscribe = url.value_or(mailto.value_or(QString()));
     return getters;
 }
 
@@ -153,6 +223,27 @@ std::optional<QString> Mailing::pageBodyFor(const MailingRecipient& recipient) c
     return htmlWithTags(page, tagGetters(*this, recipient, subjectFor(recipient)));
 }
 
+void Mailing::addCopies(DeliveryRequest& request, const Person& person) const
+{
+    // An entry that is no address goes on as written: the delivery refuses the person with it,
+    // before any connection, as it does a main address that is no address.
+    const CopyFields copies = copyFieldsOf(person);
+    const MailboxList cc = parseMailboxList(copies.cc);
+    request.cc = cc.mailboxes;
+    for (const QString& invalid : cc.invalid)
+        request.cc.append({{}, invalid});
+    const MailboxList bcc = parseMailboxList(copies.bcc);
+    for (const Mailbox& mailbox : bcc.mailboxes)
+        request.bcc.append(mailbox.address);
+    request.bcc += bcc.invalid;
+    if (!copies.replyTo.isEmpty()) {
+        const std::optional<Mailbox> own = parseMailbox(copies.replyTo);
+        request.replyTo = own ? *own : Mailbox{{}, copies.replyTo};
+    } else if (replyTo) {
+        request.replyTo = Mailbox{{}, *replyTo};
+    }
+}
+
 DeliveryRequest Mailing::requestFor(const MailingRecipient& recipient, const QStringList& personFiles) const
 {
     DeliveryRequest request;
@@ -166,6 +257,10 @@ DeliveryRequest Mailing::requestFor(const MailingRecipient& recipient, const QSt
     request.trustedCertificatesFile = trustedCertificatesFile;
     request.to = recipient.address;
     request.toName = recipient.name;
+    addCopies(request, recipient.person);
+    const auto [mailto, url] = unsubscribeTargets(*this, recipient.address);
+    request.unsubscribeMailto = mailto;
+    request.unsubscribeUrl = url;
     request.subject = subjectFor(recipient);
     request.contentType = contentType;
     request.characterSet = characterSet;
@@ -265,6 +360,10 @@ QJsonObject Mailing::toJson() const
             {QStringLiteral("username"), username},
             {QStringLiteral("tokenSource"), tokenSource},
             {QStringLiteral("trustedCertificatesFile"), optionalText(trustedCertificatesFile)},
+            {QStringLiteral("replyTo"), optionalText(replyTo)},
+            {QStringLiteral("addUnsubscribeLink"), addUnsubscribeLink},
+            {QStringLiteral("unsubscribeUrlTemplate"), optionalText(unsubscribeUrlTemplate)},
+            {QStringLiteral("runId"), runId},
             {QStringLiteral("continueAfterRefusal"), continueAfterRefusal},
             {QStringLiteral("retryDelays"), delays},
             {QStringLiteral("pauseSeconds"), pauseSeconds},
@@ -312,6 +411,10 @@ std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
     m.username = o.value(QStringLiteral("username")).toString();
     m.tokenSource = o.value(QStringLiteral("tokenSource")).toString();
     m.trustedCertificatesFile = optionalText(o.value(QStringLiteral("trustedCertificatesFile")));
+    m.replyTo = optionalText(o.value(QStringLiteral("replyTo")));
+    m.addUnsubscribeLink = o.value(QStringLiteral("addUnsubscribeLink")).toBool();
+    m.unsubscribeUrlTemplate = optionalText(o.value(QStringLiteral("unsubscribeUrlTemplate")));
+    m.runId = o.value(QStringLiteral("runId")).toString();
     m.continueAfterRefusal = o.value(QStringLiteral("continueAfterRefusal")).toBool();
     for (const QJsonValue& delay : o.value(QStringLiteral("retryDelays")).toArray())
         if (delay.toInt() > 0)

@@ -70,6 +70,13 @@ struct Mailing
     /// The tokens themselves are fetched by the run and are no part of the mailing.
     QString tokenSource;
     std::optional<QString> trustedCertificatesFile;
+    std::optional<QString> replyTo; ///< the mailing's; a person's Reply-To column overrides it
+
+    // Unsubscribe: List-Unsubscribe headers and the {unsubscribe} tag, with a token per person.
+    bool addUnsubscribeLink = false;
+    std::optional<QString> unsubscribeUrlTemplate; ///< https, with {token}
+    QString runId;                                 ///< names the run in each token
+    QByteArray unsubscribeKey;                     ///< this installation's; never written to a journal
 
     // How the run goes.
     bool continueAfterRefusal = false;
@@ -87,6 +94,9 @@ struct Mailing
     /// Takes the sender, server and run settings of another mailing, keeping this one's message: a
     /// run taken up again goes on with the message it began with over the settings as they are now.
     void adoptSettings(const Mailing& fresh);
+    /// Reply-To and the unsubscribe settings (a fresh run id, and the installation's key when the
+    /// link is on); raises SettingException for a value that cannot be used.
+    void takeMessageHeaderSettings(const Preferences& preferences);
 
     /// The recipient's message, tags replaced, with their own files as checked before sending. May
     /// raise SettingException (a tag whose value is required is empty). The password getter is the
@@ -98,6 +108,8 @@ struct Mailing
     QString plainBodyFor(const MailingRecipient& recipient) const;
     std::optional<QString> htmlBodyFor(const MailingRecipient& recipient) const;
     std::optional<QString> pageBodyFor(const MailingRecipient& recipient) const;
+    /// The recipient's unsubscribe token; empty when the mailing has no unsubscribe link.
+    QString unsubscribeTokenFor(const QString& address) const;
 
     /// Tells two mailings of the same message apart from two different ones: the texts, the
     /// content type and character set, the page's address and the attachments' digests.
@@ -111,4 +123,8 @@ struct Mailing
     static std::optional<Mailing> fromJson(const QJsonObject& record);
 
     bool operator==(const Mailing&) const = default;
+
+private:
+    /// The person's CC, BCC and Reply-To, from their list's columns and the mailing's Reply-To.
+    void addCopies(DeliveryRequest& request, const Person& person) const;
 };

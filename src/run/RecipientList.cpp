@@ -1,9 +1,11 @@
 #include "RecipientList.h"
 
+#include "EmailAddress.h"
+
 void RecipientList::append(const QString& address)
 {
     m_entries.append(address);
-    ++m_folded[address.toCaseFolded()];
+    ++m_folded[comparableAddress(address)];
 }
 
 void RecipientList::clear()
@@ -14,5 +16,5 @@ void RecipientList::clear()
 
 bool RecipientList::contains(const QString& address) const
 {
-    return m_folded.contains(address.toCaseFolded());
+    return m_folded.contains(comparableAddress(address));
 }

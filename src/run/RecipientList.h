@@ -5,7 +5,7 @@
 
 /// The addresses whose messages were accepted, in the order of acceptance, duplicates kept, with an
 /// index beside it so that asking for an address costs one lookup whatever the list's length.
-/// Two addresses are the same when they are equal ignoring letter case; blanks count.
+/// Two addresses are the same when comparableAddress makes them equal; blanks count.
 class RecipientList
 {
 public:
@@ -20,5 +20,5 @@ public:
 
 private:
     QStringList m_entries;
-    QHash<QString, qsizetype> m_folded; // case-folded address -> number of entries
+    QHash<QString, qsizetype> m_folded; // comparableAddress -> number of entries
 };

@@ -1,6 +1,8 @@
 #include "RunController.h"
 
 #include "DateDescription.h"
+#include "DoNotMailList.h"
+#include "EmailAddress.h"
 #include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
@@ -289,6 +291,7 @@ void RunController::startSending()
         }
         m_carriedOver.clear();
     }
+    skipDoNotMail();
     m_attempt = 0;
     setState(RunState::Sending);
     statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Sending mail.")));
@@ -665,17 +668,17 @@ void RunController::rememberMailed(const SendJournal::Run& run)
     mailed.started = run.started;
     mailed.journal = run.path;
     for (const Person& person : run.remaining())
-        mailed.left.insert(person.primaryAddress().value_or(QString()).toCaseFolded());
+        mailed.left.insert(comparableAddress(person.primaryAddress().value_or(QString())));
     // Everyone the journal has an outcome for, queued by this run or carried over from an earlier
     // run of the same mailing.
     for (const SendJournal::Entry& entry : run.outcomes) {
         const std::optional<SendJournal::Entry> last = run.lastOutcome(entry.address);
         if (last &&
             (last->outcome == SendJournal::Outcome::Accepted || last->outcome == SendJournal::Outcome::Uncertain))
-            mailed.addresses.insert(entry.address.toCaseFolded(), last->outcome);
+            mailed.addresses.insert(comparableAddress(entry.address), last->outcome);
     }
     for (const QString& address : run.unanswered)
-        mailed.addresses.insert(address.toCaseFolded(), SendJournal::Outcome::Uncertain);
+        mailed.addresses.insert(comparableAddress(address), SendJournal::Outcome::Uncertain);
 }
 
 void RunController::skipMailedBefore()
@@ -687,7 +690,7 @@ void RunController::skipMailedBefore()
     m_carriedOver.clear();
     m_queue->removeIf([this, &found](const Person& person) {
         const QString address = person.primaryAddress().value_or(QString());
-        const auto known = found->addresses.constFind(address.toCaseFolded());
+        const auto known = found->addresses.constFind(comparableAddress(address));
         if (known == found->addresses.cend())
             return false;
         m_carriedOver.append({address, *known});
@@ -697,7 +700,7 @@ void RunController::skipMailedBefore()
     // This run mails everyone the cut-off one had left: resuming that one later would mail them twice.
     QSet<QString> queued;
     for (const Person& person : *m_queue)
-        queued.insert(person.primaryAddress().value_or(QString()).toCaseFolded());
+        queued.insert(comparableAddress(person.primaryAddress().value_or(QString())));
     if (!found->journal.isEmpty() && queued.contains(found->left)) {
         SendJournal::close(found->journal, QStringLiteral("superseded"));
         found->journal.clear();
@@ -708,6 +711,35 @@ void RunController::skipMailedBefore()
     else if (skipped > 1)
         statusMsg(tr("%1 people skipped: already mailed this message on %2 (History).")
                       .arg(QLocale().toString(skipped), day));
+}
+
+void RunController::skipDoNotMail()
+{
+    if (m_doNotMailFile.isEmpty())
+        return;
+    // Read at each start, so that an address added in an editor a minute ago counts.
+    const DoNotMailList list = DoNotMailList::read(m_doNotMailFile);
+    if (list.size() == 0)
+        return;
+    QStringList skipped;
+    runQueue().removeIf([&list, &skipped](const Person& person) {
+        const std::optional<QString> address = person.primaryAddress();
+        if (!address || !list.contains(*address))
+            return false;
+        skipped.append(*address);
+        return true;
+    });
+    if (skipped.isEmpty())
+        return;
+    if (m_journal) {
+        for (const QString& address : std::as_const(skipped))
+            m_journal->outcome(address, SendJournal::Outcome::Skipped, tr("On the do-not-mail list."), {});
+        m_journal->sync();
+    }
+    if (skipped.size() == 1)
+        statusMsg(tr("1 person skipped: on the do-not-mail list."));
+    else
+        statusMsg(tr("%1 people skipped: on the do-not-mail list.").arg(QLocale().toString(skipped.size())));
 }
 
 void RunController::restore(const SendJournal::Run& run)
@@ -1008,6 +1040,9 @@ void RunController::sendTestMessage(const Mailing& mailing, const Recipient& rec
     request.subject = tr("[Test] ") + request.subject;
     request.to = request.from;
     request.toName = request.fromName;
+    // A test is for the sender alone: the person's copies are not mailed.
+    request.cc.clear();
+    request.bcc.clear();
     const QString server = request.server;
     const auto report = [server](RunController& run, const DeliveryOutcome& outcome) {
         if (outcome.kind == Kind::Accepted)

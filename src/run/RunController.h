@@ -122,6 +122,9 @@ public:
     void setTokenDeadline(std::chrono::milliseconds deadline) { m_tokenDeadline = deadline; }
     /// Where each run's journal goes; none is written while it is empty.
     void setJournalFolder(const QString& folder);
+    /// The do-not-mail list's file, read again at every start and resume of a run: its people are
+    /// left out before any connection, and the journal records them as skipped. Empty for none.
+    void setDoNotMailFile(const QString& path) { m_doNotMailFile = path; }
     /// Remembers whom a run that did not end (a crash, a kill) had mailed, or may have: a fresh Send
     /// of the same mailing (the same digest) to a group skips them, with one line saying so.
     void rememberMailed(const SendJournal::Run& run);
@@ -305,6 +308,9 @@ private:
     };
     QHash<QByteArray, MailedBefore> m_mailedBefore; ///< by the mailing's digest
     void skipMailedBefore();
+    /// Leaves out of the run's queue everyone on the do-not-mail list, with one line saying how many.
+    void skipDoNotMail();
+    QString m_doNotMailFile;
     /// The people skipped as mailed before, with what the earlier run knew of them: the new run's
     /// journal records them too, so that a second crash still knows whom this mailing reached.
     QList<std::pair<QString, SendJournal::Outcome>> m_carriedOver;

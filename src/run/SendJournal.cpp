@@ -1,5 +1,6 @@
 #include "SendJournal.h"
 
+#include "EmailAddress.h"
 #include "PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -85,7 +86,7 @@ QDateTime recordTime(const QJsonObject& record)
 std::optional<SendJournal::Outcome> outcomeFrom(const QString& name)
 {
     using O = SendJournal::Outcome;
-    for (const O outcome : {O::Accepted, O::Refused, O::Deferred, O::Failed, O::Uncertain})
+    for (const O outcome : {O::Accepted, O::Refused, O::Deferred, O::Failed, O::Uncertain, O::Skipped})
         if (SendJournal::outcomeName(outcome) == name)
             return outcome;
     return std::nullopt;
@@ -104,10 +105,10 @@ bool endsWithEndRecord(const QString& path)
     return QJsonDocument::fromJson(line).object().value(QStringLiteral("type")).toString() == QLatin1String("end");
 }
 
-/// Addresses are one person when they are equal ignoring letter case, as on the sent list.
+/// Addresses are one person by the rule of the sent list.
 QString addressKey(const QString& address)
 {
-    return address.toCaseFolded();
+    return comparableAddress(address);
 }
 
 /// One line of a journal as read, before it is taken in the order of the lines.
@@ -207,7 +208,7 @@ void inParallel(qsizetype count, const Work& work)
 bool isFinal(SendJournal::Outcome outcome)
 {
     return outcome == SendJournal::Outcome::Accepted || outcome == SendJournal::Outcome::Refused ||
-           outcome == SendJournal::Outcome::Uncertain;
+           outcome == SendJournal::Outcome::Uncertain || outcome == SendJournal::Outcome::Skipped;
 }
 
 } // namespace
@@ -225,6 +226,8 @@ QString SendJournal::outcomeName(Outcome outcome)
         return QStringLiteral("failed");
     case Outcome::Uncertain:
         return QStringLiteral("uncertain");
+    case Outcome::Skipped:
+        return QStringLiteral("skipped");
     }
     return {};
 }
@@ -242,6 +245,8 @@ QString SendJournal::outcomeText(Outcome outcome)
         return tr("failed");
     case Outcome::Uncertain:
         return tr("uncertain");
+    case Outcome::Skipped:
+        return tr("skipped: on the do-not-mail list");
     }
     return {};
 }

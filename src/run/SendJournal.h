@@ -35,7 +35,8 @@ public:
         Refused,
         Deferred,
         Failed,
-        Uncertain
+        Uncertain,
+        Skipped ///< left out before any connection (on the do-not-mail list): never to be mailed by this run
     };
 
     struct Entry
@@ -82,7 +83,7 @@ public:
         // reading and restoring it grow with its length, not with its square. parse() fills them.
         QHash<QString, qsizetype> m_lastOutcome; ///< case-folded address -> index in outcomes
         QSet<QString> m_unanswered;              ///< case-folded
-        std::array<int, 5> m_counts{};           ///< by Outcome
+        std::array<int, 6> m_counts{};           ///< by Outcome
     };
 
     /// The folder of the journals: "Corvane Software/Vemko/runs" in the data folder; none when it

@@ -1,5 +1,6 @@
 #include "SentList.h"
 
+#include "EmailAddress.h"
 #include "PlainToolTip.h"
 #include "SendJournal.h"
 #include "SingleLine.h"
@@ -7,12 +8,12 @@
 void SentList::addSent(const QString& address, const QDateTime& time, const QString& subject)
 {
     m_sent.append(address);
-    m_mailed.insert(address.toCaseFolded(), {time, subject});
+    m_mailed.insert(comparableAddress(address), {time, subject});
 }
 
 std::optional<SentList::Mailed> SentList::mailed(const QString& address) const
 {
-    const auto found = m_mailed.constFind(address.toCaseFolded());
+    const auto found = m_mailed.constFind(comparableAddress(address));
     if (found == m_mailed.constEnd())
         return std::nullopt;
     return *found;
@@ -21,13 +22,13 @@ std::optional<SentList::Mailed> SentList::mailed(const QString& address) const
 void SentList::addRefused(const Person& person, const QString& address, const QString& reply)
 {
     m_refused.append({person, address, reply});
-    m_folded.insert(address.toCaseFolded());
+    m_folded.insert(comparableAddress(address));
 }
 
 void SentList::addUncertain(const Person& person, const QString& address, const QString& reason)
 {
     m_uncertain.append({person, address, reason});
-    m_folded.insert(address.toCaseFolded());
+    m_folded.insert(comparableAddress(address));
 }
 
 QList<Person> SentList::take(QList<Entry>& entries)
@@ -35,7 +36,7 @@ QList<Person> SentList::take(QList<Entry>& entries)
     QList<Person> people;
     people.reserve(entries.size());
     for (Entry& entry : entries) {
-        m_folded.remove(entry.address.toCaseFolded());
+        m_folded.remove(comparableAddress(entry.address));
         people.append(std::move(entry.person));
     }
     entries.clear();
@@ -63,7 +64,7 @@ void SentList::clear()
 
 bool SentList::skips(const QString& address) const
 {
-    return m_sent.contains(address) || m_folded.contains(address.toCaseFolded());
+    return m_sent.contains(address) || m_folded.contains(comparableAddress(address));
 }
 
 SentRecipientsModel::SentRecipientsModel(const SentList& list, QObject* parent)

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
 #include <QStringView>
 #include <algorithm>
 #include <arpa/inet.h>
@@ -193,6 +194,23 @@ std::optional<Mailbox> parseMailbox(const QString& text)
     return Mailbox{QString::fromUtf8(internet_address_get_name(parsed)), address};
 }
 
+MailboxList parseMailboxList(const QString& text)
+{
+    MailboxList list;
+    static const QRegularExpression entry(QStringLiteral(R"((?:"[^"]*"|[^,;"])+)"));
+    for (auto it = entry.globalMatch(text); it.hasNext();) {
+        const QString written = it.next().captured().trimmed();
+        if (written.isEmpty())
+            continue;
+        const std::optional<Mailbox> mailbox = parseMailbox(written);
+        if (mailbox && isValidAddress(mailbox->address))
+            list.mailboxes.append(*mailbox);
+        else
+            list.invalid.append(written);
+    }
+    return list;
+}
+
 std::optional<QString> asciiHostName(const QString& name)
 {
     if (!QStringView(name).isValidUtf16())
@@ -242,6 +260,19 @@ std::optional<QString> asciiDomainForm(const QString& address)
 bool isValidAddress(const QString& address)
 {
     return asciiDomainForm(address).has_value();
+}
+
+QString comparableAddress(const QString& address)
+{
+    // An ASCII address is its own A-label form: folding it whole is the same rule, without the
+    // parse (the journals compare every address of a large run at each start).
+    if (std::all_of(address.cbegin(), address.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return address.toLower();
+    const std::optional<QString> ascii = asciiDomainForm(address);
+    if (!ascii)
+        return address.toCaseFolded();
+    const qsizetype at = ascii->lastIndexOf(QLatin1Char('@'));
+    return ascii->left(at).toCaseFolded() + QLatin1Char('@') + ascii->mid(at + 1).toLower();
 }
 
 bool needsSmtpUtf8(const QString& address)

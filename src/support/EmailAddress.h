@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 /// One mailbox as a person writes it: the display name (empty when there is none) and the address.
@@ -15,6 +17,16 @@ struct Mailbox
 /// The address is returned as written (not validated); call isValidAddress on it.
 std::optional<Mailbox> parseMailbox(const QString& text);
 
+/// The mailboxes of a list such as a CC cell: entries separated by ',' or ';' (outside quotes), each one
+/// as parseMailbox reads it, empty entries skipped. `invalid` holds every entry that is not one valid address,
+/// as written.
+struct MailboxList
+{
+    QList<Mailbox> mailboxes;
+    QStringList invalid;
+};
+MailboxList parseMailboxList(const QString& text);
+
 /// Whether the text is exactly one bare RFC 5321/5322 address (local@domain): dot-atom or quoted-string local part,
 /// '@', a domain that is a valid host name (after IDNA for non-ASCII) or an address literal; no whitespace, no control
 /// characters, no display name, no comma, no '<' '>', no '?subject=' tail; length limits of RFC 5321. A quoted local
@@ -26,6 +38,13 @@ bool isValidAddress(const QString& address);
 /// IDN2_NONTRANSITIONAL), the local part unchanged. None when the address is invalid. An ASCII domain is
 /// kept as written.
 std::optional<QString> asciiDomainForm(const QString& address);
+
+/// What two addresses are compared by, everywhere a person is looked up by address (the sent list, the journals,
+/// the do-not-mail list): the local part ignoring letter case, the domain as IDNA A-labels in lower case, so
+/// "Ann@Bücher.example" and "ann@xn--bcher-kva.example" are one person. The local part is folded although a
+/// server may tell its cases apart: mailing one person twice, or one who asked not to be mailed, is the worse
+/// mistake. A text that is no valid address is compared as a whole, ignoring letter case.
+QString comparableAddress(const QString& address);
 
 /// True when the local part holds non-ASCII characters (the server must offer SMTPUTF8).
 bool needsSmtpUtf8(const QString& address);

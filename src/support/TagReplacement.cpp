@@ -9,9 +9,10 @@ namespace {
 
 const QStringList& builtInNames()
 {
-    static const QStringList names{QStringLiteral("to"),       QStringLiteral("toName"),  QStringLiteral("from"),
-                                   QStringLiteral("fromName"), QStringLiteral("subject"), QStringLiteral("firstName"),
-                                   QStringLiteral("lastName")};
+    static const QStringList names{QStringLiteral("to"),       QStringLiteral("toName"),
+                                   QStringLiteral("from"),     QStringLiteral("fromName"),
+                                   QStringLiteral("subject"),  QStringLiteral("firstName"),
+                                   QStringLiteral("lastName"), QStringLiteral("unsubscribe")};
     return names;
 }
 
@@ -243,6 +244,7 @@ QString TagTemplate::render(const TagGetters& getters, const std::function<QStri
     values.insert(QStringLiteral("from"), getters.getFrom());
     values.insert(QStringLiteral("fromname"), getters.getFromName());
     values.insert(QStringLiteral("subject"), getters.getSubject());
+    values.insert(QStringLiteral("unsubscribe"), getters.unsubscribe);
     // A list's own columns come after the five tags, which keep their meaning.
     for (const auto& [header, value] : getters.fields) {
         const QString key = header.trimmed().toCaseFolded();
@@ -270,8 +272,11 @@ QString TagTemplate::render(const TagGetters& getters, const std::function<QStri
             ++at;
             break;
         case Kind::Value: {
-            const auto found = values.constFind(node.name.toCaseFolded());
-            if (found == values.constEnd())
+            const QString key = node.name.toCaseFolded();
+            const auto found = values.constFind(key);
+            if (key == QLatin1String("unsubscribe") && !found->isEmpty())
+                copy.append(*found); // already in the body's own form, a link in HTML
+            else if (found == values.constEnd())
                 copy.append(node.written);
             else if (found->isEmpty() && node.hasFallback)
                 copy.append(put(node.operand));

@@ -20,6 +20,9 @@ struct TagGetters
     QString lastName = {};
     /// A list's columns: header and value, in column order.
     QList<std::pair<QString, QString>> fields = {};
+    /// What "{unsubscribe}" becomes, already in the body's form (a link for HTML): inserted as it
+    /// stands, never transformed; empty removes the tag.
+    QString unsubscribe = {};
 };
 
 /// How the text around the tags is written: in HTML a tag's own text (a column, a compared value, a

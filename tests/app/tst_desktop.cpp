@@ -1,6 +1,7 @@
 #include "AboutDialog.h"
 #include "AttachmentsWindow.h"
 #include "ContactsWindow.h"
+#include "DoNotMailWindow.h"
 #include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
@@ -130,6 +131,7 @@ private Q_SLOTS:
         m_controller->showUserGuide();
         m_controller->showAbout();
         m_controller->showRunHistory(QString());
+        m_controller->readUnsubscribeRequests();
         m_controller->showLog();
     }
 
@@ -155,8 +157,17 @@ private Q_SLOTS:
                                              "Take &Browser Page",
                                              "&Add Files…",
                                              "&Quit"};
-        QTest::newRow("Edit") << "&Edit" << QStringList{"&Undo",  "&Redo",       "Cu&t",          "&Copy",
-                                                        "&Paste", "Select &All", "Insert &Field", "Pr&eferences…"};
+        QTest::newRow("Edit") << "&Edit"
+                              << QStringList{"&Undo",
+                                             "&Redo",
+                                             "Cu&t",
+                                             "&Copy",
+                                             "&Paste",
+                                             "Select &All",
+                                             "Insert &Field",
+                                             "&Do-Not-Mail List…",
+                                             "Read Unsubscribe Re&quests…",
+                                             "Pr&eferences…"};
         QTest::newRow("View") << "&View" << QStringList{"&Contacts", "&Attachments", "Sent &Recipients",
                                                         "&Preview",  "&Log",         "Open Log &File"};
         QTest::newRow("Help") << "&Help"
@@ -228,6 +239,9 @@ private Q_SLOTS:
         QTest::newRow("guide") << static_cast<QWidget*>(c.userGuideWindow()) << "User Guide";
         QTest::newRow("about") << static_cast<QWidget*>(c.aboutDialog()) << "About Vemko";
         QTest::newRow("history") << static_cast<QWidget*>(c.runHistoryWindow()) << "Run History";
+        QTest::newRow("do-not-mail") << static_cast<QWidget*>(c.doNotMailWindow()) << "Do-Not-Mail List";
+        QTest::newRow("unsubscribe requests")
+            << static_cast<QWidget*>(c.unsubscribeRequestsDialog()) << "Read Unsubscribe Requests";
     }
     void windows()
     {
@@ -269,7 +283,8 @@ private Q_SLOTS:
         QStringList clashes;
         for (QWidget* window : std::initializer_list<QWidget*>{
                  c.mainWindow(), c.preferencesWindow(), c.contactsWindow(), c.attachmentsWindow(), c.recipientsWindow(),
-                 c.previewWindow(), c.userGuideWindow(), c.aboutDialog(), c.runHistoryWindow()})
+                 c.previewWindow(), c.userGuideWindow(), c.aboutDialog(), c.runHistoryWindow(), c.doNotMailWindow(),
+                 c.unsubscribeRequestsDialog()})
             for (const QString& clash : mnemonicClashesOnEveryPage(window))
                 clashes << window->windowTitle() + QStringLiteral(": ") + clash;
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("\n"))));

@@ -65,7 +65,7 @@ private Q_SLOTS:
         contacts->setGeometry(150, 120, 330, 260);
         command(MainWindow::Command::Preferences);
         QWidget* preferences = m_controller->preferencesWindow();
-        preferences->setGeometry(60, 30, 640, 540);
+        preferences->setGeometry(60, 30, 640, 560);
         preferences->close(); // kept as it closes, not only at the end
         tearDownController();
 
@@ -75,7 +75,7 @@ private Q_SLOTS:
         command(MainWindow::Command::Contacts);
         QCOMPARE(m_controller->contactsWindow()->geometry(), QRect(150, 120, 330, 260));
         command(MainWindow::Command::Preferences);
-        QCOMPARE(m_controller->preferencesWindow()->geometry(), QRect(60, 30, 640, 540));
+        QCOMPARE(m_controller->preferencesWindow()->geometry(), QRect(60, 30, 640, 560));
         tearDownController();
     }
 

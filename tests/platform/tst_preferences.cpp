@@ -121,6 +121,9 @@ private Q_SLOTS:
             {K::personalizeSubject, true},
             {K::confirmGroupSend, true},
             {K::reuseConnection, false},
+            {K::replyToEmail, QVariant()},
+            {K::addUnsubscribeLink, false},
+            {K::unsubscribeUrlTemplate, QVariant()},
             {K::webPageSizeLimitMB, 10},
         };
         QStringList keys;

@@ -415,6 +415,44 @@ private Q_SLOTS:
     }
 
     // The run reports what the window shows, by signals only.
+    // The list is read at every start: one already on it is left out before any connection, one
+    // added in an editor while the run stood still is left out of the resume, and the journal
+    // keeps both from a later resume.
+    void peopleOnTheDoNotMailListAreNeverMailed()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("do-not-mail.txt"));
+        const auto write = [&path](const QByteArray& text) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        };
+        write("# said no\nM2@Example.org\t2027-01-01\tby phone\nm3@EXAMPLE.ORG\n");
+        m_run->setDoNotMailFile(path);
+        m_run->queueGroup(team(5));
+        m_run->start(newsletter(), {});
+        QVERIFY(m_statuses.contains(QStringLiteral("2 people skipped: on the do-not-mail list.")));
+        QCOMPARE(FakeDelivery::open.size(), 1);
+        FakeDelivery::first().finish(Kind::Deferred, QStringLiteral("451 later"));
+        m_run->stop();
+        QCOMPARE(m_run->state(), RunState::Idle);
+
+        write("m4@example.org\n"); // the file as it is at the next start counts
+        crash();
+        newRun();
+        m_run->setDoNotMailFile(path);
+        const std::optional<SendJournal::Run> journal = SendJournal::unfinished(journals());
+        QVERIFY(journal);
+        QCOMPARE(journal->count(SendJournal::Outcome::Skipped), 2);
+        m_run->restore(*journal);
+        FakeDelivery::sent.clear();
+        m_run->start(newsletter(), {});
+        QVERIFY(m_statuses.contains(QStringLiteral("1 person skipped: on the do-not-mail list.")));
+        while (!FakeDelivery::open.isEmpty())
+            FakeDelivery::first().finish();
+        QCOMPARE(addressesOf(FakeDelivery::sent), (QStringList{"m1@example.org", "m5@example.org"}));
+        QCOMPARE(m_statuses.last(), QStringLiteral("2 sent, 0 refused, 0 uncertain."));
+    }
+
     void progressAndPeopleAreReported()
     {
         QSignalSpy progress(m_run.get(), &RunController::progressChanged);
