@@ -508,7 +508,7 @@ void ContactsWindow::updateCount()
 {
     const int group = currentGroup();
     if (group < 0) {
-        m_ui->countLabel->setText(tr("%1 people").arg(QLocale().toString(m_book.people().size())));
+        m_ui->countLabel->setText(tr("%Ln people", nullptr, int(m_book.people().size())));
         return;
     }
     const qsizetype members = m_book.groups().at(group).members.size();

@@ -280,6 +280,20 @@ private Q_SLOTS:
 
         const QStringList cut = cutOffTexts(area);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+
+        // The smallest common laptop screen, less a title bar and a panel, holds the window whole,
+        // at its first size and at the least its layout allows.
+        const QSize screen(1366, 768 - 64);
+        const QSize least = shown->minimumSize().expandedTo(shown->minimumSizeHint());
+        for (const QSize& size : {shown->size(), least})
+            QVERIFY2(size.width() <= screen.width() && size.height() <= screen.height(),
+                     qPrintable(QStringLiteral("%1×%2 (first %3×%4, least %5×%6)")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(shown->width())
+                                    .arg(shown->height())
+                                    .arg(least.width())
+                                    .arg(least.height())));
     }
 
 private:
