@@ -21,6 +21,23 @@
         </message>
     </context>
     <context>
+        <name>AddressBook</name>
+        <message numerus="yes">
+            <source>vCard file, %Ln people</source>
+            <translation>
+                <numerusform>vCard-Datei, %Ln Person</numerusform>
+                <numerusform>vCard-Datei, %Ln Personen</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%1 vCard files, %Ln people</source>
+            <translation>
+                <numerusform>%1 vCard-Dateien, %Ln Person</numerusform>
+                <numerusform>%1 vCard-Dateien, %Ln Personen</numerusform>
+            </translation>
+        </message>
+    </context>
+    <context>
         <name>ApplicationService</name>
         <message>
             <source>Warning: resume: there is no unfinished mailing to take up.</source>
@@ -341,9 +358,12 @@
             <source>%1:</source>
             <translation>%1:</translation>
         </message>
-        <message>
-            <source>%1 people</source>
-            <translation>%1 Personen</translation>
+        <message numerus="yes">
+            <source>%Ln people</source>
+            <translation>
+                <numerusform>%Ln Person</numerusform>
+                <numerusform>%Ln Personen</numerusform>
+            </translation>
         </message>
         <message>
             <source>%1 of %2</source>
@@ -368,6 +388,16 @@
         <message>
             <source>Recipient lists (*.csv *.tsv);;vCards (*.vcf *.vcard);;All files (*)</source>
             <translation>Empfängerlisten (*.csv *.tsv);;vCards (*.vcf *.vcard);;Alle Dateien (*)</translation>
+        </message>
+    </context>
+    <context>
+        <name>CsvList</name>
+        <message numerus="yes">
+            <source>%1, %2, %Ln rows</source>
+            <translation>
+                <numerusform>%1, %2, %Ln Zeile</numerusform>
+                <numerusform>%1, %2, %Ln Zeilen</numerusform>
+            </translation>
         </message>
     </context>
     <context>

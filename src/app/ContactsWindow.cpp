@@ -533,7 +533,7 @@ void ContactsWindow::updateCount()
 {
     const int group = currentGroup();
     if (group < 0) {
-        m_ui->countLabel->setText(tr("%1 people").arg(QLocale().toString(m_book.people().size())));
+        m_ui->countLabel->setText(tr("%Ln people", nullptr, int(m_book.people().size())));
         return;
     }
     const QList<Person>& people = m_book.groups().at(group).members;

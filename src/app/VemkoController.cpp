@@ -509,7 +509,7 @@ void VemkoController::sendUnlessAlreadyMailed(SendOrigin origin)
         if (!problems.isEmpty())
             showSettingProblems(m_mainWindow.get(), problems,
                                 [this](const char* key) { m_preferencesWindow->focusSetting(key); });
-        m_recipientsWindow->show();
+        showRunWindow();
         // The user's group question comes once the page is there, and names what it loads.
         startRun(origin, true, origin == SendOrigin::User);
     };
@@ -550,7 +550,7 @@ bool VemkoController::sendFromScript(bool again)
             return false;
         }
     }
-    m_recipientsWindow->show();
+    showRunWindow();
     startRun(SendOrigin::Script);
     return true;
 }
@@ -1577,6 +1577,13 @@ void VemkoController::onRecipientEdited()
 }
 
 // ---- Commands ---------------------------------------------------------------------------------
+
+void VemkoController::showRunWindow()
+{
+    // Beside the main window like the others, but without taking the focus from the message.
+    rememberPlace(m_recipientsWindow.get(), m_mainWindow.get());
+    m_recipientsWindow->show();
+}
 
 void VemkoController::showWindow(QWidget* window)
 {

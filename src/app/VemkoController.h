@@ -279,6 +279,7 @@ private:
     void onPageFailed(const QString& reason);
     std::optional<SendJournal::Run> unfinishedRun() const;
     void showWindow(QWidget* window);
+    void showRunWindow();
     void messageEdited();
     bool messageIsEmpty() const;
     /// A question for the user, with its buttons and the answer each gives. The default button is

@@ -5,6 +5,7 @@
 #include "LocalizedStrings.h"
 #include "VCard.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -586,9 +587,9 @@ QString AddressBook::summary() const
 {
     if (m_listInfo)
         return m_listInfo->summary();
-    const QString people = QLocale().toString(m_people.size());
+    const int people = int(m_people.size());
     if (m_files == 1)
-        return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "vCard file, %1 people")).arg(people);
-    return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "%1 vCard files, %2 people"))
-        .arg(QLocale().toString(m_files), people);
+        return QCoreApplication::translate("AddressBook", "vCard file, %Ln people", nullptr, people);
+    return QCoreApplication::translate("AddressBook", "%1 vCard files, %Ln people", nullptr, people)
+        .arg(QLocale().toString(m_files));
 }

@@ -6,6 +6,7 @@
 #include "LocalizedStrings.h"
 #include "SingleLine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -475,8 +476,8 @@ private:
 
 QString CsvListInfo::summary() const
 {
-    return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "%1, %2, %3 rows"))
-        .arg(separatorName(separator), encoding, QLocale().toString(rows));
+    return QCoreApplication::translate("CsvList", "%1, %2, %Ln rows", nullptr, int(rows))
+        .arg(separatorName(separator), encoding);
 }
 
 CsvList readCsvList(QByteArrayView data, const QString& path, const std::optional<CsvColumns>& columns,

@@ -68,7 +68,10 @@ bool installLocalizedStrings(const QLocale& locale)
     }
     for (const QString& name : std::as_const(catalogues)) {
         auto* translator = new QTranslator(QCoreApplication::instance());
-        if (translator->load(locale, name, QStringLiteral("_"), QStringLiteral(":/i18n"))) {
+        // English is the sources' language, but its plural forms ("1 person", "2 people") come from
+        // a catalogue too: it also serves every language Vemko has no catalogue for.
+        if (translator->load(locale, name, QStringLiteral("_"), QStringLiteral(":/i18n")) ||
+            translator->load(name + QStringLiteral("_en"), QStringLiteral(":/i18n"))) {
             QCoreApplication::installTranslator(translator);
             installed = true;
         } else {

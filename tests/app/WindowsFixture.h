@@ -18,8 +18,8 @@
 inline bool startWindows(const QString& prefsFile, std::shared_ptr<Preferences>& prefs,
                          std::unique_ptr<VemkoController>& controller)
 {
-    if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
-        installLocalizedStrings(QLocale());
+    // As the application does: English has catalogued plural forms too.
+    installLocalizedStrings(qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE") ? QLocale() : QLocale::c());
     QApplication::setApplicationDisplayName(QStringLiteral("Vemko"));
     VemkoApplication::installIconTheme();
     prefs = std::make_shared<Preferences>(prefsFile, nullptr);

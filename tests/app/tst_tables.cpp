@@ -212,6 +212,37 @@ private Q_SLOTS:
         QCOMPARE(table->model()->rowCount(), 4);
     }
 
+    // A run adds its outcomes one at a time: a longer address widens its column, until the user has
+    // sized the column by hand.
+    void aRowAddedDuringARunWidensItsColumn()
+    {
+        SentList list;
+        list.addSent("a@x.org");
+        SentRecipientsModel model(list);
+        model.reload();
+        RecipientsWindow window(&model);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTableView* table = window.findChild<QTableView*>();
+        QHeaderView* header = table->horizontalHeader();
+        const int email = SentRecipientsModel::EmailColumn;
+        const auto add = [&](const char* address) {
+            list.addSent(address);
+            model.appended();
+            model.flush();
+            const int row = table->model()->rowCount() - 1;
+            return table->sizeHintForIndex(table->model()->index(row, email)).width();
+        };
+
+        const int needs = add("a.much.longer.address@example.org");
+        QVERIFY2(header->sectionSize(email) >= needs,
+                 qPrintable(QStringLiteral("%1 < %2").arg(header->sectionSize(email)).arg(needs)));
+
+        header->resizeSection(email, 40);
+        add("an.even.longer.address.than.before@example.org");
+        QCOMPARE(header->sectionSize(email), 40);
+    }
+
     // Columns fitted to what they hold: no title and no address of the first rows is cut, in either
     // language, at the windows' first size.
     void columnsFitTheirContents_data()

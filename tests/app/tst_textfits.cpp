@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStyleOptionButton>
 #include <QTabBar>
@@ -35,6 +36,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -133,6 +135,50 @@ QStringList cutOffTexts(QWidget* area)
     return cut;
 }
 
+/// The catalogue's texts that have a translation of their own: one of them shown in a translated
+/// window is English left behind.
+QSet<QString> translatedSources()
+{
+    QSet<QString> sources;
+    QFile file(qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/translations/Vemko_de.ts"));
+    if (!file.open(QIODevice::ReadOnly))
+        return sources;
+    QXmlStreamReader xml(&file);
+    QString source;
+    while (xml.readNextStartElement() || !xml.atEnd()) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("translation")) {
+            const QString translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+            if (!translation.isEmpty() && translation != source && source.size() > 3)
+                sources.insert(shownText(source));
+        } else if (!xml.isStartElement()) {
+            xml.readNext();
+        }
+    }
+    return sources;
+}
+
+/// The visible texts inside `area` that are a catalogue's English text.
+QStringList englishTexts(QWidget* area, const QSet<QString>& english)
+{
+    QStringList found;
+    const auto look = [&](const QWidget* widget, const QString& text) {
+        if (widget->isVisibleTo(area) && english.contains(shownText(text)))
+            found << where(widget, text);
+    };
+    for (QLabel* label : area->findChildren<QLabel*>())
+        look(label, label->text());
+    for (QAbstractButton* button : area->findChildren<QAbstractButton*>())
+        look(button, button->text());
+    for (QGroupBox* box : area->findChildren<QGroupBox*>())
+        look(box, box->title());
+    for (QTabBar* bar : area->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            look(bar, bar->tabText(i));
+    return found;
+}
+
 } // namespace
 
 // Every window at its default size, in the language of the run, shows each label, button, group
@@ -211,6 +257,40 @@ private Q_SLOTS:
         QTRY_VERIFY2(cutOffTexts(&window).isEmpty(), qPrintable(cutOffTexts(&window).join(u'\n')));
     }
 
+    // The check for English left in a translated window: a catalogue's text is caught, a name
+    // from a list is not.
+    void anEnglishTextIsFound()
+    {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* english = new QPushButton(QStringLiteral("Pre&view"));
+        english->setObjectName(QStringLiteral("english"));
+        layout->addWidget(english);
+        layout->addWidget(new QLabel(QStringLiteral("Ann Archer")));
+        window.show();
+        const QStringList found = englishTexts(&window, translatedSources());
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.first().startsWith(QLatin1String("english")), qPrintable(found.first()));
+    }
+
+    // A count reads right with its number in the language of the run, English too.
+    void countsAgreeWithTheirNumber()
+    {
+        const bool german = qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE") != 0;
+        const QByteArray card = "BEGIN:VCARD\r\nFN:Ann\r\nEMAIL:ann@example.org\r\nEND:VCARD\r\n";
+        const QByteArray cards = card + "BEGIN:VCARD\r\nFN:Bob\r\nEMAIL:bob@example.org\r\nEND:VCARD\r\n";
+        QCOMPARE(AddressBook::fromData(card, QStringLiteral("one.vcf")).summary(),
+                 german ? QStringLiteral("vCard-Datei, 1 Person") : QStringLiteral("vCard file, 1 person"));
+        QCOMPARE(AddressBook::fromData(cards, QStringLiteral("two.vcf")).summary(),
+                 german ? QStringLiteral("vCard-Datei, 2 Personen") : QStringLiteral("vCard file, 2 people"));
+        const QString list = m_dir.filePath(QStringLiteral("one.csv"));
+        QFile csv(list);
+        QVERIFY(csv.open(QIODevice::WriteOnly) && csv.write("Email\r\nann@example.org\r\n") > 0);
+        csv.close();
+        QCOMPARE(AddressBook::load(list).summary(), german ? QStringLiteral("Kommagetrennt, UTF-8, 1 Zeile")
+                                                           : QStringLiteral("Comma-separated, UTF-8, 1 row"));
+    }
+
     void everyTextFits_data()
     {
         QTest::addColumn<QString>("window");
@@ -280,6 +360,27 @@ private Q_SLOTS:
 
         const QStringList cut = cutOffTexts(area);
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE")) {
+            static const QSet<QString> english = translatedSources();
+            QVERIFY(!english.isEmpty());
+            const QStringList left = englishTexts(area, english);
+            QVERIFY2(left.isEmpty(), qPrintable(QStringLiteral("English left: ") + left.join(u'\n')));
+        }
+
+        // The smallest common laptop screen, less a title bar and a panel, holds the window whole,
+        // at its first size and at the least its layout allows.
+        const QSize screen(1366, 768 - 64);
+        const QSize least = shown->minimumSize().expandedTo(shown->minimumSizeHint());
+        for (const QSize& size : {shown->size(), least})
+            QVERIFY2(size.width() <= screen.width() && size.height() <= screen.height(),
+                     qPrintable(QStringLiteral("%1×%2 (first %3×%4, least %5×%6)")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(shown->width())
+                                    .arg(shown->height())
+                                    .arg(least.width())
+                                    .arg(least.height())));
     }
 
 private:

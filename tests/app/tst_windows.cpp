@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "MessageBrowser.h"
 #include "PreferencesWindow.h"
+#include "RecipientsWindow.h"
 #include "WindowConventions.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -94,6 +95,20 @@ private Q_SLOTS:
         QVERIFY(available.contains(contacts->frameGeometry()));
         QVERIFY2(!contacts->frameGeometry().intersects(main->frameGeometry()), "the window covers the main window");
         QCOMPARE(contacts->frameGeometry().top(), main->frameGeometry().top());
+        contacts->close();
+
+        // The window a run opens by itself is placed the same way.
+        QWidget* sent = m_controller->recipientsWindow();
+        sent->resize(300, 250);
+        main->setRecipient(QStringLiteral("ann@example.org"), QStringLiteral("Ann"));
+        main->message()->setPlainText(QStringLiteral("Hello"));
+        m_controller->send();
+        QVERIFY(sent->isVisible());
+        QVERIFY(available.contains(sent->frameGeometry()));
+        QVERIFY2(!sent->frameGeometry().intersects(main->frameGeometry()), "the run's window covers the main window");
+        QTRY_COMPARE(FakeDelivery::open.size(), 1);
+        FakeDelivery::first().finish();
+        QTRY_VERIFY(!m_controller->isRunning());
 
         // A window too big for the room beside it still opens whole on the screen.
         QWidget* preferences = m_controller->preferencesWindow();
