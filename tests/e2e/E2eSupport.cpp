@@ -98,7 +98,7 @@ TestServer::~TestServer()
     }
 }
 
-bool TestServer::start()
+bool TestServer::start(const QStringList& options)
 {
     const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
     const QString certs = m_dir.path() + QStringLiteral("/certs");
@@ -108,8 +108,10 @@ bool TestServer::start()
     }
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(scripts + QStringLiteral("smtp-test-server"),
-                    {QStringLiteral("--certs"), certs, QStringLiteral("--out"), out(), QStringLiteral("--user"), kUser,
-                     QStringLiteral("--password"), kPassword, QStringLiteral("--bearer"), kBearer});
+                    QStringList{QStringLiteral("--certs"), certs, QStringLiteral("--out"), out(),
+                                QStringLiteral("--user"), kUser, QStringLiteral("--password"), kPassword,
+                                QStringLiteral("--bearer"), kBearer} +
+                        options);
     if (!m_process.waitForStarted() || !m_process.waitForReadyRead(30000)) {
         qWarning("the test SMTP server did not start");
         return false;
@@ -199,11 +201,11 @@ QByteArray TestServer::allTranscripts() const
 
 // ---- MailingApp -----------------------------------------------------------------------------------
 
-MailingApp::MailingApp(TestServer& server, const QString& preferencesFile)
+MailingApp::MailingApp(TestServer& server, const QString& preferencesFile, std::shared_ptr<CredentialStore> credentials)
     : m_server(server)
 {
     QFile::remove(preferencesFile);
-    m_prefs = std::make_shared<Preferences>(preferencesFile, nullptr);
+    m_prefs = std::make_shared<Preferences>(preferencesFile, std::move(credentials));
     m_prefs->setValue(K::senderEmail, QStringLiteral("me@example.org"));
     m_prefs->setValue(K::senderName, QStringLiteral("Mé Myself"));
     m_prefs->setValue(K::serverAddress, QStringLiteral("localhost"));

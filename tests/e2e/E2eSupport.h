@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class CredentialStore;
 class Preferences;
 
 namespace e2e {
@@ -36,8 +37,9 @@ public:
     TestServer& operator=(const TestServer&) = delete;
     ~TestServer();
 
-    /// Makes the certificates and starts the server; false (with a warning) when that fails.
-    bool start();
+    /// Makes the certificates and starts the server, with any further options of the server's;
+    /// false (with a warning) when that fails.
+    bool start(const QStringList& options = {});
     int port(const QString& listener) const;
     QString caFile() const;
 
@@ -79,7 +81,8 @@ public:
 class MailingApp
 {
 public:
-    MailingApp(TestServer& server, const QString& preferencesFile);
+    MailingApp(TestServer& server, const QString& preferencesFile,
+               std::shared_ptr<CredentialStore> credentials = nullptr);
     ~MailingApp();
 
     Preferences& prefs() { return *m_prefs; }
