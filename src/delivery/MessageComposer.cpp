@@ -391,6 +391,11 @@ int MimeMessage::partCount() const
     return g_mime_multipart_get_count(d->multipart.get());
 }
 
+QString MimeMessage::messageId() const
+{
+    return QString::fromUtf8(g_mime_message_get_message_id(d->message.get()));
+}
+
 QByteArray MimeMessage::toBytes() const
 {
     return writeMessage(d->message.get());

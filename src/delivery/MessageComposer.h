@@ -57,6 +57,8 @@ public:
     bool addAttachment(const QString& path);
 
     int partCount() const;
+    /// Without angle brackets.
+    QString messageId() const;
     /// The message as it goes over the wire.
     QByteArray toBytes() const;
     /// The same bytes, in pieces.

@@ -68,6 +68,7 @@ void Mailing::takeSettings(const Preferences& preferences)
     loginMechanism = preferences.getSelectedLoginMechanism();
     username = loginMechanism == LoginMechanism::None ? QString() : preferences.getUsername();
     trustedCertificatesFile = preferences.trustedCertificatesFile();
+    mailbox = MailingMailbox::fromPreferences(preferences);
     contentType = preferences.getSelectedContentType();
     characterSet = preferences.getSelectedCharacterSet();
     plainAlternative = preferences.plainTextAlternative();
@@ -90,6 +91,7 @@ void Mailing::adoptSettings(const Mailing& fresh)
     loginMechanism = fresh.loginMechanism;
     username = fresh.username;
     trustedCertificatesFile = fresh.trustedCertificatesFile;
+    mailbox = fresh.mailbox;
     continueAfterRefusal = fresh.continueAfterRefusal;
     retryDelays = fresh.retryDelays;
     pauseSeconds = fresh.pauseSeconds;
@@ -251,6 +253,7 @@ QJsonObject Mailing::toJson() const
             {QStringLiteral("loginMechanism"), int(loginMechanism)},
             {QStringLiteral("username"), username},
             {QStringLiteral("trustedCertificatesFile"), optionalText(trustedCertificatesFile)},
+            {QStringLiteral("mailbox"), mailbox.toJson()},
             {QStringLiteral("continueAfterRefusal"), continueAfterRefusal},
             {QStringLiteral("retryDelays"), delays},
             {QStringLiteral("pauseSeconds"), pauseSeconds},
@@ -291,6 +294,9 @@ std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
     m.loginMechanism = LoginMechanism(o.value(QStringLiteral("loginMechanism")).toInt());
     m.username = o.value(QStringLiteral("username")).toString();
     m.trustedCertificatesFile = optionalText(o.value(QStringLiteral("trustedCertificatesFile")));
+    // Journals from before the incoming side have none: no copies, no bounce checks.
+    if (o.contains(QStringLiteral("mailbox")))
+        m.mailbox = MailingMailbox::fromJson(o.value(QStringLiteral("mailbox")).toObject());
     m.continueAfterRefusal = o.value(QStringLiteral("continueAfterRefusal")).toBool();
     for (const QJsonValue& delay : o.value(QStringLiteral("retryDelays")).toArray())
         if (delay.toInt() > 0)

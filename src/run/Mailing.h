@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "Delivery.h"
 #include "MailSettings.h"
+#include "MailingMailbox.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -66,6 +67,7 @@ struct Mailing
     LoginMechanism loginMechanism = LoginMechanism::None;
     QString username;
     std::optional<QString> trustedCertificatesFile;
+    MailingMailbox mailbox; ///< the account's incoming side: Sent copies and bounces
 
     // How the run goes.
     bool continueAfterRefusal = false;
