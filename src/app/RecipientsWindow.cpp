@@ -15,12 +15,18 @@ RecipientsWindow::RecipientsWindow(SentRecipientsModel* model, QWidget* parent)
     connect(m_ui->resetButton, &QPushButton::clicked, this, &RecipientsWindow::resetRequested);
     connect(m_ui->retryRefusedButton, &QPushButton::clicked, this, &RecipientsWindow::retryRefusedRequested);
     connect(m_ui->historyButton, &QPushButton::clicked, this, &RecipientsWindow::historyRequested);
+    connect(m_ui->checkBouncesButton, &QPushButton::clicked, this, &RecipientsWindow::checkBouncesRequested);
     connect(model, &QAbstractItemModel::rowsInserted, this, &RecipientsWindow::updateCount);
     connect(model, &QAbstractItemModel::modelReset, this, &RecipientsWindow::updateCount);
     updateCount();
 }
 
 RecipientsWindow::~RecipientsWindow() = default;
+
+void RecipientsWindow::setMailboxAvailable(bool available)
+{
+    m_ui->checkBouncesButton->setVisible(available);
+}
 
 void RecipientsWindow::updateCount()
 {

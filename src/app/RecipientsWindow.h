@@ -19,10 +19,14 @@ public:
     explicit RecipientsWindow(SentRecipientsModel* model, QWidget* parent = nullptr);
     ~RecipientsWindow() override;
 
+    /// Whether the account has an incoming side: without one, Check for Bounces is not offered.
+    void setMailboxAvailable(bool available);
+
 Q_SIGNALS:
     void resetRequested();
     void retryRefusedRequested();
     void historyRequested();
+    void checkBouncesRequested();
 
 private:
     void updateCount();

@@ -1,6 +1,10 @@
 #include "MailingMailbox.h"
 
 #include "Preferences.h"
+#include "SingleLine.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 
 MailingMailbox MailingMailbox::fromPreferences(const Preferences& preferences)
 {
@@ -53,4 +57,25 @@ MailingMailbox MailingMailbox::fromJson(const QJsonObject& o)
     mailbox.keepSentCopy = o.value(QStringLiteral("keepSentCopy")).toBool();
     mailbox.checkBouncesAfterRun = o.value(QStringLiteral("checkBouncesAfterRun")).toBool();
     return mailbox;
+}
+
+void testMailboxLogin(ImapAccount account, QObject* context, std::function<void(const QString& text)> done)
+{
+    auto* session = new ImapSession(std::move(account), context);
+    session->listFolders([session, done = std::move(done)](const QList<ImapFolder>& folders, const QString& error) {
+        // The session is still inside its own answer: it goes once control is back in the loop.
+        session->deleteLater();
+        if (!error.isEmpty()) {
+            done(singleLine(error));
+            return;
+        }
+        const std::optional<ImapFolder> sent = sentFolder(folders);
+        const QString count = folders.size() == 1
+                                  ? QCoreApplication::translate("MailingMailbox", "Logged in; 1 folder;")
+                                  : QCoreApplication::translate("MailingMailbox", "Logged in; %1 folders;")
+                                        .arg(folders.size());
+        done(count + QLatin1Char(' ') +
+             (sent ? QCoreApplication::translate("MailingMailbox", "copies go to %1.").arg(singleLine(sent->displayName))
+                   : QCoreApplication::translate("MailingMailbox", "no Sent folder was found.")));
+    });
 }

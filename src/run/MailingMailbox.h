@@ -32,3 +32,8 @@ struct MailingMailbox
 
     bool operator==(const MailingMailbox&) const = default;
 };
+
+/// Logs in to the account and lists its folders, for a "Test" button: `done` gets one line saying
+/// how many folders there are and where the copies would go, or why the login failed. It is called
+/// from the event loop, never when `context` has gone.
+void testMailboxLogin(ImapAccount account, QObject* context, std::function<void(const QString& text)> done);
