@@ -37,8 +37,12 @@ QString MailboxActions::newestSendingRun(const QString& journalFolder)
 void MailboxActions::checkBounces(const QString& journal, QWidget* window, bool offerMove)
 {
     const MailingMailbox mailbox = MailingMailbox::fromPreferences(*m_preferences);
-    if (!mailbox.configured() || m_busy)
+    if (!mailbox.configured())
         return;
+    if (m_busy) {
+        m_status(tr("The inbox is being read already."));
+        return;
+    }
     const SendJournal::Run run = SendJournal::read(journal);
     if (run.sentMessageIds().isEmpty()) {
         m_status(tr("This run has no accepted message to look for bounces of."));
