@@ -541,6 +541,12 @@ void SetupPanel::findIncoming(const QString& address)
 {
     m_incoming.reset();
     setNote(m_incomingFound, QString());
+    // As for the outgoing side, the table answers at once.
+    if (knownProvider(address)) {
+        m_incomingDiscovery->cancel();
+        incomingFinished(knownIncomingServer(address));
+        return;
+    }
     if (!m_discovery->nameserver().isNull())
         m_incomingDiscovery->setNameserver(m_discovery->nameserver());
     m_incomingDiscovery->discover(address);
