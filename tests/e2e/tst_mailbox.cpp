@@ -1,5 +1,6 @@
 #include "../mailbox/TestDovecot.h"
 #include "E2eSupport.h"
+#include "LocalizedStrings.h"
 #include "MailboxActions.h"
 #include "Preferences.h"
 #include "PreferencesWindow.h"
@@ -73,6 +74,10 @@ private Q_SLOTS:
     {
         if (TestDovecot::program().isEmpty())
             QSKIP("Dovecot is not installed (scripts/install-deps installs dovecot-imapd)");
+        // VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the screenshots in German.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
+        QDir(qEnvironmentVariable("VEMKO_BINARY_DIR")).mkpath(QStringLiteral("screenshots"));
         QVERIFY(m_server.start());
         SmtpClient::setDefaultTimeouts(shortTimeouts());
     }
@@ -220,6 +225,7 @@ private Q_SLOTS:
         QVERIFY(people->index(0, 4).data().toString().contains(QStringLiteral("User unknown")));
         QCOMPARE(people->index(1, 2).data().toString(), QStringLiteral("delayed"));
         QCOMPARE(people->index(2, 2).data().toString(), QStringLiteral("accepted"));
+        screenshot(history, "history");
 
         // A second check finds nothing new and records nothing twice.
         history->checkBouncesButton()->click();
@@ -251,9 +257,20 @@ private Q_SLOTS:
                      qPrintable(window.mailboxTestResult()));
         else
             QCOMPARE(window.mailboxTestResult(), expected);
+        window.focusSetting(K::imapServerAddress);
+        screenshot(&window, QTest::currentDataTag());
     }
 
 private:
+    static void screenshot(QWidget* window, const char* name)
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->grab().save(qEnvironmentVariable("VEMKO_BINARY_DIR") + QStringLiteral("/screenshots/mailbox-") +
+                                    QLatin1String(name).toString().replace(QLatin1Char(' '), QLatin1Char('-')) +
+                                    QLocale().name() + QStringLiteral(".png")));
+    }
+
     void startApp()
     {
         QVERIFY2(m_dovecot->start(QFileInfo(m_server.caFile()).absolutePath()), qPrintable(m_dovecot->error()));
