@@ -52,9 +52,9 @@ void MailboxActions::checkBounces(const QString& journal, QWidget* window, bool 
     m_status(tr("Checking the inbox at %1 for bounces…").arg(singleLine(mailbox.server)));
     const QPointer<MailboxActions> self(this);
     const QPointer<QWidget> shownIn(window);
-    m_preferences->readPassword(std::chrono::seconds(60), [self, shownIn, mailbox, run, offerMove](
-                                                              const std::optional<QString>& password,
-                                                              const QString& error) {
+    m_preferences->readPassword(std::chrono::seconds(60), [self, shownIn, mailbox, run,
+                                                           offerMove](const std::optional<QString>& password,
+                                                                      const QString& error) {
         if (!self)
             return;
         if (!password) {
@@ -62,8 +62,8 @@ void MailboxActions::checkBounces(const QString& journal, QWidget* window, bool 
             self->finish();
             return;
         }
-        self->m_check = std::make_unique<BounceCheck>(
-            mailbox.account(*password, self->m_preferences->trustedCertificatesFile()));
+        self->m_check =
+            std::make_unique<BounceCheck>(mailbox.account(*password, self->m_preferences->trustedCertificatesFile()));
         self->m_check->check(run, [self, shownIn, run, offerMove](const BounceCheck::Result& result) {
             if (!self)
                 return;
@@ -104,53 +104,54 @@ void MailboxActions::offerMove(const QList<quint32>& uids, QWidget* window)
             return;
         }
         QWidget* parent = box->parentWidget();
-        m_check->listFolders([this, uids, parent = QPointer<QWidget>(parent)](const QList<ImapFolder>& folders,
-                                                                              const QString& error) {
-            if (!error.isEmpty() || !parent) {
-                if (!error.isEmpty())
-                    m_status(tr("The folders could not be listed: %1").arg(singleLine(error)));
-                finish();
-                return;
-            }
-            QStringList names;
-            for (const ImapFolder& folder : folders)
-                if (folder.name.compare("INBOX", Qt::CaseInsensitive) != 0 &&
-                    !folder.hasAttribute(QLatin1String("\\Noselect")))
-                    names << folder.displayName;
-            auto* ask = new QInputDialog(parent);
-            ask->setAttribute(Qt::WA_DeleteOnClose);
-            ask->setObjectName(QStringLiteral("bounceFolderQuestion"));
-            ask->setWindowTitle(QStringLiteral("Vemko"));
-            ask->setLabelText(tr("Move the matched reports to:"));
-            ask->setComboBoxItems(names);
-            ask->setComboBoxEditable(false);
-            connect(ask, &QInputDialog::finished, this, [this, ask, folders, uids](int answer) {
-                if (answer != QDialog::Accepted) {
+        m_check->listFolders(
+            [this, uids, parent = QPointer<QWidget>(parent)](const QList<ImapFolder>& folders, const QString& error) {
+                if (!error.isEmpty() || !parent) {
+                    if (!error.isEmpty())
+                        m_status(tr("The folders could not be listed: %1").arg(singleLine(error)));
                     finish();
                     return;
                 }
+                QStringList names;
                 for (const ImapFolder& folder : folders)
-                    if (folder.displayName == ask->textValue()) {
-                        move(uids, folder.name);
+                    if (folder.name.compare("INBOX", Qt::CaseInsensitive) != 0 &&
+                        !folder.hasAttribute(QLatin1String("\\Noselect")))
+                        names << folder.displayName;
+                auto* ask = new QInputDialog(parent);
+                ask->setAttribute(Qt::WA_DeleteOnClose);
+                ask->setObjectName(QStringLiteral("bounceFolderQuestion"));
+                ask->setWindowTitle(QStringLiteral("Vemko"));
+                ask->setLabelText(tr("Move the matched reports to:"));
+                ask->setComboBoxItems(names);
+                ask->setComboBoxEditable(false);
+                connect(ask, &QInputDialog::finished, this, [this, ask, folders, uids](int answer) {
+                    if (answer != QDialog::Accepted) {
+                        finish();
                         return;
                     }
-                finish();
+                    for (const ImapFolder& folder : folders)
+                        if (folder.displayName == ask->textValue()) {
+                            move(uids, folder.name);
+                            return;
+                        }
+                    finish();
+                });
+                ask->open();
             });
-            ask->open();
-        });
     });
     box->open();
 }
 
 void MailboxActions::move(const QList<quint32>& uids, const QByteArray& folder)
 {
-    m_check->moveMatched(uids, folder, [self = QPointer<MailboxActions>(this), count = uids.size()](const QString& error) {
-        if (!self)
-            return;
-        self->m_status(error.isEmpty() ? tr("%1 reports moved.").arg(count)
-                                       : tr("The reports could not be moved: %1").arg(singleLine(error)));
-        self->finish();
-    });
+    m_check->moveMatched(
+        uids, folder, [self = QPointer<MailboxActions>(this), count = uids.size()](const QString& error) {
+            if (!self)
+                return;
+            self->m_status(error.isEmpty() ? tr("%1 reports moved.").arg(count)
+                                           : tr("The reports could not be moved: %1").arg(singleLine(error)));
+            self->finish();
+        });
 }
 
 void MailboxActions::finish()

@@ -68,7 +68,7 @@ QList<Row> rowsOf(const SendJournal::Run& run)
             row.outcome = SendJournal::outcomeName(SendJournal::Outcome::Uncertain);
         if (const std::optional<SendJournal::Bounce> bounce = run.lastBounce(address)) {
             row.outcome = bounce->state == SendJournal::Bounce::State::Bounced ? QStringLiteral("bounced")
-                                                                              : QStringLiteral("delayed");
+                                                                               : QStringLiteral("delayed");
             row.time = csvTime(bounce->time);
             row.reply = bounceWords(*bounce);
         }
@@ -455,8 +455,8 @@ bool RunHistoryWindow::exportCsv(const QString& fileName) const
         for (const auto& [header, value] : row.person->fields)
             if (!listColumns.contains(header))
                 listColumns << header;
-    QStringList header{QStringLiteral("email"), QStringLiteral("name"),     QStringLiteral("outcome"),
-                       QStringLiteral("time"),  QStringLiteral("reply"),    QStringLiteral("queue id"),
+    QStringList header{QStringLiteral("email"),    QStringLiteral("name"),  QStringLiteral("outcome"),
+                       QStringLiteral("time"),     QStringLiteral("reply"), QStringLiteral("queue id"),
                        QStringLiteral("sent copy")};
     for (const QString& column : std::as_const(listColumns))
         header << csvField(column);

@@ -83,7 +83,7 @@ private:
     void finish();
 
     std::shared_ptr<Preferences> m_preferences;
-    MailServerDiscovery* m_discovery = nullptr; // owned as a child
+    MailServerDiscovery* m_discovery = nullptr;             // owned as a child
     IncomingServerDiscovery* m_incomingDiscovery = nullptr; // owned as a child
     std::optional<IncomingServerSettings> m_incoming;
     QLabel* m_incomingFound = nullptr;

@@ -12,6 +12,7 @@
 #include "LocalizedStrings.h"
 #include "LogFile.h"
 #include "LogPanel.h"
+#include "MailboxActions.h"
 #include "MailtoUrl.h"
 #include "MainWindow.h"
 #include "MessageTemplate.h"
@@ -20,7 +21,6 @@
 #include "PreferencesWindow.h"
 #include "PreviewWindow.h"
 #include "RecipientsWindow.h"
-#include "MailboxActions.h"
 #include "RunHistoryWindow.h"
 #include "SettingException.h"
 #include "SettingsCheck.h"
@@ -871,7 +871,8 @@ void VemkoController::connectMailbox()
         const QString journal = MailboxActions::newestSendingRun(SendJournal::defaultFolder().value_or(QString()));
         if (journal.isEmpty())
             return;
-        QTimer::singleShot(m_bounceCheckDelay, this, [this, journal] { m_mailbox->checkBounces(journal, nullptr, false); });
+        QTimer::singleShot(m_bounceCheckDelay, this,
+                           [this, journal] { m_mailbox->checkBounces(journal, nullptr, false); });
     });
     showMailboxCommands();
 }

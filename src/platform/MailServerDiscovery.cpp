@@ -283,8 +283,8 @@ std::optional<IncomingServerSettings> knownIncomingServer(const QString& emailAd
         return std::nullopt;
     for (const IncomingProvider& p : incomingProviders) {
         if (known->provider == QString::fromUtf8(p.provider))
-            return IncomingServerSettings{QString::fromLatin1(p.host), p.port, p.implicitTls, p.copiesSentMail,
-                                          known->provider, {}};
+            return IncomingServerSettings{
+                QString::fromLatin1(p.host), p.port, p.implicitTls, p.copiesSentMail, known->provider, {}};
     }
     return std::nullopt;
 }

@@ -13,12 +13,11 @@ QList<SendJournal::Bounce> BounceCheck::newBounces(const SendJournal::Run& run, 
 {
     QList<SendJournal::Bounce> bounces;
     for (const BounceMatch& match : findings.bounces) {
-        SendJournal::Bounce bounce{match.address,
-                                   match.recipient.kind == BouncedRecipient::Kind::Failed
-                                       ? SendJournal::Bounce::State::Bounced
-                                       : SendJournal::Bounce::State::Delayed,
-                                   singleLine(match.recipient.status, 40), singleLine(match.recipient.diagnostic, 500),
-                                   now};
+        SendJournal::Bounce bounce{
+            match.address,
+            match.recipient.kind == BouncedRecipient::Kind::Failed ? SendJournal::Bounce::State::Bounced
+                                                                   : SendJournal::Bounce::State::Delayed,
+            singleLine(match.recipient.status, 40), singleLine(match.recipient.diagnostic, 500), now};
         // A second check finds the same reports: only what changed is recorded again.
         const std::optional<SendJournal::Bounce> known = run.lastBounce(match.address);
         if (known && known->state == bounce.state && known->status == bounce.status &&
@@ -35,21 +34,18 @@ void BounceCheck::check(const SendJournal::Run& run, Done done)
     const QString path = run.path;
     // Reports come after the message: nothing before the day the run began is read.
     const QDate since = run.started.toUTC().date().addDays(-1);
-    m_check.checkBounces(since, sent,
-                         [path, run, done = std::move(done)](const MailboxFindings& findings) {
-                             Result result;
-                             result.error = findings.error;
-                             result.read = findings.messagesRead;
-                             result.matchedUids = findings.matchedUids;
-                             const QList<SendJournal::Bounce> bounces =
-                                 newBounces(run, findings, QDateTime::currentDateTimeUtc());
-                             for (const SendJournal::Bounce& bounce : bounces)
-                                 ++(bounce.state == SendJournal::Bounce::State::Bounced ? result.bounced
-                                                                                        : result.delayed);
-                             if (!bounces.isEmpty() && !SendJournal::recordBounces(path, bounces))
-                                 result.error = tr("The run's journal could not be written.");
-                             done(result);
-                         });
+    m_check.checkBounces(since, sent, [path, run, done = std::move(done)](const MailboxFindings& findings) {
+        Result result;
+        result.error = findings.error;
+        result.read = findings.messagesRead;
+        result.matchedUids = findings.matchedUids;
+        const QList<SendJournal::Bounce> bounces = newBounces(run, findings, QDateTime::currentDateTimeUtc());
+        for (const SendJournal::Bounce& bounce : bounces)
+            ++(bounce.state == SendJournal::Bounce::State::Bounced ? result.bounced : result.delayed);
+        if (!bounces.isEmpty() && !SendJournal::recordBounces(path, bounces))
+            result.error = tr("The run's journal could not be written.");
+        done(result);
+    });
 }
 
 void BounceCheck::listFolders(ImapSession::FoldersDone done)

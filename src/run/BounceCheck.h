@@ -16,9 +16,9 @@ class BounceCheck : public QObject
 public:
     struct Result
     {
-        int bounced = 0;  ///< people newly marked bounced by this check
-        int delayed = 0;  ///< and delayed
-        int read = 0;     ///< reports read from the inbox
+        int bounced = 0; ///< people newly marked bounced by this check
+        int delayed = 0; ///< and delayed
+        int read = 0;    ///< reports read from the inbox
         QList<quint32> matchedUids;
         QString error; ///< why the inbox could not be read; empty when it was
     };

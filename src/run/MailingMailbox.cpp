@@ -70,12 +70,13 @@ void testMailboxLogin(ImapAccount account, QObject* context, std::function<void(
             return;
         }
         const std::optional<ImapFolder> sent = sentFolder(folders);
-        const QString count = folders.size() == 1
-                                  ? QCoreApplication::translate("MailingMailbox", "Logged in; 1 folder;")
-                                  : QCoreApplication::translate("MailingMailbox", "Logged in; %1 folders;")
-                                        .arg(folders.size());
+        const QString count =
+            folders.size() == 1
+                ? QCoreApplication::translate("MailingMailbox", "Logged in; 1 folder;")
+                : QCoreApplication::translate("MailingMailbox", "Logged in; %1 folders;").arg(folders.size());
         done(count + QLatin1Char(' ') +
-             (sent ? QCoreApplication::translate("MailingMailbox", "copies go to %1.").arg(singleLine(sent->displayName))
-                   : QCoreApplication::translate("MailingMailbox", "no Sent folder was found.")));
+             (sent
+                  ? QCoreApplication::translate("MailingMailbox", "copies go to %1.").arg(singleLine(sent->displayName))
+                  : QCoreApplication::translate("MailingMailbox", "no Sent folder was found.")));
     });
 }

@@ -4,8 +4,8 @@
 #include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
-#include "Preferences.h"
 #include "OutgoingMessage.h"
+#include "Preferences.h"
 #include "SentCopies.h"
 #include "SettingException.h"
 #include "SingleLine.h"
@@ -944,17 +944,16 @@ void RunController::keepCopy(const QString& address, const DeliveryOutcome& outc
         return;
     if (!m_copies) {
         const QString journal = m_journal ? m_journal->path() : QString();
-        auto copies = std::make_unique<SentCopies>(
-            m_mailing->mailbox.account(password(), m_mailing->trustedCertificatesFile));
+        auto copies =
+            std::make_unique<SentCopies>(m_mailing->mailbox.account(password(), m_mailing->trustedCertificatesFile));
         SentCopies* const raw = copies.get();
         connect(raw, &SentCopies::failed, this, [this](const QString& reason) {
             statusMsg(tr("A copy could not be stored in the Sent folder: %1 The messages go on; History names "
                          "the missing copies.")
                           .arg(singleLine(reason)));
         });
-        connect(raw, &SentCopies::copied, this, [this, journal](const QString& person, const QString& error) {
-            recordCopy(journal, person, error);
-        });
+        connect(raw, &SentCopies::copied, this,
+                [this, journal](const QString& person, const QString& error) { recordCopy(journal, person, error); });
         connect(raw, &SentCopies::drained, this, [this, raw] {
             // Dropped from the event loop: the copies are still inside their own signal.
             QMetaObject::invokeMethod(

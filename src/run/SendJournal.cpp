@@ -193,8 +193,8 @@ Record recordFrom(const QByteArray& line)
             return record;
         record.kind = Record::Kind::Bounce;
         record.address = address;
-        record.bounceState =
-            state == QLatin1String("bounced") ? SendJournal::Bounce::State::Bounced : SendJournal::Bounce::State::Delayed;
+        record.bounceState = state == QLatin1String("bounced") ? SendJournal::Bounce::State::Bounced
+                                                               : SendJournal::Bounce::State::Delayed;
         record.queueId = o.value(QLatin1String("status")).toString();
         record.reply = o.value(QLatin1String("diagnostic")).toString();
         record.time = recordTime(o);
@@ -397,15 +397,15 @@ bool SendJournal::recordBounces(const QString& path, const QList<Bounce>& bounce
         return false;
     bool written = true;
     for (const Bounce& bounce : bounces) {
-        written = journal->write({{QStringLiteral("type"), QStringLiteral("bounce")},
-                                  {QStringLiteral("time"), bounce.time.toUTC().toString(Qt::ISODateWithMs)},
-                                  {QStringLiteral("address"), bounce.address},
-                                  {QStringLiteral("state"), bounce.state == Bounce::State::Bounced
-                                                                ? QStringLiteral("bounced")
-                                                                : QStringLiteral("delayed")},
-                                  {QStringLiteral("status"), bounce.status},
-                                  {QStringLiteral("diagnostic"), bounce.diagnostic}},
-                                 Durability::WithNextRecord) &&
+        written = journal->write(
+                      {{QStringLiteral("type"), QStringLiteral("bounce")},
+                       {QStringLiteral("time"), bounce.time.toUTC().toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("address"), bounce.address},
+                       {QStringLiteral("state"),
+                        bounce.state == Bounce::State::Bounced ? QStringLiteral("bounced") : QStringLiteral("delayed")},
+                       {QStringLiteral("status"), bounce.status},
+                       {QStringLiteral("diagnostic"), bounce.diagnostic}},
+                      Durability::WithNextRecord) &&
                   written;
     }
     journal->sync();

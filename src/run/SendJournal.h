@@ -80,9 +80,9 @@ public:
         QStringList unanswered;         ///< attempted, with no outcome after: the message may have gone
         bool ended = false;             ///< completed, discarded or abandoned
         QString endedHow;
-        QString damage; ///< empty when every line could be read
-        QStringList copiesMissing;          ///< accepted people whose Sent copy could not be stored
-        QList<Bounce> bounces;              ///< in the order they were read
+        QString damage;            ///< empty when every line could be read
+        QStringList copiesMissing; ///< accepted people whose Sent copy could not be stored
+        QList<Bounce> bounces;     ///< in the order they were read
         bool keepsCopies() const { return mailing && mailing->mailbox.keepsCopies(); }
         /// Each accepted message's Message-ID, to the person's address.
         QHash<QString, QString> sentMessageIds() const;

@@ -232,8 +232,8 @@ private Q_SLOTS:
                                                          {K::imapUseSSL, true},
                                                          {K::keepSentCopy, false}};
         QTest::newRow("posteo keeps copies")
-            << Values{} << "ann@posteo.de" << ""
-            << Values{{K::imapServerAddress, QStringLiteral("posteo.de")}, {K::keepSentCopy, true}};
+            << Values{} << "ann@posteo.de"
+            << "" << Values{{K::imapServerAddress, QStringLiteral("posteo.de")}, {K::keepSentCopy, true}};
         QTest::newRow("outlook without a password")
             << Values{} << "ann@outlook.com"
             << ""

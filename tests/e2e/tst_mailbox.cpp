@@ -55,9 +55,8 @@ QByteArray statusReport(const QString& recipient, const QString& messageId, cons
            "--b1\r\nContent-Type: text/plain\r\n\r\nYour message could not be delivered.\r\n"
            "--b1\r\nContent-Type: message/delivery-status\r\n\r\nReporting-MTA: dns; mx.example.net\r\n\r\n"
            "Final-Recipient: rfc822; " +
-           recipient.toUtf8() + "\r\nAction: " + action + "\r\nStatus: " + status +
-           "\r\nDiagnostic-Code: smtp; " + diagnostic +
-           "\r\n\r\n--b1\r\nContent-Type: text/rfc822-headers\r\n\r\nMessage-ID: <" + messageId.toUtf8() +
+           recipient.toUtf8() + "\r\nAction: " + action + "\r\nStatus: " + status + "\r\nDiagnostic-Code: smtp; " +
+           diagnostic + "\r\n\r\n--b1\r\nContent-Type: text/rfc822-headers\r\n\r\nMessage-ID: <" + messageId.toUtf8() +
            ">\r\nTo: " + recipient.toUtf8() + "\r\n\r\n--b1--\r\n";
 }
 
@@ -136,7 +135,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("no Sent folder") << QStringList{"Archive"} << QString::fromLatin1(TestDovecot::User)
                                         << "no Sent folder";
-        QTest::newRow("wrong login") << QStringList() << "nobody@example.org" << "";
+        QTest::newRow("wrong login") << QStringList() << "nobody@example.org"
+                                     << "";
     }
 
     void aFailedCopyIsReportedOnce()
@@ -240,7 +240,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("right password") << QString::fromLatin1(TestDovecot::Password)
                                         << "Logged in; 2 folders; copies go to Sent.";
-        QTest::newRow("wrong password") << "not it" << "";
+        QTest::newRow("wrong password") << "not it"
+                                        << "";
     }
 
     void preferencesTestLogsIn()

@@ -316,15 +316,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("copiesSentMail");
         QTest::addColumn<QString>("outsideDomain");
 
-        QTest::newRow("gmail, from the table") << "ann@gmail.com" << "imap.gmail.com" << 993 << true << true << "";
-        QTest::newRow("posteo, from the table") << "ann@posteo.de" << "posteo.de" << 993 << true << false << "";
-        QTest::newRow("gmx, in the table without IMAP") << "ann@gmx.com" << "" << 0 << false << false << "";
-        QTest::newRow("imaps before imap") << "ann@both.test" << "imaps.both.test" << 993 << true << false << "";
-        QTest::newRow("imap with STARTTLS")
-            << "ann@submission-only.test" << "mail.submission-only.test" << 143 << false << false << "";
-        QTest::newRow("outside the domain") << "ann@sibling.test" << "imap.other.test" << 993 << true << false
-                                            << "sibling.test";
-        QTest::newRow("no records") << "ann@refused.test" << "" << 0 << false << false << "";
+        QTest::newRow("gmail, from the table") << "ann@gmail.com"
+                                               << "imap.gmail.com" << 993 << true << true << "";
+        QTest::newRow("posteo, from the table") << "ann@posteo.de"
+                                                << "posteo.de" << 993 << true << false << "";
+        QTest::newRow("gmx, in the table without IMAP") << "ann@gmx.com"
+                                                        << "" << 0 << false << false << "";
+        QTest::newRow("imaps before imap") << "ann@both.test"
+                                           << "imaps.both.test" << 993 << true << false << "";
+        QTest::newRow("imap with STARTTLS") << "ann@submission-only.test"
+                                            << "mail.submission-only.test" << 143 << false << false << "";
+        QTest::newRow("outside the domain") << "ann@sibling.test"
+                                            << "imap.other.test" << 993 << true << false << "sibling.test";
+        QTest::newRow("no records") << "ann@refused.test"
+                                    << "" << 0 << false << false << "";
     }
 
     void incomingServer()
