@@ -76,6 +76,8 @@ void MailboxActions::checkBounces(const QString& journal, QWidget* window, bool 
                                .arg(result.bounced)
                                .arg(result.delayed)
                                .arg(result.read));
+            // Hard bounces join the do-not-mail list here, in one step or always as its preference says,
+            // once that list exists.
             Q_EMIT self->checked(run.path);
             if (offerMove && !result.matchedUids.isEmpty() && shownIn) {
                 self->offerMove(result.matchedUids, shownIn);

@@ -30,6 +30,8 @@ QList<SendJournal::Bounce> BounceCheck::newBounces(const SendJournal::Run& run, 
 
 void BounceCheck::check(const SendJournal::Run& run, Done done)
 {
+    // Requests sent to the List-Unsubscribe address come back through this same pass once messages
+    // carry unsubscribe tokens: they are to be matched by token here and recorded like the bounces.
     const QHash<QString, QString> sent = run.sentMessageIds();
     const QString path = run.path;
     // Reports come after the message: nothing before the day the run began is read.
