@@ -147,6 +147,13 @@
         </message>
     </context>
     <context>
+        <name>BounceCheck</name>
+        <message>
+            <source>The run's journal could not be written.</source>
+            <translation>Das Protokoll des Laufs konnte nicht geschrieben werden.</translation>
+        </message>
+    </context>
+    <context>
         <name>BrowserCapture</name>
         <message>
             <source>The front browser web page could not be retreived</source>
@@ -624,6 +631,65 @@
         </message>
     </context>
     <context>
+        <name>MailboxActions</name>
+        <message>
+            <source>The inbox is being read already.</source>
+            <translation>Der Posteingang wird bereits gelesen.</translation>
+        </message>
+        <message>
+            <source>This run has no accepted message to look for bounces of.</source>
+            <translation>Dieser Lauf hat keine angenommene Nachricht, zu der Unzustellbarkeitsberichte gesucht werden könnten.</translation>
+        </message>
+        <message>
+            <source>Checking the inbox at %1 for bounces…</source>
+            <translation>Der Posteingang auf %1 wird nach Unzustellbarkeitsberichten durchsucht …</translation>
+        </message>
+        <message>
+            <source>The inbox could not be read: %1</source>
+            <translation>Der Posteingang konnte nicht gelesen werden: %1</translation>
+        </message>
+        <message>
+            <source>Bounces: %1 bounced, %2 delayed newly found (%3 reports read).</source>
+            <translation>Unzustellbar: %1 abgewiesen, %2 verzögert neu gefunden (%3 Berichte gelesen).</translation>
+        </message>
+        <message>
+            <source>1 report in the inbox matches this run.</source>
+            <translation>1 Bericht im Posteingang gehört zu diesem Lauf.</translation>
+        </message>
+        <message>
+            <source>%1 reports in the inbox match this run.</source>
+            <translation>%1 Berichte im Posteingang gehören zu diesem Lauf.</translation>
+        </message>
+        <message>
+            <source>They stay where they are unless you move them.</source>
+            <translation>Sie bleiben, wo sie sind, solange Sie sie nicht verschieben.</translation>
+        </message>
+        <message>
+            <source>Move Matched Bounces to a Folder…</source>
+            <translation>Zugeordnete Berichte in einen Ordner verschieben …</translation>
+        </message>
+        <message>
+            <source>Leave Them</source>
+            <translation>Liegen lassen</translation>
+        </message>
+        <message>
+            <source>The folders could not be listed: %1</source>
+            <translation>Die Ordner konnten nicht aufgelistet werden: %1</translation>
+        </message>
+        <message>
+            <source>Move the matched reports to:</source>
+            <translation>Die zugeordneten Berichte verschieben nach:</translation>
+        </message>
+        <message>
+            <source>%1 reports moved.</source>
+            <translation>%1 Berichte verschoben.</translation>
+        </message>
+        <message>
+            <source>The reports could not be moved: %1</source>
+            <translation>Die Berichte konnten nicht verschoben werden: %1</translation>
+        </message>
+    </context>
+    <context>
         <name>MailingExport</name>
         <message>
             <source>%1 cannot be written: %2</source>
@@ -632,6 +698,25 @@
         <message>
             <source>%1 is there already and was not replaced.</source>
             <translation>%1 gibt es schon; die Datei wurde nicht ersetzt.</translation>
+        </message>
+    </context>
+    <context>
+        <name>MailingMailbox</name>
+        <message>
+            <source>Logged in; 1 folder;</source>
+            <translation>Angemeldet; 1 Ordner;</translation>
+        </message>
+        <message>
+            <source>Logged in; %1 folders;</source>
+            <translation>Angemeldet; %1 Ordner;</translation>
+        </message>
+        <message>
+            <source>copies go to %1.</source>
+            <translation>Kopien kommen nach %1.</translation>
+        </message>
+        <message>
+            <source>no Sent folder was found.</source>
+            <translation>kein Ordner für gesendete Nachrichten gefunden.</translation>
         </message>
     </context>
     <context>
@@ -1504,6 +1589,62 @@
             <translation>Durchsuchen…</translation>
         </message>
         <message>
+            <source>Incoming Mail</source>
+            <translation>Posteingang</translation>
+        </message>
+        <message>
+            <source>Incoming Mail (IMAP)</source>
+            <translation>Posteingangsserver (IMAP)</translation>
+        </message>
+        <message>
+            <source>Used for the copies in the Sent folder and to read bounces. Vemko logs in with the SMTP account's password and changes nothing in the mailbox unless asked.</source>
+            <translation>Für die Kopien im Ordner „Gesendet“ und zum Lesen von Unzustellbarkeitsberichten. Vemko meldet sich mit dem Passwort des SMTP-Kontos an und ändert im Postfach nichts, solange Sie es nicht verlangen.</translation>
+        </message>
+        <message>
+            <source>Addr&amp;ess:</source>
+            <translation>Ad&amp;resse:</translation>
+        </message>
+        <message>
+            <source>IMAP server address</source>
+            <translation>Adresse des IMAP-Servers</translation>
+        </message>
+        <message>
+            <source>imap.example.org; empty for none</source>
+            <translation>imap.example.org; leer für keinen</translation>
+        </message>
+        <message>
+            <source>P&amp;ort:</source>
+            <translation>P&amp;ort:</translation>
+        </message>
+        <message>
+            <source>IMAP server port</source>
+            <translation>Port des IMAP-Servers</translation>
+        </message>
+        <message>
+            <source>Use &amp;TLS from the start (port 993); off, STARTTLS</source>
+            <translation>&amp;TLS von Anfang an (Port 993); sonst STARTTLS</translation>
+        </message>
+        <message>
+            <source>User &amp;Name:</source>
+            <translation>&amp;Benutzername:</translation>
+        </message>
+        <message>
+            <source>IMAP user name</source>
+            <translation>IMAP-Benutzername</translation>
+        </message>
+        <message>
+            <source>The SMTP user name when empty</source>
+            <translation>Leer: der SMTP-Benutzername</translation>
+        </message>
+        <message>
+            <source>Te&amp;st</source>
+            <translation>Te&amp;sten</translation>
+        </message>
+        <message>
+            <source>Log in and list the folders</source>
+            <translation>Anmelden und die Ordner auflisten</translation>
+        </message>
+        <message>
             <source>Sending</source>
             <translation>Versand</translation>
         </message>
@@ -1572,6 +1713,22 @@
             <translation>Keine Grenze</translation>
         </message>
         <message>
+            <source>Keep a &amp;copy in the Sent folder</source>
+            <translation>&amp;Kopie im Ordner „Gesendet“ ablegen</translation>
+        </message>
+        <message>
+            <source>Each accepted message is stored, as it was sent, in the Sent folder of the incoming mail account</source>
+            <translation>Jede angenommene Nachricht wird so, wie sie gesendet wurde, im Ordner „Gesendet“ des Posteingangskontos abgelegt</translation>
+        </message>
+        <message>
+            <source>Check for bo&amp;unces after a run</source>
+            <translation>Nach einem Lauf auf &amp;Unzustellbares prüfen</translation>
+        </message>
+        <message>
+            <source>A few minutes after a run ends, the inbox is read for reports of messages that did not arrive</source>
+            <translation>Einige Minuten nach dem Ende eines Laufs wird der Posteingang nach Berichten über nicht angekommene Nachrichten durchsucht</translation>
+        </message>
+        <message>
             <source>Send severa&amp;l messages per connection</source>
             <translation>Mehrere Nachrichten pro Ver&amp;bindung senden</translation>
         </message>
@@ -1594,6 +1751,14 @@
         <message>
             <source>~/.local/share/contacts</source>
             <translation>~/.local/share/contacts</translation>
+        </message>
+        <message>
+            <source>No IMAP server is set.</source>
+            <translation>Kein IMAP-Server eingetragen.</translation>
+        </message>
+        <message>
+            <source>Logging in…</source>
+            <translation>Anmeldung …</translation>
         </message>
         <message>
             <source>%1 when empty; none for no new tries</source>
@@ -1982,6 +2147,14 @@
             <translation>Gesendete Empfänger</translation>
         </message>
         <message>
+            <source>Check for &amp;Bounces</source>
+            <translation>Auf &amp;Unzustellbares prüfen</translation>
+        </message>
+        <message>
+            <source>Read the inbox for reports of messages of the last run that did not arrive; nothing in the mailbox is changed</source>
+            <translation>Den Posteingang nach Berichten über nicht angekommene Nachrichten des letzten Laufs durchsuchen; im Postfach wird nichts geändert</translation>
+        </message>
+        <message>
             <source>&amp;History…</source>
             <translation>&amp;Verlauf…</translation>
         </message>
@@ -2160,6 +2333,10 @@
             <source>Sending the message for %1 to %2 as a test…</source>
             <translation>Die Nachricht für %1 wird als Test an %2 gesendet…</translation>
         </message>
+        <message>
+            <source>A copy could not be stored in the Sent folder: %1 The messages go on; History names the missing copies.</source>
+            <translation>Eine Kopie konnte nicht im Ordner „Gesendet“ abgelegt werden: %1 Die Nachrichten gehen weiter; der Verlauf nennt die fehlenden Kopien.</translation>
+        </message>
     </context>
     <context>
         <name>RunHistoryWindow</name>
@@ -2194,6 +2371,18 @@
         <message>
             <source>Left</source>
             <translation>Offen</translation>
+        </message>
+        <message>
+            <source>Bounced</source>
+            <translation>Unzustellbar</translation>
+        </message>
+        <message>
+            <source>Delayed</source>
+            <translation>Verzögert</translation>
+        </message>
+        <message>
+            <source>Copies Missing</source>
+            <translation>Kopien fehlen</translation>
         </message>
         <message>
             <source>Email</source>
@@ -2256,6 +2445,14 @@
             <translation>CSV-Dateien (*.csv)</translation>
         </message>
         <message>
+            <source>Check for &amp;Bounces</source>
+            <translation>Auf &amp;Unzustellbares prüfen</translation>
+        </message>
+        <message>
+            <source>Read the inbox for reports of messages of this run that did not arrive; nothing in the mailbox is changed</source>
+            <translation>Den Posteingang nach Berichten über nicht angekommene Nachrichten dieses Laufs durchsuchen; im Postfach wird nichts geändert</translation>
+        </message>
+        <message>
             <source>This journal is damaged: %1</source>
             <translation>Dieses Journal ist beschädigt: %1</translation>
         </message>
@@ -2285,6 +2482,14 @@
         <message>
             <source>skipped: on the do-not-mail list</source>
             <translation>übersprungen: auf der Nicht-anschreiben-Liste</translation>
+        </message>
+        <message>
+            <source>bounced</source>
+            <translation>unzustellbar</translation>
+        </message>
+        <message>
+            <source>delayed</source>
+            <translation>verzögert</translation>
         </message>
         <message>
             <source>not mailed</source>
@@ -2674,6 +2879,18 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>Open Preferences</source>
             <translation>Einstellungen öffnen</translation>
+        </message>
+        <message>
+            <source>Incoming mail (IMAP): %1, port %2, %3.</source>
+            <translation>Posteingang (IMAP): %1, Port %2, %3.</translation>
+        </message>
+        <message>
+            <source>It lies outside %1, so it is not saved; set it in Preferences if you trust it.</source>
+            <translation>Er liegt außerhalb von %1 und wird daher nicht gespeichert; tragen Sie ihn in den Einstellungen ein, wenn Sie ihm vertrauen.</translation>
+        </message>
+        <message>
+            <source>%1 keeps a copy of sent mail by itself.</source>
+            <translation>%1 legt selbst eine Kopie gesendeter Nachrichten ab.</translation>
         </message>
     </context>
     <context>
@@ -3338,6 +3555,10 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
         <message>
             <source>Only the newest unfinished mailing can be resumed.</source>
             <translation>Nur der neueste unterbrochene Versand kann fortgesetzt werden.</translation>
+        </message>
+        <message>
+            <source>No run has sent a message to look for bounces of.</source>
+            <translation>Kein Lauf hat eine Nachricht gesendet, zu der Unzustellbarkeitsberichte gesucht werden könnten.</translation>
         </message>
         <message>
             <source>The journal %1 is damaged: %2 What could be read is used.</source>

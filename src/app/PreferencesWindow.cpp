@@ -3,6 +3,7 @@
 #include "AccessTokenSource.h"
 #include "AddressBookLoader.h"
 #include "EmailAddress.h"
+#include "MailingMailbox.h"
 #include "SettingException.h"
 #include "WindowConventions.h"
 #include "ui_PreferencesWindow.h"
@@ -13,6 +14,8 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QTimer>
@@ -31,6 +34,44 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     bindFields();
     bindServerAndPassword();
     bindBrowsing();
+    bindMailboxTest();
+}
+
+void PreferencesWindow::bindMailboxTest()
+{
+    connect(m_ui->imapTestButton, &QPushButton::clicked, this, [this] {
+        const MailingMailbox mailbox = MailingMailbox::fromPreferences(*m_preferences);
+        if (!mailbox.configured()) {
+            m_ui->imapTestResult->setText(tr("No IMAP server is set."));
+            return;
+        }
+        m_ui->imapTestButton->setEnabled(false);
+        m_ui->imapTestResult->setText(tr("Logging in…"));
+        const QPointer<PreferencesWindow> self(this);
+        m_preferences->readPassword(
+            std::chrono::seconds(60), [self, mailbox](const std::optional<QString>& password, const QString& error) {
+                if (!self)
+                    return;
+                if (!password) {
+                    self->m_ui->imapTestResult->setText(error);
+                    self->m_ui->imapTestButton->setEnabled(true);
+                    return;
+                }
+                testMailboxLogin(mailbox.account(*password, self->m_preferences->trustedCertificatesFile()), self,
+                                 [self](const QString& text) {
+                                     if (!self)
+                                         return;
+                                     self->m_ui->imapTestResult->setText(text);
+                                     self->m_ui->imapTestButton->setEnabled(true);
+                                 });
+            });
+    });
+}
+
+QString PreferencesWindow::mailboxTestResult() const
+{
+    const QString text = m_ui->imapTestResult->text();
+    return m_ui->imapTestButton->isEnabled() ? text : QString();
 }
 
 namespace {

@@ -46,6 +46,8 @@ public:
     /// What is wrong with the value in the field of this key, as shown under it; empty while
     /// nothing is.
     QString fieldProblem(const char* key) const;
+    /// What the incoming mail Test said last; empty while it runs or before.
+    QString mailboxTestResult() const;
     /// What reading the address book's source found ("152 people in 4 groups") or why it cannot
     /// be read; empty while it is being read.
     QString addressBookResult() const;
@@ -93,6 +95,8 @@ private:
     void bindFields();
     void bindServerAndPassword();
     void bindBrowsing();
+    /// The incoming side's Test: logs in with the stored settings and the account's password.
+    void bindMailboxTest();
     void savePassword();
     void updatePlaintextWarning();
     /// The fields an account's token source needs, and whether it can work on this desktop.

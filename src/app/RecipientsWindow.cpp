@@ -23,12 +23,18 @@ RecipientsWindow::RecipientsWindow(SentRecipientsModel* model, QWidget* parent)
             return index.siblingAtColumn(SentRecipientsModel::EmailColumn).data().toString();
         },
         [this](const QStringList& addresses) { Q_EMIT doNotMailRequested(addresses); });
+    connect(m_ui->checkBouncesButton, &QPushButton::clicked, this, &RecipientsWindow::checkBouncesRequested);
     connect(model, &QAbstractItemModel::rowsInserted, this, &RecipientsWindow::updateCount);
     connect(model, &QAbstractItemModel::modelReset, this, &RecipientsWindow::updateCount);
     updateCount();
 }
 
 RecipientsWindow::~RecipientsWindow() = default;
+
+void RecipientsWindow::setMailboxAvailable(bool available)
+{
+    m_ui->checkBouncesButton->setVisible(available);
+}
 
 void RecipientsWindow::updateCount()
 {

@@ -19,12 +19,16 @@ public:
     explicit RecipientsWindow(SentRecipientsModel* model, QWidget* parent = nullptr);
     ~RecipientsWindow() override;
 
+    /// Whether the account has an incoming side: without one, Check for Bounces is not offered.
+    void setMailboxAvailable(bool available);
+
 Q_SIGNALS:
     void resetRequested();
     void retryRefusedRequested();
     void historyRequested();
     /// The selected people are to go on the do-not-mail list.
     void doNotMailRequested(const QStringList& addresses);
+    void checkBouncesRequested();
 
 private:
     void updateCount();

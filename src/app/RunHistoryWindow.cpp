@@ -34,23 +34,47 @@ struct Row
     QString time;
     QString reply;
     QString queueId;
+    QString copy; ///< "missing" when the Sent copy could not be stored
+    const Person* person = nullptr;
 };
 
-/// Every person of the run in queue order, with the last thing that happened to them.
+QString csvTime(const QDateTime& time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+/// The server's words about a bounce, with its status code first when there is one.
+QString bounceWords(const SendJournal::Bounce& bounce)
+{
+    return bounce.status.isEmpty() || bounce.diagnostic.startsWith(bounce.status)
+               ? bounce.diagnostic
+               : bounce.status + QLatin1Char(' ') + bounce.diagnostic;
+}
+
+/// Every person of the run in queue order, with the last thing known of them: a bounce or a delay
+/// read later from the mailbox comes after the server's answer.
 QList<Row> rowsOf(const SendJournal::Run& run)
 {
     QList<Row> rows;
     for (const Person& person : run.queue) {
         const QString address = person.primaryAddress().value_or(QString());
-        Row row{address, person.fullName(), SendJournal::notMailedText(), {}, {}, {}};
+        Row row{address, person.fullName(), SendJournal::notMailedText(), {}, {}, {}, {}, &person};
         if (const std::optional<SendJournal::Entry> last = run.lastOutcome(address)) {
             row.outcome = SendJournal::outcomeName(last->outcome);
-            row.time = last->time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            row.time = csvTime(last->time);
             row.reply = last->reply;
             row.queueId = last->queueId;
         }
         if (run.isUnanswered(address))
             row.outcome = SendJournal::outcomeName(SendJournal::Outcome::Uncertain);
+        if (const std::optional<SendJournal::Bounce> bounce = run.lastBounce(address)) {
+            row.outcome = bounce->state == SendJournal::Bounce::State::Bounced ? QStringLiteral("bounced")
+                                                                               : QStringLiteral("delayed");
+            row.time = csvTime(bounce->time);
+            row.reply = bounceWords(*bounce);
+        }
+        if (run.copiesMissing.contains(address, Qt::CaseInsensitive))
+            row.copy = QStringLiteral("missing");
         rows.append(row);
     }
     return rows;
@@ -76,6 +100,9 @@ public:
         RefusedColumn,
         UncertainColumn,
         LeftColumn,
+        BouncedColumn,
+        DelayedColumn,
+        CopiesMissingColumn,
         GroupColumn, // last: its width is what the others leave
         ColumnCount
     };
@@ -91,7 +118,8 @@ public:
             for (const SendJournal::Run& run : *runs)
                 m_counts.append({run.count(SendJournal::Outcome::Accepted), run.count(SendJournal::Outcome::Refused),
                                  qsizetype(run.count(SendJournal::Outcome::Uncertain)) + run.unanswered.size(),
-                                 run.left()});
+                                 run.left(), run.countBounces(SendJournal::Bounce::State::Bounced),
+                                 run.countBounces(SendJournal::Bounce::State::Delayed), run.countCopiesMissing()});
         }
         endResetModel();
     }
@@ -108,7 +136,7 @@ public:
             return {};
         const SendJournal::Run& run = m_runs->at(index.row());
         const int column = index.column();
-        if (column >= SentColumn && column <= LeftColumn) {
+        if (column >= SentColumn && column <= CopiesMissingColumn) {
             const qsizetype count = m_counts.at(index.row()).at(column - SentColumn);
             if (role == Qt::DisplayRole)
                 return QLocale().toString(count);
@@ -150,13 +178,19 @@ public:
             return RunHistoryWindow::tr("Uncertain");
         case LeftColumn:
             return RunHistoryWindow::tr("Left");
+        case BouncedColumn:
+            return RunHistoryWindow::tr("Bounced");
+        case DelayedColumn:
+            return RunHistoryWindow::tr("Delayed");
+        case CopiesMissingColumn:
+            return RunHistoryWindow::tr("Copies Missing");
         }
         return {};
     }
 
 private:
     const QList<SendJournal::Run>* m_runs = nullptr;
-    QList<std::array<qsizetype, 4>> m_counts; ///< per run: sent, refused, uncertain, left
+    QList<std::array<qsizetype, 7>> m_counts; ///< per run: sent, refused, uncertain, left, bounced, delayed, copies
 };
 
 /// The people of one run in queue order, each with the last thing that happened to them. What is
@@ -186,7 +220,7 @@ public:
             m_last.reserve(run->queue.size());
             for (const Person& person : run->queue) {
                 const QString address = person.primaryAddress().value_or(QString());
-                m_last.append({run->lastOutcome(address), run->isUnanswered(address)});
+                m_last.append({run->lastOutcome(address), run->isUnanswered(address), run->lastBounce(address)});
             }
         }
         endResetModel();
@@ -211,18 +245,23 @@ public:
         case OutcomeColumn:
             if (role == Qt::ToolTipRole)
                 return {};
+            if (last.bounce)
+                return SendJournal::bounceText(last.bounce->state);
             if (last.unanswered)
                 return SendJournal::outcomeText(SendJournal::Outcome::Uncertain);
             return last.entry ? SendJournal::outcomeText(last.entry->outcome) : SendJournal::notMailedText();
-        case TimeColumn:
-            if (!last.entry || role == Qt::ToolTipRole)
+        case TimeColumn: {
+            if ((!last.entry && !last.bounce) || role == Qt::ToolTipRole)
                 return {};
-            return role == kSortRole ? QVariant(last.entry->time) : QVariant(shortDateTime(last.entry->time));
-        case ReplyColumn:
-            if (!last.entry || last.entry->reply.isEmpty())
+            const QDateTime time = last.bounce ? last.bounce->time : last.entry->time;
+            return role == kSortRole ? QVariant(time) : QVariant(shortDateTime(time));
+        }
+        case ReplyColumn: {
+            const QString reply = last.bounce ? bounceWords(*last.bounce) : last.entry ? last.entry->reply : QString();
+            if (reply.isEmpty())
                 return {};
-            return role == Qt::ToolTipRole ? QVariant(plainToolTip(last.entry->reply))
-                                           : QVariant(singleLine(last.entry->reply));
+            return role == Qt::ToolTipRole ? QVariant(plainToolTip(reply)) : QVariant(singleLine(reply));
+        }
         }
         return {};
     }
@@ -251,6 +290,7 @@ private:
     {
         std::optional<SendJournal::Entry> entry;
         bool unanswered = false;
+        std::optional<SendJournal::Bounce> bounce;
     };
 
     const SendJournal::Run* m_run = nullptr;
@@ -297,6 +337,7 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
     buttons->addWidget(m_resume);
     buttons->addWidget(m_discard);
     buttons->addStretch();
+    addMailboxButtons(buttons);
     buttons->addWidget(m_export);
     layout->addLayout(buttons);
     connect(m_resume, &QPushButton::clicked, this, [this] {
@@ -321,6 +362,25 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
     });
     installCloseShortcuts(this);
     setGuideSection(this, "history");
+}
+
+void RunHistoryWindow::addMailboxButtons(QHBoxLayout* buttons)
+{
+    m_checkBounces = new QPushButton(tr("Check for &Bounces"), this);
+    m_checkBounces->setToolTip(tr("Read the inbox for reports of messages of this run that did not arrive; "
+                                  "nothing in the mailbox is changed"));
+    m_checkBounces->setVisible(false);
+    buttons->addWidget(m_checkBounces);
+    connect(m_checkBounces, &QPushButton::clicked, this, [this] {
+        if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
+            Q_EMIT checkBouncesRequested(m_runs.at(index).path);
+    });
+}
+
+void RunHistoryWindow::setMailboxAvailable(bool available)
+{
+    m_mailboxAvailable = available;
+    showRun(selectedRun());
 }
 
 void RunHistoryWindow::reload(const QString& path)
@@ -380,6 +440,8 @@ void RunHistoryWindow::showRun(int index)
     const bool unfinished = valid && !m_runs.at(index).ended;
     m_resume->setVisible(unfinished);
     m_discard->setVisible(unfinished);
+    m_checkBounces->setVisible(m_mailboxAvailable);
+    m_checkBounces->setEnabled(valid && !m_runs.at(index).sentMessageIds().isEmpty());
     m_damage->clear();
     m_peopleModel->setRun(valid ? &m_runs.at(index) : nullptr);
     if (valid && !m_runs.at(index).damage.isEmpty())
@@ -391,11 +453,30 @@ bool RunHistoryWindow::exportCsv(const QString& fileName) const
     const int index = selectedRun();
     if (index < 0 || index >= m_runs.size())
         return false;
-    QString text = QStringLiteral("email,name,outcome,time,reply,queue id\r\n");
-    for (const Row& row : rowsOf(m_runs.at(index))) {
+    const QList<Row> rows = rowsOf(m_runs.at(index));
+    // The list's own columns follow, so that the file can go back into the spreadsheet it came from.
+    QStringList listColumns;
+    for (const Row& row : rows)
+        for (const auto& [header, value] : row.person->fields)
+            if (!listColumns.contains(header))
+                listColumns << header;
+    QStringList header{QStringLiteral("email"),    QStringLiteral("name"),  QStringLiteral("outcome"),
+                       QStringLiteral("time"),     QStringLiteral("reply"), QStringLiteral("queue id"),
+                       QStringLiteral("sent copy")};
+    for (const QString& column : std::as_const(listColumns))
+        header << csvField(column);
+    QString text = header.join(u',') + QStringLiteral("\r\n");
+    for (const Row& row : rows) {
         QStringList fields;
-        for (const QString& value : {row.address, row.name, row.outcome, row.time, row.reply, row.queueId})
+        for (const QString& value : {row.address, row.name, row.outcome, row.time, row.reply, row.queueId, row.copy})
             fields << csvField(value);
+        for (const QString& column : std::as_const(listColumns)) {
+            QString value;
+            for (const auto& [name, field] : row.person->fields)
+                if (name == column)
+                    value = field;
+            fields << csvField(value);
+        }
         text += fields.join(u',') + QStringLiteral("\r\n");
     }
     QSaveFile file(fileName);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QAbstractItemModel;
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QSortFilterProxyModel;
@@ -38,6 +39,9 @@ public:
     QTableView* recipientsView() const { return m_peopleView; }
     QPushButton* resumeButton() const { return m_resume; }
     QPushButton* discardButton() const { return m_discard; }
+    QPushButton* checkBouncesButton() const { return m_checkBounces; }
+    /// Whether the account has an incoming side: without one, nothing about the mailbox is offered.
+    void setMailboxAvailable(bool available);
 
 Q_SIGNALS:
     /// The selected run did not end: take it up, or give it up.
@@ -45,9 +49,12 @@ Q_SIGNALS:
     void discardRequested(const QString& path);
     /// The selected recipients are to go on the do-not-mail list.
     void doNotMailRequested(const QStringList& addresses);
+    /// Read the inbox for the selected run's bounces.
+    void checkBouncesRequested(const QString& path);
 
 private:
     void showRun(int index);
+    void addMailboxButtons(QHBoxLayout* buttons);
 
     QString m_folder;
     QList<SendJournal::Run> m_runs;
@@ -61,4 +68,6 @@ private:
     QPushButton* m_export = nullptr;
     QPushButton* m_resume = nullptr;
     QPushButton* m_discard = nullptr;
+    QPushButton* m_checkBounces = nullptr;
+    bool m_mailboxAvailable = false;
 };

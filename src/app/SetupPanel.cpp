@@ -195,6 +195,7 @@ SetupPanel::SetupPanel(std::shared_ptr<Preferences> preferences, QWidget* parent
     m_trustServer->hide();
     layout->addWidget(m_trustServer);
 
+    addIncoming(layout);
     m_result = noteLabel(QStringLiteral("setupResult"), this);
     layout->addWidget(m_result);
 
@@ -267,6 +268,7 @@ void SetupPanel::findServer()
     if (domain.isEmpty() || domain == m_lookedUp)
         return;
     m_lookedUp = domain;
+    findIncoming(address);
     // The table answers without the network; only an unknown domain waits for DNS.
     if (const std::optional<MailServerSettings> known = knownProvider(address)) {
         m_discovery->cancel();
@@ -400,6 +402,8 @@ bool SetupPanel::save()
         if (stored == 0 || stored > m_found->messagesPerHour)
             p.setValue(K::messagesPerHour, m_found->messagesPerHour);
     }
+
+    saveIncoming(p);
 
     QStringList reasons;
     for (const SettingProblem& problem : settingProblems(p))
@@ -683,4 +687,57 @@ void showSettingProblems(QWidget* parent, const QList<SettingProblem>& problems,
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
+}
+
+// ---- The incoming side --------------------------------------------------------------------------
+
+void SetupPanel::addIncoming(QLayout* layout)
+{
+    m_incomingDiscovery = new IncomingServerDiscovery(this);
+    m_incomingFound = noteLabel(QStringLiteral("setupIncomingFound"), this);
+    layout->addWidget(m_incomingFound);
+    connect(m_incomingDiscovery, &IncomingServerDiscovery::finished, this, &SetupPanel::incomingFinished);
+}
+
+void SetupPanel::findIncoming(const QString& address)
+{
+    m_incoming.reset();
+    setNote(m_incomingFound, QString());
+    // As for the outgoing side, the table answers at once.
+    if (knownProvider(address)) {
+        m_incomingDiscovery->cancel();
+        incomingFinished(knownIncomingServer(address));
+        return;
+    }
+    if (!m_discovery->nameserver().isNull())
+        m_incomingDiscovery->setNameserver(m_discovery->nameserver());
+    m_incomingDiscovery->discover(address);
+}
+
+void SetupPanel::incomingFinished(const std::optional<IncomingServerSettings>& settings)
+{
+    m_incoming = settings;
+    if (!settings) {
+        setNote(m_incomingFound, QString());
+        return;
+    }
+    const QString security = settings->implicitTls ? tr("TLS from the start") : tr("STARTTLS");
+    QString note = tr("Incoming mail (IMAP): %1, port %2, %3.")
+                       .arg(singleLine(settings->host), QString::number(settings->port), security);
+    if (!settings->outsideDomain.isEmpty())
+        note += QLatin1Char(' ') + tr("It lies outside %1, so it is not saved; set it in Preferences if you trust it.")
+                                       .arg(singleLine(settings->outsideDomain));
+    else if (settings->copiesSentMail)
+        note += QLatin1Char(' ') + tr("%1 keeps a copy of sent mail by itself.").arg(settings->provider);
+    setNote(m_incomingFound, note);
+}
+
+void SetupPanel::saveIncoming(Preferences& preferences) const
+{
+    if (!m_incoming || !m_incoming->outsideDomain.isEmpty())
+        return;
+    preferences.setValue(K::imapServerAddress, m_incoming->host);
+    preferences.setValue(K::imapServerPort, m_incoming->port);
+    preferences.setValue(K::imapUseSSL, m_incoming->implicitTls);
+    preferences.setValue(K::keepSentCopy, !m_incoming->copiesSentMail);
 }

@@ -44,6 +44,9 @@ public:
     void setSendTestEmail(std::function<void()> send) { m_sendTestEmail = std::move(send); }
     /// The SRV lookups go through this discovery (a test points it at its own DNS server).
     MailServerDiscovery& discovery() { return *m_discovery; }
+    IncomingServerDiscovery& incomingDiscovery() { return *m_incomingDiscovery; }
+    /// The incoming (IMAP) server the last look-up found, if any.
+    const std::optional<IncomingServerSettings>& foundIncoming() const { return m_incoming; }
 
     /// Shows the stored values.
     void load();
@@ -95,7 +98,15 @@ private:
     void finish();
 
     std::shared_ptr<Preferences> m_preferences;
-    MailServerDiscovery* m_discovery = nullptr; // owned as a child
+    MailServerDiscovery* m_discovery = nullptr;             // owned as a child
+    IncomingServerDiscovery* m_incomingDiscovery = nullptr; // owned as a child
+    std::optional<IncomingServerSettings> m_incoming;
+    QLabel* m_incomingFound = nullptr;
+    void addIncoming(QLayout* layout);
+    void findIncoming(const QString& address);
+    void incomingFinished(const std::optional<IncomingServerSettings>& settings);
+    /// The incoming side found goes into the preferences with the rest; one outside the domain never.
+    void saveIncoming(Preferences& preferences) const;
     std::function<void()> m_sendTestEmail;
     std::optional<MailServerSettings> m_found;
     QString m_lookedUp;     // the domain of the last look-up

@@ -14,6 +14,7 @@
 #include "LocalizedStrings.h"
 #include "LogFile.h"
 #include "LogPanel.h"
+#include "MailboxActions.h"
 #include "MailtoUrl.h"
 #include "MainWindow.h"
 #include "MessageTemplate.h"
@@ -202,6 +203,7 @@ void VemkoController::connectCommands()
     connect(m_recipientsWindow.get(), &RecipientsWindow::retryRefusedRequested, this, &VemkoController::retryRefused);
     connect(m_recipientsWindow.get(), &RecipientsWindow::historyRequested, this, [this] { showRunHistory({}); });
     connect(m_recipientsWindow.get(), &RecipientsWindow::doNotMailRequested, this, &VemkoController::addToDoNotMail);
+    connectMailbox();
     connect(m_contactsWindow.get(), &ContactsWindow::reloadRequested, this, &VemkoController::reloadAddressBook);
     connect(m_contactsWindow.get(), &ContactsWindow::loaded, this, [this] {
         for (const QString& problem : m_contactsWindow->addressBook().problems())
@@ -260,6 +262,7 @@ void VemkoController::carryOut(MainWindow::Command command)
     case Command::Attachments:
         return showWindow(m_attachmentsWindow.get());
     case Command::Recipients:
+        showMailboxCommands();
         return showWindow(m_recipientsWindow.get());
     case Command::Preview:
         return showPreview();
@@ -968,6 +971,8 @@ void VemkoController::showRunHistory(const QString& path)
                 statusMsg(tr("Only the newest unfinished mailing can be resumed."));
         });
         connect(m_historyWindow.get(), &RunHistoryWindow::doNotMailRequested, this, &VemkoController::addToDoNotMail);
+        connect(m_historyWindow.get(), &RunHistoryWindow::checkBouncesRequested, this,
+                [this](const QString& journal) { m_mailbox->checkBounces(journal, m_historyWindow.get()); });
         connect(m_historyWindow.get(), &RunHistoryWindow::discardRequested, this, [this](const QString& journal) {
             if (m_run->isRunning())
                 return;
@@ -978,7 +983,50 @@ void VemkoController::showRunHistory(const QString& path)
         });
     }
     m_historyWindow->reload(path);
+    showMailboxCommands();
     showWindow(m_historyWindow.get());
+}
+
+// ---- The mailbox ------------------------------------------------------------------------------
+
+void VemkoController::connectMailbox()
+{
+    m_mailbox = std::make_unique<MailboxActions>(m_defaults, [this](const QString& line) { statusMsg(line); });
+    connect(m_mailbox.get(), &MailboxActions::checked, this, [this](const QString& journal) {
+        if (m_historyWindow)
+            m_historyWindow->reload(journal);
+    });
+    connect(m_recipientsWindow.get(), &RecipientsWindow::checkBouncesRequested, this, [this] {
+        const QString journal = MailboxActions::newestSendingRun(SendJournal::defaultFolder().value_or(QString()));
+        if (journal.isEmpty())
+            statusMsg(tr("No run has sent a message to look for bounces of."));
+        else
+            m_mailbox->checkBounces(journal, m_recipientsWindow.get());
+    });
+    connect(m_run.get(), &RunController::copiesSettled, this, [this](const QString& journal) {
+        if (m_historyWindow && m_historyWindow->isVisible())
+            m_historyWindow->reload(journal);
+    });
+    // Reports take a while to come back: the check after a run waits for them, and asks nothing.
+    connect(m_run.get(), &RunController::stateChanged, this, [this](RunController::RunState state) {
+        if (state != RunController::RunState::Idle || !m_defaults->value(Setting::checkBouncesAfterRun) ||
+            !m_mailbox->available())
+            return;
+        const QString journal = MailboxActions::newestSendingRun(SendJournal::defaultFolder().value_or(QString()));
+        if (journal.isEmpty())
+            return;
+        QTimer::singleShot(m_bounceCheckDelay, this,
+                           [this, journal] { m_mailbox->checkBounces(journal, nullptr, false); });
+    });
+    showMailboxCommands();
+}
+
+void VemkoController::showMailboxCommands()
+{
+    const bool available = m_mailbox->available();
+    m_recipientsWindow->setMailboxAvailable(available);
+    if (m_historyWindow)
+        m_historyWindow->setMailboxAvailable(available);
 }
 
 std::optional<SendJournal::Run> VemkoController::unfinishedRun() const

@@ -34,6 +34,7 @@ class RecipientsWindow;
 class RunHistoryWindow;
 class SenderCheck;
 class UnsubscribeRequestsDialog;
+class MailboxActions;
 class UserGuideWindow;
 
 /// The application's windows and commands around the run: at Send it makes the mailing from the
@@ -234,6 +235,10 @@ public:
     void addToDoNotMail(const QStringList& addresses);
     UnsubscribeRequestsDialog* unsubscribeRequestsDialog() const { return m_unsubscribeDialog.get(); }
     void readUnsubscribeRequests();
+    /// Bounce checks and the moving of matched reports.
+    MailboxActions* mailboxActions() const { return m_mailbox.get(); }
+    /// How long after a run the inbox is read for its bounces, when the preferences say so.
+    void setBounceCheckDelay(std::chrono::milliseconds delay) { m_bounceCheckDelay = delay; }
     AttachmentsWindow* attachmentsWindow() const { return m_attachmentsWindow.get(); }
     PreferencesWindow* preferencesWindow() const { return m_preferencesWindow.get(); }
     PreviewWindow* previewWindow() const { return m_previewWindow.get(); }
@@ -333,6 +338,12 @@ private:
     std::unique_ptr<RunHistoryWindow> m_historyWindow;
     std::unique_ptr<DoNotMailWindow> m_doNotMailWindow;
     std::unique_ptr<UnsubscribeRequestsDialog> m_unsubscribeDialog;
+    std::unique_ptr<MailboxActions> m_mailbox;
+    std::chrono::milliseconds m_bounceCheckDelay{std::chrono::minutes(5)};
+    /// What the windows offer about the mailbox, and the check after a run.
+    void connectMailbox();
+    /// Shows Check for Bounces where the account has an incoming side.
+    void showMailboxCommands();
     std::function<bool(const QString& path)> m_logOpener;
     bool m_runUnderWay = false;
     std::optional<Person> m_chosenPerson; ///< the person picked, while the fields name them

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class OutgoingMessage;
 
 /// Everything one message needs: who it is from and to, the bodies with the tags already
 /// replaced, the attachments, and how to reach the server. The caller builds it from the settings
@@ -61,6 +64,8 @@ struct DeliveryRequest
     bool keepConnectionOpen = false;
     /// For a hand-off to the system's mail program (SendmailDelivery): its path, empty for the usual one.
     QString sendmailPath;
+    /// An accepted message comes back in its outcome, as it was written, for a copy in the Sent folder.
+    bool keepMessage = false;
 };
 
 /// How one message's exchange ended. The kind decides what the run does next.
@@ -75,6 +80,15 @@ struct DeliveryOutcome
         Uncertain, ///< the connection ended after the message data and before the reply
     };
 
+    DeliveryOutcome() = default;
+    DeliveryOutcome(Kind kind_, QString reason_, std::optional<int> code_ = {}, QString queueId_ = {})
+        : kind(kind_)
+        , reason(std::move(reason_))
+        , code(code_)
+        , queueId(std::move(queueId_))
+    {
+    }
+
     Kind kind = Kind::Failed;
     /// The server's reply (one line) for Refused and Deferred, the reason for Failed and Uncertain.
     QString reason;
@@ -84,6 +98,11 @@ struct DeliveryOutcome
     /// The server refused the OAuth2 access token (expired, revoked, wrong scope): a fresh one
     /// may do.
     bool tokenRefused = false;
+    /// The message's Message-ID (no angle brackets), once composed: what bounces name it by.
+    QString messageId;
+    /// An accepted message as it went to the server (in 7 bits when the server asked for that),
+    /// when the request asked to keep it; it writes the same bytes again.
+    std::shared_ptr<const OutgoingMessage> message;
 };
 
 /// What a delivery needs of whoever started it while the exchange goes on.

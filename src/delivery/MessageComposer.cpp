@@ -543,6 +543,11 @@ int MimeMessage::partCount() const
     return int(d->parts.size());
 }
 
+QString MimeMessage::messageId() const
+{
+    return QString::fromUtf8(g_mime_message_get_message_id(d->message.get()));
+}
+
 QByteArray MimeMessage::toBytes() const
 {
     d->assemble();

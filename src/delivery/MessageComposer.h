@@ -76,6 +76,8 @@ public:
 
     /// The parts of the body's top level (multipart/mixed holds them when there are several).
     int partCount() const;
+    /// Without angle brackets.
+    QString messageId() const;
     /// The message as it goes over the wire.
     QByteArray toBytes() const;
     /// The same bytes, in pieces.

@@ -112,6 +112,8 @@ void SendmailDelivery::handOver(const QByteArray* bytes)
         m_process.write(*bytes);
     } else {
         const std::shared_ptr<MimeMessage> message = composeOutgoing(m_request);
+        m_messageId = message->messageId();
+        m_message = message;
         message->writeTo([this](const char* data, qsizetype size) { m_process.write(data, size); });
     }
     m_process.closeWriteChannel();
@@ -157,6 +159,9 @@ void SendmailDelivery::report(DeliveryOutcome outcome)
     if (m_reported)
         return;
     m_reported = true;
+    outcome.messageId = m_messageId;
+    if (outcome.kind == DeliveryOutcome::Kind::Accepted && m_request.keepMessage)
+        outcome.message = m_message;
     // Never from inside send: the caller may not be ready to hear the end yet.
     QMetaObject::invokeMethod(
         this,

@@ -43,4 +43,6 @@ private:
     QProcess m_process;
     QTimer m_deadline;
     bool m_reported = false;
+    QString m_messageId;
+    std::shared_ptr<const OutgoingMessage> m_message;
 };

@@ -111,7 +111,9 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     start();
     if (m_request.beforeHandOver)
         m_request.beforeHandOver();
-    m_message = composeOutgoing(m_request);
+    const std::shared_ptr<MimeMessage> composed = composeOutgoing(m_request);
+    m_messageId = composed->messageId();
+    m_message = composed;
     handOverWhenPossible();
 }
 
@@ -344,8 +346,11 @@ void SmtpDelivery::finish()
         m_client->deleteLater();
         m_client = nullptr;
     }
-    const DeliveryOutcome outcome = m_outcome.value_or(
+    DeliveryOutcome outcome = m_outcome.value_or(
         DeliveryOutcome{Kind::Failed, tr("The connection ended before the message was sent."), {}, {}});
+    outcome.messageId = m_messageId;
+    if (outcome.kind == Kind::Accepted && m_request.keepMessage)
+        outcome.message = m_message;
     const Done done = std::move(m_done);
     deleteLater();
     if (done)

@@ -105,4 +105,5 @@ private:
     int m_carried = 0;            ///< messages the connection carried before this one
     std::chrono::steady_clock::time_point m_opened;
     std::shared_ptr<OutgoingMessage> m_message;
+    QString m_messageId;
 };

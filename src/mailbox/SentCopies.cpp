@@ -10,7 +10,12 @@ SentCopies::SentCopies(ImapAccount account, QObject* parent)
 
 void SentCopies::keep(const QString& person, const QByteArray& message)
 {
-    m_queue.push_back({person, message});
+    keep(person, [message] { return message; });
+}
+
+void SentCopies::keep(const QString& person, std::function<QByteArray()> message)
+{
+    m_queue.push_back({person, std::move(message)});
     if (!m_busy)
         next();
 }
@@ -41,9 +46,11 @@ void SentCopies::next()
         });
         return;
     }
-    m_session.append(m_folder->name, m_queue.front().message, [this](const QString& error) {
+    m_session.append(m_folder->name, m_queue.front().message(), [this](const QString& error) {
         if (!error.isEmpty())
             missed(m_queue.front(), error);
+        else
+            Q_EMIT copied(m_queue.front().person, {});
         m_queue.pop_front();
         next();
     });
@@ -52,6 +59,7 @@ void SentCopies::next()
 void SentCopies::missed(const Copy& copy, const QString& reason)
 {
     m_missing << copy.person;
+    Q_EMIT copied(copy.person, reason);
     if (!m_reported) {
         m_reported = true;
         Q_EMIT failed(reason);

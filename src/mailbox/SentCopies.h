@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 /// Copies of a run's accepted messages, put into the account's Sent folder one after another over
 /// one IMAP connection kept for the run. A copy that cannot be stored never changes what happened
@@ -19,6 +20,9 @@ public:
 
     /// Queues the copy of the message sent to the person: its exact bytes.
     void keep(const QString& person, const QByteArray& message);
+    /// The same, the bytes made only when the copy's turn comes, so that a queue of large messages
+    /// does not stand in memory.
+    void keep(const QString& person, std::function<QByteArray()> message);
 
     /// No copy is waiting or under way.
     bool idle() const { return m_queue.empty() && !m_busy; }
@@ -32,6 +36,8 @@ public:
 Q_SIGNALS:
     /// The first copy that could not be stored, and why; at most once.
     void failed(const QString& reason);
+    /// One copy's end: stored when the error is empty.
+    void copied(const QString& person, const QString& error);
     /// The queue has run dry.
     void drained();
 
@@ -39,7 +45,7 @@ private:
     struct Copy
     {
         QString person;
-        QByteArray message;
+        std::function<QByteArray()> message;
     };
 
     void next();

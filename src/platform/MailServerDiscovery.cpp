@@ -120,6 +120,50 @@ const Provider providers[] = {
     {{"proton.me", "protonmail.com", "protonmail.ch", "pm.me"}, "Proton Mail Bridge", "127.0.0.1", 1025, Tls::StartTls},
 };
 
+struct IncomingProvider
+{
+    const char* provider; ///< as named in the submission table
+    const char* host;
+    int port;
+    bool implicitTls;
+    bool copiesSentMail;
+};
+
+// The providers' published IMAP settings, and whether mail sent through their SMTP server lands in
+// the Sent folder without the client storing it there (a second copy would then be one too many).
+const IncomingProvider incomingProviders[] = {
+    {"Gmail / Google Workspace", "imap.gmail.com", 993, true, true},
+    {"Outlook.com / Microsoft 365", "outlook.office365.com", 993, true, true},
+    {"Yahoo Mail", "imap.mail.yahoo.com", 993, true, false},
+    {"iCloud Mail", "imap.mail.me.com", 993, true, false},
+    {"WEB.DE", "imap.web.de", 993, true, false},
+    {"T-Online", "secureimap.t-online.de", 993, true, false},
+    {"Posteo", "posteo.de", 993, true, false},
+    {"mailbox.org", "imap.mailbox.org", 993, true, false},
+    {"Fastmail", "imap.fastmail.com", 993, true, false},
+    {"Zoho Mail", "imap.zoho.com", 993, true, false},
+    {"Proton Mail Bridge", "127.0.0.1", 1143, false, true},
+};
+
+/// The most preferred usable record of an SRV answer: a target of "." says the service is
+/// decidedly not offered. Qt shuffles equal priorities by weight; a settings form wants the same
+/// answer every time, so the heaviest of the most preferred records wins.
+std::optional<QDnsServiceRecord> bestServiceRecord(const QDnsLookup& lookup)
+{
+    QList<QDnsServiceRecord> records;
+    if (lookup.error() == QDnsLookup::NoError) {
+        const auto all = lookup.serviceRecords();
+        std::copy_if(all.begin(), all.end(), std::back_inserter(records), [](const QDnsServiceRecord& r) {
+            return !r.target().isEmpty() && r.target() != QLatin1String(".") && r.port() != 0;
+        });
+    }
+    if (records.isEmpty())
+        return std::nullopt;
+    return *std::min_element(records.begin(), records.end(), [](const auto& a, const auto& b) {
+        return a.priority() != b.priority() ? a.priority() < b.priority() : a.weight() > b.weight();
+    });
+}
+
 const QHash<QString, MailServerSettings>& providerTable()
 {
     static const QHash<QString, MailServerSettings> table = [] {
@@ -253,26 +297,14 @@ void MailServerDiscovery::lookupFinished()
     QDnsLookup* lookup = std::exchange(m_lookup, nullptr);
     lookup->deleteLater();
 
-    // A target of "." says the service is decidedly not offered; such a record is no server.
-    QList<QDnsServiceRecord> records;
-    if (lookup->error() == QDnsLookup::NoError) {
-        const auto all = lookup->serviceRecords();
-        std::copy_if(all.begin(), all.end(), std::back_inserter(records), [](const QDnsServiceRecord& r) {
-            return !r.target().isEmpty() && r.target() != QLatin1String(".") && r.port() != 0;
-        });
-    }
-    if (records.isEmpty()) {
+    const std::optional<QDnsServiceRecord> best = bestServiceRecord(*lookup);
+    if (!best) {
         if (m_tls == Tls::Implicit)
             lookUp(QStringLiteral("_submission._tcp."), Tls::StartTls);
         else
             finish(std::nullopt);
         return;
     }
-    // Qt shuffles equal priorities by weight; a settings form wants the same answer every time,
-    // so the heaviest of the most preferred records wins.
-    const auto best = std::min_element(records.begin(), records.end(), [](const auto& a, const auto& b) {
-        return a.priority() != b.priority() ? a.priority() < b.priority() : a.weight() > b.weight();
-    });
     MailServerSettings s;
     s.host = best->target();
     if (s.host.endsWith(QLatin1Char('.')))
@@ -287,6 +319,99 @@ void MailServerDiscovery::lookupFinished()
 }
 
 void MailServerDiscovery::finish(std::optional<MailServerSettings> settings)
+{
+    const quint64 generation = m_generation;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation, settings = std::move(settings)] {
+            if (generation == m_generation)
+                Q_EMIT finished(settings);
+        },
+        Qt::QueuedConnection);
+}
+
+std::optional<IncomingServerSettings> knownIncomingServer(const QString& emailAddress)
+{
+    const std::optional<MailServerSettings> known = knownProvider(emailAddress);
+    if (!known)
+        return std::nullopt;
+    for (const IncomingProvider& p : incomingProviders) {
+        if (known->provider == QString::fromUtf8(p.provider))
+            return IncomingServerSettings{
+                QString::fromLatin1(p.host), p.port, p.implicitTls, p.copiesSentMail, known->provider, {}};
+    }
+    return std::nullopt;
+}
+
+IncomingServerDiscovery::IncomingServerDiscovery(QObject* parent)
+    : QObject(parent)
+{
+}
+
+IncomingServerDiscovery::~IncomingServerDiscovery() = default;
+
+void IncomingServerDiscovery::cancel()
+{
+    ++m_generation;
+    if (m_lookup) {
+        m_lookup->disconnect(this);
+        m_lookup->abort();
+        m_lookup->deleteLater();
+        m_lookup = nullptr;
+    }
+}
+
+void IncomingServerDiscovery::discover(const QString& emailAddress)
+{
+    cancel();
+    // A provider of the table is answered from it, or not at all: its DNS is not asked.
+    if (knownProvider(emailAddress)) {
+        finish(knownIncomingServer(emailAddress));
+        return;
+    }
+    m_senderDomain = addressDomain(emailAddress);
+    m_domain = QString::fromLatin1(QUrl::toAce(m_senderDomain));
+    if (m_domain.isEmpty()) {
+        finish(std::nullopt);
+        return;
+    }
+    lookUp(QStringLiteral("_imaps._tcp."), true);
+}
+
+void IncomingServerDiscovery::lookUp(const QString& service, bool implicitTls)
+{
+    m_implicitTls = implicitTls;
+    m_lookup = new QDnsLookup(QDnsLookup::SRV, service + m_domain, this);
+    if (!m_nameserver.isNull())
+        m_lookup->setNameserver(m_nameserver);
+    connect(m_lookup, &QDnsLookup::finished, this, &IncomingServerDiscovery::lookupFinished);
+    m_lookup->lookup();
+}
+
+void IncomingServerDiscovery::lookupFinished()
+{
+    QDnsLookup* lookup = std::exchange(m_lookup, nullptr);
+    lookup->deleteLater();
+    const std::optional<QDnsServiceRecord> best = bestServiceRecord(*lookup);
+    if (!best) {
+        if (m_implicitTls)
+            lookUp(QStringLiteral("_imap._tcp."), false);
+        else
+            finish(std::nullopt);
+        return;
+    }
+    IncomingServerSettings s;
+    s.host = best->target();
+    if (s.host.endsWith(QLatin1Char('.')))
+        s.host.chop(1);
+    s.port = best->port();
+    s.implicitTls = m_implicitTls;
+    if (!isInsideDomain(s.host, m_domain))
+        s.outsideDomain = m_senderDomain;
+    finish(std::move(s));
+}
+
+void IncomingServerDiscovery::finish(std::optional<IncomingServerSettings> settings)
 {
     const quint64 generation = m_generation;
     QMetaObject::invokeMethod(

@@ -52,6 +52,55 @@ struct MailServerSettings
     bool operator==(const MailServerSettings&) const = default;
 };
 
+/// How to reach the mailbox of one sender address (IMAP): for the Sent copies and the bounces.
+struct IncomingServerSettings
+{
+    QString host;
+    int port = 993;
+    bool implicitTls = true;     // else STARTTLS; IMAP without TLS is never offered
+    bool copiesSentMail = false; // the provider files mail sent through its SMTP server in Sent by itself
+    QString provider;            // display name, empty for SRV results
+    // As for MailServerSettings: the domain, when the SRV records point outside it. Such a host is
+    // shown, never saved, since the account's password would go to it.
+    QString outsideDomain;
+
+    bool operator==(const IncomingServerSettings&) const = default;
+};
+
+/// The incoming side of a provider of the built-in table, by the sender address's domain.
+std::optional<IncomingServerSettings> knownIncomingServer(const QString& emailAddress);
+
+/// Finds the IMAP server for a sender address: the provider table first, else the domain's SRV
+/// records of RFC 6186 (`_imaps._tcp` for implicit TLS, then `_imap._tcp` for STARTTLS).
+/// finished() comes exactly once per discover(), always from the event loop.
+class IncomingServerDiscovery : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit IncomingServerDiscovery(QObject* parent = nullptr);
+    ~IncomingServerDiscovery() override;
+
+    void setNameserver(const QHostAddress& nameserver) { m_nameserver = nameserver; }
+    void discover(const QString& emailAddress);
+    void cancel();
+
+Q_SIGNALS:
+    void finished(std::optional<IncomingServerSettings> settings);
+
+private:
+    void lookUp(const QString& service, bool implicitTls);
+    void lookupFinished();
+    void finish(std::optional<IncomingServerSettings> settings);
+
+    QHostAddress m_nameserver;
+    QString m_senderDomain;
+    QString m_domain;
+    bool m_implicitTls = true;
+    QDnsLookup* m_lookup = nullptr;
+    quint64 m_generation = 0;
+};
+
 /// The built-in table of well-known providers, matched on the address's domain (case-insensitive).
 std::optional<MailServerSettings> knownProvider(const QString& emailAddress);
 
@@ -78,6 +127,7 @@ public:
 
     /// The DNS server to ask instead of the system's resolver (port 53).
     void setNameserver(const QHostAddress& nameserver) { m_nameserver = nameserver; }
+    QHostAddress nameserver() const { return m_nameserver; }
 
     /// Starts a discovery; a discovery still running is abandoned without its finished().
     void discover(const QString& emailAddress);

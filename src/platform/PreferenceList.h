@@ -64,3 +64,12 @@ VEMKO_PREFERENCE(BooleanSetting, addUnsubscribeLink)
 // An https address with {token}, offered before the mailto address (with one-click unsubscribe).
 VEMKO_PREFERENCE(TextSetting, unsubscribeUrlTemplate, .emptyIsNone = true)
 VEMKO_PREFERENCE(IntegerSetting, webPageSizeLimitMB, .fallback = 10, .minimum = 1, .maximum = 1000)
+// The account's incoming side (IMAP): no server, no Sent copies and no bounce checks. The login is
+// the SMTP account's unless imapLoginUsername names another; the password is always the same one.
+VEMKO_PREFERENCE(TextSetting, imapServerAddress)
+VEMKO_PREFERENCE(IntegerSetting, imapServerPort, .fallback = 993, .minimum = 1, .maximum = 65535)
+VEMKO_PREFERENCE(BooleanSetting, imapUseSSL, .fallback = true)
+VEMKO_PREFERENCE(TextSetting, imapLoginUsername)
+// On unless the set-up panel found a provider that files sent mail by itself.
+VEMKO_PREFERENCE(BooleanSetting, keepSentCopy, .fallback = true)
+VEMKO_PREFERENCE(BooleanSetting, checkBouncesAfterRun)

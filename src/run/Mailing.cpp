@@ -86,6 +86,7 @@ void Mailing::takeSettings(const Preferences& preferences)
         tokenSource.clear();
     username = loginMechanism == LoginMechanism::None && tokenSource.isEmpty() ? QString() : preferences.getUsername();
     trustedCertificatesFile = preferences.trustedCertificatesFile();
+    mailbox = MailingMailbox::fromPreferences(preferences);
     contentType = preferences.getSelectedContentType();
     characterSet = preferences.getSelectedCharacterSet();
     plainAlternative = preferences.plainTextAlternative();
@@ -133,6 +134,7 @@ void Mailing::adoptSettings(const Mailing& fresh)
     username = fresh.username;
     tokenSource = fresh.tokenSource;
     trustedCertificatesFile = fresh.trustedCertificatesFile;
+    mailbox = fresh.mailbox;
     continueAfterRefusal = fresh.continueAfterRefusal;
     retryDelays = fresh.retryDelays;
     pauseSeconds = fresh.pauseSeconds;
@@ -233,8 +235,8 @@ void Mailing::addCopies(DeliveryRequest& request, const Person& person) const
     for (const QString& invalid : cc.invalid)
         request.cc.append({{}, invalid});
     const MailboxList bcc = parseMailboxList(copies.bcc);
-    for (const Mailbox& mailbox : bcc.mailboxes)
-        request.bcc.append(mailbox.address);
+    for (const Mailbox& blind : bcc.mailboxes)
+        request.bcc.append(blind.address);
     request.bcc += bcc.invalid;
     if (!copies.replyTo.isEmpty()) {
         const std::optional<Mailbox> own = parseMailbox(copies.replyTo);
@@ -364,6 +366,7 @@ QJsonObject Mailing::toJson() const
             {QStringLiteral("addUnsubscribeLink"), addUnsubscribeLink},
             {QStringLiteral("unsubscribeUrlTemplate"), optionalText(unsubscribeUrlTemplate)},
             {QStringLiteral("runId"), runId},
+            {QStringLiteral("mailbox"), mailbox.toJson()},
             {QStringLiteral("continueAfterRefusal"), continueAfterRefusal},
             {QStringLiteral("retryDelays"), delays},
             {QStringLiteral("pauseSeconds"), pauseSeconds},
@@ -415,6 +418,9 @@ std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
     m.addUnsubscribeLink = o.value(QStringLiteral("addUnsubscribeLink")).toBool();
     m.unsubscribeUrlTemplate = optionalText(o.value(QStringLiteral("unsubscribeUrlTemplate")));
     m.runId = o.value(QStringLiteral("runId")).toString();
+    // Journals from before the incoming side have none: no copies, no bounce checks.
+    if (o.contains(QStringLiteral("mailbox")))
+        m.mailbox = MailingMailbox::fromJson(o.value(QStringLiteral("mailbox")).toObject());
     m.continueAfterRefusal = o.value(QStringLiteral("continueAfterRefusal")).toBool();
     for (const QJsonValue& delay : o.value(QStringLiteral("retryDelays")).toArray())
         if (delay.toInt() > 0)

@@ -3,6 +3,7 @@
 #include "AddressBook.h"
 #include "Delivery.h"
 #include "MailSettings.h"
+#include "MailingMailbox.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -77,6 +78,7 @@ struct Mailing
     std::optional<QString> unsubscribeUrlTemplate; ///< https, with {token}
     QString runId;                                 ///< names the run in each token
     QByteArray unsubscribeKey;                     ///< this installation's; never written to a journal
+    MailingMailbox mailbox;                        ///< the account's incoming side: Sent copies and bounces
 
     // How the run goes.
     bool continueAfterRefusal = false;

@@ -6,7 +6,9 @@
 #include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
+#include "OutgoingMessage.h"
 #include "Preferences.h"
+#include "SentCopies.h"
 #include "SettingException.h"
 #include "SingleLine.h"
 
@@ -265,8 +267,9 @@ void RunController::readPassword()
 
 void RunController::startSending()
 {
-    // The password is in hand before the first connection opens: no message waits on the store.
-    if (usesPassword(m_mailing->loginMechanism) && !m_password) {
+    // The password is in hand before the first connection opens: no message waits on the store. The
+    // Sent copies log in with it too, whether or not the SMTP server asks for it.
+    if ((usesPassword(m_mailing->loginMechanism) || m_mailing->mailbox.keepsCopies()) && !m_password) {
         readPassword();
         return;
     }
@@ -461,6 +464,7 @@ void RunController::deliverHead()
     };
     m_recentSends.push_back(m_clock->now());
     request.keepConnectionOpen = m_groupRun && queue.size() > 1 && m_mailing->reuseConnection && !pacingAhead();
+    request.keepMessage = m_mailing->mailbox.keepsCopies();
     delivery->send(request, *this,
                    whenDone([](RunController& run, const DeliveryOutcome& outcome) { run.onOutcome(outcome); }));
 }
@@ -474,7 +478,8 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     m_current.reset();
     m_lastSendEnd = m_clock->now();
     if (m_journal)
-        m_journal->outcome(address, journalOutcome(outcome.kind), outcome.reason, outcome.queueId);
+        m_journal->outcome(address, journalOutcome(outcome.kind), outcome.reason, outcome.queueId,
+                           outcome.kind == Kind::Accepted ? outcome.messageId : QString());
     if (renewRefusedToken(outcome))
         return;
     m_lastAccepted = outcome.kind == Kind::Accepted;
@@ -488,6 +493,7 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     case Kind::Accepted:
         addRecipient(address);
         ++m_countSent;
+        keepCopy(address, outcome);
         next();
         break;
     case Kind::Refused:
@@ -655,6 +661,7 @@ void RunController::startJournal()
 
 void RunController::closeJournal(const QString& how)
 {
+    releaseCopies();
     if (m_journal)
         m_journal->ended(how);
     m_journal.reset();
@@ -1082,4 +1089,80 @@ void RunController::statusMsg(const QString& text)
 void RunController::beep()
 {
     Q_EMIT beepRequested();
+}
+
+// ---- Sent copies --------------------------------------------------------------------------------
+
+void RunController::keepCopy(const QString& address, const DeliveryOutcome& outcome)
+{
+    if (!m_mailing->mailbox.keepsCopies() || !outcome.message)
+        return;
+    if (!m_copies) {
+        const QString journal = m_journal ? m_journal->path() : QString();
+        auto copies =
+            std::make_unique<SentCopies>(m_mailing->mailbox.account(password(), m_mailing->trustedCertificatesFile));
+        SentCopies* const raw = copies.get();
+        connect(raw, &SentCopies::failed, this, [this](const QString& reason) {
+            statusMsg(tr("A copy could not be stored in the Sent folder: %1 The messages go on; History names "
+                         "the missing copies.")
+                          .arg(singleLine(reason)));
+        });
+        connect(raw, &SentCopies::copied, this,
+                [this, journal](const QString& person, const QString& error) { recordCopy(journal, person, error); });
+        connect(raw, &SentCopies::drained, this, [this, raw] {
+            // Dropped from the event loop: the copies are still inside their own signal.
+            QMetaObject::invokeMethod(
+                this,
+                [this, raw] {
+                    for (auto it = m_settlingCopies.begin(); it != m_settlingCopies.end(); ++it) {
+                        if (it->copies.get() == raw && raw->idle()) {
+                            const QString settled = it->journal;
+                            m_settlingCopies.erase(it);
+                            Q_EMIT copiesSettled(settled);
+                            return;
+                        }
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+        m_copies = RunCopies{std::move(copies), journal};
+    }
+    m_copies->copies->keep(address, [message = outcome.message] {
+        QByteArray bytes;
+        message->writeTo([&bytes](const char* data, qsizetype size) { bytes.append(data, size); });
+        return bytes;
+    });
+}
+
+void RunController::releaseCopies()
+{
+    if (!m_copies)
+        return;
+    RunCopies copies = std::move(*m_copies);
+    m_copies.reset();
+    if (copies.copies->idle()) {
+        Q_EMIT copiesSettled(copies.journal);
+        return;
+    }
+    m_settlingCopies.push_back(std::move(copies));
+}
+
+bool RunController::copiesPending() const
+{
+    return (m_copies && !m_copies->copies->idle()) ||
+           std::any_of(m_settlingCopies.cbegin(), m_settlingCopies.cend(),
+                       [](const RunCopies& copies) { return !copies.copies->idle(); });
+}
+
+void RunController::recordCopy(const QString& journal, const QString& address, const QString& error)
+{
+    if (journal.isEmpty())
+        return;
+    if (m_journal && m_journal->path() == journal) {
+        m_journal->copy(address, error.isEmpty(), error);
+        return;
+    }
+    // The run has ended: its journal is written once more, after its end.
+    if (const std::unique_ptr<SendJournal> ended = SendJournal::reopen(journal))
+        ended->copy(address, error.isEmpty(), error);
 }

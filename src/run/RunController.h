@@ -19,6 +19,7 @@
 #include <optional>
 
 class Preferences;
+class SentCopies;
 
 /// How far a run has got, for the window's progress indicator.
 struct RunProgress
@@ -202,6 +203,8 @@ public:
 
     /// Deliveries under way, the run's and a test message's.
     int openDeliveries() const { return m_openDeliveries; }
+    /// Copies still to be stored in the Sent folder, of this run and of runs before it.
+    bool copiesPending() const;
 
     void statusMsg(const QString& message) override;
     void beep() override;
@@ -230,6 +233,9 @@ Q_SIGNALS:
     /// before anyone was mailed.
     void pageFailed(const QString& reason);
     void testEmailFinished(const DeliveryOutcome& outcome);
+    /// Every Sent copy of a run that kept them has been stored or given up, after the run ended;
+    /// `journal` is the run's (empty without one).
+    void copiesSettled(const QString& journal);
     void testMessageFinished(const DeliveryOutcome& outcome);
 
 private:
@@ -275,6 +281,11 @@ private:
     void startJournal();
     void closeJournal(const QString& how);
     static SendJournal::Outcome journalOutcome(DeliveryOutcome::Kind kind);
+    /// Queues the Sent copy of an accepted message, when the mailing keeps them.
+    void keepCopy(const QString& address, const DeliveryOutcome& outcome);
+    /// The run's copies go on after it: they settle by themselves, and a new run gets its own.
+    void releaseCopies();
+    void recordCopy(const QString& journal, const QString& address, const QString& error);
 
     std::shared_ptr<Preferences> m_preferences;
     DeliveryFactory m_factory;
@@ -341,4 +352,12 @@ private:
     std::optional<Person> m_current;
     QString m_currentAddress;
     int m_openDeliveries = 0;
+    /// The Sent copies of the run, over one IMAP connection, and the journal that records them.
+    struct RunCopies
+    {
+        std::unique_ptr<SentCopies> copies;
+        QString journal;
+    };
+    std::optional<RunCopies> m_copies;
+    std::vector<RunCopies> m_settlingCopies; ///< of runs that ended while copies were still queued
 };

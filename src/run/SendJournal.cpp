@@ -122,7 +122,9 @@ struct Record
         Attempt,
         Outcome,
         Stop,
-        End
+        End,
+        Copy,
+        Bounce
     };
     Kind kind = Kind::Blank;
     QString address;
@@ -137,6 +139,9 @@ struct Record
     QJsonArray queue;
     QJsonObject mailing;
     QByteArray digest;
+    QString messageId;
+    bool stored = false;
+    SendJournal::Bounce::State bounceState = SendJournal::Bounce::State::Bounced;
 };
 
 Record recordFrom(const QByteArray& line)
@@ -175,6 +180,24 @@ Record recordFrom(const QByteArray& line)
         record.outcome = *outcome;
         record.reply = o.value(QLatin1String("reply")).toString();
         record.queueId = o.value(QLatin1String("queueId")).toString();
+        record.messageId = o.value(QLatin1String("messageId")).toString();
+        record.time = recordTime(o);
+    } else if (type == QLatin1String("copy") && !address.isEmpty()) {
+        record.kind = Record::Kind::Copy;
+        record.address = address;
+        record.key = addressKey(address);
+        record.stored = o.value(QLatin1String("stored")).toBool();
+        record.reply = o.value(QLatin1String("reason")).toString();
+    } else if (type == QLatin1String("bounce") && !address.isEmpty()) {
+        const QString state = o.value(QLatin1String("state")).toString();
+        if (state != QLatin1String("bounced") && state != QLatin1String("delayed"))
+            return record;
+        record.kind = Record::Kind::Bounce;
+        record.address = address;
+        record.bounceState = state == QLatin1String("bounced") ? SendJournal::Bounce::State::Bounced
+                                                               : SendJournal::Bounce::State::Delayed;
+        record.queueId = o.value(QLatin1String("status")).toString();
+        record.reply = o.value(QLatin1String("diagnostic")).toString();
         record.time = recordTime(o);
     } else if (type == QLatin1String("end")) {
         record.kind = Record::Kind::End;
@@ -249,6 +272,11 @@ QString SendJournal::outcomeText(Outcome outcome)
         return tr("skipped: on the do-not-mail list");
     }
     return {};
+}
+
+QString SendJournal::bounceText(Bounce::State state)
+{
+    return state == Bounce::State::Bounced ? tr("bounced") : tr("delayed");
 }
 
 QString SendJournal::notMailedText()
@@ -342,15 +370,51 @@ void SendJournal::attempt(const QString& address)
            {QStringLiteral("address"), address}});
 }
 
-void SendJournal::outcome(const QString& address, Outcome outcome, const QString& reply, const QString& queueId)
+void SendJournal::outcome(const QString& address, Outcome outcome, const QString& reply, const QString& queueId,
+                          const QString& messageId)
 {
-    write({{QStringLiteral("type"), QStringLiteral("outcome")},
-           {QStringLiteral("time"), now()},
-           {QStringLiteral("address"), address},
-           {QStringLiteral("outcome"), outcomeName(outcome)},
-           {QStringLiteral("reply"), reply},
-           {QStringLiteral("queueId"), queueId}},
-          Durability::WithNextRecord);
+    QJsonObject record{{QStringLiteral("type"), QStringLiteral("outcome")},
+                       {QStringLiteral("time"), now()},
+                       {QStringLiteral("address"), address},
+                       {QStringLiteral("outcome"), outcomeName(outcome)},
+                       {QStringLiteral("reply"), reply},
+                       {QStringLiteral("queueId"), queueId}};
+    if (!messageId.isEmpty())
+        record.insert(QStringLiteral("messageId"), messageId);
+    write(record, Durability::WithNextRecord);
+}
+
+void SendJournal::copy(const QString& address, bool stored, const QString& reason)
+{
+    QJsonObject record{{QStringLiteral("type"), QStringLiteral("copy")},
+                       {QStringLiteral("time"), now()},
+                       {QStringLiteral("address"), address},
+                       {QStringLiteral("stored"), stored}};
+    if (!reason.isEmpty())
+        record.insert(QStringLiteral("reason"), reason);
+    write(record, Durability::WithNextRecord);
+}
+
+bool SendJournal::recordBounces(const QString& path, const QList<Bounce>& bounces)
+{
+    std::unique_ptr<SendJournal> journal = reopen(path);
+    if (!journal)
+        return false;
+    bool written = true;
+    for (const Bounce& bounce : bounces) {
+        written = journal->write(
+                      {{QStringLiteral("type"), QStringLiteral("bounce")},
+                       {QStringLiteral("time"), bounce.time.toUTC().toString(Qt::ISODateWithMs)},
+                       {QStringLiteral("address"), bounce.address},
+                       {QStringLiteral("state"),
+                        bounce.state == Bounce::State::Bounced ? QStringLiteral("bounced") : QStringLiteral("delayed")},
+                       {QStringLiteral("status"), bounce.status},
+                       {QStringLiteral("diagnostic"), bounce.diagnostic}},
+                      Durability::WithNextRecord) &&
+                  written;
+    }
+    journal->sync();
+    return written;
 }
 
 void SendJournal::stopped()
@@ -457,7 +521,18 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
             pending.remove(record.key);
             run.m_lastOutcome.insert(record.key, run.outcomes.size());
             run.outcomes.append({std::move(record.address), record.outcome, std::move(record.reply),
-                                 std::move(record.queueId), record.time});
+                                 std::move(record.queueId), record.time, std::move(record.messageId)});
+            break;
+        case Record::Kind::Copy:
+            if (record.stored) {
+                run.m_copiesStored.insert(record.key);
+            } else if (!run.copiesMissing.contains(record.address, Qt::CaseInsensitive)) {
+                run.copiesMissing.append(std::move(record.address));
+            }
+            break;
+        case Record::Kind::Bounce:
+            run.bounces.append({std::move(record.address), record.bounceState, std::move(record.queueId),
+                                std::move(record.reply), record.time});
             break;
         case Record::Kind::End:
             run.ended = true;
@@ -486,6 +561,51 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
                          : QCoreApplication::translate("SendJournal", "%1 records could not be read.").arg(unreadable));
     run.damage = problems.join(QLatin1Char(' '));
     return run;
+}
+
+QHash<QString, QString> SendJournal::Run::sentMessageIds() const
+{
+    QHash<QString, QString> ids;
+    for (const Entry& entry : outcomes)
+        if (entry.outcome == Outcome::Accepted && !entry.messageId.isEmpty())
+            ids.insert(entry.messageId, entry.address);
+    return ids;
+}
+
+std::optional<SendJournal::Bounce> SendJournal::Run::lastBounce(const QString& address) const
+{
+    for (auto it = bounces.crbegin(); it != bounces.crend(); ++it)
+        if (it->address.compare(address, Qt::CaseInsensitive) == 0)
+            return *it;
+    return std::nullopt;
+}
+
+int SendJournal::Run::countBounces(Bounce::State state) const
+{
+    QSet<QString> seen;
+    int count = 0;
+    for (auto it = bounces.crbegin(); it != bounces.crend(); ++it) {
+        if (seen.contains(addressKey(it->address)))
+            continue;
+        seen.insert(addressKey(it->address));
+        count += it->state == state ? 1 : 0;
+    }
+    return count;
+}
+
+int SendJournal::Run::countCopiesMissing() const
+{
+    if (!keepsCopies())
+        return 0;
+    if (!ended)
+        return int(copiesMissing.size());
+    int missing = 0;
+    for (const qsizetype last : m_lastOutcome)
+        // A person carried over from an earlier run was sent (and copied) by that run: no Message-ID here.
+        if (outcomes.at(last).outcome == Outcome::Accepted && !outcomes.at(last).messageId.isEmpty() &&
+            !m_copiesStored.contains(addressKey(outcomes.at(last).address)))
+            ++missing;
+    return missing;
 }
 
 std::optional<SendJournal::Entry> SendJournal::Run::lastOutcome(const QString& address) const

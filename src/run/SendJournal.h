@@ -19,7 +19,10 @@
 /// JSON object per line, appended and flushed to the disk (fsync) before the run takes its next step:
 ///   {"type":"start", "version":1, "time", "subject", "group", "digest", "mailing", "queue":[person…]}
 ///   {"type":"attempt", "time", "address"}             before the message's connection opens
-///   {"type":"outcome", "time", "address", "outcome", "reply", "queueId"}
+///   {"type":"outcome", "time", "address", "outcome", "reply", "queueId", "messageId"}
+///   {"type":"copy", "time", "address", "stored", "reason"}  the Sent copy of an accepted message
+///   {"type":"bounce", "time", "address", "state", "status", "diagnostic"}  read from the mailbox,
+///                                                      also after the end
 ///   {"type":"stop", "time"}                            a stopped run, resumable
 ///   {"type":"end", "time", "how"}                      completed, discarded or abandoned
 /// JSON lines rather than a database: a crash can cut only the last line, which the reader skips;
@@ -46,6 +49,22 @@ public:
         QString reply;
         QString queueId;
         QDateTime time;
+        QString messageId; ///< an accepted message's, without angle brackets; empty in older journals
+    };
+
+    /// What the mailbox later said about a person's message.
+    struct Bounce
+    {
+        enum class State
+        {
+            Bounced, ///< a permanent failure
+            Delayed, ///< the receiving side is still trying
+        };
+        QString address;
+        State state = State::Bounced;
+        QString status;     ///< "5.1.1"
+        QString diagnostic; ///< the remote server's words
+        QDateTime time;     ///< when Vemko read it
     };
 
     /// What a journal file says, read leniently: whatever cannot be read is left out and described.
@@ -62,7 +81,19 @@ public:
         QStringList unanswered;         ///< attempted, with no outcome after: the message may have gone
         bool ended = false;             ///< completed, discarded or abandoned
         QString endedHow;
-        QString damage; ///< empty when every line could be read
+        QString damage;            ///< empty when every line could be read
+        QStringList copiesMissing; ///< accepted people whose Sent copy could not be stored
+        QList<Bounce> bounces;     ///< in the order they were read
+        bool keepsCopies() const { return mailing && mailing->mailbox.keepsCopies(); }
+        /// Each accepted message's Message-ID, to the person's address.
+        QHash<QString, QString> sentMessageIds() const;
+        /// The latest bounce or delay read for the address (case-insensitive), if any.
+        std::optional<Bounce> lastBounce(const QString& address) const;
+        /// The people whose latest report is of this state, each counted once.
+        int countBounces(Bounce::State state) const;
+        /// The accepted people with no copy in the Sent folder: those it could not be stored for, and
+        /// in a run that ended, those it never came to.
+        int countCopiesMissing() const;
 
         /// The last outcome recorded for the address (case-insensitive), if any.
         std::optional<Entry> lastOutcome(const QString& address) const;
@@ -84,6 +115,7 @@ public:
         QHash<QString, qsizetype> m_lastOutcome; ///< case-folded address -> index in outcomes
         QSet<QString> m_unanswered;              ///< case-folded
         std::array<int, 6> m_counts{};           ///< by Outcome
+        QSet<QString> m_copiesStored;            ///< case-folded
     };
 
     /// The folder of the journals: "Corvane Software/Vemko/runs" in the data folder; none when it
@@ -101,7 +133,12 @@ public:
     void attempt(const QString& address);
     /// Written at once but made durable with the next record or at sync(): the run's next step is
     /// usually the next attempt, and one wait for the disk then covers both.
-    void outcome(const QString& address, Outcome outcome, const QString& reply, const QString& queueId);
+    void outcome(const QString& address, Outcome outcome, const QString& reply, const QString& queueId,
+                 const QString& messageId = {});
+    /// Whether the Sent copy of the person's message was stored; durable with the next record.
+    void copy(const QString& address, bool stored, const QString& reason = {});
+    /// Appends what the mailbox said to a journal, whether its run has ended or not.
+    static bool recordBounces(const QString& path, const QList<Bounce>& bounces);
     void stopped();
     void ended(const QString& how);
     /// Puts an outcome written since the last record on the disk.
@@ -124,6 +161,8 @@ public:
     static QString outcomeName(Outcome outcome);
     /// The outcome in the user's language, for display only.
     static QString outcomeText(Outcome outcome);
+    /// "bounced" or "delayed", in the user's language.
+    static QString bounceText(Bounce::State state);
     /// A queued person the run has not mailed, in the user's language.
     static QString notMailedText();
 

@@ -387,9 +387,9 @@ private Q_SLOTS:
         QFile file(csv);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = file.readAll().split('\n');
-        QCOMPARE(lines.at(0), QByteArray("email,name,outcome,time,reply,queue id\r"));
+        QCOMPARE(lines.at(0), QByteArray("email,name,outcome,time,reply,queue id,sent copy\r"));
         QVERIFY(lines.at(1).startsWith("m1@example.org,Member 1,refused,"));
-        QVERIFY(lines.at(1).endsWith(",550 no such user,\r"));
+        QVERIFY(lines.at(1).endsWith(",550 no such user,,\r"));
     }
 
     // A list's names and a server's replies go into the export as they came; none of them may
@@ -418,9 +418,9 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 5);
         QVERIFY2(lines.at(1).startsWith("a@x.org,\"'=HYPERLINK(\"\"http://e.com\"\",\"\"x\"\")\",refused,"),
                  lines.at(1).constData());
-        QVERIFY2(lines.at(1).endsWith(",'+cmd|' /C calc'!A0,'\tQ1\r"), lines.at(1).constData());
-        QCOMPARE(lines.at(2), QByteArray("b@x.org,'@SUM(A1),not mailed,,,\r"));
-        QCOMPARE(lines.at(3), QByteArray("c@x.org,'-5,not mailed,,,\r"));
+        QVERIFY2(lines.at(1).endsWith(",'+cmd|' /C calc'!A0,'\tQ1,\r"), lines.at(1).constData());
+        QCOMPARE(lines.at(2), QByteArray("b@x.org,'@SUM(A1),not mailed,,,,\r"));
+        QCOMPARE(lines.at(3), QByteArray("c@x.org,'-5,not mailed,,,,\r"));
     }
 
 private:

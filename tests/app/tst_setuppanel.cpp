@@ -217,7 +217,15 @@ private Q_SLOTS:
                                                          {K::useSSL, true},
                                                          {K::selectedAuthentication, 1},
                                                          {K::loginUsername, gmail},
-                                                         {K::messagesPerHour, 20}};
+                                                         {K::messagesPerHour, 20},
+                                                         // Gmail files what it sends by itself.
+                                                         {K::imapServerAddress, QStringLiteral("imap.gmail.com")},
+                                                         {K::imapServerPort, 993},
+                                                         {K::imapUseSSL, true},
+                                                         {K::keepSentCopy, false}};
+        QTest::newRow("posteo keeps copies")
+            << Values{} << "ann@posteo.de"
+            << "" << Values{{K::imapServerAddress, QStringLiteral("posteo.de")}, {K::keepSentCopy, true}};
         QTest::newRow("outlook without a password")
             << Values{} << "ann@outlook.com"
             << ""

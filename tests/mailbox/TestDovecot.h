@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QByteArrayList>
+#include <QDirIterator>
+#include <algorithm>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -148,6 +152,22 @@ public:
         QFile file(path(QStringLiteral("dovecot.log")));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
+    /// Every message stored in a Maildir folder, read or not, sorted.
+    static QByteArrayList storedMessages(const QString& maildir)
+    {
+        QByteArrayList messages;
+        for (const QString& sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
+            QDirIterator it(maildir + sub, QDir::Files);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                if (file.open(QIODevice::ReadOnly))
+                    messages << file.readAll();
+            }
+        }
+        std::sort(messages.begin(), messages.end());
+        return messages;
+    }
+
     /// The Maildir of the test user's folder ("" is INBOX), for reading what was stored.
     QString maildir(const QString& folder) const
     {

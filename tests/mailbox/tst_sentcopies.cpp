@@ -13,17 +13,7 @@ namespace {
 
 QByteArrayList storedMessages(const QString& maildir)
 {
-    QByteArrayList messages;
-    for (const QString& sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
-        QDirIterator it(maildir + sub, QDir::Files);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            if (file.open(QIODevice::ReadOnly))
-                messages << file.readAll();
-        }
-    }
-    std::sort(messages.begin(), messages.end());
-    return messages;
+    return TestDovecot::storedMessages(maildir);
 }
 
 QByteArray message(int n)

@@ -34,8 +34,14 @@ public:
     QStringList tokenRequests()
     {
         m_process.waitForReadyRead(100);
-        while (m_process.canReadLine())
-            m_requests << QString::fromUtf8(m_process.readLine().trimmed()).section(QLatin1Char(' '), 1);
+        // Only the service's own report lines: anything else a loaded machine makes it print is no request.
+        while (m_process.canReadLine()) {
+            const QString line = QString::fromUtf8(m_process.readLine().trimmed());
+            if (line.startsWith(QLatin1String("GetAccessToken ")))
+                m_requests << line.section(QLatin1Char(' '), 1);
+            else if (!line.isEmpty())
+                qWarning("fake-online-accounts said: %s", qPrintable(line));
+        }
         return m_requests;
     }
 

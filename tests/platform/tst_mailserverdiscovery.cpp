@@ -32,6 +32,11 @@ const char* const srvRecords[] = {
     "_submission._tcp.suffix.test,mail.suffix.test.evil.net,587",
     "_submissions._tcp.xn--mller-kva.test,smtp.mailhost.net,465",
     "_submissions._tcp.sibling.test,mail.other.test,465",
+    "_imaps._tcp.both.test,imaps.both.test,993",
+    "_imap._tcp.both.test,imap.both.test,143",
+    "_imap._tcp.submission-only.test,mail.submission-only.test,143",
+    "_imaps._tcp.sibling.test,imap.other.test,993",
+    "_imaps._tcp.gmail.com,wrong.example,1",
 };
 
 } // namespace
@@ -297,6 +302,57 @@ private Q_SLOTS:
         QCOMPARE(found->loginForm, QStringLiteral("address"));
         QCOMPARE(found->provider.isEmpty(), !knownProvider(address));
         QCOMPARE(found->outsideDomain, outsideDomain);
+    }
+
+    // The incoming side: the table's entry (with whether the provider files sent mail itself),
+    // else _imaps._tcp before _imap._tcp; a host outside the domain is marked, a domain without
+    // records has none, and a provider of the table is never looked up in its DNS.
+    void incomingServer_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("host"); // empty: none found
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<bool>("copiesSentMail");
+        QTest::addColumn<QString>("outsideDomain");
+
+        QTest::newRow("gmail, from the table") << "ann@gmail.com"
+                                               << "imap.gmail.com" << 993 << true << true << "";
+        QTest::newRow("posteo, from the table") << "ann@posteo.de"
+                                                << "posteo.de" << 993 << true << false << "";
+        QTest::newRow("gmx, in the table without IMAP") << "ann@gmx.com"
+                                                        << "" << 0 << false << false << "";
+        QTest::newRow("imaps before imap") << "ann@both.test"
+                                           << "imaps.both.test" << 993 << true << false << "";
+        QTest::newRow("imap with STARTTLS") << "ann@submission-only.test"
+                                            << "mail.submission-only.test" << 143 << false << false << "";
+        QTest::newRow("outside the domain") << "ann@sibling.test"
+                                            << "imap.other.test" << 993 << true << false << "sibling.test";
+        QTest::newRow("no records") << "ann@refused.test"
+                                    << "" << 0 << false << false << "";
+    }
+
+    void incomingServer()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, host);
+        if (!m_skipDns.isEmpty())
+            QSKIP(qPrintable(m_skipDns));
+        IncomingServerDiscovery discovery;
+        discovery.setNameserver(nameserver);
+        QSignalSpy spy(&discovery, &IncomingServerDiscovery::finished);
+        discovery.discover(address);
+        QCOMPARE(spy.count(), 0); // never from inside discover()
+        QVERIFY(spy.wait(10000));
+        const auto found = spy.at(0).at(0).value<std::optional<IncomingServerSettings>>();
+        QCOMPARE(found.has_value(), !host.isEmpty());
+        if (!found)
+            return;
+        QCOMPARE(found->host, host);
+        QTEST(found->port, "port");
+        QTEST(found->implicitTls, "implicitTls");
+        QTEST(found->copiesSentMail, "copiesSentMail");
+        QTEST(found->outsideDomain, "outsideDomain");
     }
 
     void newDiscoveryAbandonsTheRunningOne()

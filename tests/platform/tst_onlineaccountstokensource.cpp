@@ -80,7 +80,7 @@ private Q_SLOTS:
         const auto answer = fetch(source);
         QCOMPARE(answer.accessToken, token);
         QVERIFY2(answer.error.contains(problem), qPrintable(answer.error));
-        QCOMPARE(service.tokenRequests().isEmpty(), token.isEmpty());
+        QVERIFY2(service.tokenRequests().isEmpty() == token.isEmpty(), qPrintable(service.tokenRequests().join(u',')));
     }
 
     // A token is given again until it expires or the server refuses it; then the service is asked.

@@ -125,6 +125,12 @@ private Q_SLOTS:
             {K::addUnsubscribeLink, false},
             {K::unsubscribeUrlTemplate, QVariant()},
             {K::webPageSizeLimitMB, 10},
+            {K::imapServerAddress, QVariant()},
+            {K::imapServerPort, 993},
+            {K::imapUseSSL, true},
+            {K::imapLoginUsername, QVariant()},
+            {K::keepSentCopy, true},
+            {K::checkBouncesAfterRun, false},
         };
         QStringList keys;
         forEachSetting([&](const auto& setting) {

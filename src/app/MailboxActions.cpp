@@ -1,0 +1,165 @@
+#include "MailboxActions.h"
+
+#include "BounceCheck.h"
+#include "MailingMailbox.h"
+#include "SendJournal.h"
+#include "SingleLine.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+MailboxActions::MailboxActions(std::shared_ptr<Preferences> preferences, std::function<void(const QString&)> status,
+                               QObject* parent)
+    : QObject(parent)
+    , m_preferences(std::move(preferences))
+    , m_status(std::move(status))
+{
+}
+
+MailboxActions::~MailboxActions() = default;
+
+bool MailboxActions::available() const
+{
+    return MailingMailbox::fromPreferences(*m_preferences).configured();
+}
+
+QString MailboxActions::newestSendingRun(const QString& journalFolder)
+{
+    if (journalFolder.isEmpty())
+        return {};
+    for (const SendJournal::Run& run : SendJournal::history(journalFolder))
+        if (!run.sentMessageIds().isEmpty())
+            return run.path;
+    return {};
+}
+
+void MailboxActions::checkBounces(const QString& journal, QWidget* window, bool offerMove)
+{
+    const MailingMailbox mailbox = MailingMailbox::fromPreferences(*m_preferences);
+    if (!mailbox.configured())
+        return;
+    if (m_busy) {
+        m_status(tr("The inbox is being read already."));
+        return;
+    }
+    const SendJournal::Run run = SendJournal::read(journal);
+    if (run.sentMessageIds().isEmpty()) {
+        m_status(tr("This run has no accepted message to look for bounces of."));
+        return;
+    }
+    m_busy = true;
+    m_status(tr("Checking the inbox at %1 for bounces…").arg(singleLine(mailbox.server)));
+    const QPointer<MailboxActions> self(this);
+    const QPointer<QWidget> shownIn(window);
+    m_preferences->readPassword(std::chrono::seconds(60), [self, shownIn, mailbox, run,
+                                                           offerMove](const std::optional<QString>& password,
+                                                                      const QString& error) {
+        if (!self)
+            return;
+        if (!password) {
+            self->m_status(error);
+            self->finish();
+            return;
+        }
+        self->m_check =
+            std::make_unique<BounceCheck>(mailbox.account(*password, self->m_preferences->trustedCertificatesFile()));
+        self->m_check->check(run, [self, shownIn, run, offerMove](const BounceCheck::Result& result) {
+            if (!self)
+                return;
+            if (!result.error.isEmpty()) {
+                self->m_status(tr("The inbox could not be read: %1").arg(singleLine(result.error)));
+                self->finish();
+                return;
+            }
+            self->m_status(tr("Bounces: %1 bounced, %2 delayed newly found (%3 reports read).")
+                               .arg(result.bounced)
+                               .arg(result.delayed)
+                               .arg(result.read));
+            // Hard bounces join the do-not-mail list here, in one step or always as its preference says,
+            // once that list exists.
+            Q_EMIT self->checked(run.path);
+            if (offerMove && !result.matchedUids.isEmpty() && shownIn) {
+                self->offerMove(result.matchedUids, shownIn);
+                return;
+            }
+            self->finish();
+        });
+    });
+}
+
+void MailboxActions::offerMove(const QList<quint32>& uids, QWidget* window)
+{
+    // Never by itself: the reports stay in the inbox unless the user picks a folder for them.
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"),
+                                uids.size() == 1 ? tr("1 report in the inbox matches this run.")
+                                                 : tr("%1 reports in the inbox match this run.").arg(uids.size()),
+                                QMessageBox::NoButton, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setInformativeText(tr("They stay where they are unless you move them."));
+    QPushButton* moveButton = box->addButton(tr("Move Matched Bounces to a Folder…"), QMessageBox::AcceptRole);
+    box->addButton(tr("Leave Them"), QMessageBox::RejectRole);
+    box->setObjectName(QStringLiteral("moveBouncesQuestion"));
+    connect(box, &QMessageBox::buttonClicked, this, [this, box, moveButton, uids](QAbstractButton* button) {
+        if (button != moveButton || !m_check) {
+            finish();
+            return;
+        }
+        QWidget* parent = box->parentWidget();
+        m_check->listFolders(
+            [this, uids, parent = QPointer<QWidget>(parent)](const QList<ImapFolder>& folders, const QString& error) {
+                if (!error.isEmpty() || !parent) {
+                    if (!error.isEmpty())
+                        m_status(tr("The folders could not be listed: %1").arg(singleLine(error)));
+                    finish();
+                    return;
+                }
+                QStringList names;
+                for (const ImapFolder& folder : folders)
+                    if (folder.name.compare("INBOX", Qt::CaseInsensitive) != 0 &&
+                        !folder.hasAttribute(QLatin1String("\\Noselect")))
+                        names << folder.displayName;
+                auto* ask = new QInputDialog(parent);
+                ask->setAttribute(Qt::WA_DeleteOnClose);
+                ask->setObjectName(QStringLiteral("bounceFolderQuestion"));
+                ask->setWindowTitle(QStringLiteral("Vemko"));
+                ask->setLabelText(tr("Move the matched reports to:"));
+                ask->setComboBoxItems(names);
+                ask->setComboBoxEditable(false);
+                connect(ask, &QInputDialog::finished, this, [this, ask, folders, uids](int answer) {
+                    if (answer != QDialog::Accepted) {
+                        finish();
+                        return;
+                    }
+                    for (const ImapFolder& folder : folders)
+                        if (folder.displayName == ask->textValue()) {
+                            move(uids, folder.name);
+                            return;
+                        }
+                    finish();
+                });
+                ask->open();
+            });
+    });
+    box->open();
+}
+
+void MailboxActions::move(const QList<quint32>& uids, const QByteArray& folder)
+{
+    m_check->moveMatched(
+        uids, folder, [self = QPointer<MailboxActions>(this), count = uids.size()](const QString& error) {
+            if (!self)
+                return;
+            self->m_status(error.isEmpty() ? tr("%1 reports moved.").arg(count)
+                                           : tr("The reports could not be moved: %1").arg(singleLine(error)));
+            self->finish();
+        });
+}
+
+void MailboxActions::finish()
+{
+    m_busy = false;
+    // The check may be inside its own answer: it goes once control is back in the loop.
+    if (m_check)
+        m_check.release()->deleteLater();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Preferences.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class BounceCheck;
+class QWidget;
+
+/// What the windows do with the account's incoming side: reading a run's bounces into its journal
+/// and, only when the user says so, moving the matched reports to a folder they pick. One check at
+/// a time; the password is the account's, read without waiting on the store.
+class MailboxActions : public QObject
+{
+    Q_OBJECT
+
+public:
+    MailboxActions(std::shared_ptr<Preferences> preferences, std::function<void(const QString&)> status,
+                   QObject* parent = nullptr);
+    ~MailboxActions() override;
+
+    /// Whether an IMAP server is set: without one, nothing about the mailbox is offered.
+    bool available() const;
+    bool busy() const { return m_busy; }
+
+    /// Reads the inbox for the run's bounces; `window` gets the offer to move the matched reports.
+    void checkBounces(const QString& journal, QWidget* window, bool offerMove = true);
+    /// The newest run that sent anything, for the Sent Recipients window; empty when none did.
+    static QString newestSendingRun(const QString& journalFolder);
+
+Q_SIGNALS:
+    /// The run's journal has what the check found (also when it found nothing new).
+    void checked(const QString& journal);
+
+private:
+    void offerMove(const QList<quint32>& uids, QWidget* window);
+    void move(const QList<quint32>& uids, const QByteArray& folder);
+    void finish();
+
+    std::shared_ptr<Preferences> m_preferences;
+    std::function<void(const QString&)> m_status;
+    std::unique_ptr<BounceCheck> m_check;
+    bool m_busy = false;
+};

@@ -1,0 +1,284 @@
+#include "../mailbox/TestDovecot.h"
+#include "E2eSupport.h"
+#include "LocalizedStrings.h"
+#include "MailboxActions.h"
+#include "Preferences.h"
+#include "PreferencesWindow.h"
+#include "RunHistoryWindow.h"
+#include "SendJournal.h"
+#include "SmtpClient.h"
+
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+
+using namespace e2e;
+namespace K = PreferenceKeys;
+
+namespace {
+
+QByteArrayList storedMessages(const QString& maildir)
+{
+    return TestDovecot::storedMessages(maildir);
+}
+
+SendJournal::Run newestRun()
+{
+    const QList<SendJournal::Run> runs = SendJournal::history(SendJournal::defaultFolder().value_or(QString()));
+    return runs.isEmpty() ? SendJournal::Run() : runs.first();
+}
+
+/// A delivery status notification as a receiving server writes it (RFC 3464).
+QByteArray statusReport(const QString& recipient, const QString& messageId, const QByteArray& status,
+                        const QByteArray& action, const QByteArray& diagnostic)
+{
+    return "From: Mail Delivery System <MAILER-DAEMON@mx.example.net>\r\n"
+           "To: me@example.org\r\nSubject: Undelivered Mail Returned to Sender\r\n"
+           "Date: " +
+           QDateTime::currentDateTimeUtc().toString(Qt::RFC2822Date).toLatin1() +
+           "\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/report; report-type=delivery-status; boundary=\"b1\"\r\n\r\n"
+           "--b1\r\nContent-Type: text/plain\r\n\r\nYour message could not be delivered.\r\n"
+           "--b1\r\nContent-Type: message/delivery-status\r\n\r\nReporting-MTA: dns; mx.example.net\r\n\r\n"
+           "Final-Recipient: rfc822; " +
+           recipient.toUtf8() + "\r\nAction: " + action + "\r\nStatus: " + status + "\r\nDiagnostic-Code: smtp; " +
+           diagnostic + "\r\n\r\n--b1\r\nContent-Type: text/rfc822-headers\r\n\r\nMessage-ID: <" + messageId.toUtf8() +
+           ">\r\nTo: " + recipient.toUtf8() + "\r\n\r\n--b1--\r\n";
+}
+
+} // namespace
+
+// The account's incoming side in whole runs: Sent copies in a real Dovecot, beside the test SMTP
+// server that receives the messages, and bounces read back into History.
+class TestMailbox : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        if (TestDovecot::program().isEmpty())
+            QSKIP("Dovecot is not installed (scripts/install-deps installs dovecot-imapd)");
+        // VEMKO_TEST_TRANSLATE=1 with LANGUAGE=de takes the screenshots in German.
+        if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
+            installLocalizedStrings(QLocale());
+        QDir(qEnvironmentVariable("VEMKO_BINARY_DIR")).mkpath(QStringLiteral("screenshots"));
+        QVERIFY(m_server.start());
+        SmtpClient::setDefaultTimeouts(shortTimeouts());
+    }
+
+    void init()
+    {
+        // A fresh account and no earlier runs for each test.
+        QDir(SendJournal::defaultFolder().value_or(QString())).removeRecursively();
+        m_dovecot = std::make_unique<TestDovecot>();
+    }
+
+    void cleanup()
+    {
+        m_run.reset();
+        m_dovecot.reset();
+    }
+
+    // Each accepted message is in the Sent folder as the SMTP server received it, byte for byte,
+    // and the journal holds the Message-ID it went with.
+    void copiesAreTheBytesSent()
+    {
+        startApp();
+        const QStringList team{"one@example.org", "two@example.org", "three@example.org"};
+        QVERIFY(m_run->queueTeam(team));
+        QVERIFY(m_run->sendAndWait());
+        QVERIFY2(QTest::qWaitFor([&] { return storedMessages(m_dovecot->maildir("Sent")).size() == 3; }, 30000),
+                 qPrintable(m_run->statusLog() + m_dovecot->log()));
+        QByteArrayList sent;
+        for (const QString& address : team) {
+            const QList<QByteArray> arrived = m_server.messagesTo(address);
+            QCOMPARE(arrived.size(), 1);
+            sent << arrived.first();
+        }
+        std::sort(sent.begin(), sent.end());
+        QCOMPARE(storedMessages(m_dovecot->maildir("Sent")), sent);
+        for (const QByteArray& message : sent)
+            QVERIFY(!message.contains("\r\nBcc:"));
+
+        QVERIFY(QTest::qWaitFor([] { return newestRun().countCopiesMissing() == 0 && newestRun().ended; }, 10000));
+        const SendJournal::Run run = newestRun();
+        const QHash<QString, QString> ids = run.sentMessageIds();
+        QCOMPARE(ids.size(), 3);
+        for (auto it = ids.cbegin(); it != ids.cend(); ++it) {
+            const QList<QByteArray> arrived = m_server.messagesTo(it.value());
+            QVERIFY2(arrived.first().contains(QByteArray('<' + it.key().toUtf8() + ">\r\n")), qPrintable(it.key()));
+        }
+        QVERIFY(!m_run->statusLog().contains(QStringLiteral("could not be stored")));
+    }
+
+    // A copy that cannot be stored never changes a person's outcome: the run mails everyone, says
+    // so once with the reason, and History counts the missing copies.
+    void aFailedCopyIsReportedOnce_data()
+    {
+        QTest::addColumn<QStringList>("mailboxes");
+        QTest::addColumn<QString>("login");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no Sent folder") << QStringList{"Archive"} << QString::fromLatin1(TestDovecot::User)
+                                        << "no Sent folder";
+        QTest::newRow("wrong login") << QStringList() << "nobody@example.org"
+                                     << "";
+    }
+
+    void aFailedCopyIsReportedOnce()
+    {
+        QFETCH(QStringList, mailboxes);
+        QFETCH(QString, login);
+        QFETCH(QString, reason);
+        m_dovecot->setMailboxes(mailboxes);
+        startApp();
+        m_run->prefs().setValue(K::imapLoginUsername, login);
+        const QStringList team{"one@example.org", "two@example.org"};
+        QVERIFY(m_run->queueTeam(team));
+        QVERIFY(m_run->sendAndWait());
+        QVERIFY2(m_run->statusLog().contains(QStringLiteral("2 sent, 0 refused, 0 uncertain.")),
+                 qPrintable(m_run->statusLog()));
+        QVERIFY(QTest::qWaitFor([] { return newestRun().copiesMissing.size() == 2; }, 30000));
+        const QStringList reports = m_run->statuses().filter(QStringLiteral("could not be stored in the Sent folder"));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(reason), qPrintable(reports.first()));
+        QCOMPARE(newestRun().countCopiesMissing(), 2);
+        QCOMPARE(m_run->controller().sentRecipients().entries(), team);
+        QVERIFY(storedMessages(m_dovecot->maildir("Sent")).isEmpty());
+    }
+
+    // A run that stops and is taken up again copies only what the second part sends.
+    void aResumeMakesNoSecondCopy()
+    {
+        startApp();
+        QVERIFY(m_run->queueTeam({"one@example.org", "refuse-rcpt@example.org", "three@example.org"}));
+        QVERIFY(m_run->sendAndWait());
+        QVERIFY(m_run->statusLog().contains(QStringLiteral("1 sent, 1 refused")));
+        QVERIFY(QTest::qWaitFor([&] { return storedMessages(m_dovecot->maildir("Sent")).size() == 1; }, 30000));
+        QVERIFY(m_run->sendAndWait());
+        QVERIFY2(m_run->statusLog().contains(QStringLiteral("2 sent, 1 refused")), qPrintable(m_run->statusLog()));
+        QVERIFY(QTest::qWaitFor([&] { return storedMessages(m_dovecot->maildir("Sent")).size() >= 2; }, 30000));
+        QTest::qWait(500);
+        const QByteArrayList copies = storedMessages(m_dovecot->maildir("Sent"));
+        QCOMPARE(copies.size(), 2);
+        QVERIFY(copies.join().contains("one@example.org"));
+        QVERIFY(copies.join().contains("three@example.org"));
+    }
+
+    // Reports delivered into the inbox for the Message-IDs the journal recorded mark those people
+    // bounced or delayed in History, with the server's words; a report about a message Vemko did
+    // not send changes nothing, and the inbox keeps every report.
+    void bouncesShowInHistory()
+    {
+        startApp();
+        m_run->prefs().setValue(K::keepSentCopy, false);
+        QVERIFY(m_run->queueTeam({"one@example.org", "two@example.org", "three@example.org"}));
+        QVERIFY(m_run->sendAndWait());
+        const SendJournal::Run sent = newestRun();
+        QCOMPARE(sent.sentMessageIds().size(), 3);
+        QVERIFY(sent.copiesMissing.isEmpty());
+        const QString one = sent.sentMessageIds().key(QStringLiteral("one@example.org"));
+        const QString two = sent.sentMessageIds().key(QStringLiteral("two@example.org"));
+        QVERIFY(m_dovecot->deliver(statusReport(QStringLiteral("one@example.org"), one, "5.1.1", "failed",
+                                                "550 5.1.1 <one@example.org>: User unknown")));
+        QVERIFY(m_dovecot->deliver(
+            statusReport(QStringLiteral("two@example.org"), two, "4.4.1", "delayed", "451 4.4.1 try again later")));
+        QVERIFY(m_dovecot->deliver(statusReport(QStringLiteral("three@example.org"), QStringLiteral("other@elsewhere"),
+                                                "5.1.1", "failed", "550 unknown")));
+
+        m_run->controller().showRunHistory(sent.path);
+        RunHistoryWindow* history = m_run->controller().runHistoryWindow();
+        QVERIFY(history->checkBouncesButton()->isVisibleTo(history));
+        QSignalSpy checked(m_run->controller().mailboxActions(), &MailboxActions::checked);
+        history->checkBouncesButton()->click();
+        QVERIFY2(checked.wait(30000), qPrintable(m_run->statusLog()));
+        QVERIFY2(m_run->statusLog().contains(QStringLiteral("1 bounced, 1 delayed")), qPrintable(m_run->statusLog()));
+        // The offer to move the reports is a question, never a move.
+        QMessageBox* offer = nullptr;
+        QTRY_VERIFY((offer = history->findChild<QMessageBox*>(QStringLiteral("moveBouncesQuestion"))));
+        for (QAbstractButton* button : offer->buttons())
+            if (offer->buttonRole(button) == QMessageBox::RejectRole)
+                button->click();
+        QCOMPARE(storedMessages(m_dovecot->maildir(QString())).size(), 3);
+
+        const SendJournal::Run run = newestRun();
+        QCOMPARE(run.countBounces(SendJournal::Bounce::State::Bounced), 1);
+        QCOMPARE(run.countBounces(SendJournal::Bounce::State::Delayed), 1);
+        QCOMPARE(run.lastBounce(QStringLiteral("one@example.org"))->status, QStringLiteral("5.1.1"));
+        QVERIFY(!run.lastBounce(QStringLiteral("three@example.org")));
+        const QAbstractItemModel* people = history->recipientsModel();
+        QCOMPARE(people->index(0, 2).data().toString(), QStringLiteral("bounced"));
+        QVERIFY(people->index(0, 4).data().toString().contains(QStringLiteral("User unknown")));
+        QCOMPARE(people->index(1, 2).data().toString(), QStringLiteral("delayed"));
+        QCOMPARE(people->index(2, 2).data().toString(), QStringLiteral("accepted"));
+        screenshot(history, "history");
+
+        // A second check finds nothing new and records nothing twice.
+        history->checkBouncesButton()->click();
+        QVERIFY(checked.wait(30000));
+        QCOMPARE(newestRun().bounces.size(), 2);
+    }
+
+    // Preferences ▸ Incoming Mail ▸ Test logs in and names the folder copies go to, or says why not.
+    void preferencesTestLogsIn_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("right password") << QString::fromLatin1(TestDovecot::Password)
+                                        << "Logged in; 2 folders; copies go to Sent.";
+        QTest::newRow("wrong password") << "not it"
+                                        << "";
+    }
+
+    void preferencesTestLogsIn()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, expected);
+        startApp();
+        m_run->prefs().setValue(K::loginPassword, password);
+        PreferencesWindow window(std::shared_ptr<Preferences>(&m_run->prefs(), [](Preferences*) {}));
+        window.findChild<QPushButton*>(QStringLiteral("imapTestButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window.mailboxTestResult().isEmpty(), 30000);
+        if (expected.isEmpty())
+            QVERIFY2(!window.mailboxTestResult().startsWith(QStringLiteral("Logged in")),
+                     qPrintable(window.mailboxTestResult()));
+        else
+            QCOMPARE(window.mailboxTestResult(), expected);
+        window.focusSetting(K::imapServerAddress);
+        screenshot(&window, QTest::currentDataTag());
+    }
+
+private:
+    static void screenshot(QWidget* window, const char* name)
+    {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(window->grab().save(qEnvironmentVariable("VEMKO_BINARY_DIR") + QStringLiteral("/screenshots/mailbox-") +
+                                    QLatin1String(name).toString().replace(QLatin1Char(' '), QLatin1Char('-')) +
+                                    QLocale().name() + QStringLiteral(".png")));
+    }
+
+    void startApp()
+    {
+        QVERIFY2(m_dovecot->start(QFileInfo(m_server.caFile()).absolutePath()), qPrintable(m_dovecot->error()));
+        m_run = std::make_unique<MailingApp>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
+        Preferences& prefs = m_run->prefs();
+        prefs.setValue(K::imapServerAddress, QStringLiteral("localhost"));
+        prefs.setValue(K::imapServerPort, m_dovecot->implicitPort());
+        prefs.setValue(K::imapLoginUsername, QString::fromLatin1(TestDovecot::User));
+        // The SMTP side needs no login here; the copies log in with the account's password.
+        prefs.setValue(K::loginPassword, QString::fromLatin1(TestDovecot::Password));
+    }
+
+    TestServer m_server;
+    std::unique_ptr<TestDovecot> m_dovecot;
+    QTemporaryDir m_prefsDir;
+    std::unique_ptr<MailingApp> m_run;
+};
+
+QTEST_MAIN(TestMailbox)
+#include "tst_mailbox.moc"
