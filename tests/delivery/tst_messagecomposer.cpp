@@ -542,6 +542,12 @@ private Q_SLOTS:
         request.contentType = ContentType(contentType);
         request.plainAlternative = plainAlternative;
         request.plainBody = QStringLiteral("Hello there");
+        // The headers of a list's copies and of unsubscribing change no shape, and BCC is in none.
+        request.cc = {Mailbox{QStringLiteral("Carl"), QStringLiteral("carl@example.org")}};
+        request.bcc = {QStringLiteral("hidden@example.org")};
+        request.replyTo = Mailbox{QString(), QStringLiteral("office@example.org")};
+        request.unsubscribeMailto = QStringLiteral("mailto:me@example.org?subject=unsubscribe%20abc-def");
+        request.unsubscribeUrl = QStringLiteral("https://example.org/leave?t=abc-def");
         QString html = QStringLiteral("<!DOCTYPE html><html><body><p>Hello");
         for (int i = 0; i < images; ++i) {
             const QString id = QStringLiteral("image-%1@vemko").arg(i);
@@ -560,6 +566,9 @@ private Q_SLOTS:
         const QByteArray raw = composeMessage(request);
         const ParsedTree tree = parseWithGMime(raw);
         QCOMPARE(tree.shape, shape);
+        QVERIFY(!raw.contains("hidden@example.org"));
+        QVERIFY(raw.contains("\r\nCc: Carl <carl@example.org>\r\n"));
+        QVERIFY(raw.contains("\r\nList-Unsubscribe-Post: List-Unsubscribe=One-Click\r\n"));
         // Every cid: of the HTML names a part of the message.
         static const QRegularExpression cid(QStringLiteral("src=\"cid:([^\"]+)\""));
         QStringList referenced;
