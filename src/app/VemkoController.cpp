@@ -130,8 +130,10 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_run.get(), &RunController::quitRequested, this, &VemkoController::terminate);
     connect(m_run.get(), &RunController::pageFailed, this, &VemkoController::onPageFailed);
     connect(m_run.get(), &RunController::confirmationNeeded, this, &VemkoController::askBeforeTheFirstMessage);
-    if (const std::optional<QString> journals = SendJournal::defaultFolder())
+    if (const std::optional<QString> journals = SendJournal::defaultFolder()) {
         m_run->setJournalFolder(*journals);
+        m_run->setLockFile(RunLock::defaultPath(), RunLock::Front::Window);
+    }
 
     rememberPlace(m_mainWindow.get());
     connectCommands();

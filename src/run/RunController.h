@@ -5,6 +5,7 @@
 #include "Mailing.h"
 #include "PageOutcome.h"
 #include "RunClock.h"
+#include "RunLock.h"
 #include "SendJournal.h"
 #include "SentList.h"
 
@@ -112,6 +113,9 @@ public:
     void setPasswordDeadline(std::chrono::milliseconds deadline) { m_passwordDeadline = deadline; }
     /// Where each run's journal goes; none is written while it is empty.
     void setJournalFolder(const QString& folder);
+    /// The lock every front of this data folder shares, held from Send to the run's end; a run
+    /// another front holds it for does not start (runRefused). None is taken while it is empty.
+    void setLockFile(const QString& path, RunLock::Front front);
     /// Remembers whom a run that did not end (a crash, a kill) had mailed, or may have: a fresh Send
     /// of the same mailing (the same digest) to a group skips them, with one line saying so.
     void rememberMailed(const SendJournal::Run& run);
@@ -187,6 +191,9 @@ public:
     void statusMsg(const QString& message) override;
     void beep() override;
 
+    /// A delivery's outcome as the journal records it.
+    static SendJournal::Outcome journalOutcome(DeliveryOutcome::Kind kind);
+
 Q_SIGNALS:
     void stateChanged(RunController::RunState state);
     /// Every status message, as it is shown.
@@ -211,6 +218,10 @@ Q_SIGNALS:
     /// before anyone was mailed.
     void pageFailed(const QString& reason);
     void testEmailFinished(const DeliveryOutcome& outcome);
+    /// Another front runs a mailing: this one did not start, for the reason given.
+    void runRefused(const QString& reason);
+    /// The outcome of the run's message to the address, as it was recorded.
+    void messageFinished(const QString& address, const QString& name, const DeliveryOutcome& outcome);
     void testMessageFinished(const DeliveryOutcome& outcome);
 
 private:
@@ -246,7 +257,6 @@ private:
     Delivery::Done whenDone(std::function<void(RunController&, const DeliveryOutcome&)> then);
     void startJournal();
     void closeJournal(const QString& how);
-    static SendJournal::Outcome journalOutcome(DeliveryOutcome::Kind kind);
 
     std::shared_ptr<Preferences> m_preferences;
     DeliveryFactory m_factory;
@@ -296,6 +306,7 @@ private:
     QString m_groupName;
     int m_groupSkipped = 0;
     QString m_journalFolder;
+    std::unique_ptr<RunLock> m_lock;
     std::unique_ptr<SendJournal> m_journal;
     /// While a delivery is under way: the person it is for and the address it goes to.
     std::optional<Person> m_current;
