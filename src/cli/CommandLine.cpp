@@ -234,7 +234,9 @@ std::optional<Mailing> messageFrom(const QCommandLineParser& parser, Mailing mai
 
 bool confirmOnTerminal(int people)
 {
-    printTo(stderr, QCoreApplication::translate("CommandLine", "Send to %n people? [y/N] ", nullptr, people));
+    printTo(stderr, people == 1 ? QCoreApplication::translate("CommandLine", "Send to 1 person? [y/N] ")
+                                : QCoreApplication::translate("CommandLine", "Send to %1 people? [y/N] ")
+                                      .arg(QLocale().toString(people)));
     char answer[64] = {};
     if (!std::fgets(answer, sizeof answer, stdin))
         return false;
@@ -343,8 +345,9 @@ private:
                              line.startsWith(localizedString(
                                  QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing stopped at ")));
         if (endLine) {
-            // Why a run stopped is the line before its stop line.
-            if (!m_completed && !m_verbose && !m_lastLine.isEmpty() && !m_interrupted)
+            // Why a run stopped before any message is the line before its stop line; after one, the
+            // message's own line has said it.
+            if (!m_completed && !m_verbose && !m_lastLine.isEmpty() && !m_interrupted && m_outcomes == 0)
                 printTo(stderr, m_lastLine + QLatin1Char('\n'));
             m_report.line(line);
             m_summaryNext = true;
@@ -434,9 +437,8 @@ void warnOfUnfinished(RunController& run)
     // As at the window's start: a fresh send of the same message skips whom that run mailed.
     run.rememberMailed(*unfinished);
     if (unfinished->hasRemaining())
-        printTo(stderr, QCoreApplication::translate("CommandLine", "note: the mailing \"%1\" stopped with %n people left; 'vemko resume' takes it up.",
-                           nullptr, int(unfinished->left()))
-                                .arg(singleLine(unfinished->subject)) +
+        printTo(stderr, QCoreApplication::translate("CommandLine", "note: the mailing \"%1\" stopped with %2 left to mail; 'vemko resume' takes it up.")
+                                .arg(singleLine(unfinished->subject), QLocale().toString(unfinished->left())) +
                             QLatin1Char('\n'));
 }
 
@@ -601,7 +603,7 @@ int send(const QStringList& arguments)
             complain(command, result.error);
             return BadInput;
         }
-        say(QCoreApplication::translate("CommandLine", "%n messages written to %1; nothing was sent.", nullptr, result.written).arg(singleLine(folder)));
+        say(QCoreApplication::translate("CommandLine", "Messages written to %1: %2; nothing was sent.").arg(singleLine(folder), QLocale().toString(result.written)));
         return result.refused.isEmpty() ? AllAccepted : SomeNotAccepted;
     }
 
@@ -615,9 +617,7 @@ int send(const QStringList& arguments)
         if (!parser.isSet(QStringLiteral("yes"))) {
             if (::isatty(STDIN_FILENO) != 1) {
                 stopLogging();
-                return badUsage(command, QCoreApplication::translate("CommandLine", "sending to %n people needs --yes when nobody is at a terminal to say "
-                                            "so",
-                                            nullptr, people));
+                return badUsage(command, QCoreApplication::translate("CommandLine", "a group send needs --yes when nobody is at a terminal to confirm it"));
             }
             if (!confirmOnTerminal(people)) {
                 stopLogging();
@@ -680,7 +680,7 @@ int resume(const QStringList& arguments)
     startLogging();
     RunFront front(preferences, parser.isSet(QStringLiteral("verbose")));
     front.run().restore(*unfinished);
-    say(QCoreApplication::translate("CommandLine", "Resuming \"%1\": %n left to mail.", nullptr, int(unfinished->left())).arg(singleLine(unfinished->subject)));
+    say(QCoreApplication::translate("CommandLine", "Resuming \"%1\": %2 left to mail.").arg(singleLine(unfinished->subject), QLocale().toString(unfinished->left())));
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &front, [&front] { front.interrupt(); });
     const int status = front.exec(settings, {});
     stopLogging();
