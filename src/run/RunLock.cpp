@@ -49,8 +49,9 @@ std::optional<QString> RunLock::tryLock()
         return std::nullopt;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     m_lock = std::make_unique<QLockFile>(m_path);
-    // A mailing may run for hours: only a holder that is gone makes the lock stale, never its age.
-    m_lock->setStaleLockTime(0);
+    // A mailing may run for days: only a holder that is gone makes the lock stale, never its age (and
+    // 0, "never stale", would keep the lock of a crashed run too).
+    m_lock->setStaleLockTime(std::chrono::hours(24 * 365 * 10));
     if (m_lock->tryLock(0)) {
         QFile front(frontFile(m_path));
         if (front.open(QIODevice::WriteOnly | QIODevice::Truncate))
