@@ -28,8 +28,8 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTextDocument>
-#include <QTimer>
 #include <QTimeZone>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -62,25 +62,27 @@ void complain(const QString& command, const QString& reason)
 int badUsage(const QString& command, const QString& reason)
 {
     complain(command, reason);
-    printTo(stderr, QCoreApplication::translate("CommandLine", "Try 'vemko %1 --help'.").arg(command) + QLatin1Char('\n'));
+    printTo(stderr,
+            QCoreApplication::translate("CommandLine", "Try 'vemko %1 --help'.").arg(command) + QLatin1Char('\n'));
     return BadInput;
 }
 
 QString overview()
 {
-    return QCoreApplication::translate("CommandLine", "Usage: vemko [COMMAND] [options]\n"
-              "\n"
-              "Without a command, Vemko opens its window. The commands run without a display and share\n"
-              "the window's preferences, password, journal and history:\n"
-              "\n"
-              "  send      send a message to a list, a group of the address book, or one address\n"
-              "  resume    take up the mailing a crash, a signal or a quit cut short\n"
-              "  history   list the past mailings, or the people of one\n"
-              "  check     check the settings and the server with a test message to yourself\n"
-              "\n"
-              "'vemko COMMAND --help' describes each one; 'man vemko' describes them all.\n"
-              "Exit status: 0 all accepted, 1 some refused, deferred or uncertain, 2 bad usage or input,\n"
-              "3 settings or login failed, 4 stopped by a signal.\n");
+    return QCoreApplication::translate(
+        "CommandLine", "Usage: vemko [COMMAND] [options]\n"
+                       "\n"
+                       "Without a command, Vemko opens its window. The commands run without a display and share\n"
+                       "the window's preferences, password, journal and history:\n"
+                       "\n"
+                       "  send      send a message to a list, a group of the address book, or one address\n"
+                       "  resume    take up the mailing a crash, a signal or a quit cut short\n"
+                       "  history   list the past mailings, or the people of one\n"
+                       "  check     check the settings and the server with a test message to yourself\n"
+                       "\n"
+                       "'vemko COMMAND --help' describes each one; 'man vemko' describes them all.\n"
+                       "Exit status: 0 all accepted, 1 some refused, deferred or uncertain, 2 bad usage or input,\n"
+                       "3 settings or login failed, 4 stopped by a signal.\n");
 }
 
 /// Parses the command's arguments; the exit status when the command ends here (help, a mistake).
@@ -89,7 +91,8 @@ std::optional<int> parse(QCommandLineParser& parser, const QStringList& argument
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsOptions);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QCoreApplication::translate("CommandLine", "Shows this help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QCoreApplication::translate("CommandLine", "Shows this help."));
     parser.addOption(help);
     QStringList withoutCommand = arguments;
     withoutCommand.removeAt(1);
@@ -99,12 +102,14 @@ std::optional<int> parse(QCommandLineParser& parser, const QStringList& argument
         // Qt's usage line names the program only; ours names the command too.
         QString text = parser.helpText();
         const qsizetype firstLineEnd = text.indexOf(QLatin1Char('\n'));
-        text = QCoreApplication::translate("CommandLine", "Usage: vemko %1 [options]").arg(command) + text.mid(firstLineEnd);
+        text = QCoreApplication::translate("CommandLine", "Usage: vemko %1 [options]").arg(command) +
+               text.mid(firstLineEnd);
         printTo(stdout, description + QStringLiteral("\n\n") + text);
         return AllAccepted;
     }
     if (!parser.positionalArguments().isEmpty())
-        return badUsage(command, QCoreApplication::translate("CommandLine", "unexpected argument '%1'").arg(parser.positionalArguments().constFirst()));
+        return badUsage(command, QCoreApplication::translate("CommandLine", "unexpected argument '%1'")
+                                     .arg(parser.positionalArguments().constFirst()));
     return std::nullopt;
 }
 
@@ -121,7 +126,8 @@ std::optional<QString> readText(const QString& path, QString& error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QCoreApplication::translate("CommandLine", "cannot read %1: %2").arg(singleLine(path), file.errorString());
+        error =
+            QCoreApplication::translate("CommandLine", "cannot read %1: %2").arg(singleLine(path), file.errorString());
         return std::nullopt;
     }
     return QString::fromUtf8(file.readAll());
@@ -176,7 +182,8 @@ std::optional<Group> findGroup(const AddressBook& book, const QString& name)
 void reportProblems(const AddressBook& book)
 {
     for (const QString& problem : book.problems())
-        printTo(stderr, QCoreApplication::translate("CommandLine", "warning: %1").arg(singleLine(problem)) + QLatin1Char('\n'));
+        printTo(stderr,
+                QCoreApplication::translate("CommandLine", "warning: %1").arg(singleLine(problem)) + QLatin1Char('\n'));
 }
 
 /// Makes the message of the options; the reason when a file is missing or unreadable.
@@ -194,11 +201,12 @@ std::optional<Mailing> messageFrom(const QCommandLineParser& parser, Mailing mai
         mailing.subject = message.subject;
         mailing.contentType = message.contentType;
         mailing.plainText = plainTextRendering(document);
-        mailing.html = mailing.contentType == ContentType::Html ? exportHtml(document, mailing.characterSet)
-                                                                : std::nullopt;
+        mailing.html =
+            mailing.contentType == ContentType::Html ? exportHtml(document, mailing.characterSet) : std::nullopt;
         for (const QString& path : message.attachments) {
             if (!QFileInfo(path).isFile()) {
-                error = QCoreApplication::translate("CommandLine", "the template attaches %1, which is not there").arg(singleLine(path));
+                error = QCoreApplication::translate("CommandLine", "the template attaches %1, which is not there")
+                            .arg(singleLine(path));
                 return std::nullopt;
             }
             mailing.attachments.append(MailingAttachment::describe(path));
@@ -234,15 +242,18 @@ std::optional<Mailing> messageFrom(const QCommandLineParser& parser, Mailing mai
 
 bool confirmOnTerminal(int people)
 {
-    printTo(stderr, people == 1 ? QCoreApplication::translate("CommandLine", "Send to 1 person? [y/N] ")
-                                : QCoreApplication::translate("CommandLine", "Send to %1 people? [y/N] ")
-                                      .arg(QLocale().toString(people)));
+    printTo(
+        stderr,
+        people == 1
+            ? QCoreApplication::translate("CommandLine", "Send to 1 person? [y/N] ")
+            : QCoreApplication::translate("CommandLine", "Send to %1 people? [y/N] ").arg(QLocale().toString(people)));
     char answer[64] = {};
     if (!std::fgets(answer, sizeof answer, stdin))
         return false;
     const QString text = QString::fromLocal8Bit(answer).trimmed();
     return text.compare(QStringLiteral("y"), Qt::CaseInsensitive) == 0 ||
-           text.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 || text.compare(QCoreApplication::translate("CommandLine", "y")) == 0 ||
+           text.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 ||
+           text.compare(QCoreApplication::translate("CommandLine", "y")) == 0 ||
            text.compare(QCoreApplication::translate("CommandLine", "yes"), Qt::CaseInsensitive) == 0;
 }
 
@@ -340,10 +351,9 @@ private:
     {
         if (m_verbose)
             printTo(stderr, line + QLatin1Char('\n'));
-        const bool endLine = line.startsWith(localizedString(
-                                 QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing completed at "))) ||
-                             line.startsWith(localizedString(
-                                 QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing stopped at ")));
+        const bool endLine =
+            line.startsWith(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing completed at "))) ||
+            line.startsWith(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing stopped at ")));
         if (endLine) {
             // Why a run stopped before any message is the line before its stop line; after one, the
             // message's own line has said it.
@@ -437,9 +447,11 @@ void warnOfUnfinished(RunController& run)
     // As at the window's start: a fresh send of the same message skips whom that run mailed.
     run.rememberMailed(*unfinished);
     if (unfinished->hasRemaining())
-        printTo(stderr, QCoreApplication::translate("CommandLine", "note: the mailing \"%1\" stopped with %2 left to mail; 'vemko resume' takes it up.")
-                                .arg(singleLine(unfinished->subject), QLocale().toString(unfinished->left())) +
-                            QLatin1Char('\n'));
+        printTo(stderr,
+                QCoreApplication::translate(
+                    "CommandLine", "note: the mailing \"%1\" stopped with %2 left to mail; 'vemko resume' takes it up.")
+                        .arg(singleLine(unfinished->subject), QLocale().toString(unfinished->left())) +
+                    QLatin1Char('\n'));
 }
 
 int send(const QStringList& arguments)
@@ -447,57 +459,84 @@ int send(const QStringList& arguments)
     const QString command = QStringLiteral("send");
     QCommandLineParser parser;
     parser.addOptions({
-        {QStringLiteral("template"), QCoreApplication::translate("CommandLine", "The message: a template file saved from the window."), QCoreApplication::translate("CommandLine", "FILE")},
-        {QStringLiteral("subject"), QCoreApplication::translate("CommandLine", "The subject, for a message given as files."), QCoreApplication::translate("CommandLine", "TEXT")},
-        {QStringLiteral("html"), QCoreApplication::translate("CommandLine", "The HTML body, from a file (UTF-8)."), QCoreApplication::translate("CommandLine", "FILE")},
-        {QStringLiteral("text"), QCoreApplication::translate("CommandLine", "The plain-text body, from a file (UTF-8)."), QCoreApplication::translate("CommandLine", "FILE")},
-        {QStringLiteral("list"), QCoreApplication::translate("CommandLine", "The recipients: a CSV or TSV list; its columns are tags."), QCoreApplication::translate("CommandLine", "FILE")},
-        {QStringLiteral("group"), QCoreApplication::translate("CommandLine", "The recipients: a group of the address book of Preferences."), QCoreApplication::translate("CommandLine", "NAME")},
-        {QStringLiteral("to"), QCoreApplication::translate("CommandLine", "The recipient: one address."), QCoreApplication::translate("CommandLine", "ADDRESS")},
-        {QStringLiteral("filter"), QCoreApplication::translate("CommandLine", "Only the people whose column has (=) or has not (!=) the value."),
+        {QStringLiteral("template"),
+         QCoreApplication::translate("CommandLine", "The message: a template file saved from the window."),
+         QCoreApplication::translate("CommandLine", "FILE")},
+        {QStringLiteral("subject"),
+         QCoreApplication::translate("CommandLine", "The subject, for a message given as files."),
+         QCoreApplication::translate("CommandLine", "TEXT")},
+        {QStringLiteral("html"), QCoreApplication::translate("CommandLine", "The HTML body, from a file (UTF-8)."),
+         QCoreApplication::translate("CommandLine", "FILE")},
+        {QStringLiteral("text"),
+         QCoreApplication::translate("CommandLine", "The plain-text body, from a file (UTF-8)."),
+         QCoreApplication::translate("CommandLine", "FILE")},
+        {QStringLiteral("list"),
+         QCoreApplication::translate("CommandLine", "The recipients: a CSV or TSV list; its columns are tags."),
+         QCoreApplication::translate("CommandLine", "FILE")},
+        {QStringLiteral("group"),
+         QCoreApplication::translate("CommandLine", "The recipients: a group of the address book of Preferences."),
+         QCoreApplication::translate("CommandLine", "NAME")},
+        {QStringLiteral("to"), QCoreApplication::translate("CommandLine", "The recipient: one address."),
+         QCoreApplication::translate("CommandLine", "ADDRESS")},
+        {QStringLiteral("filter"),
+         QCoreApplication::translate("CommandLine", "Only the people whose column has (=) or has not (!=) the value."),
          QCoreApplication::translate("CommandLine", "COLUMN=VALUE")},
         {QStringLiteral("at"),
-         QCoreApplication::translate("CommandLine", "Starts at the time (HH:MM, YYYY-MM-DD HH:MM or ISO 8601), waiting in this process until "
-            "then; nothing is recorded before it starts, so ending the process cancels it."),
+         QCoreApplication::translate(
+             "CommandLine", "Starts at the time (HH:MM, YYYY-MM-DD HH:MM or ISO 8601), waiting in this process until "
+                            "then; nothing is recorded before it starts, so ending the process cancels it."),
          QCoreApplication::translate("CommandLine", "TIME")},
         {QStringLiteral("dry-run"),
-         QCoreApplication::translate("CommandLine", "Writes each person's message as an .eml file into the folder; nothing is sent or recorded."),
+         QCoreApplication::translate(
+             "CommandLine",
+             "Writes each person's message as an .eml file into the folder; nothing is sent or recorded."),
          QCoreApplication::translate("CommandLine", "FOLDER")},
         {QStringLiteral("yes"), QCoreApplication::translate("CommandLine", "Sends to a group without asking first.")},
-        {QStringLiteral("verbose"), QCoreApplication::translate("CommandLine", "Shows every status line on standard error.")},
+        {QStringLiteral("verbose"),
+         QCoreApplication::translate("CommandLine", "Shows every status line on standard error.")},
     });
-    if (const std::optional<int> ended =
-            parse(parser, arguments, command,
-                  QCoreApplication::translate("CommandLine", "Sends one personalised message to each person of a list or group, or to one address, "
-                     "with the window's settings.")))
+    if (const std::optional<int> ended = parse(
+            parser, arguments, command,
+            QCoreApplication::translate(
+                "CommandLine", "Sends one personalised message to each person of a list or group, or to one address, "
+                               "with the window's settings.")))
         return *ended;
 
     const bool fromTemplate = parser.isSet(QStringLiteral("template"));
     const bool fromFiles = parser.isSet(QStringLiteral("html")) || parser.isSet(QStringLiteral("text"));
     if (fromTemplate == fromFiles)
-        return badUsage(command, QCoreApplication::translate("CommandLine", "give the message either as --template FILE or as --subject, --html and/or "
-                                    "--text"));
+        return badUsage(command,
+                        QCoreApplication::translate(
+                            "CommandLine", "give the message either as --template FILE or as --subject, --html and/or "
+                                           "--text"));
     if (fromTemplate && parser.isSet(QStringLiteral("subject")))
-        return badUsage(command, QCoreApplication::translate("CommandLine", "--subject goes with --html and --text, not with --template"));
+        return badUsage(command, QCoreApplication::translate(
+                                     "CommandLine", "--subject goes with --html and --text, not with --template"));
     const int sources = int(parser.isSet(QStringLiteral("list"))) + int(parser.isSet(QStringLiteral("group"))) +
                         int(parser.isSet(QStringLiteral("to")));
     if (sources != 1)
-        return badUsage(command, QCoreApplication::translate("CommandLine", "name the recipients with one of --list FILE, --group NAME or --to ADDRESS"));
+        return badUsage(
+            command, QCoreApplication::translate(
+                         "CommandLine", "name the recipients with one of --list FILE, --group NAME or --to ADDRESS"));
     std::optional<ColumnFilter> filter;
     if (parser.isSet(QStringLiteral("filter"))) {
         if (parser.isSet(QStringLiteral("to")))
-            return badUsage(command, QCoreApplication::translate("CommandLine", "--filter applies to a list or a group, not to --to"));
+            return badUsage(command, QCoreApplication::translate("CommandLine",
+                                                                 "--filter applies to a list or a group, not to --to"));
         filter = parseColumnFilter(parser.value(QStringLiteral("filter")));
         if (!filter)
-            return badUsage(command, QCoreApplication::translate("CommandLine", "--filter takes COLUMN=VALUE or COLUMN!=VALUE, not '%1'")
+            return badUsage(command, QCoreApplication::translate(
+                                         "CommandLine", "--filter takes COLUMN=VALUE or COLUMN!=VALUE, not '%1'")
                                          .arg(parser.value(QStringLiteral("filter"))));
     }
     std::optional<QDateTime> at;
     if (parser.isSet(QStringLiteral("at"))) {
         at = parseStartTime(parser.value(QStringLiteral("at")), QDateTime::currentDateTime());
         if (!at)
-            return badUsage(command, QCoreApplication::translate("CommandLine", "--at takes HH:MM, YYYY-MM-DD HH:MM or an ISO 8601 time, not '%1'")
-                                         .arg(parser.value(QStringLiteral("at"))));
+            return badUsage(
+                command, QCoreApplication::translate("CommandLine",
+                                                     "--at takes HH:MM, YYYY-MM-DD HH:MM or an ISO 8601 time, not '%1'")
+                             .arg(parser.value(QStringLiteral("at"))));
     }
 
     auto preferences = std::make_shared<Preferences>();
@@ -525,11 +564,14 @@ int send(const QStringList& arguments)
     if (parser.isSet(QStringLiteral("list"))) {
         const QString path = parser.value(QStringLiteral("list"));
         if (!QFileInfo(path).isFile())
-            return badUsage(command, QCoreApplication::translate("CommandLine", "the list %1 is not there").arg(singleLine(path)));
+            return badUsage(
+                command, QCoreApplication::translate("CommandLine", "the list %1 is not there").arg(singleLine(path)));
         const AddressBook book = AddressBook::load(path);
         reportProblems(book);
         if (!AddressBook::isList(path) || book.groups().isEmpty())
-            return badUsage(command, QCoreApplication::translate("CommandLine", "%1 holds no recipient list").arg(singleLine(path)));
+            return badUsage(
+                command,
+                QCoreApplication::translate("CommandLine", "%1 holds no recipient list").arg(singleLine(path)));
         recipients.group = book.groups().constFirst();
     } else if (parser.isSet(QStringLiteral("group"))) {
         const QString name = parser.value(QStringLiteral("group"));
@@ -539,9 +581,11 @@ int send(const QStringList& arguments)
             QStringList names;
             for (const Group& group : book.groups())
                 names << singleLine(group.name);
-            return badUsage(command, names.isEmpty() ? QCoreApplication::translate("CommandLine", "the address book has no groups")
-                                                     : QCoreApplication::translate("CommandLine", "the address book has no group '%1'; it has: %2")
-                                                           .arg(singleLine(name), names.join(QStringLiteral(", "))));
+            return badUsage(command, names.isEmpty()
+                                         ? QCoreApplication::translate("CommandLine", "the address book has no groups")
+                                         : QCoreApplication::translate("CommandLine",
+                                                                       "the address book has no group '%1'; it has: %2")
+                                               .arg(singleLine(name), names.join(QStringLiteral(", "))));
         }
     } else {
         const QString address = parser.value(QStringLiteral("to")).trimmed();
@@ -564,18 +608,23 @@ int send(const QStringList& arguments)
             if (!members.isEmpty() && std::none_of(members.cbegin(), members.cend(), [&](const Person& person) {
                     return person.field(filter->column).has_value();
                 }))
-                return badUsage(command, QCoreApplication::translate("CommandLine", "the list has no column '%1'").arg(singleLine(filter->column)));
+                return badUsage(command, QCoreApplication::translate("CommandLine", "the list has no column '%1'")
+                                             .arg(singleLine(filter->column)));
             members = filterPeople(members, *filter);
         }
         members = honourDoNotMail(members);
         if (members.isEmpty())
-            return badUsage(command, QCoreApplication::translate("CommandLine", "nobody to mail: the group is empty or the filter leaves nobody"));
+            return badUsage(
+                command, QCoreApplication::translate("CommandLine",
+                                                     "nobody to mail: the group is empty or the filter leaves nobody"));
     }
 
     if (dryRun) {
         const QString folder = parser.value(QStringLiteral("dry-run"));
         if (!QDir().mkpath(folder))
-            return badUsage(command, QCoreApplication::translate("CommandLine", "cannot make the folder %1").arg(singleLine(folder)));
+            return badUsage(
+                command,
+                QCoreApplication::translate("CommandLine", "cannot make the folder %1").arg(singleLine(folder)));
         QList<MailingRecipient> people;
         if (recipients.group) {
             for (const Person& person : std::as_const(recipients.group->members))
@@ -586,11 +635,13 @@ int send(const QStringList& arguments)
         }
         const QStringList taken = MailingExport::existingFiles(folder, people);
         if (!taken.isEmpty())
-            return badUsage(command, QCoreApplication::translate("CommandLine", "%1 already holds %2; choose an empty folder")
-                                         .arg(singleLine(folder), singleLine(taken.constFirst())));
+            return badUsage(command,
+                            QCoreApplication::translate("CommandLine", "%1 already holds %2; choose an empty folder")
+                                .arg(singleLine(folder), singleLine(taken.constFirst())));
         const PageOutcome page = fetchPage(mailing->pageAddress, *preferences);
         if (page.kind == PageOutcome::Kind::Failed) {
-            complain(command, QCoreApplication::translate("CommandLine", "The web page could not be fetched: %1").arg(singleLine(page.reason)));
+            complain(command, QCoreApplication::translate("CommandLine", "The web page could not be fetched: %1")
+                                  .arg(singleLine(page.reason)));
             return SettingsFailed;
         }
         if (page.kind == PageOutcome::Kind::Page)
@@ -603,7 +654,8 @@ int send(const QStringList& arguments)
             complain(command, result.error);
             return BadInput;
         }
-        say(QCoreApplication::translate("CommandLine", "Messages written to %1: %2; nothing was sent.").arg(singleLine(folder), QLocale().toString(result.written)));
+        say(QCoreApplication::translate("CommandLine", "Messages written to %1: %2; nothing was sent.")
+                .arg(singleLine(folder), QLocale().toString(result.written)));
         return result.refused.isEmpty() ? AllAccepted : SomeNotAccepted;
     }
 
@@ -617,7 +669,9 @@ int send(const QStringList& arguments)
         if (!parser.isSet(QStringLiteral("yes"))) {
             if (::isatty(STDIN_FILENO) != 1) {
                 stopLogging();
-                return badUsage(command, QCoreApplication::translate("CommandLine", "a group send needs --yes when nobody is at a terminal to confirm it"));
+                return badUsage(
+                    command, QCoreApplication::translate(
+                                 "CommandLine", "a group send needs --yes when nobody is at a terminal to confirm it"));
             }
             if (!confirmOnTerminal(people)) {
                 stopLogging();
@@ -627,7 +681,8 @@ int send(const QStringList& arguments)
         }
     }
     if (at) {
-        say(QCoreApplication::translate("CommandLine", "Waiting until %1 to start; ending this process cancels the mailing.")
+        say(QCoreApplication::translate("CommandLine",
+                                        "Waiting until %1 to start; ending this process cancels the mailing.")
                 .arg(QLocale().toString(*at, QLocale::LongFormat)));
         if (!waitUntil(*at, termination)) {
             stopLogging();
@@ -647,11 +702,14 @@ int resume(const QStringList& arguments)
 {
     const QString command = QStringLiteral("resume");
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("verbose"), QCoreApplication::translate("CommandLine", "Shows every status line on standard error.")});
+    parser.addOption({QStringLiteral("verbose"),
+                      QCoreApplication::translate("CommandLine", "Shows every status line on standard error.")});
     if (const std::optional<int> ended =
             parse(parser, arguments, command,
-                  QCoreApplication::translate("CommandLine", "Takes up the mailing that a crash, a signal or a quit cut short, with the message it began "
-                     "with; people it may have mailed are not mailed again.")))
+                  QCoreApplication::translate(
+                      "CommandLine",
+                      "Takes up the mailing that a crash, a signal or a quit cut short, with the message it began "
+                      "with; people it may have mailed are not mailed again.")))
         return *ended;
     auto preferences = std::make_shared<Preferences>();
     Mailing settings;
@@ -668,19 +726,22 @@ int resume(const QStringList& arguments)
         return BadInput;
     }
     if (!unfinished->mailing) {
-        complain(command, QCoreApplication::translate("CommandLine", "the journal %1 does not hold its message; resume it in the window")
+        complain(command, QCoreApplication::translate(
+                              "CommandLine", "the journal %1 does not hold its message; resume it in the window")
                               .arg(QFileInfo(unfinished->path).fileName()));
         return BadInput;
     }
     if (!unfinished->damage.isEmpty())
-        printTo(stderr, QCoreApplication::translate("CommandLine", "warning: the journal %1 is damaged: %2 What could be read is used.")
+        printTo(stderr, QCoreApplication::translate(
+                            "CommandLine", "warning: the journal %1 is damaged: %2 What could be read is used.")
                                 .arg(QFileInfo(unfinished->path).fileName(), unfinished->damage) +
                             QLatin1Char('\n'));
     TerminationSignals termination({SIGTERM, SIGINT});
     startLogging();
     RunFront front(preferences, parser.isSet(QStringLiteral("verbose")));
     front.run().restore(*unfinished);
-    say(QCoreApplication::translate("CommandLine", "Resuming \"%1\": %2 left to mail.").arg(singleLine(unfinished->subject), QLocale().toString(unfinished->left())));
+    say(QCoreApplication::translate("CommandLine", "Resuming \"%1\": %2 left to mail.")
+            .arg(singleLine(unfinished->subject), QLocale().toString(unfinished->left())));
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &front, [&front] { front.interrupt(); });
     const int status = front.exec(settings, {});
     stopLogging();
@@ -735,20 +796,30 @@ int history(const QStringList& arguments)
     const QString command = QStringLiteral("history");
     QCommandLineParser parser;
     parser.addOptions({
-        {QStringLiteral("run"), QCoreApplication::translate("CommandLine", "The people of one mailing and what happened to each."), QCoreApplication::translate("CommandLine", "ID")},
-        {QStringLiteral("csv"), QCoreApplication::translate("CommandLine", "Writes CSV (no cell begins a formula) instead of aligned columns.")},
+        {QStringLiteral("run"),
+         QCoreApplication::translate("CommandLine", "The people of one mailing and what happened to each."),
+         QCoreApplication::translate("CommandLine", "ID")},
+        {QStringLiteral("csv"),
+         QCoreApplication::translate("CommandLine",
+                                     "Writes CSV (no cell begins a formula) instead of aligned columns.")},
     });
-    if (const std::optional<int> ended =
-            parse(parser, arguments, command,
-                  QCoreApplication::translate("CommandLine", "Lists the mailings the journal keeps, newest first, or with --run the people of one.")))
+    if (const std::optional<int> ended = parse(
+            parser, arguments, command,
+            QCoreApplication::translate(
+                "CommandLine", "Lists the mailings the journal keeps, newest first, or with --run the people of one.")))
         return *ended;
     const std::optional<QString> folder = SendJournal::defaultFolder();
     const QList<SendJournal::Run> runs = folder ? SendJournal::history(*folder) : QList<SendJournal::Run>();
     const bool csv = parser.isSet(QStringLiteral("csv"));
     QList<QStringList> rows;
     if (!parser.isSet(QStringLiteral("run"))) {
-        rows.append({QCoreApplication::translate("CommandLine", "ID"), QCoreApplication::translate("CommandLine", "Started"), QCoreApplication::translate("CommandLine", "State"), QCoreApplication::translate("CommandLine", "Sent"), QCoreApplication::translate("CommandLine", "Refused"), QCoreApplication::translate("CommandLine", "Uncertain"), QCoreApplication::translate("CommandLine", "Left"),
-                     QCoreApplication::translate("CommandLine", "Group"), QCoreApplication::translate("CommandLine", "Subject")});
+        rows.append(
+            {QCoreApplication::translate("CommandLine", "ID"), QCoreApplication::translate("CommandLine", "Started"),
+             QCoreApplication::translate("CommandLine", "State"), QCoreApplication::translate("CommandLine", "Sent"),
+             QCoreApplication::translate("CommandLine", "Refused"),
+             QCoreApplication::translate("CommandLine", "Uncertain"),
+             QCoreApplication::translate("CommandLine", "Left"), QCoreApplication::translate("CommandLine", "Group"),
+             QCoreApplication::translate("CommandLine", "Subject")});
         for (const SendJournal::Run& run : runs)
             rows.append({runId(run), run.started.toLocalTime().toString(Qt::ISODate), runState(run),
                          QString::number(run.count(SendJournal::Outcome::Accepted)),
@@ -762,10 +833,15 @@ int history(const QStringList& arguments)
     const auto found =
         std::find_if(runs.cbegin(), runs.cend(), [&id](const SendJournal::Run& run) { return runId(run) == id; });
     if (found == runs.cend()) {
-        complain(command, QCoreApplication::translate("CommandLine", "there is no mailing %1; 'vemko history' lists them").arg(singleLine(id)));
+        complain(command,
+                 QCoreApplication::translate("CommandLine", "there is no mailing %1; 'vemko history' lists them")
+                     .arg(singleLine(id)));
         return BadInput;
     }
-    rows.append({QCoreApplication::translate("CommandLine", "Address"), QCoreApplication::translate("CommandLine", "Name"), QCoreApplication::translate("CommandLine", "Outcome"), QCoreApplication::translate("CommandLine", "Time"), QCoreApplication::translate("CommandLine", "Reply")});
+    rows.append(
+        {QCoreApplication::translate("CommandLine", "Address"), QCoreApplication::translate("CommandLine", "Name"),
+         QCoreApplication::translate("CommandLine", "Outcome"), QCoreApplication::translate("CommandLine", "Time"),
+         QCoreApplication::translate("CommandLine", "Reply")});
     for (const Person& person : found->queue) {
         const QString address = person.primaryAddress().value_or(QString());
         const std::optional<SendJournal::Entry> last = found->lastOutcome(address);
@@ -793,8 +869,10 @@ int check(const QStringList& arguments)
     QCommandLineParser parser;
     if (const std::optional<int> ended =
             parse(parser, arguments, command,
-                  QCoreApplication::translate("CommandLine", "Checks the settings a mailing needs, then the server, the login and the sender with a short "
-                     "test message to your own address.")))
+                  QCoreApplication::translate(
+                      "CommandLine",
+                      "Checks the settings a mailing needs, then the server, the login and the sender with a short "
+                      "test message to your own address.")))
         return *ended;
     auto preferences = std::make_shared<Preferences>();
     const QList<SettingProblem> problems = settingProblems(*preferences);
@@ -822,7 +900,8 @@ int check(const QStringList& arguments)
     });
     run.testEmail();
     TerminationSignals termination({SIGTERM, SIGINT});
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, [] { QCoreApplication::exit(Interrupted); });
+    QObject::connect(&termination, &TerminationSignals::terminationRequested,
+                     [] { QCoreApplication::exit(Interrupted); });
     const int code = QCoreApplication::exec();
     SmtpDelivery::releaseAll();
     return done ? status : code;

@@ -48,7 +48,8 @@ void RunReport::finished(const QString& address, const DeliveryOutcome& outcome)
     ++m_finished;
     const bool accepted = outcome.kind == DeliveryOutcome::Kind::Accepted;
     // The same words as the journal's, whatever the language: a script may read them.
-    QString text = SendJournal::outcomeName(RunController::journalOutcome(outcome.kind)) + QLatin1Char('\t') + singleLine(address);
+    QString text =
+        SendJournal::outcomeName(RunController::journalOutcome(outcome.kind)) + QLatin1Char('\t') + singleLine(address);
     if (!outcome.reason.isEmpty() && !accepted)
         text += QLatin1Char('\t') + singleLine(outcome.reason);
     if (!m_terminal) {

@@ -82,8 +82,8 @@ QStringList dateless(const QString& out)
 
 QStringList journals()
 {
-    return QDir(outside::dataFolder() + QStringLiteral("/runs")).entryList({QStringLiteral("*.jsonl")}, QDir::Files,
-                                                                            QDir::Name);
+    return QDir(outside::dataFolder() + QStringLiteral("/runs"))
+        .entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
 }
 
 } // namespace
@@ -121,7 +121,8 @@ private Q_SLOTS:
     {
         const Finished nothing = vemko({"resume"});
         QCOMPARE(nothing.status, 2);
-        QVERIFY2(nothing.err.contains(QStringLiteral("there is no unfinished mailing to take up")), qPrintable(nothing.err));
+        QVERIFY2(nothing.err.contains(QStringLiteral("there is no unfinished mailing to take up")),
+                 qPrintable(nothing.err));
     }
 
     // What a script learns from the exit status, for each way a command can end, and the one plain
@@ -134,11 +135,10 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("out");
         QTest::addColumn<QString>("err"); // a part of standard error
         const QStringList message{"send", "--subject", "Hello {toName}", "--text", "body.txt"};
-        QTest::newRow("all accepted")
-            << message + QStringList{"--list", "fine.csv", "--yes"} << QString() << 0
-            << QStringList{"accepted\tann@example.org", "accepted\tbob@example.org", "[Mailing completed at DATE]",
-                           "2 sent, 0 refused, 0 uncertain."}
-            << QString();
+        QTest::newRow("all accepted") << message + QStringList{"--list", "fine.csv", "--yes"} << QString() << 0
+                                      << QStringList{"accepted\tann@example.org", "accepted\tbob@example.org",
+                                                     "[Mailing completed at DATE]", "2 sent, 0 refused, 0 uncertain."}
+                                      << QString();
         QTest::newRow("one refused")
             << message + QStringList{"--list", "refusing.csv", "--yes"} << QString() << 1
             << QStringList{"accepted\tcid@example.org",
@@ -146,8 +146,8 @@ private Q_SLOTS:
                            "rejected: User unknown",
                            "[Mailing stopped at DATE]", "1 sent, 1 refused, 0 uncertain."}
             << QString();
-        QTest::newRow("filtered to one") << message + QStringList{"--list", "fine.csv", "--filter", "ticket = vip",
-                                                                  "--yes"}
+        QTest::newRow("filtered to one") << message +
+                                                QStringList{"--list", "fine.csv", "--filter", "ticket = vip", "--yes"}
                                          << QString() << 0
                                          << QStringList{"accepted\tann@example.org", "[Mailing completed at DATE]",
                                                         "1 sent, 0 refused, 0 uncertain."}
@@ -156,11 +156,11 @@ private Q_SLOTS:
                                      << QStringList{"accepted\teve@example.org", "[Mailing completed at DATE]",
                                                     "1 sent, 0 refused, 0 uncertain."}
                                      << QString();
-        QTest::newRow("wrong password")
-            << message + QStringList{"--to", "eve@example.org"} << QStringLiteral("not-the-password") << 3
-            << QStringList{"~^failed\teve@example.org\t.*535", "[Mailing stopped at DATE]",
-                           "0 sent, 0 refused, 0 uncertain."}
-            << QString();
+        QTest::newRow("wrong password") << message + QStringList{"--to", "eve@example.org"}
+                                        << QStringLiteral("not-the-password") << 3
+                                        << QStringList{"~^failed\teve@example.org\t.*535", "[Mailing stopped at DATE]",
+                                                       "0 sent, 0 refused, 0 uncertain."}
+                                        << QString();
         QTest::newRow("no recipients") << message << QString() << 2 << QStringList()
                                        << QStringLiteral("name the recipients with one of --list FILE");
         QTest::newRow("unknown option") << QStringList{"send", "--frobnicate"} << QString() << 2 << QStringList()
@@ -250,8 +250,8 @@ private Q_SLOTS:
         const QStringList before = journals();
         writeFile(home(QStringLiteral("dry.csv")), "Email,Name\ncid@example.net,Cid Moe\nrefuse-rcpt@example.net,Rex\n"
                                                    "dan@example.net,Dan Bo\n");
-        const Finished done = vemko({"send", "--subject", "Dry {toName}", "--text", "body.txt", "--list", "dry.csv",
-                                     "--dry-run", folder});
+        const Finished done = vemko(
+            {"send", "--subject", "Dry {toName}", "--text", "body.txt", "--list", "dry.csv", "--dry-run", folder});
         QVERIFY2(done.status == 0, qPrintable(done.out + done.err));
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  (QStringList{"01-cid@example.net.eml", "02-refuse-rcpt@example.net.eml", "03-dan@example.net.eml"}));
@@ -264,9 +264,9 @@ private Q_SLOTS:
             QCOMPARE(m_server.connectionsFor(QString::fromLatin1(address)), 0);
         QCOMPARE(journals(), before);
         // An earlier export is never overwritten.
-        QCOMPARE(vemko({"send", "--subject", "Dry", "--text", "body.txt", "--list", "dry.csv", "--dry-run", folder})
-                     .status,
-                 2);
+        QCOMPARE(
+            vemko({"send", "--subject", "Dry", "--text", "body.txt", "--list", "dry.csv", "--dry-run", folder}).status,
+            2);
     }
 
     // History of the journals as CSV: every run, then the people of one; no cell begins a formula.
@@ -289,7 +289,8 @@ private Q_SLOTS:
         const QStringList rows = people.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.at(0), QStringLiteral("Address,Name,Outcome,Time,Reply"));
-        QVERIFY2(rows.at(1).startsWith(QStringLiteral("for@example.org,'=HYPERLINK(1),accepted,")), qPrintable(rows.at(1)));
+        QVERIFY2(rows.at(1).startsWith(QStringLiteral("for@example.org,'=HYPERLINK(1),accepted,")),
+                 qPrintable(rows.at(1)));
         QCOMPARE(vemko({"history", "--run", "19990101T000000000Z"}).status, 2);
     }
 
@@ -306,7 +307,8 @@ private Q_SLOTS:
         const Finished done = finish(script);
         QCOMPARE(done.status, 0);
         QVERIFY2(done.out.contains(QStringLiteral("\r\x1b[K1 of 2  Ann Lee <ann@example.org>")), qPrintable(done.out));
-        QVERIFY2(QRegularExpression(QStringLiteral("\r\x1b\\[K2 of 2  [\\d.,]+/min  0:\\d\\d left  Bob Ray <bob@example.org>"))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("\r\x1b\\[K2 of 2  [\\d.,]+/min  0:\\d\\d left  Bob Ray <bob@example.org>"))
                      .match(done.out)
                      .hasMatch(),
                  qPrintable(done.out));
@@ -323,10 +325,11 @@ private Q_SLOTS:
         script.setProcessEnvironment(withoutDisplay());
         script.setWorkingDirectory(QDir::homePath());
         // The answer comes through the terminal, as a user types it.
-        script.start(QStringLiteral("script"),
-                     {"-q", "-e", "-c", QStringLiteral("%1 send --subject Ask --text body.txt --list fine.csv")
-                                            .arg(QStringLiteral(VEMKO_BINARY)),
-                      "/dev/null"});
+        script.start(
+            QStringLiteral("script"),
+            {"-q", "-e", "-c",
+             QStringLiteral("%1 send --subject Ask --text body.txt --list fine.csv").arg(QStringLiteral(VEMKO_BINARY)),
+             "/dev/null"});
         QVERIFY(script.waitForStarted());
         QByteArray shown;
         QTRY_VERIFY((shown += script.readAllStandardOutput()).contains("Send to 2 people? [y/N]"));
@@ -359,9 +362,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_server.timesMailed(QStringLiteral("w1@example.org")) == 1, 30000);
         const Finished refused = vemko({"send", "--subject", "S", "--text", "body.txt", "--to", "x@example.org"});
         QCOMPARE(refused.status, 2);
-        QVERIFY2(refused.err.contains(
-                     QStringLiteral("A mailing is already running in Vemko's window (pid %1).").arg(window.processId())),
-                 qPrintable(refused.err));
+        QVERIFY2(
+            refused.err.contains(
+                QStringLiteral("A mailing is already running in Vemko's window (pid %1).").arg(window.processId())),
+            qPrintable(refused.err));
         QCOMPARE(m_server.timesMailed(QStringLiteral("x@example.org")), 0);
         QTRY_VERIFY_WITH_TIMEOUT(outside::applicationLog().contains("3 sent, 0 refused, 0 uncertain.\r"), 30000);
 
