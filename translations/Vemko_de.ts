@@ -2815,6 +2815,10 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
     <context>
         <name>VemkoController</name>
         <message>
+            <source>The mailing was not started.</source>
+            <translation>Der Versand wurde nicht begonnen.</translation>
+        </message>
+        <message>
             <source>The message is sent as plain text (Preferences ▸ Message ▸ Format).</source>
             <translation>Die Nachricht wird als reiner Text gesendet (Einstellungen ▸ Nachricht ▸ Format).</translation>
         </message>
