@@ -392,7 +392,7 @@ private:
         m_status = status;
         // The loop may not run yet: a run without a page or a password can end inside start().
         QMetaObject::invokeMethod(
-            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     }
 
     RunController m_run;
@@ -896,7 +896,7 @@ int check(const QStringList& arguments)
         status = outcome.kind == DeliveryOutcome::Kind::Accepted ? AllAccepted : SettingsFailed;
         done = true;
         QMetaObject::invokeMethod(
-            qApp, [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
+            QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
     });
     run.testEmail();
     TerminationSignals termination({SIGTERM, SIGINT});
