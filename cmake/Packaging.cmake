@@ -7,6 +7,13 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/${VEMKO_APP_ID}.desktop DESTINATION 
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${VEMKO_APP_ID}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${VEMKO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+# The manual page goes compressed, as Debian's are; -n keeps the package the same from build to build.
+find_program(VEMKO_GZIP gzip REQUIRED)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/vemko.1.gz
+                   COMMAND ${VEMKO_GZIP} -9 -n -c ${CMAKE_SOURCE_DIR}/docs/vemko.1 > ${CMAKE_BINARY_DIR}/vemko.1.gz
+                   DEPENDS ${CMAKE_SOURCE_DIR}/docs/vemko.1)
+add_custom_target(vemko_manpage ALL DEPENDS ${CMAKE_BINARY_DIR}/vemko.1.gz)
+install(FILES ${CMAKE_BINARY_DIR}/vemko.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # The translations need no files of their own: they are compiled into the binary (see src/support).
 
 set(VEMKO_PACKAGE_MAINTAINER "Corvane Software <packages@corvanesoftware.com>"

@@ -1,4 +1,5 @@
 #include "ApplicationService.h"
+#include "CommandLine.h"
 #include "LocalizedStrings.h"
 #include "Preferences.h"
 #include "PrivateFiles.h"
@@ -15,6 +16,14 @@
 
 int main(int argc, char* argv[])
 {
+    // vemko send, resume, history, check: no window, and no display needed.
+    {
+        QStringList arguments;
+        for (int n = 0; n < argc; ++n)
+            arguments << QString::fromLocal8Bit(argv[n]);
+        if (CommandLine::handles(arguments))
+            return CommandLine::run(argc, argv);
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvane Software"));
     QApplication::setApplicationName(QStringLiteral("Vemko"));

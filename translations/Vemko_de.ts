@@ -165,6 +165,339 @@
         </message>
     </context>
     <context>
+        <name>CommandLine</name>
+        <message>
+            <source>Try 'vemko %1 --help'.</source>
+            <translation>Mehr dazu mit 'vemko %1 --help'.</translation>
+        </message>
+        <message>
+            <source>Usage: vemko [COMMAND] [options]
+
+Without a command, Vemko opens its window. The commands run without a display and share
+the window's preferences, password, journal and history:
+
+  send      send a message to a list, a group of the address book, or one address
+  resume    take up the mailing a crash, a signal or a quit cut short
+  history   list the past mailings, or the people of one
+  check     check the settings and the server with a test message to yourself
+
+'vemko COMMAND --help' describes each one; 'man vemko' describes them all.
+Exit status: 0 all accepted, 1 some refused, deferred or uncertain, 2 bad usage or input,
+3 settings or login failed, 4 stopped by a signal.
+</source>
+            <translation>Aufruf: vemko [BEFEHL] [Optionen]
+
+Ohne Befehl öffnet Vemko sein Fenster. Die Befehle laufen ohne Bildschirm und teilen mit
+dem Fenster Einstellungen, Passwort, Protokoll und Verlauf:
+
+  send      eine Nachricht an eine Liste, eine Gruppe des Adressbuchs oder eine Adresse senden
+  resume    den Versand fortsetzen, den ein Absturz, ein Signal oder ein Beenden abgebrochen hat
+  history   die bisherigen Versände auflisten, oder die Empfänger eines Versands
+  check     die Einstellungen und den Server mit einer Testnachricht an Sie selbst prüfen
+
+'vemko BEFEHL --help' beschreibt jeden Befehl, 'man vemko' alle zusammen.
+Rückgabewert: 0 alle angenommen, 1 einige abgelehnt, zurückgestellt oder ungewiss, 2 falscher
+Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch ein Signal beendet.
+</translation>
+        </message>
+        <message>
+            <source>Shows this help.</source>
+            <translation>Zeigt diese Hilfe.</translation>
+        </message>
+        <message>
+            <source>Usage: vemko %1 [options]</source>
+            <translation>Aufruf: vemko %1 [Optionen]</translation>
+        </message>
+        <message>
+            <source>unexpected argument '%1'</source>
+            <translation>unerwartetes Argument '%1'</translation>
+        </message>
+        <message>
+            <source>cannot read %1: %2</source>
+            <translation>%1 kann nicht gelesen werden: %2</translation>
+        </message>
+        <message>
+            <source>warning: %1</source>
+            <translation>Warnung: %1</translation>
+        </message>
+        <message>
+            <source>the template attaches %1, which is not there</source>
+            <translation>die Vorlage hängt %1 an, die Datei gibt es aber nicht</translation>
+        </message>
+        <message>
+            <source>Send to 1 person? [y/N] </source>
+            <translation>An 1 Person senden? [j/N] </translation>
+        </message>
+        <message>
+            <source>Send to %1 people? [y/N] </source>
+            <translation>An %1 Personen senden? [j/N] </translation>
+        </message>
+        <message>
+            <source>y</source>
+            <translation>j</translation>
+        </message>
+        <message>
+            <source>yes</source>
+            <translation>ja</translation>
+        </message>
+        <message>
+            <source>note: the mailing "%1" stopped with %2 left to mail; 'vemko resume' takes it up.</source>
+            <translation>Hinweis: Der Versand "%1" wurde mit %2 noch offenen Empfängern unterbrochen; 'vemko resume' setzt ihn fort.</translation>
+        </message>
+        <message>
+            <source>The message: a template file saved from the window.</source>
+            <translation>Die Nachricht: eine im Fenster gespeicherte Vorlagendatei.</translation>
+        </message>
+        <message>
+            <source>FILE</source>
+            <translation>DATEI</translation>
+        </message>
+        <message>
+            <source>The subject, for a message given as files.</source>
+            <translation>Der Betreff, für eine als Dateien angegebene Nachricht.</translation>
+        </message>
+        <message>
+            <source>TEXT</source>
+            <translation>TEXT</translation>
+        </message>
+        <message>
+            <source>The HTML body, from a file (UTF-8).</source>
+            <translation>Der HTML-Text, aus einer Datei (UTF-8).</translation>
+        </message>
+        <message>
+            <source>The plain-text body, from a file (UTF-8).</source>
+            <translation>Der reine Text, aus einer Datei (UTF-8).</translation>
+        </message>
+        <message>
+            <source>The recipients: a CSV or TSV list; its columns are tags.</source>
+            <translation>Die Empfänger: eine CSV- oder TSV-Liste; ihre Spalten sind Platzhalter.</translation>
+        </message>
+        <message>
+            <source>The recipients: a group of the address book of Preferences.</source>
+            <translation>Die Empfänger: eine Gruppe des Adressbuchs aus den Einstellungen.</translation>
+        </message>
+        <message>
+            <source>NAME</source>
+            <translation>NAME</translation>
+        </message>
+        <message>
+            <source>The recipient: one address.</source>
+            <translation>Der Empfänger: eine Adresse.</translation>
+        </message>
+        <message>
+            <source>ADDRESS</source>
+            <translation>ADRESSE</translation>
+        </message>
+        <message>
+            <source>Only the people whose column has (=) or has not (!=) the value.</source>
+            <translation>Nur die Personen, deren Spalte den Wert hat (=) oder nicht hat (!=).</translation>
+        </message>
+        <message>
+            <source>COLUMN=VALUE</source>
+            <translation>SPALTE=WERT</translation>
+        </message>
+        <message>
+            <source>Starts at the time (HH:MM, YYYY-MM-DD HH:MM or ISO 8601), waiting in this process until then; nothing is recorded before it starts, so ending the process cancels it.</source>
+            <translation>Beginnt zur angegebenen Zeit (HH:MM, JJJJ-MM-TT HH:MM oder ISO 8601) und wartet bis dahin in diesem Prozess; vor dem Beginn wird nichts festgehalten, ein Beenden des Prozesses bricht den Versand also ab.</translation>
+        </message>
+        <message>
+            <source>TIME</source>
+            <translation>ZEIT</translation>
+        </message>
+        <message>
+            <source>Writes each person's message as an .eml file into the folder; nothing is sent or recorded.</source>
+            <translation>Schreibt die Nachricht jeder Person als .eml-Datei in den Ordner; nichts wird gesendet oder festgehalten.</translation>
+        </message>
+        <message>
+            <source>FOLDER</source>
+            <translation>ORDNER</translation>
+        </message>
+        <message>
+            <source>Sends to a group without asking first.</source>
+            <translation>Sendet an eine Gruppe, ohne vorher zu fragen.</translation>
+        </message>
+        <message>
+            <source>Shows every status line on standard error.</source>
+            <translation>Zeigt jede Statuszeile auf der Standardfehlerausgabe.</translation>
+        </message>
+        <message>
+            <source>Sends one personalised message to each person of a list or group, or to one address, with the window's settings.</source>
+            <translation>Sendet jeder Person einer Liste oder Gruppe, oder einer Adresse, eine persönliche Nachricht, mit den Einstellungen des Fensters.</translation>
+        </message>
+        <message>
+            <source>give the message either as --template FILE or as --subject, --html and/or --text</source>
+            <translation>geben Sie die Nachricht entweder als --template DATEI oder als --subject, --html und/oder --text an</translation>
+        </message>
+        <message>
+            <source>--subject goes with --html and --text, not with --template</source>
+            <translation>--subject gehört zu --html und --text, nicht zu --template</translation>
+        </message>
+        <message>
+            <source>name the recipients with one of --list FILE, --group NAME or --to ADDRESS</source>
+            <translation>nennen Sie die Empfänger mit einem von --list DATEI, --group NAME oder --to ADRESSE</translation>
+        </message>
+        <message>
+            <source>--filter applies to a list or a group, not to --to</source>
+            <translation>--filter gilt für eine Liste oder Gruppe, nicht für --to</translation>
+        </message>
+        <message>
+            <source>--filter takes COLUMN=VALUE or COLUMN!=VALUE, not '%1'</source>
+            <translation>--filter erwartet SPALTE=WERT oder SPALTE!=WERT, nicht '%1'</translation>
+        </message>
+        <message>
+            <source>--at takes HH:MM, YYYY-MM-DD HH:MM or an ISO 8601 time, not '%1'</source>
+            <translation>--at erwartet HH:MM, JJJJ-MM-TT HH:MM oder eine Zeit nach ISO 8601, nicht '%1'</translation>
+        </message>
+        <message>
+            <source>the list %1 is not there</source>
+            <translation>die Liste %1 gibt es nicht</translation>
+        </message>
+        <message>
+            <source>%1 holds no recipient list</source>
+            <translation>%1 enthält keine Empfängerliste</translation>
+        </message>
+        <message>
+            <source>the address book has no groups</source>
+            <translation>das Adressbuch hat keine Gruppen</translation>
+        </message>
+        <message>
+            <source>the address book has no group '%1'; it has: %2</source>
+            <translation>das Adressbuch hat keine Gruppe '%1'; es hat: %2</translation>
+        </message>
+        <message>
+            <source>the list has no column '%1'</source>
+            <translation>die Liste hat keine Spalte '%1'</translation>
+        </message>
+        <message>
+            <source>nobody to mail: the group is empty or the filter leaves nobody</source>
+            <translation>niemand zu beschicken: die Gruppe ist leer, oder der Filter lässt niemanden übrig</translation>
+        </message>
+        <message>
+            <source>cannot make the folder %1</source>
+            <translation>der Ordner %1 kann nicht angelegt werden</translation>
+        </message>
+        <message>
+            <source>%1 already holds %2; choose an empty folder</source>
+            <translation>%1 enthält bereits %2; wählen Sie einen leeren Ordner</translation>
+        </message>
+        <message>
+            <source>The web page could not be fetched: %1</source>
+            <translation>Die Webseite konnte nicht geladen werden: %1</translation>
+        </message>
+        <message>
+            <source>Messages written to %1: %2; nothing was sent.</source>
+            <translation>In %1 geschriebene Nachrichten: %2; nichts wurde gesendet.</translation>
+        </message>
+        <message>
+            <source>a group send needs --yes when nobody is at a terminal to confirm it</source>
+            <translation>ein Gruppenversand braucht --yes, wenn niemand an einem Terminal ihn bestätigen kann</translation>
+        </message>
+        <message>
+            <source>Nothing was sent.</source>
+            <translation>Nichts wurde gesendet.</translation>
+        </message>
+        <message>
+            <source>Waiting until %1 to start; ending this process cancels the mailing.</source>
+            <translation>Warte bis %1 mit dem Beginn; ein Beenden dieses Prozesses bricht den Versand ab.</translation>
+        </message>
+        <message>
+            <source>Takes up the mailing that a crash, a signal or a quit cut short, with the message it began with; people it may have mailed are not mailed again.</source>
+            <translation>Setzt den Versand fort, den ein Absturz, ein Signal oder ein Beenden abgebrochen hat, mit der Nachricht, mit der er begann; wer sie vielleicht schon erhalten hat, erhält sie nicht noch einmal.</translation>
+        </message>
+        <message>
+            <source>there is no unfinished mailing to take up</source>
+            <translation>es gibt keinen unterbrochenen Versand, der fortgesetzt werden könnte</translation>
+        </message>
+        <message>
+            <source>the journal %1 does not hold its message; resume it in the window</source>
+            <translation>das Protokoll %1 enthält seine Nachricht nicht; setzen Sie den Versand im Fenster fort</translation>
+        </message>
+        <message>
+            <source>warning: the journal %1 is damaged: %2 What could be read is used.</source>
+            <translation>Warnung: Das Protokoll %1 ist beschädigt: %2 Was lesbar ist, wird verwendet.</translation>
+        </message>
+        <message>
+            <source>Resuming "%1": %2 left to mail.</source>
+            <translation>Setze "%1" fort: %2 noch zu senden.</translation>
+        </message>
+        <message>
+            <source>The people of one mailing and what happened to each.</source>
+            <translation>Die Empfänger eines Versands und was mit jeder Nachricht geschah.</translation>
+        </message>
+        <message>
+            <source>ID</source>
+            <translation>ID</translation>
+        </message>
+        <message>
+            <source>Writes CSV (no cell begins a formula) instead of aligned columns.</source>
+            <translation>Schreibt CSV (keine Zelle beginnt eine Formel) statt ausgerichteter Spalten.</translation>
+        </message>
+        <message>
+            <source>Lists the mailings the journal keeps, newest first, or with --run the people of one.</source>
+            <translation>Listet die protokollierten Versände auf, den neuesten zuerst, oder mit --run die Empfänger eines Versands.</translation>
+        </message>
+        <message>
+            <source>Started</source>
+            <translation>Begonnen</translation>
+        </message>
+        <message>
+            <source>State</source>
+            <translation>Stand</translation>
+        </message>
+        <message>
+            <source>Sent</source>
+            <translation>Gesendet</translation>
+        </message>
+        <message>
+            <source>Refused</source>
+            <translation>Abgelehnt</translation>
+        </message>
+        <message>
+            <source>Uncertain</source>
+            <translation>Ungewiss</translation>
+        </message>
+        <message>
+            <source>Left</source>
+            <translation>Offen</translation>
+        </message>
+        <message>
+            <source>Group</source>
+            <translation>Gruppe</translation>
+        </message>
+        <message>
+            <source>Subject</source>
+            <translation>Betreff</translation>
+        </message>
+        <message>
+            <source>there is no mailing %1; 'vemko history' lists them</source>
+            <translation>es gibt keinen Versand %1; 'vemko history' listet sie auf</translation>
+        </message>
+        <message>
+            <source>Address</source>
+            <translation>Adresse</translation>
+        </message>
+        <message>
+            <source>Name</source>
+            <translation>Name</translation>
+        </message>
+        <message>
+            <source>Outcome</source>
+            <translation>Ergebnis</translation>
+        </message>
+        <message>
+            <source>Time</source>
+            <translation>Zeit</translation>
+        </message>
+        <message>
+            <source>Reply</source>
+            <translation>Antwort</translation>
+        </message>
+        <message>
+            <source>Checks the settings a mailing needs, then the server, the login and the sender with a short test message to your own address.</source>
+            <translation>Prüft die Einstellungen, die ein Versand braucht, dann Server, Anmeldung und Absender mit einer kurzen Testnachricht an Ihre eigene Adresse.</translation>
+        </message>
+    </context>
+    <context>
         <name>CommandTokenSource</name>
         <message>
             <source>Name the program that prints an access token in 'Token Command:'.</source>
@@ -2458,6 +2791,40 @@
         </message>
     </context>
     <context>
+        <name>RunLock</name>
+        <message>
+            <source>A mailing is already running in another Vemko.</source>
+            <translation>In einem anderen Vemko läuft bereits ein Versand.</translation>
+        </message>
+        <message>
+            <source>A mailing is already running in Vemko's window (pid %1).</source>
+            <translation>Im Fenster von Vemko läuft bereits ein Versand (PID %1).</translation>
+        </message>
+        <message>
+            <source>A mailing is already running in vemko send on the command line (pid %1).</source>
+            <translation>In vemko send auf der Kommandozeile läuft bereits ein Versand (PID %1).</translation>
+        </message>
+        <message>
+            <source>A mailing is already running in another Vemko (pid %1).</source>
+            <translation>In einem anderen Vemko läuft bereits ein Versand (PID %1).</translation>
+        </message>
+    </context>
+    <context>
+        <name>RunReport</name>
+        <message>
+            <source>%1 of %2</source>
+            <translation>%1 von %2</translation>
+        </message>
+        <message>
+            <source>%1/min</source>
+            <translation>%1/min</translation>
+        </message>
+        <message>
+            <source>%1 left</source>
+            <translation>noch %1</translation>
+        </message>
+    </context>
+    <context>
         <name>SendJournal</name>
         <message>
             <source>accepted</source>
@@ -3336,6 +3703,10 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
     </context>
     <context>
         <name>VemkoController</name>
+        <message>
+            <source>The mailing was not started.</source>
+            <translation>Der Versand wurde nicht begonnen.</translation>
+        </message>
         <message>
             <source>The message is sent as plain text (Preferences ▸ Message ▸ Format).</source>
             <translation>Die Nachricht wird als reiner Text gesendet (Einstellungen ▸ Nachricht ▸ Format).</translation>

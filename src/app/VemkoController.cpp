@@ -139,8 +139,15 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_run.get(), &RunController::quitRequested, this, &VemkoController::terminate);
     connect(m_run.get(), &RunController::pageFailed, this, &VemkoController::onPageFailed);
     connect(m_run.get(), &RunController::confirmationNeeded, this, &VemkoController::askBeforeTheFirstMessage);
-    if (const std::optional<QString> journals = SendJournal::defaultFolder())
+    // A script's refused send says so in the log; the user pressed Send and is told in a box.
+    connect(m_run.get(), &RunController::runRefused, this, [this](const QString& reason) {
+        if (m_runOrigin == SendOrigin::User)
+            doAlert(tr("The mailing was not started."), reason, RunController::AlertKind::Warning);
+    });
+    if (const std::optional<QString> journals = SendJournal::defaultFolder()) {
         m_run->setJournalFolder(*journals);
+        m_run->setLockFile(RunLock::defaultPath(), RunLock::Front::Window);
+    }
     m_run->setDoNotMailFile(DoNotMailList::defaultPath());
 
     rememberPlace(m_mainWindow.get());

@@ -54,6 +54,9 @@ void RunController::setState(RunState state)
     if (state == m_state)
         return;
     m_state = state;
+    // However the run ends (completed, stopped, given up at a question), the other fronts may run one.
+    if (state == RunState::Idle && m_lock)
+        m_lock->unlock();
     Q_EMIT stateChanged(state);
 }
 
@@ -165,6 +168,13 @@ void RunController::begin()
         person.emails = {address};
         person.primaryEmail = 0;
         m_single = {person};
+    }
+    if (m_lock) {
+        if (const std::optional<QString> refusal = m_lock->tryLock()) {
+            statusMsg(*refusal);
+            Q_EMIT runRefused(*refusal);
+            return;
+        }
     }
     if (!m_inRun)
         m_countSent = m_countRefused = m_countUncertain = 0;
@@ -483,6 +493,7 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     if (renewRefusedToken(outcome))
         return;
     m_lastAccepted = outcome.kind == Kind::Accepted;
+    Q_EMIT messageFinished(address, person.fullName(), outcome);
     // Accepted, refused and uncertain people leave the queue; a failed one stays at its head, and a
     // deferred one keeps its count of tries.
     if (outcome.kind == Kind::Accepted || outcome.kind == Kind::Refused || outcome.kind == Kind::Uncertain)
@@ -628,6 +639,11 @@ void RunController::dropQueue()
 void RunController::setJournalFolder(const QString& folder)
 {
     m_journalFolder = folder;
+}
+
+void RunController::setLockFile(const QString& path, RunLock::Front front)
+{
+    m_lock = path.isEmpty() ? nullptr : std::make_unique<RunLock>(path, front);
 }
 
 SendJournal::Outcome RunController::journalOutcome(DeliveryOutcome::Kind kind)

@@ -6,6 +6,7 @@
 #include "Mailing.h"
 #include "PageOutcome.h"
 #include "RunClock.h"
+#include "RunLock.h"
 #include "SendJournal.h"
 #include "SentList.h"
 
@@ -126,6 +127,9 @@ public:
     /// The do-not-mail list's file, read again at every start and resume of a run: its people are
     /// left out before any connection, and the journal records them as skipped. Empty for none.
     void setDoNotMailFile(const QString& path) { m_doNotMailFile = path; }
+    /// The lock every front of this data folder shares, held from Send to the run's end; a run
+    /// another front holds it for does not start (runRefused). None is taken while it is empty.
+    void setLockFile(const QString& path, RunLock::Front front);
     /// Remembers whom a run that did not end (a crash, a kill) had mailed, or may have: a fresh Send
     /// of the same mailing (the same digest) to a group skips them, with one line saying so.
     void rememberMailed(const SendJournal::Run& run);
@@ -209,6 +213,9 @@ public:
     void statusMsg(const QString& message) override;
     void beep() override;
 
+    /// A delivery's outcome as the journal records it.
+    static SendJournal::Outcome journalOutcome(DeliveryOutcome::Kind kind);
+
 Q_SIGNALS:
     void stateChanged(RunController::RunState state);
     /// Every status message, as it is shown.
@@ -236,6 +243,10 @@ Q_SIGNALS:
     /// Every Sent copy of a run that kept them has been stored or given up, after the run ended;
     /// `journal` is the run's (empty without one).
     void copiesSettled(const QString& journal);
+    /// Another front runs a mailing: this one did not start, for the reason given.
+    void runRefused(const QString& reason);
+    /// The outcome of the run's message to the address, as it was recorded.
+    void messageFinished(const QString& address, const QString& name, const DeliveryOutcome& outcome);
     void testMessageFinished(const DeliveryOutcome& outcome);
 
 private:
@@ -280,7 +291,6 @@ private:
     Delivery::Done whenDone(std::function<void(RunController&, const DeliveryOutcome&)> then);
     void startJournal();
     void closeJournal(const QString& how);
-    static SendJournal::Outcome journalOutcome(DeliveryOutcome::Kind kind);
     /// Queues the Sent copy of an accepted message, when the mailing keeps them.
     void keepCopy(const QString& address, const DeliveryOutcome& outcome);
     /// The run's copies go on after it: they settle by themselves, and a new run gets its own.
@@ -347,6 +357,7 @@ private:
     qsizetype m_wholeGroupSize = 0;
     int m_groupSkipped = 0;
     QString m_journalFolder;
+    std::unique_ptr<RunLock> m_lock;
     std::unique_ptr<SendJournal> m_journal;
     /// While a delivery is under way: the person it is for and the address it goes to.
     std::optional<Person> m_current;

@@ -5,6 +5,7 @@
 #include "LocalizedStrings.h"
 #include "MainWindow.h"
 #include "Preferences.h"
+#include "RunLock.h"
 #include "SettingException.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
@@ -526,6 +527,31 @@ private Q_SLOTS:
         QVERIFY(FakeDelivery::sent.isEmpty());
         QVERIFY(m_statuses.contains(
             QStringLiteral("Error (NoSenderName): The sender 'Name:' preference value has not been specified.")));
+    }
+
+    // While the command line runs a mailing, Send in the window starts none and says who holds it.
+    void sendWhileTheCommandLineRunsOneIsRefused()
+    {
+        RunLock commandLine(RunLock::defaultPath(), RunLock::Front::CommandLine);
+        QVERIFY(!commandLine.tryLock());
+        mainWindow()->setRecipient(QStringLiteral("solo@example.org"), QStringLiteral("Solo"));
+        m_controller->send(VemkoController::SendOrigin::User);
+        QTRY_VERIFY(m_controller->mainWindow()->findChild<QMessageBox*>());
+        auto* box = m_controller->mainWindow()->findChild<QMessageBox*>();
+        QCOMPARE(box->text(), QStringLiteral("The mailing was not started."));
+        const QString reason =
+            QStringLiteral("A mailing is already running in vemko send on the command line (pid %1).")
+                .arg(QCoreApplication::applicationPid());
+        QCOMPARE(box->informativeText(), reason);
+        QVERIFY(m_statuses.contains(reason));
+        QVERIFY(FakeDelivery::sent.isEmpty());
+        if (!qEnvironmentVariableIsEmpty("VEMKO_SCREENSHOT"))
+            box->grab().save(qEnvironmentVariable("VEMKO_SCREENSHOT"));
+        box->close();
+        // Once the command line's run has ended, Send goes.
+        commandLine.unlock();
+        m_controller->send(VemkoController::SendOrigin::User);
+        QTRY_COMPARE(FakeDelivery::sent.size(), 1);
     }
 
     void wholeGroupNeedsOneGroup()

@@ -5,10 +5,13 @@
 #include "RunController.h"
 #include "SendJournal.h"
 
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The run on its own, without a window: it takes a Mailing, mails through a fake delivery that the
 // test answers, writes the real journal, and reports by signals.
@@ -471,6 +474,80 @@ private Q_SLOTS:
         QCOMPARE(progress.last().first().value<RunProgress>().kind, RunProgress::Kind::Done);
         QCOMPARE(people.size(), 2);
         QCOMPARE(people.at(1).at(0).toString(), QStringLiteral("m2@example.org"));
+    }
+
+    // Two fronts on one data folder: while one runs a mailing the other refuses with who holds it,
+    // and may run as soon as that run has ended, however it ended.
+    void oneMailingAtATimeOnADataFolder_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("completed") << "completed";
+        QTest::newRow("stopped") << "stopped";
+        QTest::newRow("no at the question") << "declined";
+    }
+    void oneMailingAtATimeOnADataFolder()
+    {
+        QFETCH(QString, end);
+        const QString lock = m_dir.filePath(QStringLiteral("mailing.lock"));
+        m_run->setLockFile(lock, RunLock::Front::Window);
+        RunController other(m_prefs, FakeDelivery::factory());
+        other.setLockFile(lock, RunLock::Front::CommandLine);
+        QSignalSpy refused(&other, &RunController::runRefused);
+
+        m_run->queueGroup(team(2));
+        m_run->start(newsletter(), {}, end == "declined");
+        other.queueGroup(team(1));
+        other.start(newsletter(QStringLiteral("Other")), {});
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(refused.first().first().toString(),
+                 QStringLiteral("A mailing is already running in Vemko's window (pid %1).")
+                     .arg(QCoreApplication::applicationPid()));
+        QCOMPARE(other.state(), RunState::Idle);
+
+        if (end == "completed") {
+            FakeDelivery::first().finish();
+            FakeDelivery::first().finish();
+        } else if (end == "stopped") {
+            m_run->stop();
+            FakeDelivery::first().finish();
+        } else {
+            QCOMPARE(m_run->state(), RunState::Confirming);
+            m_run->confirm(false);
+        }
+        QCOMPARE(m_run->state(), RunState::Idle);
+        const qsizetype before = FakeDelivery::sent.size();
+        other.start(newsletter(QStringLiteral("Other")), {});
+        QCOMPARE(refused.size(), 1);
+        QCOMPARE(FakeDelivery::sent.size(), before + 1);
+        // And the other way round, named as the command line.
+        m_run->queueGroup(team(1));
+        m_run->start(newsletter(QStringLiteral("Third")), {});
+        QVERIFY(m_statuses.contains(QStringLiteral("A mailing is already running in vemko send on the command line "
+                                                   "(pid %1).")
+                                        .arg(QCoreApplication::applicationPid())));
+        FakeDelivery::first().finish();
+    }
+
+    // A lock left by a process that is gone (a crash, a kill) does not hold a mailing back.
+    void aLockOfAProcessThatIsGoneIsTakenOver()
+    {
+        const QString lock = m_dir.filePath(QStringLiteral("mailing.lock"));
+        // A child takes the lock and dies holding it.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            QLockFile held(lock);
+            ::_exit(held.tryLock(0) ? 0 : 1);
+        }
+        int status = -1;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QCOMPARE(status, 0);
+        QVERIFY(QFile::exists(lock));
+        m_run->setLockFile(lock, RunLock::Front::CommandLine);
+        m_run->queueGroup(team(1));
+        m_run->start(newsletter(), {});
+        QVERIFY2(m_run->state() == RunState::Sending, qPrintable(m_statuses.join(u'\n')));
+        FakeDelivery::first().finish();
+        QVERIFY(!QFile::exists(lock));
     }
 };
 
