@@ -94,7 +94,11 @@ MainWindow::MainWindow(QWidget* parent)
     orderTabs();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Closing the window as it goes moves the focus: its form is gone by the time that is told.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void MainWindow::connectCommands()
 {

@@ -86,6 +86,12 @@ private Q_SLOTS:
         QVERIFY(box->defaultButton());
         box->defaultButton()->click();
         QTRY_COMPARE(FakeDelivery::requests.size(), 1);
+        // The group goes out to its end, so that no exchange outlives the test.
+        while (controller.isRunning()) {
+            if (!FakeDelivery::open.isEmpty())
+                FakeDelivery::first().finish();
+            QCoreApplication::processEvents();
+        }
     }
 
 private:

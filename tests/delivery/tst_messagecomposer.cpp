@@ -81,7 +81,9 @@ struct ParsedTree
 void describe(GMimeObject* object, ParsedTree& tree, QString& out)
 {
     GMimeContentType* type = g_mime_object_get_content_type(object);
-    const QString name = QString::fromUtf8(g_mime_content_type_get_mime_type(type)).toLower();
+    char* mimeType = g_mime_content_type_get_mime_type(type);
+    const QString name = QString::fromUtf8(mimeType).toLower();
+    g_free(mimeType);
     out += name;
     if (const char* id = g_mime_object_get_content_id(object))
         tree.contentIds << QString::fromUtf8(id);
