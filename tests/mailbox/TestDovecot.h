@@ -152,17 +152,25 @@ public:
         QFile file(path(QStringLiteral("dovecot.log")));
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
+    /// The files of a Maildir folder, read or not, with the flags their names carry.
+    static QStringList storedFiles(const QString& maildir)
+    {
+        QStringList files;
+        for (const QString& sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
+            QDirIterator it(maildir + sub, QDir::Files);
+            while (it.hasNext())
+                files << it.next();
+        }
+        return files;
+    }
     /// Every message stored in a Maildir folder, read or not, sorted.
     static QByteArrayList storedMessages(const QString& maildir)
     {
         QByteArrayList messages;
-        for (const QString& sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
-            QDirIterator it(maildir + sub, QDir::Files);
-            while (it.hasNext()) {
-                QFile file(it.next());
-                if (file.open(QIODevice::ReadOnly))
-                    messages << file.readAll();
-            }
+        for (const QString& name : storedFiles(maildir)) {
+            QFile file(name);
+            if (file.open(QIODevice::ReadOnly))
+                messages << file.readAll();
         }
         std::sort(messages.begin(), messages.end());
         return messages;

@@ -36,18 +36,6 @@ QString append(ImapSession& session, const QByteArray& folder, const QByteArray&
     return *result;
 }
 
-/// The files of a Maildir folder, with the flags their names carry.
-QStringList storedFiles(const QString& maildir)
-{
-    QStringList files;
-    for (const QString& sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
-        QDirIterator it(maildir + sub, QDir::Files);
-        while (it.hasNext())
-            files << it.next();
-    }
-    return files;
-}
-
 QByteArray contentOf(const QString& path)
 {
     QFile file(path);
@@ -98,7 +86,7 @@ private Q_SLOTS:
     void appendStoresTheBytesSeenOverOneConnection()
     {
         const QString sentFolder = m_server.maildir(QStringLiteral("Sent"));
-        const QStringList before = storedFiles(sentFolder);
+        const QStringList before = TestDovecot::storedFiles(sentFolder);
         const QByteArray first =
             "From: Ada <ada@example.org>\r\nTo: b@example.org\r\nSubject: =?UTF-8?Q?Gr=C3=BC=C3=9Fe?="
             "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n"
@@ -112,7 +100,7 @@ private Q_SLOTS:
         QCOMPARE(append(session, "Sent", second), QString());
         QCOMPARE(m_server.log().count(QStringLiteral("imap-login: Info: Login:")) - loginsBefore, 1);
 
-        QStringList added = storedFiles(sentFolder);
+        QStringList added = TestDovecot::storedFiles(sentFolder);
         for (const QString& file : before)
             added.removeOne(file);
         QCOMPARE(added.size(), 2);
@@ -193,7 +181,7 @@ private Q_SLOTS:
         session.move("INBOX", {uids->first()}, "Archive", [&](const QString& error) { moved = error; });
         QVERIFY(QTest::qWaitFor([&] { return moved.has_value(); }, 30'000));
         QCOMPARE(*moved, QString());
-        QCOMPARE(storedFiles(m_server.maildir(QStringLiteral("Archive"))).size(), 1);
+        QCOMPARE(TestDovecot::storedFiles(m_server.maildir(QStringLiteral("Archive"))).size(), 1);
 
         std::optional<QByteArray> read;
         session.fetch("INBOX", uids->last(), [&](const QByteArray& message, const QString& error) {
@@ -202,7 +190,7 @@ private Q_SLOTS:
         });
         QVERIFY(QTest::qWaitFor([&] { return read.has_value(); }, 30'000));
         QVERIFY2(read->endsWith(messages.last()), read->constData());
-        for (const QString& file : storedFiles(m_server.maildir(QString())))
+        for (const QString& file : TestDovecot::storedFiles(m_server.maildir(QString())))
             QVERIFY2(!file.section(QLatin1Char(':'), -1).contains(QLatin1Char('S')),
                      qPrintable(file + " was marked read"));
     }

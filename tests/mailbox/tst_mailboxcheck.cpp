@@ -14,17 +14,6 @@ QByteArray fixture(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QStringList filesIn(const QString& maildir)
-{
-    QStringList files;
-    for (const QString& sub : {QStringLiteral("/new"), QStringLiteral("/cur")}) {
-        QDirIterator it(maildir + sub, QDir::Files);
-        while (it.hasNext())
-            files << it.next();
-    }
-    return files;
-}
-
 } // namespace
 
 class TestMailboxCheck : public QObject
@@ -75,16 +64,16 @@ private Q_SLOTS:
         QVERIFY2(findings->messagesRead < 6, "the person's reply was read");
 
         const QString inbox = server.maildir(QString());
-        QCOMPARE(filesIn(inbox).size(), 6);
-        for (const QString& file : filesIn(inbox))
+        QCOMPARE(TestDovecot::storedFiles(inbox).size(), 6);
+        for (const QString& file : TestDovecot::storedFiles(inbox))
             QVERIFY2(!file.section(QLatin1Char(':'), -1).contains(QLatin1Char('S')), qPrintable(file));
 
         std::optional<QString> moved;
         check.moveMatched(findings->matchedUids, "Bounces", [&](const QString& error) { moved = error; });
         QVERIFY(QTest::qWaitFor([&] { return moved.has_value(); }, 30'000));
         QCOMPARE(*moved, QString());
-        QCOMPARE(filesIn(inbox).size(), 3);
-        QCOMPARE(filesIn(server.maildir(QStringLiteral("Bounces"))).size(), 3);
+        QCOMPARE(TestDovecot::storedFiles(inbox).size(), 3);
+        QCOMPARE(TestDovecot::storedFiles(server.maildir(QStringLiteral("Bounces"))).size(), 3);
     }
 
     void anUnreachableInboxSaysWhy()
