@@ -4,8 +4,8 @@
 #include "CsvList.h"
 #include "PlainToolTip.h"
 #include "ReadableTable.h"
-#include "SingleLine.h"
 #include "RecipientFilterBar.h"
+#include "SingleLine.h"
 #include "WindowConventions.h"
 #include "ui_ContactsWindow.h"
 

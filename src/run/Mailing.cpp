@@ -2,6 +2,7 @@
 
 #include "LocalizedStrings.h"
 #include "Preferences.h"
+#include "SendingHours.h"
 #include "SettingException.h"
 #include "TagReplacement.h"
 
@@ -62,6 +63,45 @@ void Mailing::takeSettings(const Preferences& preferences)
 {
     from = preferences.getFrom();
     fromName = preferences.getFromName();
+    takeDeliverySettings(preferences);
+    contentType = preferences.getSelectedContentType();
+    characterSet = preferences.getSelectedCharacterSet();
+    plainAlternative = preferences.plainTextAlternative();
+    personalizeSubject = preferences.personalizeSubject();
+    continueAfterRefusal = preferences.continueAfterRefusal();
+    retryDelays = preferences.retryDelays();
+    pauseSeconds = preferences.pauseSeconds();
+    messagesPerHour = preferences.messagesPerHour();
+    messagesPerDay = preferences.messagesPerDay();
+    QString problem;
+    const std::optional<SendingHours> hours = SendingHours::parse(preferences.sendingHours(), &problem);
+    if (!hours)
+        throw SettingException(
+            QStringLiteral("BadSendingHours"),
+            fillPlaceholders(
+                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Sending Hours:' preference value cannot be "
+                                                                      "used: %@")),
+                {problem}));
+    sendingHours = hours->toText();
+    reuseConnection = preferences.reuseConnection();
+    completionAction = preferences.completionAction();
+}
+
+void Mailing::takeDeliverySettings(const Preferences& preferences)
+{
+    // The system's mail program knows its own way to the server: none of ours is asked for.
+    sendmailPath.clear();
+    if (preferences.deliveryMethod() == QLatin1String("sendmail")) {
+        sendmailPath = preferences.sendmailPath();
+        server.clear();
+        port = 0;
+        useSSL = false;
+        loginMechanism = LoginMechanism::None;
+        tokenSource.clear();
+        username.clear();
+        trustedCertificatesFile.reset();
+        return;
+    }
     server = preferences.getServer();
     port = preferences.getPort();
     useSSL = preferences.useSSL();
@@ -71,16 +111,6 @@ void Mailing::takeSettings(const Preferences& preferences)
         tokenSource.clear();
     username = loginMechanism == LoginMechanism::None && tokenSource.isEmpty() ? QString() : preferences.getUsername();
     trustedCertificatesFile = preferences.trustedCertificatesFile();
-    contentType = preferences.getSelectedContentType();
-    characterSet = preferences.getSelectedCharacterSet();
-    plainAlternative = preferences.plainTextAlternative();
-    personalizeSubject = preferences.personalizeSubject();
-    continueAfterRefusal = preferences.continueAfterRefusal();
-    retryDelays = preferences.retryDelays();
-    pauseSeconds = preferences.pauseSeconds();
-    messagesPerHour = preferences.messagesPerHour();
-    reuseConnection = preferences.reuseConnection();
-    completionAction = preferences.completionAction();
 }
 
 void Mailing::adoptSettings(const Mailing& fresh)
@@ -94,10 +124,13 @@ void Mailing::adoptSettings(const Mailing& fresh)
     username = fresh.username;
     tokenSource = fresh.tokenSource;
     trustedCertificatesFile = fresh.trustedCertificatesFile;
+    sendmailPath = fresh.sendmailPath;
     continueAfterRefusal = fresh.continueAfterRefusal;
     retryDelays = fresh.retryDelays;
     pauseSeconds = fresh.pauseSeconds;
     messagesPerHour = fresh.messagesPerHour;
+    messagesPerDay = fresh.messagesPerDay;
+    sendingHours = fresh.sendingHours;
     reuseConnection = fresh.reuseConnection;
     completionAction = fresh.completionAction;
 }
@@ -164,6 +197,7 @@ DeliveryRequest Mailing::requestFor(const MailingRecipient& recipient, const QSt
     request.loginMechanism = loginMechanism;
     request.username = username;
     request.trustedCertificatesFile = trustedCertificatesFile;
+    request.sendmailPath = sendmailPath;
     request.to = recipient.address;
     request.toName = recipient.name;
     request.subject = subjectFor(recipient);
@@ -260,6 +294,9 @@ QJsonObject Mailing::toJson() const
             {QStringLiteral("retryDelays"), delays},
             {QStringLiteral("pauseSeconds"), pauseSeconds},
             {QStringLiteral("messagesPerHour"), messagesPerHour},
+            {QStringLiteral("messagesPerDay"), messagesPerDay},
+            {QStringLiteral("sendingHours"), sendingHours},
+            {QStringLiteral("sendmailPath"), sendmailPath},
             {QStringLiteral("reuseConnection"), reuseConnection},
             {QStringLiteral("completionAction"), int(completionAction)}};
 }
@@ -303,6 +340,9 @@ std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
             m.retryDelays.append(delay.toInt());
     m.pauseSeconds = std::max(0, o.value(QStringLiteral("pauseSeconds")).toInt());
     m.messagesPerHour = std::max(0, o.value(QStringLiteral("messagesPerHour")).toInt());
+    m.messagesPerDay = std::max(0, o.value(QStringLiteral("messagesPerDay")).toInt());
+    m.sendingHours = o.value(QStringLiteral("sendingHours")).toString();
+    m.sendmailPath = o.value(QStringLiteral("sendmailPath")).toString();
     m.reuseConnection = o.value(QStringLiteral("reuseConnection")).toBool();
     m.completionAction = CompletionAction(o.value(QStringLiteral("completionAction")).toInt());
     return m;

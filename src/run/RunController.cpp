@@ -5,6 +5,7 @@
 #include "LocalizedStrings.h"
 #include "LogFile.h"
 #include "Preferences.h"
+#include "SendingHours.h"
 #include "SettingException.h"
 #include "SingleLine.h"
 
@@ -19,6 +20,22 @@ QString clockTime(const QDateTime& time)
 {
     return time.toString(QStringLiteral("HH:mm"));
 }
+
+/// When something happens, as the status line says it after "the next message goes": "at 15:00",
+/// "tomorrow at 09:00", "on Monday at 09:00", or with the date beyond a week.
+QString whenFrom(const QDateTime& at, const QDateTime& now)
+{
+    const qint64 days = now.date().daysTo(at.date());
+    if (days <= 0)
+        return RunController::tr("at %1").arg(clockTime(at));
+    if (days == 1)
+        return RunController::tr("tomorrow at %1").arg(clockTime(at));
+    if (days < 7)
+        return RunController::tr("on %1 at %2").arg(QLocale().dayName(at.date().dayOfWeek()), clockTime(at));
+    return RunController::tr("on %1 at %2").arg(QLocale().toString(at.date(), QLocale::ShortFormat), clockTime(at));
+}
+
+constexpr qint64 kDaySeconds = 24 * 3600;
 
 QString nameAndAddress(const QString& name, const QString& address)
 {
@@ -262,6 +279,7 @@ void RunController::startSending()
             return;
         }
     }
+    loadPacing();
     if (!m_inRun) {
         if (m_groupRun)
             skipMailedBefore();
@@ -281,6 +299,18 @@ void RunController::startSending()
     Q_EMIT progressChanged(m_groupRun ? RunProgress{RunProgress::Kind::Steps, 0, m_progressTotal}
                                       : RunProgress{RunProgress::Kind::Busy, 0, 0});
     next();
+}
+
+void RunController::loadPacing()
+{
+    const std::optional<SendingHours> hours = SendingHours::parse(m_mailing->sendingHours);
+    m_hours.reset();
+    if (hours && !hours->always())
+        m_hours = std::make_unique<SendingHours>(*hours);
+    // The day's count is every run's, in this launch or an earlier one: the journals hold them all.
+    m_daySends.clear();
+    if (m_mailing->messagesPerDay > 0 && !m_journalFolder.isEmpty())
+        m_daySends = SendJournal::acceptedSince(m_journalFolder, m_clock->now().addSecs(-kDaySeconds));
 }
 
 QList<Person>& RunController::runQueue()
@@ -337,12 +367,14 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
 {
     const QDateTime now = m_clock->now();
     // The hour is the last sixty minutes, not the clock's hour: older starts no longer count.
-    while (!m_recentSends.empty() && m_recentSends.front().msecsTo(now) >= 3'600'000)
-        m_recentSends.pop_front();
+    while (!m_recentSends.isEmpty() && m_recentSends.front().msecsTo(now) >= 3'600'000)
+        m_recentSends.removeFirst();
+    while (!m_daySends.isEmpty() && m_daySends.front().secsTo(now) >= kDaySeconds)
+        m_daySends.removeFirst();
     std::optional<std::chrono::milliseconds> delay;
-    if (const std::optional<QDateTime> at = hourlyLimitLifts()) {
+    if (const std::optional<QDateTime> at = limitsLift(why)) {
         delay = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(*at)));
-        why = tr("Hourly limit reached; the next message goes at %1.").arg(clockTime(*at));
+        why = why.arg(whenFrom(*at, now));
     }
     const int pause = m_mailing->pauseSeconds;
     if (!delay && pause > 0 && m_lastSendEnd.isValid()) {
@@ -355,22 +387,42 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
     return delay;
 }
 
+std::optional<QDateTime> RunController::limitsLift(QString& why) const
+{
+    const QDateTime now = m_clock->now();
+    const std::optional<QDateTime> daily = rollingLimitLifts(m_daySends, m_mailing->messagesPerDay, kDaySeconds, now);
+    const std::optional<QDateTime> hourly = hourlyLimitLifts();
+    QDateTime at = now;
+    if (daily && *daily > at) {
+        at = *daily;
+        why = tr("Daily limit reached; the next message goes %1.");
+    }
+    if (hourly && *hourly > at) {
+        at = *hourly;
+        why = tr("Hourly limit reached; the next message goes %1.");
+    }
+    // A limit that lifts outside the sending hours waits on for them.
+    const QDateTime allowed = m_hours ? m_hours->nextAllowed(at) : at;
+    if (allowed > at && at == now)
+        why = tr("Outside the sending hours; the next message goes %1.");
+    if (allowed <= now)
+        return std::nullopt;
+    return allowed;
+}
+
 std::optional<QDateTime> RunController::hourlyLimitLifts() const
 {
-    const int perHour = m_mailing->messagesPerHour;
-    const qsizetype recent = qsizetype(m_recentSends.size());
-    if (perHour <= 0 || recent < perHour)
-        return std::nullopt;
-    const QDateTime at = m_recentSends.at(recent - perHour).addSecs(3600);
-    if (at <= m_clock->now())
-        return std::nullopt;
-    return at;
+    return rollingLimitLifts(m_recentSends, m_mailing->messagesPerHour, 3600, m_clock->now());
 }
 
 bool RunController::pacingAhead() const
 {
     // As pacingDelay would see it now; later, when this message is out, a wait can only be shorter.
-    return m_mailing->pauseSeconds > 0 || hourlyLimitLifts();
+    if (m_mailing->pauseSeconds > 0 || hourlyLimitLifts())
+        return true;
+    // The message about to go may be the last the day allows.
+    const int perDay = m_mailing->messagesPerDay;
+    return (perDay > 0 && m_daySends.size() + 1 >= perDay) || (m_hours && !m_hours->always());
 }
 
 void RunController::deliverHead()
@@ -441,7 +493,7 @@ void RunController::deliverHead()
         if (m_journal)
             m_journal->attempt(address);
     };
-    m_recentSends.push_back(m_clock->now());
+    m_recentSends.append(m_clock->now());
     request.keepConnectionOpen = m_groupRun && queue.size() > 1 && m_mailing->reuseConnection && !pacingAhead();
     delivery->send(request, *this,
                    whenDone([](RunController& run, const DeliveryOutcome& outcome) { run.onOutcome(outcome); }));
@@ -469,6 +521,7 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     switch (outcome.kind) {
     case Kind::Accepted:
         addRecipient(address);
+        m_daySends.append(m_clock->now());
         ++m_countSent;
         next();
         break;
@@ -927,6 +980,7 @@ DeliveryRequest RunController::serverRequest(const Mailing& mailing) const
     request.loginMechanism = mailing.loginMechanism;
     request.username = mailing.username;
     request.trustedCertificatesFile = mailing.trustedCertificatesFile;
+    request.sendmailPath = mailing.sendmailPath;
     return request;
 }
 

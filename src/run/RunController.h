@@ -19,6 +19,7 @@
 #include <optional>
 
 class Preferences;
+class SendingHours;
 
 /// How far a run has got, for the window's progress indicator.
 struct RunProgress
@@ -243,6 +244,12 @@ private:
     std::optional<std::chrono::milliseconds> pacingDelay(QString& why);
     /// When the hourly limit lets the next message go; none while it holds none back.
     std::optional<QDateTime> hourlyLimitLifts() const;
+    /// When the daily and hourly limits and the sending hours all let the next message go, with
+    /// the status line's text for the one that holds it (a %1 for when); none while none does.
+    std::optional<QDateTime> limitsLift(QString& why) const;
+    /// The sending hours of the mailing, and the accepted messages of the last 24 hours from the
+    /// journals, at each start of the run.
+    void loadPacing();
     /// Whether the run will wait before the message after the one just started.
     bool pacingAhead() const;
     /// The sender and server of the mailing.
@@ -314,7 +321,9 @@ private:
     int m_countSent = 0;
     int m_countRefused = 0;
     int m_countUncertain = 0;
-    std::deque<QDateTime> m_recentSends; ///< starts of the messages of the last hour, oldest first
+    QList<QDateTime> m_recentSends;        ///< starts of the messages of the last hour, oldest first
+    QList<QDateTime> m_daySends;           ///< accepted messages of the last 24 hours, every run's, oldest first
+    std::unique_ptr<SendingHours> m_hours; ///< none for always
     QDateTime m_lastSendEnd;
     std::optional<QString> m_password; ///< read once per run, before its first connection
     /// The run's token source, made from the preferences at its start, and the token it gave: in

@@ -538,6 +538,23 @@ QList<SendJournal::Run> SendJournal::history(const QString& folder)
     return runs;
 }
 
+QList<QDateTime> SendJournal::acceptedSince(const QString& folder, const QDateTime& since)
+{
+    QList<QDateTime> times;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files);
+    for (const QFileInfo& file : files) {
+        // A journal last written before then holds nothing since.
+        if (file.lastModified() < since)
+            continue;
+        const Run run = read(file.absoluteFilePath());
+        for (const Entry& entry : run.outcomes)
+            if (entry.outcome == Outcome::Accepted && entry.time >= since)
+                times.append(entry.time.toLocalTime());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 std::optional<SendJournal::Run> SendJournal::unfinished(const QString& folder)
 {
     const QStringList names = QDir(folder).entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);

@@ -114,6 +114,8 @@ public:
     static std::optional<Run> unfinished(const QString& folder);
     /// Every run, newest first.
     static QList<Run> history(const QString& folder);
+    /// The times of the messages accepted since `since` in every journal of the folder, oldest first.
+    static QList<QDateTime> acceptedSince(const QString& folder, const QDateTime& since);
     /// Marks a run as ended without touching what it recorded.
     static bool close(const QString& path, const QString& how);
     /// Keeps the newest `keepRuns` runs and every run younger than `keepDays`; deletes the rest.

@@ -179,8 +179,7 @@ std::optional<Mailbox> parseMailbox(const QString& text)
 
     initGMime();
     const QByteArray utf8 = input.toUtf8();
-    GObjectPtr<InternetAddressList> list(
-        internet_address_list_parse(nullptr, utf8.constData()));
+    GObjectPtr<InternetAddressList> list(internet_address_list_parse(nullptr, utf8.constData()));
     if (!list || internet_address_list_length(list.get()) != 1)
         return std::nullopt;
     InternetAddress* parsed = internet_address_list_get_address(list.get(), 0);

@@ -89,7 +89,8 @@ private Q_SLOTS:
                 without << QLatin1String(setting.key);
         });
         // The token source is a list stored by its choices' names, bound by the window itself.
-        QCOMPARE(without, (QStringList{K::loginPassword, K::oauthTokenSource, K::recentRecipientLists, K::recentTemplates}));
+        QCOMPARE(without, (QStringList{K::loginPassword, K::oauthTokenSource, K::recentRecipientLists,
+                                       K::recentTemplates, K::deliveryMethod}));
     }
 
     // A value entered in the window is in the file at once, in its stored form; a window opened

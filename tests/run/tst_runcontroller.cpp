@@ -232,6 +232,91 @@ private Q_SLOTS:
         QVERIFY(m_statuses.last().startsWith(QStringLiteral("Hourly limit reached; the next message goes at 15:00.")));
     }
 
+    // The day's cap counts every accepted message of the last 24 hours, this run's and those the
+    // journals hold from before a restart; the wait ends when the oldest of them is a day old.
+    void theDailyLimitHoldsTheRunAcrossARestart()
+    {
+        // The journals keep the system's time: the hand clock starts from it.
+        const QDateTime start = QDateTime::currentDateTime();
+        m_clock->current = start;
+        Mailing mailing = newsletter();
+        mailing.messagesPerDay = 2;
+        m_run->queueGroup(team(4));
+        m_run->start(mailing, {});
+        FakeDelivery::first().finish();
+        m_clock->current = start.addSecs(600);
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Waiting);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QCOMPARE(m_clock->pending, std::chrono::hours(24) - std::chrono::minutes(10));
+        QCOMPARE(m_statuses.last(), QStringLiteral("Daily limit reached; the next message goes tomorrow at %1.")
+                                        .arg(start.toString(QStringLiteral("HH:mm"))));
+        m_run->stop();
+
+        // A new launch an hour later: the journal's two messages still count.
+        m_run.reset();
+        newRun();
+        m_clock->current = start.addSecs(3600);
+        const std::optional<SendJournal::Run> unfinished = SendJournal::unfinished(journals());
+        QVERIFY(unfinished);
+        m_run->restore(*unfinished);
+        m_run->start(mailing, {});
+        QCOMPARE(m_run->state(), RunState::Waiting);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QVERIFY(m_clock->pending > std::chrono::hours(23) - std::chrono::seconds(5));
+        QVERIFY(m_clock->pending <= std::chrono::hours(23) + std::chrono::seconds(5));
+        m_clock->pending += std::chrono::seconds(1); // past the journal's milliseconds
+        m_clock->fire();
+        QCOMPARE(FakeDelivery::sent.last().to, QStringLiteral("m3@example.org"));
+        // The earlier messages are a day old now: the cap holds only this day's.
+        FakeDelivery::first().finish();
+        QCOMPARE(FakeDelivery::sent.last().to, QStringLiteral("m4@example.org"));
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Idle);
+    }
+
+    // The hours hold the first message and the next ones alike, and a cap that lifts outside them
+    // waits on until they begin.
+    void theSendingHoursHoldTheRunUntilTheyBegin()
+    {
+        Mailing mailing = newsletter();
+        mailing.sendingHours = QStringLiteral("Mon-Fri 09:00-17:00");
+        const QDateTime monday(QDate(2030, 1, 7), QTime(9, 0));
+        m_clock->current = QDateTime(QDate(2030, 1, 4), QTime(16, 50)); // a Friday
+        m_run->queueGroup(team(3));
+        m_run->start(mailing, {});
+        m_clock->current = QDateTime(QDate(2030, 1, 4), QTime(17, 0));
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Waiting);
+        QCOMPARE(m_clock->pending, std::chrono::milliseconds(m_clock->current.msecsTo(monday)));
+        QCOMPARE(m_statuses.last(),
+                 QStringLiteral("Outside the sending hours; the next message goes on Monday at 09:00."));
+        m_clock->fire();
+        QCOMPARE(FakeDelivery::sent.size(), 2);
+        m_run->stop();
+        FakeDelivery::first().finish();
+
+        // Started on a Saturday: nobody is mailed before Monday.
+        m_statuses.clear();
+        m_run->queueGroup({QStringLiteral("Others"), {member(7)}});
+        m_clock->current = QDateTime(QDate(2030, 1, 5), QTime(10, 0));
+        FakeDelivery::clear();
+        m_run->start(mailing, {});
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QCOMPARE(m_clock->pending, std::chrono::milliseconds(m_clock->current.msecsTo(monday)));
+        m_run->stop();
+
+        // A daily limit reached on Friday afternoon lifts on Saturday, and the hours add the weekend.
+        mailing.messagesPerDay = 1;
+        mailing.subject = QStringLiteral("Another");
+        m_run->queueGroup({QStringLiteral("Others"), {member(8), member(9)}});
+        m_clock->current = QDateTime(QDate(2030, 1, 4), QTime(15, 0));
+        m_run->start(mailing, {});
+        FakeDelivery::first().finish();
+        QCOMPARE(m_clock->pending, std::chrono::milliseconds(m_clock->current.msecsTo(monday)));
+        QCOMPARE(m_statuses.last(), QStringLiteral("Daily limit reached; the next message goes on Monday at 09:00."));
+    }
+
     // While held no new message starts; the one under way finishes and is recorded.
     void aHeldRunStartsNoMessage()
     {
