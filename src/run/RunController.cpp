@@ -21,20 +21,6 @@ QString clockTime(const QDateTime& time)
     return time.toString(QStringLiteral("HH:mm"));
 }
 
-/// When something happens, as the status line says it after "the next message goes": "at 15:00",
-/// "tomorrow at 09:00", "on Monday at 09:00", or with the date beyond a week.
-QString whenFrom(const QDateTime& at, const QDateTime& now)
-{
-    const qint64 days = now.date().daysTo(at.date());
-    if (days <= 0)
-        return RunController::tr("at %1").arg(clockTime(at));
-    if (days == 1)
-        return RunController::tr("tomorrow at %1").arg(clockTime(at));
-    if (days < 7)
-        return RunController::tr("on %1 at %2").arg(QLocale().dayName(at.date().dayOfWeek()), clockTime(at));
-    return RunController::tr("on %1 at %2").arg(QLocale().toString(at.date(), QLocale::ShortFormat), clockTime(at));
-}
-
 constexpr qint64 kDaySeconds = 24 * 3600;
 
 QString nameAndAddress(const QString& name, const QString& address)
@@ -68,6 +54,138 @@ void RunController::setState(RunState state)
         return;
     m_state = state;
     Q_EMIT stateChanged(state);
+    // A mailing that came due during the run goes once the run is over, from the event loop.
+    if (state == RunState::Idle && m_scheduleDue)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_scheduleDue && m_state == RunState::Idle)
+                    startScheduled();
+            },
+            Qt::QueuedConnection);
+}
+
+// ---- Mailings sent later ----------------------------------------------------------------------
+
+QString RunController::whenText(const QDateTime& at, const QDateTime& now)
+{
+    const qint64 days = now.date().daysTo(at.date());
+    const QString time = clockTime(at);
+    if (days == 0)
+        return tr("at %1").arg(time);
+    if (days == 1)
+        return tr("tomorrow at %1").arg(time);
+    if (days == -1)
+        return tr("yesterday at %1").arg(time);
+    if (days > 1 && days < 7)
+        return tr("on %1 at %2").arg(QLocale().dayName(at.date().dayOfWeek()), time);
+    return tr("on %1 at %2").arg(QLocale().toString(at.date(), QLocale::ShortFormat), time);
+}
+
+bool RunController::schedule(Mailing mailing, const Recipient& fieldsRecipient, const QDateTime& at)
+{
+    if (m_scheduled) {
+        statusMsg(tr("'%1' is already waiting to be sent %2: start or cancel it in History first.")
+                      .arg(singleLine(m_scheduled->subject, 80), whenText(*m_scheduled->scheduledFor, now())));
+        return false;
+    }
+    QList<Person> people;
+    QString group;
+    if (m_queue) {
+        people = *m_queue;
+        group = m_groupName;
+    } else if (const std::optional<Person> person = fieldsPerson(fieldsRecipient)) {
+        people = {*person};
+    } else {
+        return false;
+    }
+    if (people.isEmpty()) {
+        statusMsg(tr("Nobody is left to mail in this group."));
+        return false;
+    }
+    const std::unique_ptr<SendJournal> journal =
+        m_journalFolder.isEmpty() ? nullptr : SendJournal::begin(m_journalFolder, mailing, group, people, at);
+    if (!journal) {
+        statusMsg(tr("The mailing cannot be kept for later in %1.").arg(singleLine(m_journalFolder)));
+        return false;
+    }
+    m_scheduled = SendJournal::read(journal->path());
+    m_scheduleDue = false;
+    armSchedule();
+    statusMsg(tr("'%1' will be sent %2.").arg(singleLine(mailing.subject, 80), whenText(at, now())));
+    Q_EMIT scheduleChanged();
+    return true;
+}
+
+void RunController::loadScheduled()
+{
+    if (m_journalFolder.isEmpty())
+        return;
+    const QList<SendJournal::Run> waiting = SendJournal::scheduled(m_journalFolder);
+    m_clock->cancelAlarm();
+    m_scheduleDue = false;
+    m_scheduled.reset();
+    if (waiting.isEmpty())
+        return;
+    m_scheduled = waiting.first();
+    Q_EMIT scheduleChanged();
+    if (*m_scheduled->scheduledFor <= now())
+        Q_EMIT scheduledMissed(*m_scheduled);
+    else
+        armSchedule();
+}
+
+void RunController::armSchedule()
+{
+    m_clock->cancelAlarm();
+    if (m_scheduled)
+        m_clock->alarm(*m_scheduled->scheduledFor, [this] { scheduleDue(); });
+}
+
+void RunController::scheduleDue()
+{
+    m_scheduleDue = true;
+    if (m_state == RunState::Idle)
+        startScheduled();
+}
+
+bool RunController::startScheduled()
+{
+    if (!m_scheduled || m_state != RunState::Idle)
+        return false;
+    const SendJournal::Run run = std::move(*m_scheduled);
+    m_scheduled.reset();
+    m_scheduleDue = false;
+    m_clock->cancelAlarm();
+    Q_EMIT scheduleChanged();
+    if (!run.mailing) {
+        statusMsg(
+            tr("The mailing '%1' cannot be read from its journal; nothing was sent.").arg(singleLine(run.subject, 80)));
+        SendJournal::close(run.path, QStringLiteral("unreadable"));
+        return false;
+    }
+    // The stopped run in hand, if any, stays as its journal left it: offered again at the next start.
+    m_journal.reset();
+    restore(run);
+    if (m_journal)
+        m_journal->begun();
+    start(*run.mailing, {});
+    return true;
+}
+
+bool RunController::cancelScheduled()
+{
+    if (!m_scheduled)
+        return false;
+    const QString path = m_scheduled->path;
+    const QString subject = m_scheduled->subject;
+    m_scheduled.reset();
+    m_scheduleDue = false;
+    m_clock->cancelAlarm();
+    SendJournal::close(path, QStringLiteral("cancelled"));
+    statusMsg(tr("The mailing '%1' was cancelled; nobody was mailed.").arg(singleLine(subject, 80)));
+    Q_EMIT scheduleChanged();
+    return true;
 }
 
 // ---- Starting and stopping --------------------------------------------------------------------
@@ -148,36 +266,42 @@ void RunController::stop()
     }
 }
 
+std::optional<Person> RunController::fieldsPerson(const Recipient& recipient)
+{
+    const QString address = recipient.address;
+    const QString name = recipient.name;
+    try {
+        if (address.isEmpty())
+            throw SettingException(QStringLiteral("NoRecipientsEmail"),
+                                   localizedString(QT_TRANSLATE_NOOP(
+                                       "LocalizedStrings", "The 'Recipient Address:' value has not been specified.")));
+        if (name.isEmpty())
+            throw SettingException(QStringLiteral("NoRecipientsName"),
+                                   localizedString(QT_TRANSLATE_NOOP(
+                                       "LocalizedStrings", "The 'Recipients Name:' value has not been specified.")));
+    } catch (const SettingException& e) {
+        statusMsg(e.statusLine());
+        return std::nullopt;
+    }
+    // A person picked from the address book brings their own tags while the fields name them.
+    Person person = recipient.person;
+    if (!person.emails.contains(address, Qt::CaseInsensitive)) {
+        person = Person();
+        person.formattedName = name;
+    }
+    person.emails = {address};
+    person.primaryEmail = 0;
+    return person;
+}
+
 void RunController::begin()
 {
     m_groupRun = m_queue.has_value();
     if (!m_groupRun) {
-        const QString address = m_fieldsRecipient.address;
-        const QString name = m_fieldsRecipient.name;
-        try {
-            if (address.isEmpty())
-                throw SettingException(
-                    QStringLiteral("NoRecipientsEmail"),
-                    localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                      "The 'Recipient Address:' value has not been specified.")));
-            if (name.isEmpty())
-                throw SettingException(
-                    QStringLiteral("NoRecipientsName"),
-                    localizedString(
-                        QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipients Name:' value has not been specified.")));
-        } catch (const SettingException& e) {
-            statusMsg(e.statusLine());
+        const std::optional<Person> person = fieldsPerson(m_fieldsRecipient);
+        if (!person)
             return;
-        }
-        // A person picked from the address book brings their own tags while the fields name them.
-        Person person = m_fieldsRecipient.person;
-        if (!person.emails.contains(address, Qt::CaseInsensitive)) {
-            person = Person();
-            person.formattedName = name;
-        }
-        person.emails = {address};
-        person.primaryEmail = 0;
-        m_single = {person};
+        m_single = {*person};
     }
     if (!m_inRun)
         m_countSent = m_countRefused = m_countUncertain = 0;
@@ -374,7 +498,7 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
     std::optional<std::chrono::milliseconds> delay;
     if (const std::optional<QDateTime> at = limitsLift(why)) {
         delay = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(*at)));
-        why = why.arg(whenFrom(*at, now));
+        why = why.arg(whenText(*at, now));
     }
     const int pause = m_mailing->pauseSeconds;
     if (!delay && pause > 0 && m_lastSendEnd.isValid()) {

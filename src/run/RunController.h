@@ -177,6 +177,27 @@ public:
     /// Puts the people refused so far back into the queue, in their order; false when there are none.
     bool retryRefused();
 
+    // ---- Mailings sent later. One waits at a time; it starts when due unless a run is under way,
+    // and then as soon as that run has ended.
+    /// Journals the mailing to the queued group (else the fields' recipient) as due at `at`, and
+    /// starts it then while this object lives. False, with the reason on the status line, when one
+    /// waits already, nobody is to be mailed or the journal cannot be written.
+    bool schedule(Mailing mailing, const Recipient& fieldsRecipient, const QDateTime& at);
+    /// Takes up the soonest mailing the journals hold as sent later (at start-up). One whose time
+    /// has passed is reported by scheduledMissed and waits for startScheduled or cancelScheduled.
+    void loadScheduled();
+    /// The mailing that waits for its time, if any.
+    const std::optional<SendJournal::Run>& scheduled() const { return m_scheduled; }
+    /// Starts the waiting mailing now, when no run is under way; a stopped run in hand stays
+    /// unfinished in its journal, offered again at the next start.
+    bool startScheduled();
+    /// Gives the waiting mailing up: nobody is mailed, and History keeps it as cancelled.
+    bool cancelScheduled();
+    /// "at 09:00", "tomorrow at 09:00", "on Monday at 09:00", "yesterday at 09:00" or with the
+    /// date: when `at` is, seen from `now`, for the status line and the questions.
+    static QString whenText(const QDateTime& at, const QDateTime& now);
+    QDateTime now() const { return m_clock->now(); }
+
     const SentList& sentList() const { return m_sent; }
     const RecipientList& sentRecipients() const { return m_sent.sent(); }
     SentRecipientsModel* sentRecipientsModel() const { return m_model.get(); }
@@ -225,10 +246,19 @@ Q_SIGNALS:
     /// before anyone was mailed.
     void pageFailed(const QString& reason);
     void testEmailFinished(const DeliveryOutcome& outcome);
+    /// A mailing was scheduled, started, cancelled or found at start-up.
+    void scheduleChanged();
+    /// The waiting mailing's time passed while nothing ran to start it: it waits for an answer.
+    void scheduledMissed(const SendJournal::Run& run);
     void testMessageFinished(const DeliveryOutcome& outcome);
 
 private:
     void setState(RunState state);
+    /// The person of a run to the recipient of the fields; none, with the reason said, when the
+    /// fields lack the address or the name.
+    std::optional<Person> fieldsPerson(const Recipient& recipient);
+    void armSchedule();
+    void scheduleDue();
     void begin();
     void onPage(const PageOutcome& outcome);
     void startSending();
@@ -341,4 +371,6 @@ private:
     std::optional<Person> m_current;
     QString m_currentAddress;
     int m_openDeliveries = 0;
+    std::optional<SendJournal::Run> m_scheduled;
+    bool m_scheduleDue = false; ///< its time came while a run was under way
 };

@@ -121,6 +121,7 @@ struct Record
         Attempt,
         Outcome,
         Stop,
+        Begin,
         End
     };
     Kind kind = Kind::Blank;
@@ -136,6 +137,7 @@ struct Record
     QJsonArray queue;
     QJsonObject mailing;
     QByteArray digest;
+    QDateTime scheduledFor;
 };
 
 Record recordFrom(const QByteArray& line)
@@ -160,6 +162,8 @@ Record recordFrom(const QByteArray& line)
         record.queue = o.value(QLatin1String("queue")).toArray();
         record.mailing = o.value(QLatin1String("mailing")).toObject();
         record.digest = QByteArray::fromHex(o.value(QLatin1String("digest")).toString().toLatin1());
+        record.scheduledFor =
+            QDateTime::fromString(o.value(QLatin1String("scheduledFor")).toString(), Qt::ISODateWithMs);
     } else if (type == QLatin1String("attempt") && !address.isEmpty()) {
         record.kind = Record::Kind::Attempt;
         record.address = address;
@@ -180,6 +184,8 @@ Record recordFrom(const QByteArray& line)
         record.text = o.value(QLatin1String("how")).toString();
     } else if (type == QLatin1String("stop")) {
         record.kind = Record::Kind::Stop;
+    } else if (type == QLatin1String("begin")) {
+        record.kind = Record::Kind::Begin;
     }
     return record;
 }
@@ -265,7 +271,8 @@ SendJournal::SendJournal(const QString& path)
 }
 
 std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const Mailing& mailing, const QString& group,
-                                                const QList<Person>& queue)
+                                                const QList<Person>& queue,
+                                                const std::optional<QDateTime>& scheduledFor)
 {
     // The start time names the file; a second run in the same millisecond gets a suffix.
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
@@ -278,14 +285,17 @@ std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const Mai
     QJsonArray people;
     for (const Person& person : queue)
         people.append(personRecord(person));
-    if (!journal->write({{QStringLiteral("type"), QStringLiteral("start")},
-                         {QStringLiteral("version"), kVersion},
-                         {QStringLiteral("time"), now()},
-                         {QStringLiteral("subject"), mailing.subject},
-                         {QStringLiteral("group"), group},
-                         {QStringLiteral("digest"), QString::fromLatin1(mailing.digest().toHex())},
-                         {QStringLiteral("mailing"), mailing.toJson()},
-                         {QStringLiteral("queue"), people}}))
+    QJsonObject start{{QStringLiteral("type"), QStringLiteral("start")},
+                      {QStringLiteral("version"), kVersion},
+                      {QStringLiteral("time"), now()},
+                      {QStringLiteral("subject"), mailing.subject},
+                      {QStringLiteral("group"), group},
+                      {QStringLiteral("digest"), QString::fromLatin1(mailing.digest().toHex())},
+                      {QStringLiteral("mailing"), mailing.toJson()},
+                      {QStringLiteral("queue"), people}};
+    if (scheduledFor)
+        start.insert(QStringLiteral("scheduledFor"), scheduledFor->toUTC().toString(Qt::ISODateWithMs));
+    if (!journal->write(start))
         return nullptr;
     return journal;
 }
@@ -353,6 +363,11 @@ void SendJournal::stopped()
     write({{QStringLiteral("type"), QStringLiteral("stop")}, {QStringLiteral("time"), now()}});
 }
 
+void SendJournal::begun()
+{
+    write({{QStringLiteral("type"), QStringLiteral("begin")}, {QStringLiteral("time"), now()}});
+}
+
 void SendJournal::ended(const QString& how)
 {
     write({{QStringLiteral("type"), QStringLiteral("end")},
@@ -410,6 +425,8 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         run.subject = start->text;
         run.group = start->group;
         run.digest = start->digest;
+        if (start->scheduledFor.isValid())
+            run.scheduledFor = start->scheduledFor;
         // Journals from before the mailing was kept whole have none: their run takes the draft.
         if (!start->mailing.isEmpty())
             run.mailing = Mailing::fromJson(start->mailing);
@@ -437,6 +454,9 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         switch (record.kind) {
         case Record::Kind::Blank:
         case Record::Kind::Stop:
+            break;
+        case Record::Kind::Begin:
+            run.begun = true;
             break;
         case Record::Kind::Start:
             if (&record != start)
@@ -563,11 +583,29 @@ std::optional<SendJournal::Run> SendJournal::unfinished(const QString& folder)
         if (endsWithEndRecord(folder + QLatin1Char('/') + *it))
             continue;
         Run run = read(folder + QLatin1Char('/') + *it);
-        // A run cut off after its last outcome has nothing left to offer.
-        if (!run.ended && (run.hasRemaining() || !run.unanswered.isEmpty()))
+        // A run cut off after its last outcome has nothing left to offer; one sent later that has
+        // not begun waits for its time instead.
+        if (!run.ended && !run.waiting() && (run.hasRemaining() || !run.unanswered.isEmpty()))
             return run;
     }
     return std::nullopt;
+}
+
+QList<SendJournal::Run> SendJournal::scheduled(const QString& folder)
+{
+    QList<Run> runs;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (endsWithEndRecord(path))
+            continue;
+        Run run = read(path);
+        if (run.waiting())
+            runs.append(std::move(run));
+    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const Run& a, const Run& b) { return *a.scheduledFor < *b.scheduledFor; });
+    return runs;
 }
 
 void SendJournal::prune(const QString& folder, int keepRuns, int keepDays)

@@ -317,6 +317,85 @@ private Q_SLOTS:
         QCOMPARE(m_statuses.last(), QStringLiteral("Daily limit reached; the next message goes on Monday at 09:00."));
     }
 
+    // Sent later: the mailing waits in its journal, nobody is mailed before its time, and then it
+    // goes as it was when scheduled, whatever Send would take now.
+    void aScheduledMailingStartsWhenDue()
+    {
+        const QDateTime at = m_clock->current.addSecs(2 * 3600);
+        m_run->queueGroup(team(2));
+        QSignalSpy changed(m_run.get(), &RunController::scheduleChanged);
+        QVERIFY(m_run->schedule(newsletter(QStringLiteral("Board meeting")), {}, at));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QCOMPARE(m_clock->alarmAt, at);
+        QCOMPARE(m_statuses.last(), QStringLiteral("'Board meeting' will be sent at 16:00."));
+        QVERIFY(m_run->scheduled() && m_run->scheduled()->waiting());
+        // Neither a resume nor a second one at a time.
+        QVERIFY(!SendJournal::unfinished(journals()));
+        QVERIFY(!m_run->schedule(newsletter(QStringLiteral("Other")), {}, at));
+        QCOMPARE(SendJournal::history(journals()).size(), 1);
+
+        // A run of something else meanwhile does not disturb the alarm.
+        m_run->dropQueue();
+        m_run->start(newsletter(QStringLiteral("In between")),
+                     {QStringLiteral("solo@example.org"), QStringLiteral("Solo"), {}});
+        QVERIFY(m_clock->alarmThen);
+        // Due while that run is under way: it goes once that run has ended.
+        m_clock->ring();
+        QCOMPARE(FakeDelivery::open.size(), 1);
+        FakeDelivery::first().finish();
+        QTRY_COMPARE(FakeDelivery::open.size(), 1);
+        QCOMPARE(FakeDelivery::sent.last().subject, QStringLiteral("Board meeting"));
+        QCOMPARE(FakeDelivery::sent.last().to, QStringLiteral("m1@example.org"));
+        QVERIFY(!m_run->scheduled());
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Idle);
+        const QList<SendJournal::Run> runs = SendJournal::history(journals());
+        const auto board = std::find_if(runs.cbegin(), runs.cend(), [](const SendJournal::Run& run) {
+            return run.subject == QLatin1String("Board meeting");
+        });
+        QVERIFY(board != runs.cend());
+        QVERIFY(board->begun && board->ended && board->scheduledFor == at);
+        QCOMPARE(board->count(SendJournal::Outcome::Accepted), 2);
+    }
+
+    // Missed while the program was not running: the next start says so and sends nothing until
+    // told; told to cancel, it never goes.
+    void aMissedMailingWaitsForAnAnswer()
+    {
+        const QDateTime at = m_clock->current.addSecs(3600);
+        m_run->queueGroup(team(2));
+        QVERIFY(m_run->schedule(newsletter(QStringLiteral("Board meeting")), {}, at));
+        m_run.reset();
+
+        newRun();
+        m_clock->current = at.addSecs(3 * 3600);
+        QSignalSpy missed(m_run.get(), &RunController::scheduledMissed);
+        m_run->loadScheduled();
+        QCOMPARE(missed.size(), 1);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QVERIFY(!m_clock->alarmThen);
+        QCOMPARE(RunController::whenText(at, m_clock->current), QStringLiteral("at 15:00"));
+        QVERIFY(m_run->startScheduled());
+        QCOMPARE(FakeDelivery::sent.last().subject, QStringLiteral("Board meeting"));
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Idle);
+
+        // Another, cancelled: a later start finds nothing to send.
+        m_run->queueGroup({QStringLiteral("Others"), {member(7)}});
+        QVERIFY(m_run->schedule(newsletter(QStringLiteral("Picnic")), {}, m_clock->current.addDays(1)));
+        QVERIFY(m_run->cancelScheduled());
+        QVERIFY(!m_clock->alarmThen);
+        m_run.reset();
+        newRun();
+        m_run->loadScheduled();
+        QVERIFY(!m_run->scheduled());
+        QVERIFY(!SendJournal::unfinished(journals()));
+        QCOMPARE(FakeDelivery::sent.size(), 2);
+    }
+
     // While held no new message starts; the one under way finishes and is recorded.
     void aHeldRunStartsNoMessage()
     {
