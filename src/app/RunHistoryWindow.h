@@ -38,11 +38,16 @@ public:
     QTableView* recipientsView() const { return m_peopleView; }
     QPushButton* resumeButton() const { return m_resume; }
     QPushButton* discardButton() const { return m_discard; }
+    QPushButton* startNowButton() const { return m_startNow; }
+    QPushButton* cancelButton() const { return m_cancel; }
 
 Q_SIGNALS:
     /// The selected run did not end: take it up, or give it up.
     void resumeRequested(const QString& path);
     void discardRequested(const QString& path);
+    /// The selected mailing waits to be sent later: send it now, or never.
+    void startNowRequested(const QString& path);
+    void cancelRequested(const QString& path);
 
 private:
     void showRun(int index);
@@ -59,4 +64,6 @@ private:
     QPushButton* m_export = nullptr;
     QPushButton* m_resume = nullptr;
     QPushButton* m_discard = nullptr;
+    QPushButton* m_startNow = nullptr;
+    QPushButton* m_cancel = nullptr;
 };

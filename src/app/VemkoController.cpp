@@ -21,6 +21,7 @@
 #include "PreviewWindow.h"
 #include "RecipientsWindow.h"
 #include "RunHistoryWindow.h"
+#include "SendLaterDialog.h"
 #include "SettingException.h"
 #include "SettingsCheck.h"
 #include "SetupPanel.h"
@@ -130,6 +131,13 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_run.get(), &RunController::quitRequested, this, &VemkoController::terminate);
     connect(m_run.get(), &RunController::pageFailed, this, &VemkoController::onPageFailed);
     connect(m_run.get(), &RunController::confirmationNeeded, this, &VemkoController::askBeforeTheFirstMessage);
+    connect(m_run.get(), &RunController::scheduledMissed, this, &VemkoController::askAboutMissed);
+    connect(m_run.get(), &RunController::scheduleChanged, this, [this] {
+        if (m_historyWindow && m_historyWindow->isVisible())
+            m_historyWindow->reload(m_historyWindow->selectedRun() >= 0
+                                        ? m_historyWindow->runs().at(m_historyWindow->selectedRun()).path
+                                        : QString());
+    });
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
         m_run->setJournalFolder(*journals);
 
@@ -226,6 +234,8 @@ void VemkoController::carryOut(MainWindow::Command command)
         return exportMessages();
     case Command::Send:
         return send(SendOrigin::User);
+    case Command::SendLater:
+        return sendLater();
     case Command::TestEmail:
         return testEmail();
     case Command::TestToMe:
@@ -908,6 +918,23 @@ void VemkoController::showRunHistory(const QString& path)
             else
                 statusMsg(tr("Only the newest unfinished mailing can be resumed."));
         });
+        connect(m_historyWindow.get(), &RunHistoryWindow::startNowRequested, this, [this](const QString& journal) {
+            const std::optional<SendJournal::Run>& waiting = m_run->scheduled();
+            if (!waiting || waiting->path != journal)
+                statusMsg(tr("Only the next mailing to be sent later can be started now."));
+            else if (m_run->isRunning())
+                statusMsg(tr("A mailing is under way: this one starts when it has ended, or stop it first."));
+            else
+                m_run->startScheduled();
+        });
+        connect(m_historyWindow.get(), &RunHistoryWindow::cancelRequested, this, [this](const QString& journal) {
+            const std::optional<SendJournal::Run>& waiting = m_run->scheduled();
+            if (waiting && waiting->path == journal)
+                m_run->cancelScheduled();
+            else
+                SendJournal::close(journal, QStringLiteral("cancelled"));
+            m_historyWindow->reload(journal);
+        });
         connect(m_historyWindow.get(), &RunHistoryWindow::discardRequested, this, [this](const QString& journal) {
             if (m_run->isRunning())
                 return;
@@ -919,6 +946,66 @@ void VemkoController::showRunHistory(const QString& path)
     }
     m_historyWindow->reload(path);
     showWindow(m_historyWindow.get());
+}
+
+void VemkoController::sendLater()
+{
+    if (m_run->isRunning() || m_sendLater)
+        return;
+    auto* dialog = new SendLaterDialog(subject(), m_run->now(), m_mainWindow.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    m_sendLater = dialog;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { scheduleMailing(dialog->when()); });
+    dialog->open();
+}
+
+SendLaterDialog* VemkoController::sendLaterDialog() const
+{
+    return m_sendLater;
+}
+
+bool VemkoController::scheduleMailing(const QDateTime& at)
+{
+    Mailing mailing;
+    try {
+        mailing = makeMailing();
+    } catch (const SettingException& e) {
+        statusMsg(e.statusLine());
+        return false;
+    }
+    return m_run->schedule(std::move(mailing), fieldsRecipient(), at);
+}
+
+void VemkoController::offerScheduledMailing()
+{
+    // After the offer to resume, if there is one: one question at a time.
+    if (m_resumeOffer) {
+        connect(m_resumeOffer, &QObject::destroyed, this, [this] { m_run->loadScheduled(); });
+        return;
+    }
+    m_run->loadScheduled();
+}
+
+void VemkoController::askAboutMissed(const SendJournal::Run& run)
+{
+    enum
+    {
+        SendNow,
+        NotNow,
+    };
+    const QString path = run.path;
+    ask({tr("The mailing '%1' was due %2 and has not gone out. Send it now?")
+             .arg(singleLine(run.subject, 80), RunController::whenText(*run.scheduledFor, m_run->now())),
+         tr("Not Now keeps it in History (Sent Recipients ▸ History…), where it can be sent or cancelled."),
+         {{tr("Send Now"), SendNow}, {tr("Not Now"), NotNow}},
+         NotNow,
+         SendNow},
+        [this, path](int answer) {
+            const std::optional<SendJournal::Run>& waiting = m_run->scheduled();
+            if (answer == SendNow && waiting && waiting->path == path)
+                m_run->startScheduled();
+        });
 }
 
 std::optional<SendJournal::Run> VemkoController::unfinishedRun() const
