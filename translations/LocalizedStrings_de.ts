@@ -331,5 +331,9 @@
             <source>The 'Retry After:' preference value cannot be used: %1</source>
             <translation>Die Einstellung 'Erneut versuchen nach:' ist nicht verwendbar: %1</translation>
         </message>
+        <message>
+            <source>The 'Sending Hours:' preference value cannot be used: %@</source>
+            <translation>Die Einstellung 'Versandzeiten:' ist nicht verwendbar: %@</translation>
+        </message>
     </context>
 </TS>
