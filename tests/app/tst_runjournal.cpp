@@ -438,6 +438,19 @@ private Q_SLOTS:
         contacts->setAddressBook(AddressBook::load(list.fileName()), list.fileName());
         QVERIFY(contacts->findChild<QPushButton*>(QStringLiteral("filesFolderButton"))->isVisibleTo(contacts));
         save(contacts, QStringLiteral("contacts-list-files"));
+
+        // Send Later: the dialog, and History with the mailing waiting for its time.
+        queueTeam(3);
+        m_controller->mainWindow()->setSubject(QStringLiteral("Board meeting"));
+        m_controller->sendLater();
+        SendLaterDialog* dialog = m_controller->sendLaterDialog();
+        QVERIFY(dialog);
+        save(dialog, QStringLiteral("send-later"));
+        dialog->setWhen(QDateTime(QDate::currentDate().addDays(3), QTime(9, 0)));
+        dialog->accept();
+        m_controller->showRunHistory(m_controller->run().scheduled()->path);
+        QVERIFY(history->startNowButton()->isVisibleTo(history));
+        save(history, QStringLiteral("history-scheduled"));
     }
 
     void historyShowsRunsAndExportsThem()
