@@ -1156,10 +1156,6 @@
             <translation>Server</translation>
         </message>
         <message>
-            <source>Delivery</source>
-            <translation>Zustellung</translation>
-        </message>
-        <message>
             <source>Send Through:</source>
             <translation>Senden über:</translation>
         </message>
@@ -1170,10 +1166,6 @@
         <message>
             <source>The system's mail program (Postfix, Exim or msmtp) queues each message and retries and paces it as a mail server does</source>
             <translation>Das Mailprogramm des Systems (Postfix, Exim oder msmtp) reiht jede Nachricht in seine Warteschlange ein und wiederholt und drosselt sie wie ein Mailserver</translation>
-        </message>
-        <message>
-            <source>Mail Program:</source>
-            <translation>Mailprogramm:</translation>
         </message>
         <message>
             <source>The system's sendmail-compatible program</source>

@@ -308,23 +308,18 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
     buttons->addStretch();
     buttons->addWidget(m_export);
     layout->addLayout(buttons);
-    connect(m_resume, &QPushButton::clicked, this, [this] {
-        if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
-            Q_EMIT resumeRequested(m_runs.at(index).path);
-    });
-    connect(m_discard, &QPushButton::clicked, this, [this] {
-        if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
-            Q_EMIT discardRequested(m_runs.at(index).path);
-    });
+    // Each of these buttons hands the selected run's journal on to its signal.
+    const std::pair<QPushButton*, void (RunHistoryWindow::*)(const QString&)> forwards[] = {
+        {m_resume, &RunHistoryWindow::resumeRequested},
+        {m_discard, &RunHistoryWindow::discardRequested},
+        {m_startNow, &RunHistoryWindow::startNowRequested},
+        {m_cancel, &RunHistoryWindow::cancelRequested}};
+    for (const auto& [button, signal] : forwards)
+        connect(button, &QPushButton::clicked, this, [this, signal] {
+            if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
+                Q_EMIT(this->*signal)(m_runs.at(index).path);
+        });
 
-    connect(m_startNow, &QPushButton::clicked, this, [this] {
-        if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
-            Q_EMIT startNowRequested(m_runs.at(index).path);
-    });
-    connect(m_cancel, &QPushButton::clicked, this, [this] {
-        if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
-            Q_EMIT cancelRequested(m_runs.at(index).path);
-    });
     connect(m_runsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { showRun(selectedRun()); });
     connect(m_export, &QPushButton::clicked, this, [this] {

@@ -21,6 +21,13 @@ QString clockTime(const QDateTime& time)
     return time.toString(QStringLiteral("HH:mm"));
 }
 
+/// What takes the request's message, for the lines that say who took it: the server, or the
+/// system's mail program in its place.
+QString takerOf(const DeliveryRequest& request)
+{
+    return request.sendmailPath.isEmpty() ? request.server : request.sendmailPath;
+}
+
 constexpr qint64 kDaySeconds = 24 * 3600;
 
 QString nameAndAddress(const QString& name, const QString& address)
@@ -1124,7 +1131,7 @@ void RunController::testEmail()
     }
     request.subject = tr("Vemko Test Email");
     const QString from = request.from;
-    const QString server = request.server;
+    const QString server = takerOf(request);
     const auto report = [from, server](RunController& run, const DeliveryOutcome& outcome) {
         if (outcome.kind == Kind::Accepted) {
             run.statusMsg(tr("The test email was accepted by %1.").arg(singleLine(server)));
@@ -1171,7 +1178,7 @@ void RunController::sendTestMessage(const Mailing& mailing, const Recipient& rec
     request.subject = tr("[Test] ") + request.subject;
     request.to = request.from;
     request.toName = request.fromName;
-    const QString server = request.server;
+    const QString server = takerOf(request);
     const auto report = [server](RunController& run, const DeliveryOutcome& outcome) {
         if (outcome.kind == Kind::Accepted)
             run.statusMsg(tr("The test message was accepted by %1.").arg(singleLine(server)));
