@@ -551,9 +551,9 @@ bool RunController::pacingAhead() const
     // As pacingDelay would see it now; later, when this message is out, a wait can only be shorter.
     if (m_mailing->pauseSeconds > 0 || hourlyLimitLifts())
         return true;
-    // The message about to go may be the last the day allows.
+    // The message about to go may be the last the day allows, or the last before the hours end.
     const int perDay = m_mailing->messagesPerDay;
-    return (perDay > 0 && m_daySends.size() + 1 >= perDay) || (m_hours && !m_hours->always());
+    return (perDay > 0 && m_daySends.size() + 1 >= perDay) || (m_hours && !m_hours->allows(m_clock->now().addSecs(60)));
 }
 
 void RunController::deliverHead()
