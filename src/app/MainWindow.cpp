@@ -93,7 +93,12 @@ MainWindow::MainWindow(QWidget* parent)
     orderTabs();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // The window still closes after its form is gone (in QWidget's destructor), and the focus it
+    // gives up then must not reach the form's fields.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void MainWindow::connectCommands()
 {

@@ -316,8 +316,9 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
         {m_cancel, &RunHistoryWindow::cancelRequested}};
     for (const auto& [button, signal] : forwards)
         connect(button, &QPushButton::clicked, this, [this, signal] {
+            // A copy: whoever hears it may reload the runs, and the path with them.
             if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
-                Q_EMIT(this->*signal)(m_runs.at(index).path);
+                Q_EMIT(this->*signal)(QString(m_runs.at(index).path));
         });
 
     connect(m_runsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -133,10 +133,12 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
     connect(m_run.get(), &RunController::confirmationNeeded, this, &VemkoController::askBeforeTheFirstMessage);
     connect(m_run.get(), &RunController::scheduledMissed, this, &VemkoController::askAboutMissed);
     connect(m_run.get(), &RunController::scheduleChanged, this, [this] {
-        if (m_historyWindow && m_historyWindow->isVisible())
-            m_historyWindow->reload(m_historyWindow->selectedRun() >= 0
-                                        ? m_historyWindow->runs().at(m_historyWindow->selectedRun()).path
-                                        : QString());
+        if (!m_historyWindow || !m_historyWindow->isVisible())
+            return;
+        // A copy: the reload replaces the runs the selected path belongs to.
+        const int selected = m_historyWindow->selectedRun();
+        const QString path = selected >= 0 ? m_historyWindow->runs().at(selected).path : QString();
+        m_historyWindow->reload(path);
     });
     if (const std::optional<QString> journals = SendJournal::defaultFolder())
         m_run->setJournalFolder(*journals);
