@@ -1905,6 +1905,10 @@
             <translation>Der Versand '%1' kann nicht aus seinem Journal gelesen werden; nichts wurde gesendet.</translation>
         </message>
         <message>
+            <source>'%1', due %2, goes now.</source>
+            <translation>'%1', fällig %2, geht jetzt.</translation>
+        </message>
+        <message>
             <source>The mailing '%1' was cancelled; nobody was mailed.</source>
             <translation>Der Versand '%1' wurde gestrichen; niemand wurde angeschrieben.</translation>
         </message>

@@ -171,6 +171,7 @@ bool RunController::startScheduled()
         SendJournal::close(run.path, QStringLiteral("unreadable"));
         return false;
     }
+    statusMsg(tr("'%1', due %2, goes now.").arg(singleLine(run.subject, 80), whenText(*run.scheduledFor, now())));
     // The stopped run in hand, if any, stays as its journal left it: offered again at the next start.
     m_journal.reset();
     restore(run);

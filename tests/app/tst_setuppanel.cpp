@@ -225,7 +225,8 @@ private Q_SLOTS:
                                                          {K::useSSL, true},
                                                          {K::selectedAuthentication, 1},
                                                          {K::loginUsername, gmail},
-                                                         {K::messagesPerHour, 20}};
+                                                         {K::messagesPerHour, 20},
+                                                         {K::messagesPerDay, 500}};
         QTest::newRow("outlook without a password")
             << Values{} << "ann@outlook.com"
             << ""
@@ -242,6 +243,11 @@ private Q_SLOTS:
             << Values{{K::messagesPerHour, 10}} << gmail << "" << Values{{K::messagesPerHour, 10}};
         QTest::newRow("a faster pace is slowed")
             << Values{{K::messagesPerHour, 100}} << gmail << "" << Values{{K::messagesPerHour, 20}};
+        // The provider's daily limit is the cap, as the pace is: a lower cap stays.
+        QTest::newRow("a lower daily cap stays")
+            << Values{{K::messagesPerDay, 100}} << gmail << "" << Values{{K::messagesPerDay, 100}};
+        QTest::newRow("a higher daily cap is lowered")
+            << Values{{K::messagesPerDay, 5000}} << gmail << "" << Values{{K::messagesPerDay, 500}};
     }
     void savingWritesThePreferences()
     {

@@ -378,6 +378,7 @@ private Q_SLOTS:
         QVERIFY(!m_clock->alarmThen);
         QCOMPARE(RunController::whenText(at, m_clock->current), QStringLiteral("at 15:00"));
         QVERIFY(m_run->startScheduled());
+        QVERIFY(m_statuses.contains(QStringLiteral("'Board meeting', due at 15:00, goes now.")));
         QCOMPARE(FakeDelivery::sent.last().subject, QStringLiteral("Board meeting"));
         FakeDelivery::first().finish();
         FakeDelivery::first().finish();
