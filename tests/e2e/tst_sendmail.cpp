@@ -1,5 +1,6 @@
 #include "E2eSupport.h"
 #include "Preferences.h"
+#include "SendJournal.h"
 #include "SendmailDelivery.h"
 #include "TestPostfix.h"
 #include "VemkoController.h"
@@ -221,6 +222,10 @@ private Q_SLOTS:
                  qPrintable(app.statusLog()));
         QCOMPARE(app.statuses().count(QStringLiteral("Handed to the local mail system.")), 3);
         QCOMPARE(app.controller().sentRecipients().entries(), team);
+        // History's reply for each: what the program's queue did with it.
+        const QList<SendJournal::Run> runs = SendJournal::history(SendJournal::defaultFolder().value_or(QString()));
+        QVERIFY(!runs.isEmpty());
+        QCOMPARE(runs.first().lastOutcome(team.last())->reply, QStringLiteral("handed to the local mail system"));
         for (const QString& address : team) {
             QVERIFY2(QTest::qWaitFor([&] { return !m_server.messagesTo(address).isEmpty(); }, 60'000),
                      qPrintable(postfix ? postfix->log() : address));
