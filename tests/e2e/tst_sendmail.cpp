@@ -133,18 +133,9 @@ private Q_SLOTS:
     /// msmtp, a real sendmail-compatible program, relaying to the test server.
     void msmtpRelaysTheMessage()
     {
-        const QString msmtp = QStandardPaths::findExecutable(QStringLiteral("msmtp"));
-        if (msmtp.isEmpty())
+        const QString program = msmtpProgram();
+        if (program.isEmpty())
             QSKIP("msmtp is not installed (scripts/install-deps installs it)");
-        const QString config = m_dir.filePath(QStringLiteral("msmtprc"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("account default\nhost 127.0.0.1\nport %1\ntls off\nauth off\n")
-                       .arg(m_server.port(QStringLiteral("plain")))
-                       .toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        const QString program = script(QStringLiteral("exec '%1' -C '%2' \"$@\"\n").arg(msmtp, config));
 
         const DeliveryOutcome accepted = deliver(requestTo(QStringLiteral("bob@example.com"), program));
         QCOMPARE(accepted.kind, DeliveryOutcome::Kind::Accepted);
@@ -287,12 +278,13 @@ private Q_SLOTS:
     }
 
 private:
+    /// msmtp as a sendmail-compatible program relaying to the test server; empty when it is not installed.
     QString msmtpProgram()
     {
         const QString msmtp = QStandardPaths::findExecutable(QStringLiteral("msmtp"));
         if (msmtp.isEmpty())
             return {};
-        const QString config = m_dir.filePath(QStringLiteral("msmtprc-run"));
+        const QString config = m_dir.filePath(QStringLiteral("msmtprc"));
         QFile file(config);
         if (!file.open(QIODevice::WriteOnly))
             return {};
