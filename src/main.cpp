@@ -1,6 +1,7 @@
 #include "ApplicationService.h"
 #include "CommandLine.h"
 #include "LocalizedStrings.h"
+#include "MethodDelivery.h"
 #include "Preferences.h"
 #include "PrivateFiles.h"
 #include "SmtpDelivery.h"
@@ -47,7 +48,7 @@ int main(int argc, char* argv[])
     VemkoApplication::installIconTheme();
     QApplication::setWindowIcon(QIcon::fromTheme(ApplicationService::applicationId,
                                                  QIcon(QStringLiteral(":/packaging/com.corvanesoftware.Vemko.svg"))));
-    VemkoApplication vemko(std::make_shared<Preferences>(), SmtpDelivery::factory());
+    VemkoApplication vemko(std::make_shared<Preferences>(), mailDeliveries());
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &vemko, &VemkoApplication::applicationWillTerminate);
     // From now on a termination signal lets the message under way finish and be recorded first.
     QObject::disconnect(untilTheWindows);

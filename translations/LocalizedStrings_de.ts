@@ -339,5 +339,9 @@
             <source>The unsubscribe link's web address must be an https address that holds {token}.</source>
             <translation>Die Webadresse des Abmeldelinks muss eine https-Adresse mit {token} sein.</translation>
         </message>
+        <message>
+            <source>The 'Sending Hours:' preference value cannot be used: %@</source>
+            <translation>Die Einstellung 'Versandzeiten:' ist nicht verwendbar: %@</translation>
+        </message>
     </context>
 </TS>

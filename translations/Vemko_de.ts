@@ -1243,6 +1243,18 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>Ctrl+Return</translation>
         </message>
         <message>
+            <source>Sen&amp;d Later…</source>
+            <translation>S&amp;päter senden…</translation>
+        </message>
+        <message>
+            <source>Choose a date and time for this mailing to go; History lists it until then</source>
+            <translation>Datum und Uhrzeit für diesen Versand wählen; bis dahin steht er im Verlauf</translation>
+        </message>
+        <message>
+            <source>Ctrl+Shift+Return</source>
+            <translation>Ctrl+Shift+Return</translation>
+        </message>
+        <message>
             <source>Ch&amp;eck the Server Settings</source>
             <translation>Server-&amp;Einstellungen prüfen</translation>
         </message>
@@ -1786,6 +1798,26 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>Server</translation>
         </message>
         <message>
+            <source>Send Through:</source>
+            <translation>Senden über:</translation>
+        </message>
+        <message>
+            <source>How messages leave this computer</source>
+            <translation>Wie Nachrichten diesen Computer verlassen</translation>
+        </message>
+        <message>
+            <source>The system's mail program (Postfix, Exim or msmtp) queues each message and retries and paces it as a mail server does</source>
+            <translation>Das Mailprogramm des Systems (Postfix, Exim oder msmtp) reiht jede Nachricht in seine Warteschlange ein und wiederholt und drosselt sie wie ein Mailserver</translation>
+        </message>
+        <message>
+            <source>The system's sendmail-compatible program</source>
+            <translation>Das sendmail-kompatible Programm des Systems</translation>
+        </message>
+        <message>
+            <source>/usr/sbin/sendmail</source>
+            <translation>/usr/sbin/sendmail</translation>
+        </message>
+        <message>
             <source>Outgoing SMTP Server</source>
             <translation>SMTP-Server für ausgehende Post</translation>
         </message>
@@ -2046,6 +2078,42 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>Keine Grenze</translation>
         </message>
         <message>
+            <source>At Most per Day:</source>
+            <translation>Höchstens pro Tag:</translation>
+        </message>
+        <message>
+            <source>At most this many messages in any 24 hours</source>
+            <translation>Höchstens so viele Nachrichten in 24 Stunden</translation>
+        </message>
+        <message>
+            <source>Counted over every run in the last 24 hours, also across restarts</source>
+            <translation>Gezählt über alle Versände der letzten 24 Stunden, auch über Neustarts hinweg</translation>
+        </message>
+        <message>
+            <source>Sending Hours:</source>
+            <translation>Versandzeiten:</translation>
+        </message>
+        <message>
+            <source>Days and hours in which runs send</source>
+            <translation>Tage und Stunden, in denen Versände senden</translation>
+        </message>
+        <message>
+            <source>Days and hours, as in Mon-Fri 09:00-17:00; several separated by commas. Empty: any time</source>
+            <translation>Tage und Stunden, etwa Mon-Fri 09:00-17:00; mehrere durch Kommas getrennt. Leer: jederzeit</translation>
+        </message>
+        <message>
+            <source>Any time; for example Mon-Fri 09:00-17:00</source>
+            <translation>Jederzeit; zum Beispiel Mon-Fri 09:00-17:00</translation>
+        </message>
+        <message>
+            <source>Send severa&amp;l messages per connection</source>
+            <translation>Mehrere Nachrichten pro Ver&amp;bindung senden</translation>
+        </message>
+        <message>
+            <source>A run keeps the connection to the server open for up to 100 messages or 5 minutes, instead of opening one for each message</source>
+            <translation>Ein Versandlauf hält die Verbindung zum Server für bis zu 100 Nachrichten oder 5 Minuten offen, statt für jede Nachricht eine neue zu öffnen</translation>
+        </message>
+        <message>
             <source>Keep a &amp;copy in the Sent folder</source>
             <translation>&amp;Kopie im Ordner „Gesendet“ ablegen</translation>
         </message>
@@ -2060,14 +2128,6 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
         <message>
             <source>A few minutes after a run ends, the inbox is read for reports of messages that did not arrive</source>
             <translation>Einige Minuten nach dem Ende eines Laufs wird der Posteingang nach Berichten über nicht angekommene Nachrichten durchsucht</translation>
-        </message>
-        <message>
-            <source>Send severa&amp;l messages per connection</source>
-            <translation>Mehrere Nachrichten pro Ver&amp;bindung senden</translation>
-        </message>
-        <message>
-            <source>A run keeps the connection to the server open for up to 100 messages or 5 minutes, instead of opening one for each message</source>
-            <translation>Ein Versandlauf hält die Verbindung zum Server für bis zu 100 Nachrichten oder 5 Minuten offen, statt für jede Nachricht eine neue zu öffnen</translation>
         </message>
         <message>
             <source>Address Book</source>
@@ -2112,6 +2172,14 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
         <message>
             <source>Sign in through the browser</source>
             <translation>Anmeldung über den Browser</translation>
+        </message>
+        <message>
+            <source>Vemko's own connection to the SMTP server</source>
+            <translation>Vemkos eigene Verbindung zum SMTP-Server</translation>
+        </message>
+        <message>
+            <source>The system's mail program</source>
+            <translation>Das Mailprogramm des Systems</translation>
         </message>
         <message>
             <source>Extra Certificate Authorities</source>
@@ -2531,6 +2599,50 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
     <context>
         <name>RunController</name>
         <message>
+            <source>at %1</source>
+            <translation>um %1</translation>
+        </message>
+        <message>
+            <source>tomorrow at %1</source>
+            <translation>morgen um %1</translation>
+        </message>
+        <message>
+            <source>yesterday at %1</source>
+            <translation>gestern um %1</translation>
+        </message>
+        <message>
+            <source>on %1 at %2</source>
+            <translation>am %1 um %2</translation>
+        </message>
+        <message>
+            <source>'%1' is already waiting to be sent %2: start or cancel it in History first.</source>
+            <translation>'%1' wartet bereits darauf, %2 gesendet zu werden: Starten oder streichen Sie ihn zuerst im Verlauf.</translation>
+        </message>
+        <message>
+            <source>Nobody is left to mail in this group.</source>
+            <translation>In dieser Gruppe ist niemand mehr anzuschreiben.</translation>
+        </message>
+        <message>
+            <source>The mailing cannot be kept for later in %1.</source>
+            <translation>Der Versand kann in %1 nicht für später aufbewahrt werden.</translation>
+        </message>
+        <message>
+            <source>'%1' will be sent %2.</source>
+            <translation>'%1' wird %2 gesendet.</translation>
+        </message>
+        <message>
+            <source>The mailing '%1' cannot be read from its journal; nothing was sent.</source>
+            <translation>Der Versand '%1' kann nicht aus seinem Journal gelesen werden; nichts wurde gesendet.</translation>
+        </message>
+        <message>
+            <source>'%1', due %2, goes now.</source>
+            <translation>'%1', fällig %2, geht jetzt.</translation>
+        </message>
+        <message>
+            <source>The mailing '%1' was cancelled; nobody was mailed.</source>
+            <translation>Der Versand '%1' wurde gestrichen; niemand wurde angeschrieben.</translation>
+        </message>
+        <message>
             <source>The mailing cannot go on: %1 Nothing was sent.</source>
             <translation>Der Versand kann nicht fortgesetzt werden: %1 Es wurde nichts gesendet.</translation>
         </message>
@@ -2551,12 +2663,20 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>%1 wird übersprungen</translation>
         </message>
         <message>
-            <source>Hourly limit reached; the next message goes at %1.</source>
-            <translation>Stundenlimit erreicht; die nächste Nachricht geht um %1 hinaus.</translation>
-        </message>
-        <message>
             <source>Waiting %1 s before the next message.</source>
             <translation>Vor der nächsten Nachricht wird %1 s gewartet.</translation>
+        </message>
+        <message>
+            <source>Daily limit reached; the next message goes %1.</source>
+            <translation>Tageslimit erreicht; die nächste Nachricht geht %1.</translation>
+        </message>
+        <message>
+            <source>Hourly limit reached; the next message goes %1.</source>
+            <translation>Stundenlimit erreicht; die nächste Nachricht geht %1.</translation>
+        </message>
+        <message>
+            <source>Outside the sending hours; the next message goes %1.</source>
+            <translation>Außerhalb der Versandzeiten; die nächste Nachricht geht %1.</translation>
         </message>
         <message>
             <source>%1 is refused: %2</source>
@@ -2674,6 +2794,10 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
     <context>
         <name>RunHistoryWindow</name>
         <message>
+            <source>due %1</source>
+            <translation>fällig %1</translation>
+        </message>
+        <message>
             <source>one recipient</source>
             <translation>ein Empfänger</translation>
         </message>
@@ -2768,6 +2892,22 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
         <message>
             <source>&amp;Export CSV…</source>
             <translation>Als CSV &amp;exportieren…</translation>
+        </message>
+        <message>
+            <source>Send &amp;Now</source>
+            <translation>&amp;Jetzt senden</translation>
+        </message>
+        <message>
+            <source>Send this mailing now instead of at its time</source>
+            <translation>Diesen Versand jetzt statt zu seiner Zeit senden</translation>
+        </message>
+        <message>
+            <source>&amp;Cancel Mailing</source>
+            <translation>Versand &amp;abbrechen</translation>
+        </message>
+        <message>
+            <source>Give up this mailing: nobody is mailed, it stays in the history as cancelled</source>
+            <translation>Diesen Versand aufgeben: Niemand wird angeschrieben, er bleibt als gestrichen im Verlauf</translation>
         </message>
         <message>
             <source>Export Run</source>
@@ -2884,6 +3024,41 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
         </message>
     </context>
     <context>
+        <name>SendLaterDialog</name>
+        <message>
+            <source>Send Later</source>
+            <translation>Später senden</translation>
+        </message>
+        <message>
+            <source>When is the mailing to go?</source>
+            <translation>Wann soll der Versand erfolgen?</translation>
+        </message>
+        <message>
+            <source>When is '%1' to go?</source>
+            <translation>Wann soll '%1' gesendet werden?</translation>
+        </message>
+        <message>
+            <source>Date and time to send at</source>
+            <translation>Datum und Uhrzeit des Versands</translation>
+        </message>
+        <message>
+            <source>&amp;Send at:</source>
+            <translation>&amp;Zeitpunkt:</translation>
+        </message>
+        <message>
+            <source>Time zone: %1 (%2)</source>
+            <translation>Zeitzone: %1 (%2)</translation>
+        </message>
+        <message>
+            <source>The message, the recipients and the settings are kept as they are now. Vemko sends it when the time comes while it runs, and asks at its next start if it was not running.</source>
+            <translation>Nachricht, Empfänger und Einstellungen werden so aufbewahrt, wie sie jetzt sind. Vemko sendet zur gewählten Zeit, wenn es läuft, und fragt beim nächsten Start, wenn es nicht lief.</translation>
+        </message>
+        <message>
+            <source>Send &amp;Later</source>
+            <translation>&amp;Später senden</translation>
+        </message>
+    </context>
+    <context>
         <name>SenderCheck</name>
         <message>
             <source>The sender address is at %1, but you sign in as an address at %2: receivers may refuse the messages unless that account may send for %1. Send from the account's own address, or make sure its server signs for %1.</source>
@@ -2958,6 +3133,10 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
         <message>
             <source>Handed to the local mail system.</source>
             <translation>An das lokale Mailsystem übergeben.</translation>
+        </message>
+        <message>
+            <source>Message not sent: %1</source>
+            <translation>Nachricht nicht gesendet: %1</translation>
         </message>
     </context>
     <context>
@@ -3928,8 +4107,32 @@ Vemko startet dann mit einer Beispiel-Empfängerliste und einer Beispielnachrich
             <translation>Nur der neueste unterbrochene Versand kann fortgesetzt werden.</translation>
         </message>
         <message>
+            <source>Only the next mailing to be sent later can be started now.</source>
+            <translation>Nur der nächste für später geplante Versand kann jetzt gestartet werden.</translation>
+        </message>
+        <message>
+            <source>A mailing is under way: this one starts when it has ended, or stop it first.</source>
+            <translation>Ein Versand läuft: Dieser beginnt, wenn jener beendet ist, oder halten Sie ihn zuerst an.</translation>
+        </message>
+        <message>
             <source>No run has sent a message to look for bounces of.</source>
             <translation>Kein Lauf hat eine Nachricht gesendet, zu der Unzustellbarkeitsberichte gesucht werden könnten.</translation>
+        </message>
+        <message>
+            <source>The mailing '%1' was due %2 and has not gone out. Send it now?</source>
+            <translation>Der Versand '%1' war %2 fällig und ist nicht erfolgt. Jetzt senden?</translation>
+        </message>
+        <message>
+            <source>Not Now keeps it in History (Sent Recipients ▸ History…), where it can be sent or cancelled.</source>
+            <translation>„Nicht jetzt“ behält ihn im Verlauf (Gesendete Empfänger ▸ Verlauf…), wo er gesendet oder gestrichen werden kann.</translation>
+        </message>
+        <message>
+            <source>Send Now</source>
+            <translation>Jetzt senden</translation>
+        </message>
+        <message>
+            <source>Not Now</source>
+            <translation>Nicht jetzt</translation>
         </message>
         <message>
             <source>The journal %1 is damaged: %2 What could be read is used.</source>

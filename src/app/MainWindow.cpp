@@ -34,6 +34,7 @@ constexpr std::pair<Command, QAction * Ui::MainWindow::*> kCommandActions[] = {
     {Command::SaveTemplate, &Ui::MainWindow::actionSaveTemplate},
     {Command::OpenRecipientList, &Ui::MainWindow::actionOpenRecipientList},
     {Command::Send, &Ui::MainWindow::actionSend},
+    {Command::SendLater, &Ui::MainWindow::actionSendLater},
     {Command::TestEmail, &Ui::MainWindow::actionTestEmail},
     {Command::TestToMe, &Ui::MainWindow::actionTestToMe},
     {Command::ExportMessages, &Ui::MainWindow::actionExportMessages},
@@ -520,6 +521,7 @@ void MainWindow::setSendEnabled(bool enabled)
 {
     m_ui->sendButton->setEnabled(enabled);
     m_ui->actionSend->setEnabled(enabled);
+    m_ui->actionSendLater->setEnabled(enabled);
 }
 
 bool MainWindow::isSendEnabled() const

@@ -35,6 +35,7 @@ public:
         SaveTemplate,
         OpenRecipientList,
         Send, ///< also Stop, while a run is under way
+        SendLater,
         TestEmail,
         TestToMe,
         ExportMessages,

@@ -4,6 +4,7 @@
 #include "AddressBookLoader.h"
 #include "EmailAddress.h"
 #include "MailingMailbox.h"
+#include "SendingHours.h"
 #include "SettingException.h"
 #include "WindowConventions.h"
 #include "ui_PreferencesWindow.h"
@@ -33,6 +34,8 @@ PreferencesWindow::PreferencesWindow(std::shared_ptr<Preferences> preferences, Q
     setGuideSection(this, "preferences");
     bindFields();
     bindServerAndPassword();
+    bindDeliveryMethod();
+    bindSendingHours();
     bindBrowsing();
     bindMailboxTest();
 }
@@ -237,6 +240,43 @@ void PreferencesWindow::bindServerAndPassword()
     connect(ui.oauthTokenCommand, &QLineEdit::editingFinished, this, &PreferencesWindow::updateTokenSource);
 }
 
+void PreferencesWindow::bindDeliveryMethod()
+{
+    Ui::PreferencesWindow& ui = *m_ui;
+    // Stored by name, as the run reads it.
+    ui.deliveryMethod->addItem(tr("Vemko's own connection to the SMTP server"), QStringLiteral("smtp"));
+    ui.deliveryMethod->addItem(tr("The system's mail program"), QStringLiteral("sendmail"));
+    connect(ui.deliveryMethod, &QComboBox::currentIndexChanged, this, [this] {
+        if (!m_loading)
+            m_preferences->setValue(K::deliveryMethod, m_ui->deliveryMethod->currentData());
+        updateDeliveryMethod();
+    });
+}
+
+void PreferencesWindow::updateDeliveryMethod()
+{
+    // The system's mail program knows its own way to the server: ours goes unused.
+    const bool sendmail = m_ui->deliveryMethod->currentData().toString() == QLatin1String("sendmail");
+    m_ui->serverBox->setEnabled(!sendmail);
+    m_ui->sendmailPath->setEnabled(sendmail);
+}
+
+void PreferencesWindow::bindSendingHours()
+{
+    QLineEdit* line = m_ui->sendingHours;
+    QPalette palette = m_ui->sendingHoursProblem->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xc0, 0x1c, 0x28));
+    m_ui->sendingHoursProblem->setPalette(palette);
+    connect(line, &QLineEdit::editingFinished, this, [this, line] { showSendingHoursProblem(line->text()); });
+}
+
+void PreferencesWindow::showSendingHoursProblem(const QString& text)
+{
+    QString problem;
+    SendingHours::parse(text, &problem);
+    showProblem(K::sendingHours, problem);
+}
+
 void PreferencesWindow::updateTokenSource()
 {
     Ui::PreferencesWindow& ui = *m_ui;
@@ -330,6 +370,8 @@ void PreferencesWindow::load()
     Ui::PreferencesWindow& ui = *m_ui;
     const bool authenticating = usesPassword(LoginMechanism(ui.selectedAuthentication->currentIndex()));
     ui.oauthTokenSource->setCurrentIndex(std::max(0, ui.oauthTokenSource->findData(m_preferences->tokenSource())));
+    ui.deliveryMethod->setCurrentIndex(std::max(0, ui.deliveryMethod->findData(m_preferences->deliveryMethod())));
+    showSendingHoursProblem(ui.sendingHours->text());
     ui.password->clear();
     ui.passwordStatus->clear();
     if (authenticating) {
@@ -341,6 +383,7 @@ void PreferencesWindow::load()
     }
     m_loading = false;
     updateTokenSource();
+    updateDeliveryMethod();
     updatePlaintextWarning();
     readAddressBook();
 }

@@ -97,6 +97,13 @@ private:
     void bindBrowsing();
     /// The incoming side's Test: logs in with the stored settings and the account's password.
     void bindMailboxTest();
+    /// The delivery method, a list stored by its choices' names; the SMTP server's fields go unused
+    /// while the system's mail program is chosen.
+    void bindDeliveryMethod();
+    void updateDeliveryMethod();
+    /// Says under the field what keeps its text from being sending hours.
+    void bindSendingHours();
+    void showSendingHoursProblem(const QString& text);
     void savePassword();
     void updatePlaintextWarning();
     /// The fields an account's token source needs, and whether it can work on this desktop.

@@ -146,14 +146,18 @@ public:
                 return QVariant(Qt::AlignRight | Qt::AlignVCenter);
             return {};
         }
-        const QString text = column == DateColumn      ? shortDateTime(run.started)
+        // A mailing sent later is listed at its time, marked as waiting until it has begun.
+        const QDateTime when = run.scheduledFor.value_or(run.started);
+        const QString date =
+            run.waiting() ? RunHistoryWindow::tr("due %1").arg(shortDateTime(when)) : shortDateTime(when);
+        const QString text = column == DateColumn      ? date
                              : column == SubjectColumn ? singleLine(run.subject, 200)
                              : run.group.isEmpty()     ? RunHistoryWindow::tr("one recipient")
                                                        : singleLine(run.group, 200);
         if (role == Qt::DisplayRole)
             return text;
         if (role == kSortRole)
-            return column == DateColumn ? QVariant(run.started) : QVariant(text);
+            return column == DateColumn ? QVariant(when) : QVariant(text);
         if (role == Qt::ToolTipRole && column == SubjectColumn && !run.subject.isEmpty())
             return plainToolTip(run.subject);
         return {};
@@ -334,20 +338,30 @@ RunHistoryWindow::RunHistoryWindow(const QString& journalFolder, QWidget* parent
     m_discard = new QPushButton(tr("&Discard"), this);
     m_discard->setToolTip(tr("Give up this run: nobody else is mailed, its history stays"));
     m_export = new QPushButton(tr("&Export CSV…"), this);
+    m_startNow = new QPushButton(tr("Send &Now"), this);
+    m_startNow->setToolTip(tr("Send this mailing now instead of at its time"));
+    m_cancel = new QPushButton(tr("&Cancel Mailing"), this);
+    m_cancel->setToolTip(tr("Give up this mailing: nobody is mailed, it stays in the history as cancelled"));
     buttons->addWidget(m_resume);
     buttons->addWidget(m_discard);
+    buttons->addWidget(m_startNow);
+    buttons->addWidget(m_cancel);
     buttons->addStretch();
     addMailboxButtons(buttons);
     buttons->addWidget(m_export);
     layout->addLayout(buttons);
-    connect(m_resume, &QPushButton::clicked, this, [this] {
-        if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
-            Q_EMIT resumeRequested(m_runs.at(index).path);
-    });
-    connect(m_discard, &QPushButton::clicked, this, [this] {
-        if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
-            Q_EMIT discardRequested(m_runs.at(index).path);
-    });
+    // Each of these buttons hands the selected run's journal on to its signal.
+    const std::pair<QPushButton*, void (RunHistoryWindow::*)(const QString&)> forwards[] = {
+        {m_resume, &RunHistoryWindow::resumeRequested},
+        {m_discard, &RunHistoryWindow::discardRequested},
+        {m_startNow, &RunHistoryWindow::startNowRequested},
+        {m_cancel, &RunHistoryWindow::cancelRequested}};
+    for (const auto& [button, signal] : forwards)
+        connect(button, &QPushButton::clicked, this, [this, signal] {
+            // A copy: whoever hears it may reload the runs, and the path with them.
+            if (const int index = selectedRun(); index >= 0 && index < m_runs.size())
+                Q_EMIT(this->*signal)(QString(m_runs.at(index).path));
+        });
 
     connect(m_runsView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { showRun(selectedRun()); });
@@ -437,11 +451,14 @@ void RunHistoryWindow::showRun(int index)
 {
     const bool valid = index >= 0 && index < m_runs.size();
     m_export->setEnabled(valid);
-    const bool unfinished = valid && !m_runs.at(index).ended;
+    const bool waiting = valid && m_runs.at(index).waiting();
+    const bool unfinished = valid && !m_runs.at(index).ended && !waiting;
     m_resume->setVisible(unfinished);
     m_discard->setVisible(unfinished);
     m_checkBounces->setVisible(m_mailboxAvailable);
     m_checkBounces->setEnabled(valid && !m_runs.at(index).sentMessageIds().isEmpty());
+    m_startNow->setVisible(waiting);
+    m_cancel->setVisible(waiting);
     m_damage->clear();
     m_peopleModel->setRun(valid ? &m_runs.at(index) : nullptr);
     if (valid && !m_runs.at(index).damage.isEmpty())

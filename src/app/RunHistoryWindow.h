@@ -42,6 +42,8 @@ public:
     QPushButton* checkBouncesButton() const { return m_checkBounces; }
     /// Whether the account has an incoming side: without one, nothing about the mailbox is offered.
     void setMailboxAvailable(bool available);
+    QPushButton* startNowButton() const { return m_startNow; }
+    QPushButton* cancelButton() const { return m_cancel; }
 
 Q_SIGNALS:
     /// The selected run did not end: take it up, or give it up.
@@ -51,6 +53,9 @@ Q_SIGNALS:
     void doNotMailRequested(const QStringList& addresses);
     /// Read the inbox for the selected run's bounces.
     void checkBouncesRequested(const QString& path);
+    /// The selected mailing waits to be sent later: send it now, or never.
+    void startNowRequested(const QString& path);
+    void cancelRequested(const QString& path);
 
 private:
     void showRun(int index);
@@ -70,4 +75,6 @@ private:
     QPushButton* m_discard = nullptr;
     QPushButton* m_checkBounces = nullptr;
     bool m_mailboxAvailable = false;
+    QPushButton* m_startNow = nullptr;
+    QPushButton* m_cancel = nullptr;
 };

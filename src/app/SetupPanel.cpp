@@ -241,6 +241,16 @@ bool SetupPanel::isNeeded(const Preferences& preferences)
     return !settingProblems(preferences).isEmpty();
 }
 
+void SetupPanel::storeProviderDailyLimit(Preferences& p) const
+{
+    // The provider's published daily limit is the cap, unless a lower one is set already.
+    if (!m_found || m_found->messagesPerDay <= 0)
+        return;
+    const int stored = p.messagesPerDay();
+    if (stored == 0 || stored > m_found->messagesPerDay)
+        p.setValue(K::messagesPerDay, m_found->messagesPerDay);
+}
+
 void SetupPanel::load()
 {
     m_name->setText(m_preferences->textValue(K::senderName));
@@ -402,6 +412,7 @@ bool SetupPanel::save()
         if (stored == 0 || stored > m_found->messagesPerHour)
             p.setValue(K::messagesPerHour, m_found->messagesPerHour);
     }
+    storeProviderDailyLimit(p);
 
     saveIncoming(p);
 

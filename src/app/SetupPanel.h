@@ -74,6 +74,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// The provider's published daily limit, offered as the daily cap.
+    void storeProviderDailyLimit(Preferences& p) const;
     void saveAndTest();
     void discoveryFinished(const std::optional<MailServerSettings>& settings);
     void applyFound();

@@ -43,6 +43,7 @@ void VemkoApplication::applicationWillFinishLaunching()
     startLogging();
     loadExtensionMappings();
     m_controller->offerUnfinishedRun();
+    m_controller->offerScheduledMailing();
 }
 
 void VemkoApplication::applicationWillTerminate()

@@ -24,6 +24,7 @@
 #include "PreviewWindow.h"
 #include "RecipientsWindow.h"
 #include "RunHistoryWindow.h"
+#include "SendLaterDialog.h"
 #include "SenderCheck.h"
 #include "SettingException.h"
 #include "SettingsCheck.h"
@@ -144,6 +145,15 @@ VemkoController::VemkoController(std::shared_ptr<Preferences> defaults, Delivery
         if (m_runOrigin == SendOrigin::User)
             doAlert(tr("The mailing was not started."), reason, RunController::AlertKind::Warning);
     });
+    connect(m_run.get(), &RunController::scheduledMissed, this, &VemkoController::askAboutMissed);
+    connect(m_run.get(), &RunController::scheduleChanged, this, [this] {
+        if (!m_historyWindow || !m_historyWindow->isVisible())
+            return;
+        // A copy: the reload replaces the runs the selected path belongs to.
+        const int selected = m_historyWindow->selectedRun();
+        const QString path = selected >= 0 ? m_historyWindow->runs().at(selected).path : QString();
+        m_historyWindow->reload(path);
+    });
     if (const std::optional<QString> journals = SendJournal::defaultFolder()) {
         m_run->setJournalFolder(*journals);
         m_run->setLockFile(RunLock::defaultPath(), RunLock::Front::Window);
@@ -246,6 +256,8 @@ void VemkoController::carryOut(MainWindow::Command command)
         return exportMessages();
     case Command::Send:
         return send(SendOrigin::User);
+    case Command::SendLater:
+        return sendLater();
     case Command::TestEmail:
         return testEmail();
     case Command::TestToMe:
@@ -980,6 +992,23 @@ void VemkoController::showRunHistory(const QString& path)
         connect(m_historyWindow.get(), &RunHistoryWindow::doNotMailRequested, this, &VemkoController::addToDoNotMail);
         connect(m_historyWindow.get(), &RunHistoryWindow::checkBouncesRequested, this,
                 [this](const QString& journal) { m_mailbox->checkBounces(journal, m_historyWindow.get()); });
+        connect(m_historyWindow.get(), &RunHistoryWindow::startNowRequested, this, [this](const QString& journal) {
+            const std::optional<SendJournal::Run>& waiting = m_run->scheduled();
+            if (!waiting || waiting->path != journal)
+                statusMsg(tr("Only the next mailing to be sent later can be started now."));
+            else if (m_run->isRunning())
+                statusMsg(tr("A mailing is under way: this one starts when it has ended, or stop it first."));
+            else
+                m_run->startScheduled();
+        });
+        connect(m_historyWindow.get(), &RunHistoryWindow::cancelRequested, this, [this](const QString& journal) {
+            const std::optional<SendJournal::Run>& waiting = m_run->scheduled();
+            if (waiting && waiting->path == journal)
+                m_run->cancelScheduled();
+            else
+                SendJournal::close(journal, QStringLiteral("cancelled"));
+            m_historyWindow->reload(journal);
+        });
         connect(m_historyWindow.get(), &RunHistoryWindow::discardRequested, this, [this](const QString& journal) {
             if (m_run->isRunning())
                 return;
@@ -1034,6 +1063,66 @@ void VemkoController::showMailboxCommands()
     m_recipientsWindow->setMailboxAvailable(available);
     if (m_historyWindow)
         m_historyWindow->setMailboxAvailable(available);
+}
+
+void VemkoController::sendLater()
+{
+    if (m_run->isRunning() || m_sendLater)
+        return;
+    auto* dialog = new SendLaterDialog(subject(), m_run->now(), m_mainWindow.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    m_sendLater = dialog;
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { scheduleMailing(dialog->when()); });
+    dialog->open();
+}
+
+SendLaterDialog* VemkoController::sendLaterDialog() const
+{
+    return m_sendLater;
+}
+
+bool VemkoController::scheduleMailing(const QDateTime& at)
+{
+    Mailing mailing;
+    try {
+        mailing = makeMailing();
+    } catch (const SettingException& e) {
+        statusMsg(e.statusLine());
+        return false;
+    }
+    return m_run->schedule(std::move(mailing), fieldsRecipient(), at);
+}
+
+void VemkoController::offerScheduledMailing()
+{
+    // After the offer to resume, if there is one: one question at a time.
+    if (m_resumeOffer) {
+        connect(m_resumeOffer, &QObject::destroyed, this, [this] { m_run->loadScheduled(); });
+        return;
+    }
+    m_run->loadScheduled();
+}
+
+void VemkoController::askAboutMissed(const SendJournal::Run& run)
+{
+    enum
+    {
+        SendNow,
+        NotNow,
+    };
+    const QString path = run.path;
+    ask({tr("The mailing '%1' was due %2 and has not gone out. Send it now?")
+             .arg(singleLine(run.subject, 80), RunController::whenText(*run.scheduledFor, m_run->now())),
+         tr("Not Now keeps it in History (Sent Recipients ▸ History…), where it can be sent or cancelled."),
+         {{tr("Send Now"), SendNow}, {tr("Not Now"), NotNow}},
+         NotNow,
+         SendNow},
+        [this, path](int answer) {
+            const std::optional<SendJournal::Run>& waiting = m_run->scheduled();
+            if (answer == SendNow && waiting && waiting->path == path)
+                m_run->startScheduled();
+        });
 }
 
 std::optional<SendJournal::Run> VemkoController::unfinishedRun() const

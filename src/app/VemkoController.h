@@ -35,6 +35,7 @@ class RunHistoryWindow;
 class SenderCheck;
 class UnsubscribeRequestsDialog;
 class MailboxActions;
+class SendLaterDialog;
 class UserGuideWindow;
 
 /// The application's windows and commands around the run: at Send it makes the mailing from the
@@ -214,6 +215,14 @@ public:
 
     /// At start-up: offers to take up a run that a crash, a kill or a quit cut short.
     void offerUnfinishedRun();
+    /// At start-up: takes up the mailing that waits to be sent later, asking first when its time
+    /// passed while Vemko was not running.
+    void offerScheduledMailing();
+    /// File ▸ Send Later…: asks for the time, then scheduleMailing.
+    void sendLater();
+    SendLaterDialog* sendLaterDialog() const;
+    /// Keeps the mailing as Send would make it now, to go at `at`.
+    bool scheduleMailing(const QDateTime& at);
     /// Asks once, naming the unfinished run and the people left, and sends it when the user agrees.
     void askToResume();
     /// Takes up the unfinished run and, when asked, sends at once; false when there is none.
@@ -344,6 +353,9 @@ private:
     void connectMailbox();
     /// Shows Check for Bounces where the account has an incoming side.
     void showMailboxCommands();
+    QPointer<SendLaterDialog> m_sendLater;
+    /// "The mailing '…' was due at 09:00 and has not gone out. Send it now?"
+    void askAboutMissed(const SendJournal::Run& run);
     std::function<bool(const QString& path)> m_logOpener;
     bool m_runUnderWay = false;
     std::optional<Person> m_chosenPerson; ///< the person picked, while the fields name them

@@ -151,6 +151,12 @@ void SendmailDelivery::finished(int exitCode, QProcess::ExitStatus status)
         reason = said;
     if (kind == DeliveryOutcome::Kind::Accepted)
         m_context->statusMsg(tr("Handed to the local mail system."));
+    // As over SMTP: a refusal or a failure is heard and said with the program's own words; a
+    // deferral is the run's to announce with its next try.
+    if (kind == DeliveryOutcome::Kind::Refused || kind == DeliveryOutcome::Kind::Failed) {
+        m_context->beep();
+        m_context->statusMsg(tr("Message not sent: %1").arg(reason));
+    }
     report({kind, reason, exitCode, {}});
 }
 

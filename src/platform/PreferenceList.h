@@ -54,6 +54,14 @@ VEMKO_PREFERENCE(DelayListSetting, retryDelays, .fallback = "60, 300, 900", .lon
                                                                                    "value cannot be used: %1")})
 VEMKO_PREFERENCE(IntegerSetting, pauseSeconds, .minimum = 0)
 VEMKO_PREFERENCE(IntegerSetting, messagesPerHour, .minimum = 0)
+// At most this many messages in any 24 hours, counted across runs and launches; 0 is no cap.
+VEMKO_PREFERENCE(IntegerSetting, messagesPerDay, .minimum = 0)
+// The days and hours a run may send in ("Mon-Fri 09:00-17:00"); empty is always. The run reads it
+// (SendingHours), since this list knows no such kind.
+VEMKO_PREFERENCE(TextSetting, sendingHours, .emptyIsNone = true)
+// "smtp" (our own connection to the server) or "sendmail" (the system's mail program at sendmailPath).
+VEMKO_PREFERENCE(DefaultedTextSetting, deliveryMethod, .fallback = &defaultDeliveryMethod)
+VEMKO_PREFERENCE(DefaultedTextSetting, sendmailPath, .fallback = &defaultSendmailPath)
 VEMKO_PREFERENCE(BooleanSetting, plainTextAlternative, .fallback = true)
 VEMKO_PREFERENCE(BooleanSetting, personalizeSubject, .fallback = true)
 VEMKO_PREFERENCE(BooleanSetting, confirmGroupSend, .fallback = true)

@@ -55,6 +55,16 @@ QString defaultTokenSource()
     return QStringLiteral("none");
 }
 
+QString defaultDeliveryMethod()
+{
+    return QStringLiteral("smtp");
+}
+
+QString defaultSendmailPath()
+{
+    return QStringLiteral("/usr/sbin/sendmail");
+}
+
 DelayList parseDelayList(const QString& text, const DelayListSetting& setting)
 {
     const QString written = text.trimmed();

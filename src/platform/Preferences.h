@@ -106,6 +106,10 @@ DelayList parseDelayList(const QString& text, const DelayListSetting& setting);
 QString defaultAddressBookPath();
 /// "none": an account signs in with its password unless a token source is chosen.
 QString defaultTokenSource();
+/// "smtp": messages go over Vemko's own connection unless the system's mail program is chosen.
+QString defaultDeliveryMethod();
+/// /usr/sbin/sendmail, where Postfix, Exim and msmtp put their sendmail-compatible program.
+QString defaultSendmailPath();
 
 /// The keys of the preferences file, for code that stores a value or names a field.
 namespace PreferenceKeys {
@@ -203,6 +207,13 @@ public:
     int pauseSeconds() const { return value(Setting::pauseSeconds); }
     /// At most this many messages in any 60 minutes; 0 is no limit.
     int messagesPerHour() const { return value(Setting::messagesPerHour); }
+    /// At most this many messages in any 24 hours; 0 is no limit.
+    int messagesPerDay() const { return value(Setting::messagesPerDay); }
+    /// The days and hours a run may send in, as written; empty for always.
+    QString sendingHours() const { return value(Setting::sendingHours).value_or(QString()); }
+    /// "smtp" or "sendmail".
+    QString deliveryMethod() const { return value(Setting::deliveryMethod); }
+    QString sendmailPath() const { return value(Setting::sendmailPath); }
     /// Whether an HTML message also carries a plain-text version of itself.
     bool plainTextAlternative() const { return value(Setting::plainTextAlternative); }
     /// Whether the tags are replaced in the subject too.

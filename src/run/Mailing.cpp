@@ -4,6 +4,7 @@
 #include "EmailAddress.h"
 #include "LocalizedStrings.h"
 #include "Preferences.h"
+#include "SendingHours.h"
 #include "SettingException.h"
 #include "TagReplacement.h"
 #include "UnsubscribeToken.h"
@@ -77,6 +78,47 @@ void Mailing::takeSettings(const Preferences& preferences)
 {
     from = preferences.getFrom();
     fromName = preferences.getFromName();
+    takeDeliverySettings(preferences);
+    contentType = preferences.getSelectedContentType();
+    characterSet = preferences.getSelectedCharacterSet();
+    plainAlternative = preferences.plainTextAlternative();
+    personalizeSubject = preferences.personalizeSubject();
+    continueAfterRefusal = preferences.continueAfterRefusal();
+    retryDelays = preferences.retryDelays();
+    pauseSeconds = preferences.pauseSeconds();
+    messagesPerHour = preferences.messagesPerHour();
+    messagesPerDay = preferences.messagesPerDay();
+    QString problem;
+    const std::optional<SendingHours> hours = SendingHours::parse(preferences.sendingHours(), &problem);
+    if (!hours)
+        throw SettingException(
+            QStringLiteral("BadSendingHours"),
+            fillPlaceholders(
+                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Sending Hours:' preference value cannot be "
+                                                                      "used: %@")),
+                {problem}));
+    sendingHours = hours->toText();
+    reuseConnection = preferences.reuseConnection();
+    completionAction = preferences.completionAction();
+    mailbox = MailingMailbox::fromPreferences(preferences);
+    takeMessageHeaderSettings(preferences);
+}
+
+void Mailing::takeDeliverySettings(const Preferences& preferences)
+{
+    // The system's mail program knows its own way to the server: none of ours is asked for.
+    sendmailPath.clear();
+    if (preferences.deliveryMethod() == QLatin1String("sendmail")) {
+        sendmailPath = preferences.sendmailPath();
+        server.clear();
+        port = 0;
+        useSSL = false;
+        loginMechanism = LoginMechanism::None;
+        tokenSource.clear();
+        username.clear();
+        trustedCertificatesFile.reset();
+        return;
+    }
     server = preferences.getServer();
     port = preferences.getPort();
     useSSL = preferences.useSSL();
@@ -86,18 +128,6 @@ void Mailing::takeSettings(const Preferences& preferences)
         tokenSource.clear();
     username = loginMechanism == LoginMechanism::None && tokenSource.isEmpty() ? QString() : preferences.getUsername();
     trustedCertificatesFile = preferences.trustedCertificatesFile();
-    mailbox = MailingMailbox::fromPreferences(preferences);
-    contentType = preferences.getSelectedContentType();
-    characterSet = preferences.getSelectedCharacterSet();
-    plainAlternative = preferences.plainTextAlternative();
-    personalizeSubject = preferences.personalizeSubject();
-    continueAfterRefusal = preferences.continueAfterRefusal();
-    retryDelays = preferences.retryDelays();
-    pauseSeconds = preferences.pauseSeconds();
-    messagesPerHour = preferences.messagesPerHour();
-    reuseConnection = preferences.reuseConnection();
-    completionAction = preferences.completionAction();
-    takeMessageHeaderSettings(preferences);
 }
 
 void Mailing::takeMessageHeaderSettings(const Preferences& preferences)
@@ -135,10 +165,13 @@ void Mailing::adoptSettings(const Mailing& fresh)
     tokenSource = fresh.tokenSource;
     trustedCertificatesFile = fresh.trustedCertificatesFile;
     mailbox = fresh.mailbox;
+    sendmailPath = fresh.sendmailPath;
     continueAfterRefusal = fresh.continueAfterRefusal;
     retryDelays = fresh.retryDelays;
     pauseSeconds = fresh.pauseSeconds;
     messagesPerHour = fresh.messagesPerHour;
+    messagesPerDay = fresh.messagesPerDay;
+    sendingHours = fresh.sendingHours;
     reuseConnection = fresh.reuseConnection;
     completionAction = fresh.completionAction;
     // The key is never in a journal: a resumed run takes this installation's.
@@ -257,6 +290,7 @@ DeliveryRequest Mailing::requestFor(const MailingRecipient& recipient, const QSt
     request.loginMechanism = loginMechanism;
     request.username = username;
     request.trustedCertificatesFile = trustedCertificatesFile;
+    request.sendmailPath = sendmailPath;
     request.to = recipient.address;
     request.toName = recipient.name;
     addCopies(request, recipient.person);
@@ -371,6 +405,9 @@ QJsonObject Mailing::toJson() const
             {QStringLiteral("retryDelays"), delays},
             {QStringLiteral("pauseSeconds"), pauseSeconds},
             {QStringLiteral("messagesPerHour"), messagesPerHour},
+            {QStringLiteral("messagesPerDay"), messagesPerDay},
+            {QStringLiteral("sendingHours"), sendingHours},
+            {QStringLiteral("sendmailPath"), sendmailPath},
             {QStringLiteral("reuseConnection"), reuseConnection},
             {QStringLiteral("completionAction"), int(completionAction)}};
 }
@@ -427,6 +464,9 @@ std::optional<Mailing> Mailing::fromJson(const QJsonObject& o)
             m.retryDelays.append(delay.toInt());
     m.pauseSeconds = std::max(0, o.value(QStringLiteral("pauseSeconds")).toInt());
     m.messagesPerHour = std::max(0, o.value(QStringLiteral("messagesPerHour")).toInt());
+    m.messagesPerDay = std::max(0, o.value(QStringLiteral("messagesPerDay")).toInt());
+    m.sendingHours = o.value(QStringLiteral("sendingHours")).toString();
+    m.sendmailPath = o.value(QStringLiteral("sendmailPath")).toString();
     m.reuseConnection = o.value(QStringLiteral("reuseConnection")).toBool();
     m.completionAction = CompletionAction(o.value(QStringLiteral("completionAction")).toInt());
     return m;

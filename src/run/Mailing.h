@@ -79,20 +79,28 @@ struct Mailing
     QString runId;                                 ///< names the run in each token
     QByteArray unsubscribeKey;                     ///< this installation's; never written to a journal
     MailingMailbox mailbox;                        ///< the account's incoming side: Sent copies and bounces
+    /// Set when the messages are handed to the system's mail program instead of our own SMTP
+    /// connection: its path. The server fields then go unused and no password is read.
+    QString sendmailPath;
 
     // How the run goes.
     bool continueAfterRefusal = false;
     QList<int> retryDelays;
     int pauseSeconds = 0;
     int messagesPerHour = 0;
+    int messagesPerDay = 0; ///< in any 24 hours, counting the accepted messages of every run
+    QString sendingHours;   ///< as SendingHours writes them; empty for always
     bool reuseConnection = false;
     CompletionAction completionAction = CompletionAction::Nothing;
 
-    bool signsInWithToken() const { return !tokenSource.isEmpty(); }
+    bool signsInWithToken() const { return !tokenSource.isEmpty() && sendmailPath.isEmpty(); }
+    bool handsToSendmail() const { return !sendmailPath.isEmpty(); }
 
     /// Takes the sender, the server and the run's settings from the preferences; raises
     /// SettingException for a required one that is missing, as Send reports it.
     void takeSettings(const Preferences& preferences);
+    /// The delivery method's part of them: the server and its login, or the system's mail program.
+    void takeDeliverySettings(const Preferences& preferences);
     /// Takes the sender, server and run settings of another mailing, keeping this one's message: a
     /// run taken up again goes on with the message it began with over the settings as they are now.
     void adoptSettings(const Mailing& fresh);

@@ -8,6 +8,7 @@
 #include "LogFile.h"
 #include "OutgoingMessage.h"
 #include "Preferences.h"
+#include "SendingHours.h"
 #include "SentCopies.h"
 #include "SettingException.h"
 #include "SingleLine.h"
@@ -23,6 +24,15 @@ QString clockTime(const QDateTime& time)
 {
     return time.toString(QStringLiteral("HH:mm"));
 }
+
+/// What takes the request's message, for the lines that say who took it: the server, or the
+/// system's mail program in its place.
+QString takerOf(const DeliveryRequest& request)
+{
+    return request.sendmailPath.isEmpty() ? request.server : request.sendmailPath;
+}
+
+constexpr qint64 kDaySeconds = 24 * 3600;
 
 QString nameAndAddress(const QString& name, const QString& address)
 {
@@ -58,6 +68,139 @@ void RunController::setState(RunState state)
     if (state == RunState::Idle && m_lock)
         m_lock->unlock();
     Q_EMIT stateChanged(state);
+    // A mailing that came due during the run goes once the run is over, from the event loop.
+    if (state == RunState::Idle && m_scheduleDue)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_scheduleDue && m_state == RunState::Idle)
+                    startScheduled();
+            },
+            Qt::QueuedConnection);
+}
+
+// ---- Mailings sent later ----------------------------------------------------------------------
+
+QString RunController::whenText(const QDateTime& at, const QDateTime& now)
+{
+    const qint64 days = now.date().daysTo(at.date());
+    const QString time = clockTime(at);
+    if (days == 0)
+        return tr("at %1").arg(time);
+    if (days == 1)
+        return tr("tomorrow at %1").arg(time);
+    if (days == -1)
+        return tr("yesterday at %1").arg(time);
+    if (days > 1 && days < 7)
+        return tr("on %1 at %2").arg(QLocale().dayName(at.date().dayOfWeek()), time);
+    return tr("on %1 at %2").arg(QLocale().toString(at.date(), QLocale::ShortFormat), time);
+}
+
+bool RunController::schedule(Mailing mailing, const Recipient& fieldsRecipient, const QDateTime& at)
+{
+    if (m_scheduled) {
+        statusMsg(tr("'%1' is already waiting to be sent %2: start or cancel it in History first.")
+                      .arg(singleLine(m_scheduled->subject, 80), whenText(*m_scheduled->scheduledFor, now())));
+        return false;
+    }
+    QList<Person> people;
+    QString group;
+    if (m_queue) {
+        people = *m_queue;
+        group = m_groupName;
+    } else if (const std::optional<Person> person = fieldsPerson(fieldsRecipient)) {
+        people = {*person};
+    } else {
+        return false;
+    }
+    if (people.isEmpty()) {
+        statusMsg(tr("Nobody is left to mail in this group."));
+        return false;
+    }
+    const std::unique_ptr<SendJournal> journal =
+        m_journalFolder.isEmpty() ? nullptr : SendJournal::begin(m_journalFolder, mailing, group, people, at);
+    if (!journal) {
+        statusMsg(tr("The mailing cannot be kept for later in %1.").arg(singleLine(m_journalFolder)));
+        return false;
+    }
+    m_scheduled = SendJournal::read(journal->path());
+    m_scheduleDue = false;
+    armSchedule();
+    statusMsg(tr("'%1' will be sent %2.").arg(singleLine(mailing.subject, 80), whenText(at, now())));
+    Q_EMIT scheduleChanged();
+    return true;
+}
+
+void RunController::loadScheduled()
+{
+    if (m_journalFolder.isEmpty())
+        return;
+    const QList<SendJournal::Run> waiting = SendJournal::scheduled(m_journalFolder);
+    m_clock->cancelAlarm();
+    m_scheduleDue = false;
+    m_scheduled.reset();
+    if (waiting.isEmpty())
+        return;
+    m_scheduled = waiting.first();
+    Q_EMIT scheduleChanged();
+    if (*m_scheduled->scheduledFor <= now())
+        Q_EMIT scheduledMissed(*m_scheduled);
+    else
+        armSchedule();
+}
+
+void RunController::armSchedule()
+{
+    m_clock->cancelAlarm();
+    if (m_scheduled)
+        m_clock->alarm(*m_scheduled->scheduledFor, [this] { scheduleDue(); });
+}
+
+void RunController::scheduleDue()
+{
+    m_scheduleDue = true;
+    if (m_state == RunState::Idle)
+        startScheduled();
+}
+
+bool RunController::startScheduled()
+{
+    if (!m_scheduled || m_state != RunState::Idle)
+        return false;
+    const SendJournal::Run run = std::move(*m_scheduled);
+    m_scheduled.reset();
+    m_scheduleDue = false;
+    m_clock->cancelAlarm();
+    Q_EMIT scheduleChanged();
+    if (!run.mailing) {
+        statusMsg(
+            tr("The mailing '%1' cannot be read from its journal; nothing was sent.").arg(singleLine(run.subject, 80)));
+        SendJournal::close(run.path, QStringLiteral("unreadable"));
+        return false;
+    }
+    statusMsg(tr("'%1', due %2, goes now.").arg(singleLine(run.subject, 80), whenText(*run.scheduledFor, now())));
+    // The stopped run in hand, if any, stays as its journal left it: offered again at the next start.
+    m_journal.reset();
+    restore(run);
+    if (m_journal)
+        m_journal->begun();
+    start(*run.mailing, {});
+    return true;
+}
+
+bool RunController::cancelScheduled()
+{
+    if (!m_scheduled)
+        return false;
+    const QString path = m_scheduled->path;
+    const QString subject = m_scheduled->subject;
+    m_scheduled.reset();
+    m_scheduleDue = false;
+    m_clock->cancelAlarm();
+    SendJournal::close(path, QStringLiteral("cancelled"));
+    statusMsg(tr("The mailing '%1' was cancelled; nobody was mailed.").arg(singleLine(subject, 80)));
+    Q_EMIT scheduleChanged();
+    return true;
 }
 
 // ---- Starting and stopping --------------------------------------------------------------------
@@ -138,36 +281,42 @@ void RunController::stop()
     }
 }
 
+std::optional<Person> RunController::fieldsPerson(const Recipient& recipient)
+{
+    const QString address = recipient.address;
+    const QString name = recipient.name;
+    try {
+        if (address.isEmpty())
+            throw SettingException(QStringLiteral("NoRecipientsEmail"),
+                                   localizedString(QT_TRANSLATE_NOOP(
+                                       "LocalizedStrings", "The 'Recipient Address:' value has not been specified.")));
+        if (name.isEmpty())
+            throw SettingException(QStringLiteral("NoRecipientsName"),
+                                   localizedString(QT_TRANSLATE_NOOP(
+                                       "LocalizedStrings", "The 'Recipients Name:' value has not been specified.")));
+    } catch (const SettingException& e) {
+        statusMsg(e.statusLine());
+        return std::nullopt;
+    }
+    // A person picked from the address book brings their own tags while the fields name them.
+    Person person = recipient.person;
+    if (!person.emails.contains(address, Qt::CaseInsensitive)) {
+        person = Person();
+        person.formattedName = name;
+    }
+    person.emails = {address};
+    person.primaryEmail = 0;
+    return person;
+}
+
 void RunController::begin()
 {
     m_groupRun = m_queue.has_value();
     if (!m_groupRun) {
-        const QString address = m_fieldsRecipient.address;
-        const QString name = m_fieldsRecipient.name;
-        try {
-            if (address.isEmpty())
-                throw SettingException(
-                    QStringLiteral("NoRecipientsEmail"),
-                    localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                      "The 'Recipient Address:' value has not been specified.")));
-            if (name.isEmpty())
-                throw SettingException(
-                    QStringLiteral("NoRecipientsName"),
-                    localizedString(
-                        QT_TRANSLATE_NOOP("LocalizedStrings", "The 'Recipients Name:' value has not been specified.")));
-        } catch (const SettingException& e) {
-            statusMsg(e.statusLine());
+        const std::optional<Person> person = fieldsPerson(m_fieldsRecipient);
+        if (!person)
             return;
-        }
-        // A person picked from the address book brings their own tags while the fields name them.
-        Person person = m_fieldsRecipient.person;
-        if (!person.emails.contains(address, Qt::CaseInsensitive)) {
-            person = Person();
-            person.formattedName = name;
-        }
-        person.emails = {address};
-        person.primaryEmail = 0;
-        m_single = {person};
+        m_single = {*person};
     }
     if (m_lock) {
         if (const std::optional<QString> refusal = m_lock->tryLock()) {
@@ -292,6 +441,7 @@ void RunController::startSending()
             return;
         }
     }
+    loadPacing();
     if (!m_inRun) {
         if (m_groupRun)
             skipMailedBefore();
@@ -312,6 +462,18 @@ void RunController::startSending()
     Q_EMIT progressChanged(m_groupRun ? RunProgress{RunProgress::Kind::Steps, 0, m_progressTotal}
                                       : RunProgress{RunProgress::Kind::Busy, 0, 0});
     next();
+}
+
+void RunController::loadPacing()
+{
+    const std::optional<SendingHours> hours = SendingHours::parse(m_mailing->sendingHours);
+    m_hours.reset();
+    if (hours && !hours->always())
+        m_hours = std::make_unique<SendingHours>(*hours);
+    // The day's count is every run's, in this launch or an earlier one: the journals hold them all.
+    m_daySends.clear();
+    if (m_mailing->messagesPerDay > 0 && !m_journalFolder.isEmpty())
+        m_daySends = SendJournal::acceptedSince(m_journalFolder, m_clock->now().addSecs(-kDaySeconds));
 }
 
 QList<Person>& RunController::runQueue()
@@ -368,12 +530,14 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
 {
     const QDateTime now = m_clock->now();
     // The hour is the last sixty minutes, not the clock's hour: older starts no longer count.
-    while (!m_recentSends.empty() && m_recentSends.front().msecsTo(now) >= 3'600'000)
-        m_recentSends.pop_front();
+    while (!m_recentSends.isEmpty() && m_recentSends.front().msecsTo(now) >= 3'600'000)
+        m_recentSends.removeFirst();
+    while (!m_daySends.isEmpty() && m_daySends.front().secsTo(now) >= kDaySeconds)
+        m_daySends.removeFirst();
     std::optional<std::chrono::milliseconds> delay;
-    if (const std::optional<QDateTime> at = hourlyLimitLifts()) {
+    if (const std::optional<QDateTime> at = limitsLift(why)) {
         delay = std::chrono::milliseconds(std::max<qint64>(0, now.msecsTo(*at)));
-        why = tr("Hourly limit reached; the next message goes at %1.").arg(clockTime(*at));
+        why = why.arg(whenText(*at, now));
     }
     const int pause = m_mailing->pauseSeconds;
     if (!delay && pause > 0 && m_lastSendEnd.isValid()) {
@@ -386,22 +550,42 @@ std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why
     return delay;
 }
 
+std::optional<QDateTime> RunController::limitsLift(QString& why) const
+{
+    const QDateTime now = m_clock->now();
+    const std::optional<QDateTime> daily = rollingLimitLifts(m_daySends, m_mailing->messagesPerDay, kDaySeconds, now);
+    const std::optional<QDateTime> hourly = hourlyLimitLifts();
+    QDateTime at = now;
+    if (daily && *daily > at) {
+        at = *daily;
+        why = tr("Daily limit reached; the next message goes %1.");
+    }
+    if (hourly && *hourly > at) {
+        at = *hourly;
+        why = tr("Hourly limit reached; the next message goes %1.");
+    }
+    // A limit that lifts outside the sending hours waits on for them.
+    const QDateTime allowed = m_hours ? m_hours->nextAllowed(at) : at;
+    if (allowed > at && at == now)
+        why = tr("Outside the sending hours; the next message goes %1.");
+    if (allowed <= now)
+        return std::nullopt;
+    return allowed;
+}
+
 std::optional<QDateTime> RunController::hourlyLimitLifts() const
 {
-    const int perHour = m_mailing->messagesPerHour;
-    const qsizetype recent = qsizetype(m_recentSends.size());
-    if (perHour <= 0 || recent < perHour)
-        return std::nullopt;
-    const QDateTime at = m_recentSends.at(recent - perHour).addSecs(3600);
-    if (at <= m_clock->now())
-        return std::nullopt;
-    return at;
+    return rollingLimitLifts(m_recentSends, m_mailing->messagesPerHour, 3600, m_clock->now());
 }
 
 bool RunController::pacingAhead() const
 {
     // As pacingDelay would see it now; later, when this message is out, a wait can only be shorter.
-    return m_mailing->pauseSeconds > 0 || hourlyLimitLifts();
+    if (m_mailing->pauseSeconds > 0 || hourlyLimitLifts())
+        return true;
+    // The message about to go may be the last the day allows, or the last before the hours end.
+    const int perDay = m_mailing->messagesPerDay;
+    return (perDay > 0 && m_daySends.size() + 1 >= perDay) || (m_hours && !m_hours->allows(m_clock->now().addSecs(60)));
 }
 
 void RunController::deliverHead()
@@ -472,7 +656,7 @@ void RunController::deliverHead()
         if (m_journal)
             m_journal->attempt(address);
     };
-    m_recentSends.push_back(m_clock->now());
+    m_recentSends.append(m_clock->now());
     request.keepConnectionOpen = m_groupRun && queue.size() > 1 && m_mailing->reuseConnection && !pacingAhead();
     request.keepMessage = m_mailing->mailbox.keepsCopies();
     delivery->send(request, *this,
@@ -503,6 +687,7 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     switch (outcome.kind) {
     case Kind::Accepted:
         addRecipient(address);
+        m_daySends.append(m_clock->now());
         ++m_countSent;
         keepCopy(address, outcome);
         next();
@@ -997,6 +1182,7 @@ DeliveryRequest RunController::serverRequest(const Mailing& mailing) const
     request.loginMechanism = mailing.loginMechanism;
     request.username = mailing.username;
     request.trustedCertificatesFile = mailing.trustedCertificatesFile;
+    request.sendmailPath = mailing.sendmailPath;
     return request;
 }
 
@@ -1016,7 +1202,7 @@ void RunController::testEmail()
     }
     request.subject = tr("Vemko Test Email");
     const QString from = request.from;
-    const QString server = request.server;
+    const QString server = takerOf(request);
     const auto report = [from, server](RunController& run, const DeliveryOutcome& outcome) {
         if (outcome.kind == Kind::Accepted) {
             run.statusMsg(tr("The test email was accepted by %1.").arg(singleLine(server)));
@@ -1066,7 +1252,7 @@ void RunController::sendTestMessage(const Mailing& mailing, const Recipient& rec
     // A test is for the sender alone: the person's copies are not mailed.
     request.cc.clear();
     request.bcc.clear();
-    const QString server = request.server;
+    const QString server = takerOf(request);
     const auto report = [server](RunController& run, const DeliveryOutcome& outcome) {
         if (outcome.kind == Kind::Accepted)
             run.statusMsg(tr("The test message was accepted by %1.").arg(singleLine(server)));

@@ -21,6 +21,7 @@
 
 class Preferences;
 class SentCopies;
+class SendingHours;
 
 /// How far a run has got, for the window's progress indicator.
 struct RunProgress
@@ -187,6 +188,27 @@ public:
     /// Puts the people refused so far back into the queue, in their order; false when there are none.
     bool retryRefused();
 
+    // ---- Mailings sent later. One waits at a time; it starts when due unless a run is under way,
+    // and then as soon as that run has ended.
+    /// Journals the mailing to the queued group (else the fields' recipient) as due at `at`, and
+    /// starts it then while this object lives. False, with the reason on the status line, when one
+    /// waits already, nobody is to be mailed or the journal cannot be written.
+    bool schedule(Mailing mailing, const Recipient& fieldsRecipient, const QDateTime& at);
+    /// Takes up the soonest mailing the journals hold as sent later (at start-up). One whose time
+    /// has passed is reported by scheduledMissed and waits for startScheduled or cancelScheduled.
+    void loadScheduled();
+    /// The mailing that waits for its time, if any.
+    const std::optional<SendJournal::Run>& scheduled() const { return m_scheduled; }
+    /// Starts the waiting mailing now, when no run is under way; a stopped run in hand stays
+    /// unfinished in its journal, offered again at the next start.
+    bool startScheduled();
+    /// Gives the waiting mailing up: nobody is mailed, and History keeps it as cancelled.
+    bool cancelScheduled();
+    /// "at 09:00", "tomorrow at 09:00", "on Monday at 09:00", "yesterday at 09:00" or with the
+    /// date: when `at` is, seen from `now`, for the status line and the questions.
+    static QString whenText(const QDateTime& at, const QDateTime& now);
+    QDateTime now() const { return m_clock->now(); }
+
     const SentList& sentList() const { return m_sent; }
     const RecipientList& sentRecipients() const { return m_sent.sent(); }
     SentRecipientsModel* sentRecipientsModel() const { return m_model.get(); }
@@ -247,10 +269,19 @@ Q_SIGNALS:
     void runRefused(const QString& reason);
     /// The outcome of the run's message to the address, as it was recorded.
     void messageFinished(const QString& address, const QString& name, const DeliveryOutcome& outcome);
+    /// A mailing was scheduled, started, cancelled or found at start-up.
+    void scheduleChanged();
+    /// The waiting mailing's time passed while nothing ran to start it: it waits for an answer.
+    void scheduledMissed(const SendJournal::Run& run);
     void testMessageFinished(const DeliveryOutcome& outcome);
 
 private:
     void setState(RunState state);
+    /// The person of a run to the recipient of the fields; none, with the reason said, when the
+    /// fields lack the address or the name.
+    std::optional<Person> fieldsPerson(const Recipient& recipient);
+    void armSchedule();
+    void scheduleDue();
     void begin();
     void onPage(const PageOutcome& outcome);
     void startSending();
@@ -266,6 +297,12 @@ private:
     std::optional<std::chrono::milliseconds> pacingDelay(QString& why);
     /// When the hourly limit lets the next message go; none while it holds none back.
     std::optional<QDateTime> hourlyLimitLifts() const;
+    /// When the daily and hourly limits and the sending hours all let the next message go, with
+    /// the status line's text for the one that holds it (a %1 for when); none while none does.
+    std::optional<QDateTime> limitsLift(QString& why) const;
+    /// The sending hours of the mailing, and the accepted messages of the last 24 hours from the
+    /// journals, at each start of the run.
+    void loadPacing();
     /// Whether the run will wait before the message after the one just started.
     bool pacingAhead() const;
     /// The sender and server of the mailing.
@@ -344,7 +381,9 @@ private:
     int m_countSent = 0;
     int m_countRefused = 0;
     int m_countUncertain = 0;
-    std::deque<QDateTime> m_recentSends; ///< starts of the messages of the last hour, oldest first
+    QList<QDateTime> m_recentSends;        ///< starts of the messages of the last hour, oldest first
+    QList<QDateTime> m_daySends;           ///< accepted messages of the last 24 hours, every run's, oldest first
+    std::unique_ptr<SendingHours> m_hours; ///< none for always
     QDateTime m_lastSendEnd;
     std::optional<QString> m_password; ///< read once per run, before its first connection
     /// The run's token source, made from the preferences at its start, and the token it gave: in
@@ -371,4 +410,6 @@ private:
     };
     std::optional<RunCopies> m_copies;
     std::vector<RunCopies> m_settlingCopies; ///< of runs that ended while copies were still queued
+    std::optional<SendJournal::Run> m_scheduled;
+    bool m_scheduleDue = false; ///< its time came while a run was under way
 };

@@ -122,6 +122,7 @@ struct Record
         Attempt,
         Outcome,
         Stop,
+        Begin,
         End,
         Copy,
         Bounce
@@ -142,6 +143,7 @@ struct Record
     QString messageId;
     bool stored = false;
     SendJournal::Bounce::State bounceState = SendJournal::Bounce::State::Bounced;
+    QDateTime scheduledFor;
 };
 
 Record recordFrom(const QByteArray& line)
@@ -166,6 +168,8 @@ Record recordFrom(const QByteArray& line)
         record.queue = o.value(QLatin1String("queue")).toArray();
         record.mailing = o.value(QLatin1String("mailing")).toObject();
         record.digest = QByteArray::fromHex(o.value(QLatin1String("digest")).toString().toLatin1());
+        record.scheduledFor =
+            QDateTime::fromString(o.value(QLatin1String("scheduledFor")).toString(), Qt::ISODateWithMs);
     } else if (type == QLatin1String("attempt") && !address.isEmpty()) {
         record.kind = Record::Kind::Attempt;
         record.address = address;
@@ -204,6 +208,8 @@ Record recordFrom(const QByteArray& line)
         record.text = o.value(QLatin1String("how")).toString();
     } else if (type == QLatin1String("stop")) {
         record.kind = Record::Kind::Stop;
+    } else if (type == QLatin1String("begin")) {
+        record.kind = Record::Kind::Begin;
     }
     return record;
 }
@@ -298,7 +304,8 @@ SendJournal::SendJournal(const QString& path)
 }
 
 std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const Mailing& mailing, const QString& group,
-                                                const QList<Person>& queue)
+                                                const QList<Person>& queue,
+                                                const std::optional<QDateTime>& scheduledFor)
 {
     // The start time names the file; a second run in the same millisecond gets a suffix.
     const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmsszzz'Z'"));
@@ -311,14 +318,17 @@ std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const Mai
     QJsonArray people;
     for (const Person& person : queue)
         people.append(personRecord(person));
-    if (!journal->write({{QStringLiteral("type"), QStringLiteral("start")},
-                         {QStringLiteral("version"), kVersion},
-                         {QStringLiteral("time"), now()},
-                         {QStringLiteral("subject"), mailing.subject},
-                         {QStringLiteral("group"), group},
-                         {QStringLiteral("digest"), QString::fromLatin1(mailing.digest().toHex())},
-                         {QStringLiteral("mailing"), mailing.toJson()},
-                         {QStringLiteral("queue"), people}}))
+    QJsonObject start{{QStringLiteral("type"), QStringLiteral("start")},
+                      {QStringLiteral("version"), kVersion},
+                      {QStringLiteral("time"), now()},
+                      {QStringLiteral("subject"), mailing.subject},
+                      {QStringLiteral("group"), group},
+                      {QStringLiteral("digest"), QString::fromLatin1(mailing.digest().toHex())},
+                      {QStringLiteral("mailing"), mailing.toJson()},
+                      {QStringLiteral("queue"), people}};
+    if (scheduledFor)
+        start.insert(QStringLiteral("scheduledFor"), scheduledFor->toUTC().toString(Qt::ISODateWithMs));
+    if (!journal->write(start))
         return nullptr;
     return journal;
 }
@@ -422,6 +432,11 @@ void SendJournal::stopped()
     write({{QStringLiteral("type"), QStringLiteral("stop")}, {QStringLiteral("time"), now()}});
 }
 
+void SendJournal::begun()
+{
+    write({{QStringLiteral("type"), QStringLiteral("begin")}, {QStringLiteral("time"), now()}});
+}
+
 void SendJournal::ended(const QString& how)
 {
     write({{QStringLiteral("type"), QStringLiteral("end")},
@@ -479,6 +494,8 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         run.subject = start->text;
         run.group = start->group;
         run.digest = start->digest;
+        if (start->scheduledFor.isValid())
+            run.scheduledFor = start->scheduledFor;
         // Journals from before the mailing was kept whole have none: their run takes the draft.
         if (!start->mailing.isEmpty())
             run.mailing = Mailing::fromJson(start->mailing);
@@ -506,6 +523,9 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         switch (record.kind) {
         case Record::Kind::Blank:
         case Record::Kind::Stop:
+            break;
+        case Record::Kind::Begin:
+            run.begun = true;
             break;
         case Record::Kind::Start:
             if (&record != start)
@@ -663,6 +683,23 @@ QList<SendJournal::Run> SendJournal::history(const QString& folder)
     return runs;
 }
 
+QList<QDateTime> SendJournal::acceptedSince(const QString& folder, const QDateTime& since)
+{
+    QList<QDateTime> times;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*") + kSuffix}, QDir::Files);
+    for (const QFileInfo& file : files) {
+        // A journal last written before then holds nothing since.
+        if (file.lastModified() < since)
+            continue;
+        const Run run = read(file.absoluteFilePath());
+        for (const Entry& entry : run.outcomes)
+            if (entry.outcome == Outcome::Accepted && entry.time >= since)
+                times.append(entry.time.toLocalTime());
+    }
+    std::sort(times.begin(), times.end());
+    return times;
+}
+
 std::optional<SendJournal::Run> SendJournal::unfinished(const QString& folder)
 {
     const QStringList names = QDir(folder).entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);
@@ -671,11 +708,29 @@ std::optional<SendJournal::Run> SendJournal::unfinished(const QString& folder)
         if (endsWithEndRecord(folder + QLatin1Char('/') + *it))
             continue;
         Run run = read(folder + QLatin1Char('/') + *it);
-        // A run cut off after its last outcome has nothing left to offer.
-        if (!run.ended && (run.hasRemaining() || !run.unanswered.isEmpty()))
+        // A run cut off after its last outcome has nothing left to offer; one sent later that has
+        // not begun waits for its time instead.
+        if (!run.ended && !run.waiting() && (run.hasRemaining() || !run.unanswered.isEmpty()))
             return run;
     }
     return std::nullopt;
+}
+
+QList<SendJournal::Run> SendJournal::scheduled(const QString& folder)
+{
+    QList<Run> runs;
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        const QString path = folder + QLatin1Char('/') + name;
+        if (endsWithEndRecord(path))
+            continue;
+        Run run = read(path);
+        if (run.waiting())
+            runs.append(std::move(run));
+    }
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const Run& a, const Run& b) { return *a.scheduledFor < *b.scheduledFor; });
+    return runs;
 }
 
 void SendJournal::prune(const QString& folder, int keepRuns, int keepDays)

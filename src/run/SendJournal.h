@@ -17,7 +17,9 @@
 /// The record of one mailing run on disk, so that no crash, kill or power loss can make a later run
 /// mail someone twice. One file per run, "<start time>.jsonl" in the runs folder beside the log, one
 /// JSON object per line, appended and flushed to the disk (fsync) before the run takes its next step:
-///   {"type":"start", "version":1, "time", "subject", "group", "digest", "mailing", "queue":[person…]}
+///   {"type":"start", "version":1, "time", "subject", "group", "digest", "mailing", "queue":[person…],
+///    "scheduledFor"}                                   the last only for a mailing sent later
+///   {"type":"begin", "time"}                           a mailing sent later has begun
 ///   {"type":"attempt", "time", "address"}             before the message's connection opens
 ///   {"type":"outcome", "time", "address", "outcome", "reply", "queueId", "messageId"}
 ///   {"type":"copy", "time", "address", "stored", "reason"}  the Sent copy of an accepted message
@@ -74,12 +76,14 @@ public:
         QDateTime started;
         QString subject;
         QString group;
-        QByteArray digest;              ///< the mailing's (Mailing::digest)
-        std::optional<Mailing> mailing; ///< the whole mailing; none in journals of older versions
-        QList<Person> queue;            ///< as queued when the run started, in order
-        QList<Entry> outcomes;          ///< in the order they happened
-        QStringList unanswered;         ///< attempted, with no outcome after: the message may have gone
-        bool ended = false;             ///< completed, discarded or abandoned
+        QByteArray digest;                     ///< the mailing's (Mailing::digest)
+        std::optional<Mailing> mailing;        ///< the whole mailing; none in journals of older versions
+        QList<Person> queue;                   ///< as queued when the run started, in order
+        QList<Entry> outcomes;                 ///< in the order they happened
+        QStringList unanswered;                ///< attempted, with no outcome after: the message may have gone
+        bool ended = false;                    ///< completed, discarded, cancelled or abandoned
+        std::optional<QDateTime> scheduledFor; ///< for a mailing sent later: when it is due
+        bool begun = false;                    ///< that mailing has begun
         QString endedHow;
         QString damage;            ///< empty when every line could be read
         QStringList copiesMissing; ///< accepted people whose Sent copy could not be stored
@@ -95,6 +99,8 @@ public:
         /// in a run that ended, those it never came to.
         int countCopiesMissing() const;
 
+        /// A mailing sent later that has neither begun nor been cancelled.
+        bool waiting() const { return scheduledFor && !begun && !ended; }
         /// The last outcome recorded for the address (case-insensitive), if any.
         std::optional<Entry> lastOutcome(const QString& address) const;
         /// Whether the address is one of the unanswered (case-insensitive).
@@ -124,7 +130,8 @@ public:
 
     /// Starts a new journal file in the folder; none (and nothing written) when it cannot be made.
     static std::unique_ptr<SendJournal> begin(const QString& folder, const Mailing& mailing, const QString& group,
-                                              const QList<Person>& queue);
+                                              const QList<Person>& queue,
+                                              const std::optional<QDateTime>& scheduledFor = std::nullopt);
     /// Goes on writing an existing journal (a resumed run).
     static std::unique_ptr<SendJournal> reopen(const QString& path);
     ~SendJournal();
@@ -140,6 +147,8 @@ public:
     /// Appends what the mailbox said to a journal, whether its run has ended or not.
     static bool recordBounces(const QString& path, const QList<Bounce>& bounces);
     void stopped();
+    /// A mailing sent later begins: from now on it is a run like any other.
+    void begun();
     void ended(const QString& how);
     /// Puts an outcome written since the last record on the disk.
     void sync();
@@ -148,10 +157,14 @@ public:
     static Run read(const QString& path);
     /// Reads journal text; `path` only names it.
     static Run parse(const QByteArray& text, const QString& path);
-    /// The newest run that did not end, if any.
+    /// The newest run that did not end, if any; a mailing sent later that has not begun is none.
     static std::optional<Run> unfinished(const QString& folder);
+    /// The mailings sent later that wait for their time, the soonest first.
+    static QList<Run> scheduled(const QString& folder);
     /// Every run, newest first.
     static QList<Run> history(const QString& folder);
+    /// The times of the messages accepted since `since` in every journal of the folder, oldest first.
+    static QList<QDateTime> acceptedSince(const QString& folder, const QDateTime& since);
     /// Marks a run as ended without touching what it recorded.
     static bool close(const QString& path, const QString& how);
     /// Keeps the newest `keepRuns` runs and every run younger than `keepDays`; deletes the rest.

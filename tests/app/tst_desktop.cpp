@@ -151,6 +151,7 @@ private Q_SLOTS:
                                              "Open Recipient &List…",
                                              "Recent Lis&ts",
                                              "&Send",
+                                             "Sen&d Later…",
                                              "Ch&eck the Server Settings",
                                              "Send This Message to &Me",
                                              "E&xport Messages…",

@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -89,8 +90,8 @@ private Q_SLOTS:
                 without << QLatin1String(setting.key);
         });
         // The token source is a list stored by its choices' names, bound by the window itself.
-        QCOMPARE(without,
-                 (QStringList{K::loginPassword, K::oauthTokenSource, K::recentRecipientLists, K::recentTemplates}));
+        QCOMPARE(without, (QStringList{K::loginPassword, K::oauthTokenSource, K::recentRecipientLists,
+                                       K::recentTemplates, K::deliveryMethod}));
     }
 
     // A value entered in the window is in the file at once, in its stored form; a window opened
@@ -136,6 +137,52 @@ private Q_SLOTS:
         PreferencesWindow again(reopened);
         again.show();
         QCOMPARE(shown(again.field(latin.constData())), entered);
+    }
+
+    // Hours that cannot be read are said under the field, and Send says so rather than send at
+    // any hour.
+    void unusableSendingHours()
+    {
+        PreferencesWindow* window = m_controller->preferencesWindow();
+        window->focusSetting(K::sendingHours);
+        auto* field = window->field<QLineEdit>(K::sendingHours);
+        enter(field, QStringLiteral("weekdays"));
+        QVERIFY(!window->fieldProblem(K::sendingHours).isEmpty());
+        m_controller->mainWindow()->setRecipient(QStringLiteral("solo@example.org"), QStringLiteral("Solo"));
+        m_controller->send();
+        QTRY_VERIFY2(m_statuses.join(QLatin1Char('\n')).contains(QStringLiteral("BadSendingHours")),
+                     qPrintable(m_statuses.join(QLatin1Char('\n'))));
+        QVERIFY(FakeDelivery::open.isEmpty());
+        enter(field, QStringLiteral("Mon-Fri 09:00-17:00"));
+        QCOMPARE(window->fieldProblem(K::sendingHours), QString());
+    }
+
+    // The system's mail program in place of the server: stored by name, the server's fields off.
+    void theMailProgramTakesTheServersPlace()
+    {
+        PreferencesWindow* window = m_controller->preferencesWindow();
+        window->focusSetting(K::sendmailPath);
+        auto* method = window->findChild<QComboBox*>(QStringLiteral("deliveryMethod"));
+        QVERIFY(method);
+        QVERIFY(!window->field(K::sendmailPath)->isEnabled());
+        method->setCurrentIndex(method->findData(QStringLiteral("sendmail")));
+        QCOMPARE(m_prefs->deliveryMethod(), QStringLiteral("sendmail"));
+        QVERIFY(!window->field(K::serverAddress)->isEnabled());
+        QVERIFY(window->field(K::sendmailPath)->isEnabled());
+        PreferencesWindow again(m_prefs);
+        again.load();
+        QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("deliveryMethod"))->currentData().toString(),
+                 QStringLiteral("sendmail"));
+        QVERIFY(!again.field(K::serverAddress)->isEnabled());
+
+        const QString folder =
+            qEnvironmentVariable("VEMKO_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        window->field(K::messagesPerDay)->setFocus();
+        window->resize(window->sizeHint());
+        QVERIFY(window->grab().save(folder + QStringLiteral("/preferences-mail-program.png")));
+        window->focusSetting(K::sendingHours);
+        QVERIFY(window->grab().save(folder + QStringLiteral("/preferences-sending-hours.png")));
     }
 
     // Waits that cannot be used are said under the field, and Send names them too, without a

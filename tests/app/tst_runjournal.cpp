@@ -5,10 +5,12 @@
 #include "Preferences.h"
 #include "RunHistoryWindow.h"
 #include "SendJournal.h"
+#include "SendLaterDialog.h"
 #include "VemkoController.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -315,6 +317,79 @@ private Q_SLOTS:
         QVERIFY(!m_controller->mainWindow()->isQueuedGroupShown());
     }
 
+    // Send Later keeps the mailing for its time: nobody is mailed meanwhile, History lists it as due
+    // with Send Now and Cancel Mailing in place of Resume and Discard, and Cancel Mailing ends it.
+    void aMailingSentLaterWaitsInHistory()
+    {
+        queueTeam(2);
+        m_controller->mainWindow()->setSubject(QStringLiteral("Board meeting"));
+        m_controller->mainWindow()->trigger(MainWindow::Command::SendLater);
+        SendLaterDialog* dialog = m_controller->sendLaterDialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("sendLaterZone"))->text().startsWith(u"Time zone: "));
+        const QDateTime now = QDateTime::currentDateTime();
+        QVERIFY(dialog->when() > now);
+        const QDateTime at(now.date().addDays(2), QTime(9, 0));
+        dialog->setWhen(at);
+        dialog->accept();
+        QVERIFY(FakeDelivery::sent.isEmpty());
+        QVERIFY(m_controller->run().scheduled());
+        QVERIFY(!SendJournal::unfinished(runsFolder()));
+
+        m_controller->showRunHistory({});
+        RunHistoryWindow* history = m_controller->runHistoryWindow();
+        QCOMPARE(history->runs().size(), 1);
+        QVERIFY(history->runs().first().waiting());
+        QVERIFY(history->runsModel()->index(0, 0).data().toString().startsWith(u"due "));
+        QVERIFY(history->startNowButton()->isVisibleTo(history) && history->cancelButton()->isVisibleTo(history));
+        QVERIFY(!history->resumeButton()->isVisibleTo(history));
+        history->cancelButton()->click();
+        QVERIFY(!m_controller->run().scheduled());
+        QVERIFY(history->runs().first().ended && !history->runs().first().waiting());
+        QVERIFY(!history->cancelButton()->isVisibleTo(history));
+        QVERIFY(FakeDelivery::sent.isEmpty());
+    }
+
+    // One whose time passed while Vemko was not running: the next start asks, and Send Now sends
+    // it as it was kept, whatever the window holds now.
+    void aMissedMailingIsAskedAboutAtTheNextStart()
+    {
+        queueTeam(2);
+        m_controller->mainWindow()->setSubject(QStringLiteral("Board meeting"));
+        const QDateTime due = QDateTime::currentDateTime().addSecs(-3600);
+        QVERIFY(m_controller->scheduleMailing(due.addSecs(7200)));
+        m_controller.reset();
+        // Its time passes meanwhile: the journal is moved back by hand.
+        const QString path = SendJournal::scheduled(runsFolder()).first().path;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const QByteArray later = due.addSecs(7200).toUTC().toString(Qt::ISODateWithMs).toUtf8();
+        QVERIFY(text.contains(later));
+        text.replace(later, due.toUTC().toString(Qt::ISODateWithMs).toUtf8());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+        file.close();
+
+        newController();
+        m_controller->mainWindow()->setSubject(QStringLiteral("A new draft"));
+        m_controller->offerScheduledMailing();
+        QMessageBox* question = openQuestion(m_controller->mainWindow());
+        QVERIFY(question);
+        QCOMPARE(question->text(),
+                 QStringLiteral("The mailing 'Board meeting' was due %1 and has not gone out. Send it now?")
+                     .arg(RunController::whenText(due, QDateTime::currentDateTime())));
+        QVERIFY(FakeDelivery::sent.isEmpty());
+        buttonNamed(question, QStringLiteral("Send Now"))->click();
+        QTRY_COMPARE(FakeDelivery::sent.size(), 1);
+        QCOMPARE(FakeDelivery::sent.first().subject, QStringLiteral("Board meeting"));
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QVERIFY(m_statuses.contains(QStringLiteral("2 sent, 0 refused, 0 uncertain.")));
+        QVERIFY(SendJournal::scheduled(runsFolder()).isEmpty());
+    }
+
     // The windows of a run as the user sees them: the note above the message during a run, History
     // with Resume and Discard for a run cut short, and a list whose people bring files.
     void screenshots()
@@ -363,6 +438,19 @@ private Q_SLOTS:
         contacts->setAddressBook(AddressBook::load(list.fileName()), list.fileName());
         QVERIFY(contacts->findChild<QPushButton*>(QStringLiteral("filesFolderButton"))->isVisibleTo(contacts));
         save(contacts, QStringLiteral("contacts-list-files"));
+
+        // Send Later: the dialog, and History with the mailing waiting for its time.
+        queueTeam(3);
+        m_controller->mainWindow()->setSubject(QStringLiteral("Board meeting"));
+        m_controller->sendLater();
+        SendLaterDialog* dialog = m_controller->sendLaterDialog();
+        QVERIFY(dialog);
+        save(dialog, QStringLiteral("send-later"));
+        dialog->setWhen(QDateTime(QDate::currentDate().addDays(3), QTime(9, 0)));
+        dialog->accept();
+        m_controller->showRunHistory(m_controller->run().scheduled()->path);
+        QVERIFY(history->startNowButton()->isVisibleTo(history));
+        save(history, QStringLiteral("history-scheduled"));
     }
 
     void historyShowsRunsAndExportsThem()

@@ -222,7 +222,8 @@ private Q_SLOTS:
                                                          {K::imapServerAddress, QStringLiteral("imap.gmail.com")},
                                                          {K::imapServerPort, 993},
                                                          {K::imapUseSSL, true},
-                                                         {K::keepSentCopy, false}};
+                                                         {K::keepSentCopy, false},
+                                                         {K::messagesPerDay, 500}};
         QTest::newRow("posteo keeps copies")
             << Values{} << "ann@posteo.de"
             << "" << Values{{K::imapServerAddress, QStringLiteral("posteo.de")}, {K::keepSentCopy, true}};
@@ -242,6 +243,11 @@ private Q_SLOTS:
             << Values{{K::messagesPerHour, 10}} << gmail << "" << Values{{K::messagesPerHour, 10}};
         QTest::newRow("a faster pace is slowed")
             << Values{{K::messagesPerHour, 100}} << gmail << "" << Values{{K::messagesPerHour, 20}};
+        // The provider's daily limit is the cap, as the pace is: a lower cap stays.
+        QTest::newRow("a lower daily cap stays")
+            << Values{{K::messagesPerDay, 100}} << gmail << "" << Values{{K::messagesPerDay, 100}};
+        QTest::newRow("a higher daily cap is lowered")
+            << Values{{K::messagesPerDay, 5000}} << gmail << "" << Values{{K::messagesPerDay, 500}};
     }
     void savingWritesThePreferences()
     {

@@ -2,6 +2,7 @@
 
 #include "ContactsWindow.h"
 #include "MainWindow.h"
+#include "MethodDelivery.h"
 #include "Preferences.h"
 #include "SmtpClient.h"
 #include "SmtpDelivery.h"
@@ -212,7 +213,7 @@ MailingApp::MailingApp(TestServer& server, const QString& preferencesFile, std::
     m_prefs->setValue(K::trustedCertificatesFile, server.caFile());
     m_prefs->setValue(K::selectedContentType, 1);
     usePort(QStringLiteral("plain"));
-    m_controller = std::make_unique<RecordingController>(m_prefs, SmtpDelivery::factory());
+    m_controller = std::make_unique<RecordingController>(m_prefs, mailDeliveries());
     m_controller->setUpFields();
     QObject::connect(m_controller.get(), &VemkoController::statusShown,
                      [this](const QString& text) { m_statuses << text; });

@@ -1,6 +1,9 @@
 #include "E2eSupport.h"
+#include "Preferences.h"
+#include "SendJournal.h"
 #include "SendmailDelivery.h"
 #include "TestPostfix.h"
+#include "VemkoController.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -130,18 +133,9 @@ private Q_SLOTS:
     /// msmtp, a real sendmail-compatible program, relaying to the test server.
     void msmtpRelaysTheMessage()
     {
-        const QString msmtp = QStandardPaths::findExecutable(QStringLiteral("msmtp"));
-        if (msmtp.isEmpty())
+        const QString program = msmtpProgram();
+        if (program.isEmpty())
             QSKIP("msmtp is not installed (scripts/install-deps installs it)");
-        const QString config = m_dir.filePath(QStringLiteral("msmtprc"));
-        QFile file(config);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("account default\nhost 127.0.0.1\nport %1\ntls off\nauth off\n")
-                       .arg(m_server.port(QStringLiteral("plain")))
-                       .toUtf8());
-        file.close();
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        const QString program = script(QStringLiteral("exec '%1' -C '%2' \"$@\"\n").arg(msmtp, config));
 
         const DeliveryOutcome accepted = deliver(requestTo(QStringLiteral("bob@example.com"), program));
         QCOMPARE(accepted.kind, DeliveryOutcome::Kind::Accepted);
@@ -179,7 +173,129 @@ private Q_SLOTS:
                  QStringLiteral("ada@example.org"));
     }
 
+    /// A group run with the system's mail program as its delivery method: each person arrives once,
+    /// through msmtp and through a real Postfix, and no password is asked for.
+    void aGroupRunGoesThroughTheMailProgram_data()
+    {
+        QTest::addColumn<QString>("relay");
+        QTest::newRow("msmtp") << QStringLiteral("msmtp");
+        QTest::newRow("postfix") << QStringLiteral("postfix");
+    }
+
+    void aGroupRunGoesThroughTheMailProgram()
+    {
+        QFETCH(QString, relay);
+        std::unique_ptr<TestPostfix> postfix;
+        QString program;
+        if (relay == QLatin1String("msmtp")) {
+            program = msmtpProgram();
+            if (program.isEmpty())
+                QSKIP("msmtp is not installed (scripts/install-deps installs it)");
+        } else {
+            if (const QString reason = TestPostfix::unavailable(); !reason.isEmpty())
+                QSKIP(qPrintable(reason));
+            postfix = std::make_unique<TestPostfix>();
+            QVERIFY2(postfix->start(m_server.port(QStringLiteral("plain"))), qPrintable(postfix->log()));
+            program = postfix->sendmail();
+        }
+        MailingApp app(m_server, m_dir.filePath(QStringLiteral("group-%1.conf").arg(relay)));
+        app.prefs().setValue(PreferenceKeys::deliveryMethod, QStringLiteral("sendmail"));
+        app.prefs().setValue(PreferenceKeys::sendmailPath, program);
+        // A login that would need a password: the mail program's run never asks for one.
+        app.useAuthentication(int(LoginMechanism::Plain), kUser, QString());
+        app.prefs().setValue(PreferenceKeys::serverAddress, QString());
+        app.setMessage(QStringLiteral("Dear {toName}"));
+        const QStringList team{relay + QStringLiteral("-1@example.com"), relay + QStringLiteral("-2@example.com"),
+                               relay + QStringLiteral("-3@example.com")};
+        QVERIFY(app.queueTeam(team));
+        QVERIFY(app.sendAndWait(60'000));
+        QVERIFY2(app.statuses().contains(QStringLiteral("3 sent, 0 refused, 0 uncertain.")),
+                 qPrintable(app.statusLog()));
+        QCOMPARE(app.statuses().count(QStringLiteral("Handed to the local mail system.")), 3);
+        QCOMPARE(app.controller().sentRecipients().entries(), team);
+        // History's reply for each: what the program's queue did with it.
+        const QList<SendJournal::Run> runs = SendJournal::history(SendJournal::defaultFolder().value_or(QString()));
+        QVERIFY(!runs.isEmpty());
+        QCOMPARE(runs.first().lastOutcome(team.last())->reply, QStringLiteral("handed to the local mail system"));
+        for (const QString& address : team) {
+            QVERIFY2(QTest::qWaitFor([&] { return !m_server.messagesTo(address).isEmpty(); }, 60'000),
+                     qPrintable(postfix ? postfix->log() : address));
+        }
+        // Postfix may take its time: a second copy would have come by now.
+        QTest::qWait(postfix ? 1000 : 0);
+        for (const QString& address : team)
+            QCOMPARE(m_server.messagesTo(address).size(), 1);
+        QVERIFY(m_server.messagesTo(team.at(1)).first().contains("Dear Person Member2"));
+    }
+
+    /// Each exit status takes its outcome class in the run: a refusal goes on to the next person
+    /// (as chosen), a deferral is tried again, and a failure stops the run with the person queued.
+    void theRunTakesEachExitStatusAsItsOutcome()
+    {
+        const QString program = script(QStringLiteral("for a; do to=$a; done\ncat >/dev/null\n"
+                                                      "case $to in\n"
+                                                      "  nouser*) echo 'no such user' >&2; exit %1;;\n"
+                                                      "  nohost*) exit %2;;\n"
+                                                      "  later*) exit %3;;\n"
+                                                      "  broken*) exit %4;;\n"
+                                                      "esac\nexit 0\n")
+                                           .arg(EX_NOUSER)
+                                           .arg(EX_NOHOST)
+                                           .arg(EX_TEMPFAIL)
+                                           .arg(EX_SOFTWARE));
+        MailingApp app(m_server, m_dir.filePath(QStringLiteral("statuses.conf")));
+        app.prefs().setValue(PreferenceKeys::deliveryMethod, QStringLiteral("sendmail"));
+        app.prefs().setValue(PreferenceKeys::sendmailPath, program);
+        app.prefs().setValue(PreferenceKeys::continueAfterRefusal, true);
+        app.prefs().setValue(PreferenceKeys::retryDelays, QStringLiteral("1"));
+        app.setMessage(QStringLiteral("Dear {toName}"));
+        QVERIFY(app.queueTeam(
+            {"ok@example.com", "nouser@example.com", "nohost@example.com", "later@example.com", "broken@example.com"}));
+        QVERIFY(app.sendAndWait(60'000));
+        RunController& run = app.controller().run();
+        QCOMPARE(run.sentRecipients().entries(), QStringList{QStringLiteral("ok@example.com")});
+        QStringList refused;
+        for (const SentList::Entry& entry : run.sentList().refused())
+            refused << entry.address;
+        QCOMPARE(refused, (QStringList{QStringLiteral("nouser@example.com"), QStringLiteral("nohost@example.com")}));
+        QVERIFY2(run.sentList().refused().first().reply.contains(QLatin1String("no such user")),
+                 qPrintable(run.sentList().refused().first().reply));
+        // Deferred twice (the first try and its one retry), then given up: the run stops there,
+        // with that person and the one after still queued.
+        QVERIFY2(app.statusLog().contains(QStringLiteral("trying again at")), qPrintable(app.statusLog()));
+        QVERIFY2(app.statuses().contains(QStringLiteral("1 sent, 2 refused, 0 uncertain.")),
+                 qPrintable(app.statusLog()));
+        QCOMPARE(run.peopleQueue()->size(), 2);
+        QCOMPARE(run.peopleQueue()->first().primaryAddress(),
+                 std::optional<QString>(QStringLiteral("later@example.com")));
+
+        // A status no class names fails and stops the run, the person still queued.
+        QVERIFY(app.queueTeam({"broken@example.com", "ok2@example.com"}));
+        QVERIFY(app.sendAndWait(60'000));
+        QCOMPARE(run.peopleQueue()->size(), 2);
+        QVERIFY2(app.statusLog().contains(QStringLiteral("ended with status %1").arg(EX_SOFTWARE)),
+                 qPrintable(app.statusLog()));
+    }
+
 private:
+    /// msmtp as a sendmail-compatible program relaying to the test server; empty when it is not installed.
+    QString msmtpProgram()
+    {
+        const QString msmtp = QStandardPaths::findExecutable(QStringLiteral("msmtp"));
+        if (msmtp.isEmpty())
+            return {};
+        const QString config = m_dir.filePath(QStringLiteral("msmtprc"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QStringLiteral("account default\nhost 127.0.0.1\nport %1\ntls off\nauth off\n")
+                       .arg(m_server.port(QStringLiteral("plain")))
+                       .toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        return script(QStringLiteral("exec '%1' -C '%2' \"$@\"\n").arg(msmtp, config));
+    }
+
     QString script(const QString& body)
     {
         const QString path = m_dir.filePath(QStringLiteral("sendmail-%1").arg(++m_scripts));

@@ -84,6 +84,11 @@ private Q_SLOTS:
                            "seconds, or minutes and hours with m or h, as in 90, 5m or 1h."};
         QTest::newRow("retry delays in minutes")
             << complete + Values{{K::retryDelays, QStringLiteral("1m, 5m, 15m")}} << QStringList{} << QStringList{};
+        QTest::newRow("the mail program needs no server") << Values{{K::senderEmail, QStringLiteral("ann@example.org")},
+                                                                    {K::senderName, QStringLiteral("Ann")},
+                                                                    {K::selectedAuthentication, 2},
+                                                                    {K::deliveryMethod, QStringLiteral("sendmail")}}
+                                                          << QStringList{} << QStringList{};
         QTest::newRow("complete") << complete << QStringList{} << QStringList{};
     }
     void everyProblemAtOnce()

@@ -16,6 +16,23 @@ struct HandClock : RunClock
         then = std::move(next);
     }
     void cancel() override { then = nullptr; }
+
+    QDateTime alarmAt;
+    std::function<void()> alarmThen;
+    void alarm(const QDateTime& at, std::function<void()> next) override
+    {
+        alarmAt = at;
+        alarmThen = std::move(next);
+    }
+    void cancelAlarm() override { alarmThen = nullptr; }
+    /// Moves the clock to the alarm's time and rings it.
+    void ring()
+    {
+        current = std::max(current, alarmAt);
+        const std::function<void()> next = std::move(alarmThen);
+        alarmThen = nullptr;
+        next();
+    }
     void fire()
     {
         current = current.addMSecs(pending.count());

@@ -235,6 +235,171 @@ private Q_SLOTS:
         QVERIFY(m_statuses.last().startsWith(QStringLiteral("Hourly limit reached; the next message goes at 15:00.")));
     }
 
+    // The day's cap counts every accepted message of the last 24 hours, this run's and those the
+    // journals hold from before a restart; the wait ends when the oldest of them is a day old.
+    void theDailyLimitHoldsTheRunAcrossARestart()
+    {
+        // The journals keep the system's time: the hand clock starts from it.
+        const QDateTime start = QDateTime::currentDateTime();
+        m_clock->current = start;
+        Mailing mailing = newsletter();
+        mailing.messagesPerDay = 2;
+        m_run->queueGroup(team(4));
+        m_run->start(mailing, {});
+        FakeDelivery::first().finish();
+        m_clock->current = start.addSecs(600);
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Waiting);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QCOMPARE(m_clock->pending, std::chrono::hours(24) - std::chrono::minutes(10));
+        QCOMPARE(m_statuses.last(), QStringLiteral("Daily limit reached; the next message goes tomorrow at %1.")
+                                        .arg(start.toString(QStringLiteral("HH:mm"))));
+        m_run->stop();
+
+        // A new launch an hour later: the journal's two messages still count.
+        m_run.reset();
+        newRun();
+        m_clock->current = start.addSecs(3600);
+        const std::optional<SendJournal::Run> unfinished = SendJournal::unfinished(journals());
+        QVERIFY(unfinished);
+        m_run->restore(*unfinished);
+        m_run->start(mailing, {});
+        QCOMPARE(m_run->state(), RunState::Waiting);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QVERIFY(m_clock->pending > std::chrono::hours(23) - std::chrono::seconds(5));
+        QVERIFY(m_clock->pending <= std::chrono::hours(23) + std::chrono::seconds(5));
+        m_clock->pending += std::chrono::seconds(1); // past the journal's milliseconds
+        m_clock->fire();
+        QCOMPARE(FakeDelivery::sent.last().to, QStringLiteral("m3@example.org"));
+        // The earlier messages are a day old now: the cap holds only this day's.
+        FakeDelivery::first().finish();
+        QCOMPARE(FakeDelivery::sent.last().to, QStringLiteral("m4@example.org"));
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Idle);
+    }
+
+    // The hours hold the first message and the next ones alike, and a cap that lifts outside them
+    // waits on until they begin.
+    void theSendingHoursHoldTheRunUntilTheyBegin()
+    {
+        Mailing mailing = newsletter();
+        mailing.sendingHours = QStringLiteral("Mon-Fri 09:00-17:00");
+        const QDateTime monday(QDate(2030, 1, 7), QTime(9, 0));
+        m_clock->current = QDateTime(QDate(2030, 1, 4), QTime(16, 50)); // a Friday
+        m_run->queueGroup(team(3));
+        m_run->start(mailing, {});
+        m_clock->current = QDateTime(QDate(2030, 1, 4), QTime(17, 0));
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Waiting);
+        QCOMPARE(m_clock->pending, std::chrono::milliseconds(m_clock->current.msecsTo(monday)));
+        QCOMPARE(m_statuses.last(),
+                 QStringLiteral("Outside the sending hours; the next message goes on Monday at 09:00."));
+        m_clock->fire();
+        QCOMPARE(FakeDelivery::sent.size(), 2);
+        m_run->stop();
+        FakeDelivery::first().finish();
+
+        // Started on a Saturday: nobody is mailed before Monday.
+        m_statuses.clear();
+        m_run->queueGroup({QStringLiteral("Others"), {member(7)}});
+        m_clock->current = QDateTime(QDate(2030, 1, 5), QTime(10, 0));
+        FakeDelivery::clear();
+        m_run->start(mailing, {});
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QCOMPARE(m_clock->pending, std::chrono::milliseconds(m_clock->current.msecsTo(monday)));
+        m_run->stop();
+
+        // A daily limit reached on Friday afternoon lifts on Saturday, and the hours add the weekend.
+        mailing.messagesPerDay = 1;
+        mailing.subject = QStringLiteral("Another");
+        m_run->queueGroup({QStringLiteral("Others"), {member(8), member(9)}});
+        m_clock->current = QDateTime(QDate(2030, 1, 4), QTime(15, 0));
+        m_run->start(mailing, {});
+        FakeDelivery::first().finish();
+        QCOMPARE(m_clock->pending, std::chrono::milliseconds(m_clock->current.msecsTo(monday)));
+        QCOMPARE(m_statuses.last(), QStringLiteral("Daily limit reached; the next message goes on Monday at 09:00."));
+    }
+
+    // Sent later: the mailing waits in its journal, nobody is mailed before its time, and then it
+    // goes as it was when scheduled, whatever Send would take now.
+    void aScheduledMailingStartsWhenDue()
+    {
+        const QDateTime at = m_clock->current.addSecs(2 * 3600);
+        m_run->queueGroup(team(2));
+        QSignalSpy changed(m_run.get(), &RunController::scheduleChanged);
+        QVERIFY(m_run->schedule(newsletter(QStringLiteral("Board meeting")), {}, at));
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QCOMPARE(m_clock->alarmAt, at);
+        QCOMPARE(m_statuses.last(), QStringLiteral("'Board meeting' will be sent at 16:00."));
+        QVERIFY(m_run->scheduled() && m_run->scheduled()->waiting());
+        // Neither a resume nor a second one at a time.
+        QVERIFY(!SendJournal::unfinished(journals()));
+        QVERIFY(!m_run->schedule(newsletter(QStringLiteral("Other")), {}, at));
+        QCOMPARE(SendJournal::history(journals()).size(), 1);
+
+        // A run of something else meanwhile does not disturb the alarm.
+        m_run->dropQueue();
+        m_run->start(newsletter(QStringLiteral("In between")),
+                     {QStringLiteral("solo@example.org"), QStringLiteral("Solo"), {}});
+        QVERIFY(m_clock->alarmThen);
+        // Due while that run is under way: it goes once that run has ended.
+        m_clock->ring();
+        QCOMPARE(FakeDelivery::open.size(), 1);
+        FakeDelivery::first().finish();
+        QTRY_COMPARE(FakeDelivery::open.size(), 1);
+        QCOMPARE(FakeDelivery::sent.last().subject, QStringLiteral("Board meeting"));
+        QCOMPARE(FakeDelivery::sent.last().to, QStringLiteral("m1@example.org"));
+        QVERIFY(!m_run->scheduled());
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Idle);
+        const QList<SendJournal::Run> runs = SendJournal::history(journals());
+        const auto board = std::find_if(runs.cbegin(), runs.cend(), [](const SendJournal::Run& run) {
+            return run.subject == QLatin1String("Board meeting");
+        });
+        QVERIFY(board != runs.cend());
+        QVERIFY(board->begun && board->ended && board->scheduledFor == at);
+        QCOMPARE(board->count(SendJournal::Outcome::Accepted), 2);
+    }
+
+    // Missed while the program was not running: the next start says so and sends nothing until
+    // told; told to cancel, it never goes.
+    void aMissedMailingWaitsForAnAnswer()
+    {
+        const QDateTime at = m_clock->current.addSecs(3600);
+        m_run->queueGroup(team(2));
+        QVERIFY(m_run->schedule(newsletter(QStringLiteral("Board meeting")), {}, at));
+        m_run.reset();
+
+        newRun();
+        m_clock->current = at.addSecs(3 * 3600);
+        QSignalSpy missed(m_run.get(), &RunController::scheduledMissed);
+        m_run->loadScheduled();
+        QCOMPARE(missed.size(), 1);
+        QVERIFY(FakeDelivery::open.isEmpty());
+        QVERIFY(!m_clock->alarmThen);
+        QCOMPARE(RunController::whenText(at, m_clock->current), QStringLiteral("at 15:00"));
+        QVERIFY(m_run->startScheduled());
+        QVERIFY(m_statuses.contains(QStringLiteral("'Board meeting', due at 15:00, goes now.")));
+        QCOMPARE(FakeDelivery::sent.last().subject, QStringLiteral("Board meeting"));
+        FakeDelivery::first().finish();
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Idle);
+
+        // Another, cancelled: a later start finds nothing to send.
+        m_run->queueGroup({QStringLiteral("Others"), {member(7)}});
+        QVERIFY(m_run->schedule(newsletter(QStringLiteral("Picnic")), {}, m_clock->current.addDays(1)));
+        QVERIFY(m_run->cancelScheduled());
+        QVERIFY(!m_clock->alarmThen);
+        m_run.reset();
+        newRun();
+        m_run->loadScheduled();
+        QVERIFY(!m_run->scheduled());
+        QVERIFY(!SendJournal::unfinished(journals()));
+        QCOMPARE(FakeDelivery::sent.size(), 2);
+    }
+
     // While held no new message starts; the one under way finishes and is recorded.
     void aHeldRunStartsNoMessage()
     {
