@@ -241,6 +241,10 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>ja</translation>
         </message>
         <message>
+            <source>Sent later: the mailing waits until %1, listed in History; ending this command leaves it there for Vemko's window.</source>
+            <translation>Später senden: der Versand wartet bis %1 und steht im Verlauf; wird dieser Befehl beendet, bleibt er dort für Vemkos Fenster.</translation>
+        </message>
+        <message>
             <source>note: the mailing "%1" stopped with %2 left to mail; 'vemko resume' takes it up.</source>
             <translation>Hinweis: Der Versand "%1" wurde mit %2 noch offenen Empfängern unterbrochen; 'vemko resume' setzt ihn fort.</translation>
         </message>
@@ -297,8 +301,8 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>SPALTE=WERT</translation>
         </message>
         <message>
-            <source>Starts at the time (HH:MM, YYYY-MM-DD HH:MM or ISO 8601), waiting in this process until then; nothing is recorded before it starts, so ending the process cancels it.</source>
-            <translation>Beginnt zur angegebenen Zeit (HH:MM, JJJJ-MM-TT HH:MM oder ISO 8601) und wartet bis dahin in diesem Prozess; vor dem Beginn wird nichts festgehalten, ein Beenden des Prozesses bricht den Versand also ab.</translation>
+            <source>Sends at the time (HH:MM, YYYY-MM-DD HH:MM or ISO 8601): the mailing is recorded as sent later, listed in History, and this command waits for it; ended before, it leaves the mailing for the window, or for 'vemko resume --catch-up' once its time has passed.</source>
+            <translation>Sendet zur angegebenen Zeit (HH:MM, JJJJ-MM-TT HH:MM oder ISO 8601): der Versand wird als später zu senden vermerkt, steht im Verlauf, und dieser Befehl wartet darauf; vorher beendet, bleibt er für das Fenster oder, wenn seine Zeit vorbei ist, für „vemko resume --catch-up“.</translation>
         </message>
         <message>
             <source>TIME</source>
@@ -397,16 +401,24 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>Nichts wurde gesendet.</translation>
         </message>
         <message>
-            <source>Waiting until %1 to start; ending this process cancels the mailing.</source>
-            <translation>Warte bis %1 mit dem Beginn; ein Beenden dieses Prozesses bricht den Versand ab.</translation>
-        </message>
-        <message>
-            <source>Takes up the mailing that a crash, a signal or a quit cut short, with the message it began with; people it may have mailed are not mailed again.</source>
-            <translation>Setzt den Versand fort, den ein Absturz, ein Signal oder ein Beenden abgebrochen hat, mit der Nachricht, mit der er begann; wer sie vielleicht schon erhalten hat, erhält sie nicht noch einmal.</translation>
-        </message>
-        <message>
             <source>there is no unfinished mailing to take up</source>
             <translation>es gibt keinen unterbrochenen Versand, der fortgesetzt werden könnte</translation>
+        </message>
+        <message>
+            <source>The mailing "%1" was due %2 and has not gone out; 'vemko resume --catch-up' sends it.</source>
+            <translation>Der Versand „%1“ war %2 fällig und ist nicht erfolgt; „vemko resume --catch-up“ sendet ihn.</translation>
+        </message>
+        <message>
+            <source>Sending "%1", due %2.</source>
+            <translation>„%1“ wird gesendet, fällig %2.</translation>
+        </message>
+        <message>
+            <source>Sends a mailing that was to be sent later and whose time passed while nothing ran to send it.</source>
+            <translation>Sendet einen später zu sendenden Versand, dessen Zeit verstrichen ist, während nichts lief, um ihn zu senden.</translation>
+        </message>
+        <message>
+            <source>Takes up the mailing that a crash, a signal or a quit cut short, with the message it began with; people it may have mailed are not mailed again. A mailing to be sent later whose time has passed is named, and sent with --catch-up.</source>
+            <translation>Nimmt den Versand wieder auf, den ein Absturz, ein Signal oder ein Beenden abgebrochen hat, mit der Nachricht, mit der er begann; wer schon angeschrieben sein könnte, wird nicht noch einmal angeschrieben. Ein später zu sendender Versand, dessen Zeit verstrichen ist, wird genannt und mit --catch-up gesendet.</translation>
         </message>
         <message>
             <source>the journal %1 does not hold its message; resume it in the window</source>

@@ -337,6 +337,39 @@ public:
         m_run.stop();
     }
 
+    /// Journals the mailing as sent later and waits for its time, when the run starts it; returns
+    /// the run's exit status once it has ended. A signal while it waits leaves it in the journal,
+    /// listed in History, for the window or a later command to send.
+    int execScheduled(Mailing mailing, const MailingRecipient& recipient, const QDateTime& at)
+    {
+        if (!m_run.schedule(std::move(mailing), recipient, at)) {
+            complain(QStringLiteral("send"), m_lastLine);
+            return BadInput;
+        }
+        say(QCoreApplication::translate("CommandLine",
+                                        "Sent later: the mailing waits until %1, listed in History; ending this "
+                                        "command leaves it there for Vemko's window.")
+                .arg(QLocale().toString(at, QLocale::LongFormat)));
+        if (!m_status)
+            QCoreApplication::exec();
+        SmtpDelivery::releaseAll();
+        return m_status.value_or(SomeNotAccepted);
+    }
+
+    /// Starts the mailing that was to go out earlier and did not, and returns its exit status.
+    int execMissed()
+    {
+        m_run.startScheduled();
+        if (!m_status && !m_run.isRunning()) {
+            complain(QStringLiteral("send"), m_lastLine);
+            return BadInput;
+        }
+        if (!m_status)
+            QCoreApplication::exec();
+        SmtpDelivery::releaseAll();
+        return m_status.value_or(SomeNotAccepted);
+    }
+
     /// Starts the run and returns its exit status once it has ended.
     int exec(Mailing mailing, const MailingRecipient& recipient)
     {
@@ -418,33 +451,6 @@ private:
     std::optional<int> m_status;
 };
 
-/// Waits in the event loop until the time; false when a signal came first.
-bool waitUntil(const QDateTime& at, TerminationSignals& termination)
-{
-    QEventLoop loop;
-    bool interrupted = false;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, &loop, [&] {
-        interrupted = true;
-        loop.quit();
-    });
-    QTimer timer;
-    timer.setSingleShot(true);
-    // A timer holds at most about 24 days; a longer wait is taken in steps.
-    const auto arm = [&] {
-        const qint64 left = QDateTime::currentDateTime().msecsTo(at);
-        if (left <= 0) {
-            loop.quit();
-            return;
-        }
-        timer.start(int(std::min<qint64>(left, 3'600'000)));
-    };
-    QObject::connect(&timer, &QTimer::timeout, &loop, arm);
-    arm();
-    if (timer.isActive())
-        loop.exec();
-    return !interrupted;
-}
-
 void warnOfUnfinished(RunController& run)
 {
     const std::optional<QString> folder = SendJournal::defaultFolder();
@@ -490,8 +496,9 @@ int send(const QStringList& arguments)
          QCoreApplication::translate("CommandLine", "COLUMN=VALUE")},
         {QStringLiteral("at"),
          QCoreApplication::translate(
-             "CommandLine", "Starts at the time (HH:MM, YYYY-MM-DD HH:MM or ISO 8601), waiting in this process until "
-                            "then; nothing is recorded before it starts, so ending the process cancels it."),
+             "CommandLine", "Sends at the time (HH:MM, YYYY-MM-DD HH:MM or ISO 8601): the mailing is recorded as sent "
+                            "later, listed in History, and this command waits for it; ended before, it leaves the "
+                            "mailing for the window, or for 'vemko resume --catch-up' once its time has passed."),
          QCoreApplication::translate("CommandLine", "TIME")},
         {QStringLiteral("dry-run"),
          QCoreApplication::translate(
@@ -687,23 +694,45 @@ int send(const QStringList& arguments)
             }
         }
     }
-    if (at) {
-        say(QCoreApplication::translate("CommandLine",
-                                        "Waiting until %1 to start; ending this process cancels the mailing.")
-                .arg(QLocale().toString(*at, QLocale::LongFormat)));
-        if (!waitUntil(*at, termination)) {
-            stopLogging();
-            say(QCoreApplication::translate("CommandLine", "Nothing was sent."));
-            return Interrupted;
-        }
-    }
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &front, [&front] { front.interrupt(); });
-    const int status = front.exec(*mailing, recipients.recipient.value_or(MailingRecipient{}));
+    const int status = at ? front.execScheduled(*mailing, recipients.recipient.value_or(MailingRecipient{}), *at)
+                          : front.exec(*mailing, recipients.recipient.value_or(MailingRecipient{}));
     stopLogging();
     return status;
 }
 
 // ---- resume --------------------------------------------------------------------------------------
+
+/// With no cut-short run to take up: the mailing sent later whose time passed unnoticed, sent when
+/// asked to (exit 1 otherwise, so that a timer's script sees it), or word that there is nothing.
+int catchUp(std::shared_ptr<Preferences> preferences, bool send, bool verbose)
+{
+    const QString command = QStringLiteral("resume");
+    RunFront front(preferences, verbose);
+    std::optional<SendJournal::Run> missed;
+    QObject::connect(&front.run(), &RunController::scheduledMissed, &front,
+                     [&missed](const SendJournal::Run& run) { missed = run; });
+    front.run().loadScheduled();
+    if (!missed) {
+        complain(command, QCoreApplication::translate("CommandLine", "there is no unfinished mailing to take up"));
+        return BadInput;
+    }
+    const QString when = RunController::whenText(*missed->scheduledFor, QDateTime::currentDateTime());
+    if (!send) {
+        say(QCoreApplication::translate("CommandLine",
+                                        "The mailing \"%1\" was due %2 and has not gone out; 'vemko resume --catch-up' "
+                                        "sends it.")
+                .arg(singleLine(missed->subject), when));
+        return SomeNotAccepted;
+    }
+    say(QCoreApplication::translate("CommandLine", "Sending \"%1\", due %2.").arg(singleLine(missed->subject), when));
+    TerminationSignals termination({SIGTERM, SIGINT});
+    startLogging();
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &front, [&front] { front.interrupt(); });
+    const int status = front.execMissed();
+    stopLogging();
+    return status;
+}
 
 int resume(const QStringList& arguments)
 {
@@ -711,12 +740,16 @@ int resume(const QStringList& arguments)
     QCommandLineParser parser;
     parser.addOption({QStringLiteral("verbose"),
                       QCoreApplication::translate("CommandLine", "Shows every status line on standard error.")});
+    parser.addOption({QStringLiteral("catch-up"),
+                      QCoreApplication::translate("CommandLine", "Sends a mailing that was to be sent later and whose "
+                                                                 "time passed while nothing ran to send it.")});
     if (const std::optional<int> ended =
             parse(parser, arguments, command,
                   QCoreApplication::translate(
                       "CommandLine",
                       "Takes up the mailing that a crash, a signal or a quit cut short, with the message it began "
-                      "with; people it may have mailed are not mailed again.")))
+                      "with; people it may have mailed are not mailed again. A mailing to be sent later whose time "
+                      "has passed is named, and sent with --catch-up.")))
         return *ended;
     auto preferences = std::make_shared<Preferences>();
     Mailing settings;
@@ -728,10 +761,8 @@ int resume(const QStringList& arguments)
     }
     const std::optional<QString> folder = SendJournal::defaultFolder();
     const std::optional<SendJournal::Run> unfinished = folder ? SendJournal::unfinished(*folder) : std::nullopt;
-    if (!unfinished) {
-        complain(command, QCoreApplication::translate("CommandLine", "there is no unfinished mailing to take up"));
-        return BadInput;
-    }
+    if (!unfinished)
+        return catchUp(preferences, parser.isSet(QStringLiteral("catch-up")), parser.isSet(QStringLiteral("verbose")));
     if (!unfinished->mailing) {
         complain(command, QCoreApplication::translate(
                               "CommandLine", "the journal %1 does not hold its message; resume it in the window")

@@ -5,6 +5,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <csignal>
 
@@ -199,6 +200,42 @@ private Q_SLOTS:
                 QCOMPARE(lines[n], out[n]);
         }
         QVERIFY2(done.err.contains(err), qPrintable(done.err));
+    }
+
+    // --at records the mailing as sent later and sends it when its time comes; ended before that, it
+    // stays recorded, and once its time has passed resume names it, and sends it with --catch-up.
+    void sentLaterAndCaughtUp()
+    {
+        // Runs of earlier tests left to resume would be taken up first; none is left for later ones.
+        const QString runs = QDir::homePath() + QStringLiteral("/.local/share/Corvane Software/Vemko/runs");
+        QDir(runs).removeRecursively();
+        const auto noneLeft = qScopeGuard([runs] { QDir(runs).removeRecursively(); });
+        const QString soon = QDateTime::currentDateTime().addSecs(2).toString(Qt::ISODate);
+        const Finished later =
+            vemko({"send", "--subject", "Later", "--text", "body.txt", "--to", "late@example.org", "--at", soon});
+        QVERIFY2(later.status == 0, qPrintable(later.out + later.err));
+        QVERIFY2(later.out.contains(QStringLiteral("Sent later")), qPrintable(later.out));
+        QCOMPARE(m_server.timesMailed(QStringLiteral("late@example.org")), 1);
+
+        QProcess waiting;
+        startVemko(waiting, {"send", "--subject", "Missed", "--text", "body.txt", "--to", "missed@example.org", "--at",
+                             QDateTime::currentDateTime().addSecs(3).toString(Qt::ISODate)});
+        QByteArray said;
+        QTRY_VERIFY_WITH_TIMEOUT((said += waiting.readAllStandardOutput()).contains("Sent later"), 20000);
+        ::kill(pid_t(waiting.processId()), SIGTERM);
+        QCOMPARE(finish(waiting).status, 4);
+        QTest::qWait(3500);
+        QCOMPARE(m_server.timesMailed(QStringLiteral("missed@example.org")), 0);
+        QVERIFY(vemko({"history"}).out.contains(QStringLiteral("Missed")));
+
+        const Finished named = vemko({"resume"});
+        QVERIFY2(named.status == 1, qPrintable(named.out + named.err));
+        QVERIFY2(named.out.contains(QStringLiteral("\"Missed\" was due")), qPrintable(named.out));
+        QCOMPARE(m_server.timesMailed(QStringLiteral("missed@example.org")), 0);
+        const Finished caughtUp = vemko({"resume", "--catch-up"});
+        QVERIFY2(caughtUp.status == 0, qPrintable(caughtUp.out + caughtUp.err));
+        QCOMPARE(m_server.timesMailed(QStringLiteral("missed@example.org")), 1);
+        QCOMPARE(vemko({"resume"}).status, 2); // nothing left
     }
 
     // A script's send leaves out whom the do-not-mail list names, as the window's does; nothing on
