@@ -3,9 +3,11 @@
 namespace {
 
 /// The server's search narrows the inbox to what may be a report, so that a busy inbox is not
-/// read whole: every shape readBounce knows comes from a mail system's address or says what it is.
-const QByteArray reportKeys = "OR OR OR FROM \"mailer-daemon\" FROM \"postmaster\" "
-                              "HEADER \"Content-Type\" \"report\" HEADER \"Auto-Submitted\" \"auto-replied\"";
+/// read whole: every shape readBounce knows comes from a mail system's address or says what it is,
+/// and a request made through the List-Unsubscribe link says so in its subject.
+const QByteArray reportKeys = "OR OR OR OR FROM \"mailer-daemon\" FROM \"postmaster\" "
+                              "HEADER \"Content-Type\" \"report\" HEADER \"Auto-Submitted\" \"auto-replied\" "
+                              "SUBJECT \"unsubscribe\"";
 
 } // namespace
 
@@ -47,7 +49,10 @@ void MailboxCheck::readNext(std::shared_ptr<MailboxFindings> findings, std::shar
                             return;
                         }
                         ++findings->messagesRead;
-                        if (const std::optional<BounceMatch> match = matchBounce(readBounce(message), sent)) {
+                        const BounceReport report = readBounce(message);
+                        if (!report.isBounce && report.subject.contains(QLatin1String("unsubscribe"), Qt::CaseInsensitive))
+                            findings->unsubscribeSubjects.append(report.subject);
+                        if (const std::optional<BounceMatch> match = matchBounce(report, sent)) {
                             // Later reports (a failure after a delay) replace earlier ones about the same person.
                             for (qsizetype i = 0; i < findings->bounces.size(); ++i) {
                                 if (findings->bounces[i].address == match->address)
