@@ -204,7 +204,7 @@ private Q_SLOTS:
         QMessageBox* hard = nullptr;
         QTRY_VERIFY((hard = history->findChild<QMessageBox*>(QStringLiteral("hardBouncesQuestion"))));
         screenshot(hard, "hard-bounces");
-        clickButton(hard, QStringLiteral("Add the 1 hard bounces to the do-not-mail list"));
+        clickButton(hard, QMessageBox::AcceptRole, QStringLiteral("do-not-mail list"));
         const DoNotMailList list = DoNotMailList::read(DoNotMailList::defaultPath());
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.find(QStringLiteral("one@example.org"))->date, QDate::currentDate());
@@ -372,10 +372,10 @@ private:
         return std::any_of(boxes.cbegin(), boxes.cend(), [](const QMessageBox* box) { return box->isVisible(); });
     }
 
-    static void clickButton(QMessageBox* box, const QString& text)
+    static void clickButton(QMessageBox* box, QMessageBox::ButtonRole role, const QString& text)
     {
         for (QAbstractButton* button : box->buttons())
-            if (button->text() == text) {
+            if (box->buttonRole(button) == role && button->text().contains(text)) {
                 button->click();
                 return;
             }
