@@ -154,6 +154,24 @@ private Q_SLOTS:
         QVERIFY(storedMessages(m_dovecot->maildir("Sent")).isEmpty());
     }
 
+    // An incoming server whose certificate names another host gets no login: the run mails
+    // everyone, says once why the copies are missing, and the server saw no authentication.
+    void aWrongCertificateGetsNoLogin()
+    {
+        startApp(QStringLiteral("wronghost"));
+        const QStringList team{"one@example.org", "two@example.org"};
+        QVERIFY(m_run->queueTeam(team));
+        QVERIFY(m_run->sendAndWait());
+        QVERIFY(m_run->statusLog().contains(QStringLiteral("2 sent, 0 refused, 0 uncertain.")));
+        QVERIFY(QTest::qWaitFor([] { return newestRun().copiesMissing.size() == 2; }, 30000));
+        const QStringList reports = m_run->statuses().filter(QStringLiteral("could not be stored in the Sent folder"));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(QStringLiteral("certificate"), Qt::CaseInsensitive), qPrintable(reports.first()));
+        QVERIFY(storedMessages(m_dovecot->maildir("Sent")).isEmpty());
+        QVERIFY2(!m_dovecot->log().contains(QStringLiteral("Login: user=")), qPrintable(m_dovecot->log()));
+        QVERIFY2(m_dovecot->log().contains(QStringLiteral("no auth attempts")), qPrintable(m_dovecot->log()));
+    }
+
     // A run that stops and is taken up again copies only what the second part sends.
     void aResumeMakesNoSecondCopy()
     {
@@ -391,9 +409,10 @@ private:
                                     QLocale().name() + QStringLiteral(".png")));
     }
 
-    void startApp()
+    void startApp(const QString& certificate = QStringLiteral("good"))
     {
-        QVERIFY2(m_dovecot->start(QFileInfo(m_server.caFile()).absolutePath()), qPrintable(m_dovecot->error()));
+        QVERIFY2(m_dovecot->start(QFileInfo(m_server.caFile()).absolutePath(), certificate),
+                 qPrintable(m_dovecot->error()));
         m_run = std::make_unique<MailingApp>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
         Preferences& prefs = m_run->prefs();
         prefs.setValue(K::imapServerAddress, QStringLiteral("localhost"));
