@@ -54,47 +54,48 @@ void MailboxActions::checkBounces(const QString& journal, QWidget* window, bool 
     m_status(tr("Checking the inbox at %1 for bounces…").arg(singleLine(mailbox.server)));
     const QPointer<MailboxActions> self(this);
     const QPointer<QWidget> shownIn(window);
-    readMailboxAccount(mailbox, *m_preferences, this, [self, shownIn, run, offerMove](
-                                                          const std::optional<ImapAccount>& account, const QString& error) {
-        if (!self)
-            return;
-        if (!account) {
-            self->m_status(error);
-            self->finish();
-            return;
-        }
-        self->m_check = std::make_unique<BounceCheck>(*account);
-        self->m_check->setDoNotMail(DoNotMailList::defaultPath(), UnsubscribeToken::installationKey(),
-                                    self->m_preferences->value(Setting::addHardBouncesToDoNotMail));
-        self->m_check->check(run, [self, shownIn, run, offerMove](const BounceCheck::Result& result) {
+    readMailboxAccount(
+        mailbox, *m_preferences, this,
+        [self, shownIn, run, offerMove](const std::optional<ImapAccount>& account, const QString& error) {
             if (!self)
                 return;
-            if (!result.error.isEmpty()) {
-                self->m_status(tr("The inbox could not be read: %1").arg(singleLine(result.error)));
+            if (!account) {
+                self->m_status(error);
                 self->finish();
                 return;
             }
-            self->m_status(tr("Bounces: %1 bounced, %2 delayed newly found (%3 reports read).")
-                               .arg(result.bounced)
-                               .arg(result.delayed)
-                               .arg(result.read));
-            if (result.unsubscribed > 0)
-                self->m_status(tr("%n people asked to unsubscribe by mail.", nullptr, result.unsubscribed));
-            if (result.addedToDoNotMail > 0)
-                self->m_status(tr("%n added to the do-not-mail list.", nullptr, result.addedToDoNotMail));
-            Q_EMIT self->checked(run.path);
-            const QList<quint32> uids = offerMove ? result.matchedUids : QList<quint32>();
-            if (!result.hardBounces.isEmpty() && shownIn) {
-                self->offerDoNotMail(result.hardBounces, uids, shownIn);
-                return;
-            }
-            if (!uids.isEmpty() && shownIn) {
-                self->offerMove(uids, shownIn);
-                return;
-            }
-            self->finish();
+            self->m_check = std::make_unique<BounceCheck>(*account);
+            self->m_check->setDoNotMail(DoNotMailList::defaultPath(), UnsubscribeToken::installationKey(),
+                                        self->m_preferences->value(Setting::addHardBouncesToDoNotMail));
+            self->m_check->check(run, [self, shownIn, run, offerMove](const BounceCheck::Result& result) {
+                if (!self)
+                    return;
+                if (!result.error.isEmpty()) {
+                    self->m_status(tr("The inbox could not be read: %1").arg(singleLine(result.error)));
+                    self->finish();
+                    return;
+                }
+                self->m_status(tr("Bounces: %1 bounced, %2 delayed newly found (%3 reports read).")
+                                   .arg(result.bounced)
+                                   .arg(result.delayed)
+                                   .arg(result.read));
+                if (result.unsubscribed > 0)
+                    self->m_status(tr("%n people asked to unsubscribe by mail.", nullptr, result.unsubscribed));
+                if (result.addedToDoNotMail > 0)
+                    self->m_status(tr("%n added to the do-not-mail list.", nullptr, result.addedToDoNotMail));
+                Q_EMIT self->checked(run.path);
+                const QList<quint32> uids = offerMove ? result.matchedUids : QList<quint32>();
+                if (!result.hardBounces.isEmpty() && shownIn) {
+                    self->offerDoNotMail(result.hardBounces, uids, shownIn);
+                    return;
+                }
+                if (!uids.isEmpty() && shownIn) {
+                    self->offerMove(uids, shownIn);
+                    return;
+                }
+                self->finish();
+            });
         });
-    });
 }
 
 void MailboxActions::offerDoNotMail(const QList<SendJournal::Bounce>& bounces, const QList<quint32>& uids,
@@ -110,25 +111,23 @@ void MailboxActions::offerDoNotMail(const QList<SendJournal::Bounce>& bounces, c
         addresses << bounce.address;
     box->setInformativeText(tr("Later mailings leave the people on the do-not-mail list out."));
     box->setDetailedText(addresses.join(QLatin1Char('\n')));
-    QPushButton* addButton =
-        box->addButton(tr("Add the %n hard bounces to the do-not-mail list", nullptr, int(bounces.size())),
-                       QMessageBox::AcceptRole);
+    QPushButton* addButton = box->addButton(
+        tr("Add the %n hard bounces to the do-not-mail list", nullptr, int(bounces.size())), QMessageBox::AcceptRole);
     box->addButton(tr("Not Now"), QMessageBox::RejectRole);
-    connect(box, &QMessageBox::buttonClicked, this,
-            [this, box, addButton, bounces, uids](QAbstractButton* button) {
-                if (button == addButton) {
-                    const std::optional<int> added =
-                        BounceCheck::addToDoNotMail(DoNotMailList::defaultPath(), bounces, QDate::currentDate());
-                    m_status(added ? tr("%n added to the do-not-mail list.", nullptr, *added)
-                                   : tr("The do-not-mail list could not be written."));
-                }
-                QWidget* parent = box->parentWidget();
-                if (!uids.isEmpty() && parent) {
-                    offerMove(uids, parent);
-                    return;
-                }
-                finish();
-            });
+    connect(box, &QMessageBox::buttonClicked, this, [this, box, addButton, bounces, uids](QAbstractButton* button) {
+        if (button == addButton) {
+            const std::optional<int> added =
+                BounceCheck::addToDoNotMail(DoNotMailList::defaultPath(), bounces, QDate::currentDate());
+            m_status(added ? tr("%n added to the do-not-mail list.", nullptr, *added)
+                           : tr("The do-not-mail list could not be written."));
+        }
+        QWidget* parent = box->parentWidget();
+        if (!uids.isEmpty() && parent) {
+            offerMove(uids, parent);
+            return;
+        }
+        finish();
+    });
     box->open();
 }
 

@@ -48,22 +48,22 @@ void PreferencesWindow::bindMailboxTest()
         m_ui->imapTestButton->setEnabled(false);
         m_ui->imapTestResult->setText(tr("Logging in…"));
         const QPointer<PreferencesWindow> self(this);
-        readMailboxAccount(
-            mailbox, *m_preferences, this, [self](const std::optional<ImapAccount>& account, const QString& error) {
-                if (!self)
-                    return;
-                if (!account) {
-                    self->m_ui->imapTestResult->setText(error);
-                    self->m_ui->imapTestButton->setEnabled(true);
-                    return;
-                }
-                testMailboxLogin(*account, self, [self](const QString& text) {
-                    if (!self)
-                        return;
-                    self->m_ui->imapTestResult->setText(text);
-                    self->m_ui->imapTestButton->setEnabled(true);
-                });
-            });
+        readMailboxAccount(mailbox, *m_preferences, this,
+                           [self](const std::optional<ImapAccount>& account, const QString& error) {
+                               if (!self)
+                                   return;
+                               if (!account) {
+                                   self->m_ui->imapTestResult->setText(error);
+                                   self->m_ui->imapTestButton->setEnabled(true);
+                                   return;
+                               }
+                               testMailboxLogin(*account, self, [self](const QString& text) {
+                                   if (!self)
+                                       return;
+                                   self->m_ui->imapTestResult->setText(text);
+                                   self->m_ui->imapTestButton->setEnabled(true);
+                               });
+                           });
     });
 }
 

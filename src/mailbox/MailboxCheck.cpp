@@ -41,28 +41,28 @@ void MailboxCheck::readNext(std::shared_ptr<MailboxFindings> findings, std::shar
         return;
     }
     const quint32 uid = left->takeFirst();
-    m_session.fetch("INBOX", uid,
-                    [this, findings, left, sent, done, uid](const QByteArray& message, const QString& error) {
-                        if (!error.isEmpty()) {
-                            findings->error = error;
-                            done(*findings);
-                            return;
-                        }
-                        ++findings->messagesRead;
-                        const BounceReport report = readBounce(message);
-                        if (!report.isBounce && report.subject.contains(QLatin1String("unsubscribe"), Qt::CaseInsensitive))
-                            findings->unsubscribeSubjects.append(report.subject);
-                        if (const std::optional<BounceMatch> match = matchBounce(report, sent)) {
-                            // Later reports (a failure after a delay) replace earlier ones about the same person.
-                            for (qsizetype i = 0; i < findings->bounces.size(); ++i) {
-                                if (findings->bounces[i].address == match->address)
-                                    findings->bounces.removeAt(i--);
-                            }
-                            findings->bounces.append(*match);
-                            findings->matchedUids.append(uid);
-                        }
-                        readNext(findings, left, sent, done);
-                    });
+    m_session.fetch(
+        "INBOX", uid, [this, findings, left, sent, done, uid](const QByteArray& message, const QString& error) {
+            if (!error.isEmpty()) {
+                findings->error = error;
+                done(*findings);
+                return;
+            }
+            ++findings->messagesRead;
+            const BounceReport report = readBounce(message);
+            if (!report.isBounce && report.subject.contains(QLatin1String("unsubscribe"), Qt::CaseInsensitive))
+                findings->unsubscribeSubjects.append(report.subject);
+            if (const std::optional<BounceMatch> match = matchBounce(report, sent)) {
+                // Later reports (a failure after a delay) replace earlier ones about the same person.
+                for (qsizetype i = 0; i < findings->bounces.size(); ++i) {
+                    if (findings->bounces[i].address == match->address)
+                        findings->bounces.removeAt(i--);
+                }
+                findings->bounces.append(*match);
+                findings->matchedUids.append(uid);
+            }
+            readNext(findings, left, sent, done);
+        });
 }
 
 void MailboxCheck::moveMatched(const QList<quint32>& uids, const QByteArray& folder, ImapSession::Done done)

@@ -9,11 +9,11 @@
 /// What the inbox says about a run, read once.
 struct MailboxFindings
 {
-    QList<BounceMatch> bounces; ///< one per person at most: the latest report about them
-    QList<quint32> matchedUids; ///< the messages those came from, for moving them if asked
+    QList<BounceMatch> bounces;      ///< one per person at most: the latest report about them
+    QList<quint32> matchedUids;      ///< the messages those came from, for moving them if asked
     QStringList unsubscribeSubjects; ///< subjects of the other messages that ask to unsubscribe, in order
-    int messagesRead = 0;       ///< candidates read (the server's search leaves the rest unread)
-    QString error;              ///< why the inbox could not be read; empty when it was
+    int messagesRead = 0;            ///< candidates read (the server's search leaves the rest unread)
+    QString error;                   ///< why the inbox could not be read; empty when it was
 };
 
 /// Reads the inbox for reports about what a run sent: delivery failures and delays, and the

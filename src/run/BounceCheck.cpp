@@ -105,17 +105,16 @@ void BounceCheck::check(const SendJournal::Run& run, Done done)
             done(result);
             return;
         }
-        const QString unsubscribeError =
-            takeUnsubscribes(QFileInfo(path).path(), findings.unsubscribeSubjects, result);
+        const QString unsubscribeError = takeUnsubscribes(QFileInfo(path).path(), findings.unsubscribeSubjects, result);
         if (result.error.isEmpty())
             result.error = unsubscribeError;
-        const DoNotMailList onList =
-            m_doNotMailPath.isEmpty() ? DoNotMailList() : DoNotMailList::read(m_doNotMailPath);
+        const DoNotMailList onList = m_doNotMailPath.isEmpty() ? DoNotMailList() : DoNotMailList::read(m_doNotMailPath);
         for (const SendJournal::Bounce& bounce : bounces)
             if (bounce.state == SendJournal::Bounce::State::Bounced && !onList.contains(bounce.address))
                 result.hardBounces.append(bounce);
         if (m_addHardBounces && !m_doNotMailPath.isEmpty() && !result.hardBounces.isEmpty()) {
-            if (const std::optional<int> added = addToDoNotMail(m_doNotMailPath, result.hardBounces, QDate::currentDate())) {
+            if (const std::optional<int> added =
+                    addToDoNotMail(m_doNotMailPath, result.hardBounces, QDate::currentDate())) {
                 result.addedToDoNotMail += *added;
                 result.hardBounces.clear();
             } else if (result.error.isEmpty()) {

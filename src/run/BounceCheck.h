@@ -18,12 +18,12 @@ class BounceCheck : public QObject
 public:
     struct Result
     {
-        int bounced = 0; ///< people newly marked bounced by this check
-        int delayed = 0; ///< and delayed
-        int unsubscribed = 0;     ///< people newly recorded as having asked to unsubscribe, in any run
-        int addedToDoNotMail = 0; ///< people this check put on the do-not-mail list
+        int bounced = 0;                        ///< people newly marked bounced by this check
+        int delayed = 0;                        ///< and delayed
+        int unsubscribed = 0;                   ///< people newly recorded as having asked to unsubscribe, in any run
+        int addedToDoNotMail = 0;               ///< people this check put on the do-not-mail list
         QList<SendJournal::Bounce> hardBounces; ///< the newly bounced, not yet on the do-not-mail list
-        int read = 0;    ///< reports read from the inbox
+        int read = 0;                           ///< reports read from the inbox
         QList<quint32> matchedUids;
         QString error; ///< why the inbox could not be read; empty when it was
     };

@@ -91,16 +91,16 @@ void readMailboxAccount(const MailingMailbox& mailbox, const Preferences& prefer
         });
         return;
     }
-    preferences.readPassword(deadline, [alive, mailbox, trusted, done](const std::optional<QString>& password,
-                                                                       const QString& error) {
-        if (!alive)
-            return;
-        if (!password) {
-            done(std::nullopt, error);
-            return;
-        }
-        done(mailbox.account(*password, trusted), {});
-    });
+    preferences.readPassword(
+        deadline, [alive, mailbox, trusted, done](const std::optional<QString>& password, const QString& error) {
+            if (!alive)
+                return;
+            if (!password) {
+                done(std::nullopt, error);
+                return;
+            }
+            done(mailbox.account(*password, trusted), {});
+        });
 }
 
 void testMailboxLogin(ImapAccount account, QObject* context, std::function<void(const QString& text)> done)

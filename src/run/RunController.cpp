@@ -1102,9 +1102,8 @@ void RunController::keepCopy(const QString& address, const DeliveryOutcome& outc
         return;
     if (!m_copies) {
         const QString journal = m_journal ? m_journal->path() : QString();
-        auto copies =
-            std::make_unique<SentCopies>(m_mailing->mailbox.account(password(), m_mailing->trustedCertificatesFile,
-                                                                    m_copiesToken));
+        auto copies = std::make_unique<SentCopies>(
+            m_mailing->mailbox.account(password(), m_mailing->trustedCertificatesFile, m_copiesToken));
         SentCopies* const raw = copies.get();
         connect(raw, &SentCopies::failed, this, [this](const QString& reason) {
             statusMsg(tr("A copy could not be stored in the Sent folder: %1 The messages go on; History names "

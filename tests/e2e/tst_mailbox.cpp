@@ -15,8 +15,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QUuid>
 #include <QTest>
+#include <QUuid>
 #include <algorithm>
 
 using namespace e2e;
@@ -166,7 +166,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([] { return newestRun().copiesMissing.size() == 2; }, 30000));
         const QStringList reports = m_run->statuses().filter(QStringLiteral("could not be stored in the Sent folder"));
         QCOMPARE(reports.size(), 1);
-        QVERIFY2(reports.first().contains(QStringLiteral("certificate"), Qt::CaseInsensitive), qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains(QStringLiteral("certificate"), Qt::CaseInsensitive),
+                 qPrintable(reports.first()));
         QVERIFY(storedMessages(m_dovecot->maildir("Sent")).isEmpty());
         QVERIFY2(!m_dovecot->log().contains(QStringLiteral("Login: user=")), qPrintable(m_dovecot->log()));
         QVERIFY2(m_dovecot->log().contains(QStringLiteral("no auth attempts")), qPrintable(m_dovecot->log()));
@@ -272,11 +273,12 @@ private Q_SLOTS:
         // The test server keeps what earlier tests sent: this run's message is the last.
         QVERIFY(m_server.messagesTo(QStringLiteral("two@example.org")).last().contains(token.toLatin1()));
         const QString stranger = UnsubscribeToken::make(key, UnsubscribeToken::newRunId(), QStringLiteral("x@y.org"));
-        for (const QString& subject : QStringList{QStringLiteral("unsubscribe ") + token, QStringLiteral("Unsubscribe ") + stranger,
-                                       QStringLiteral("Re: how do I unsubscribe?")})
-            QVERIFY(m_dovecot->deliver("From: Two <two@example.org>\r\nTo: me@example.org\r\nSubject: " +
-                                       subject.toUtf8() + "\r\nMessage-ID: <" + QUuid::createUuid().toByteArray() +
-                                       "@example.org>\r\n\r\n\r\n"));
+        for (const QString& subject :
+             QStringList{QStringLiteral("unsubscribe ") + token, QStringLiteral("Unsubscribe ") + stranger,
+                         QStringLiteral("Re: how do I unsubscribe?")})
+            QVERIFY(m_dovecot->deliver(
+                "From: Two <two@example.org>\r\nTo: me@example.org\r\nSubject: " + subject.toUtf8() +
+                "\r\nMessage-ID: <" + QUuid::createUuid().toByteArray() + "@example.org>\r\n\r\n\r\n"));
         const QString one = sent.sentMessageIds().key(QStringLiteral("one@example.org"));
         QVERIFY(m_dovecot->deliver(statusReport(QStringLiteral("one@example.org"), one, "5.1.1", "failed",
                                                 "550 5.1.1 <one@example.org>: User unknown")));
@@ -319,9 +321,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("recipient");
         QTest::addColumn<QString>("messageId");
         QTest::addColumn<QString>("words");
-        QTest::newRow("exim") << "exim.eml" << "full@example.com" << "run1.person5@example.org" << "Mailbox full";
-        QTest::newRow("qmail") << "qmail.eml" << "closed@example.com" << "run1.person4@example.org" << "User unknown";
-        QTest::newRow("exchange") << "exchange.eml" << "moved@example.com" << "run1.person6@example.org" << "";
+        QTest::newRow("exim") << "exim.eml"
+                              << "full@example.com"
+                              << "run1.person5@example.org"
+                              << "Mailbox full";
+        QTest::newRow("qmail") << "qmail.eml"
+                               << "closed@example.com"
+                               << "run1.person4@example.org"
+                               << "User unknown";
+        QTest::newRow("exchange") << "exchange.eml"
+                                  << "moved@example.com"
+                                  << "run1.person6@example.org"
+                                  << "";
     }
 
     void plainTextBouncesShowInHistory()
