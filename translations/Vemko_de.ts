@@ -149,8 +149,24 @@
     <context>
         <name>BounceCheck</name>
         <message>
+            <source>bounced</source>
+            <translation>abgewiesen</translation>
+        </message>
+        <message>
+            <source>bounced (%1)</source>
+            <translation>abgewiesen (%1)</translation>
+        </message>
+        <message>
             <source>The run's journal could not be written.</source>
             <translation>Das Protokoll des Laufs konnte nicht geschrieben werden.</translation>
+        </message>
+        <message>
+            <source>The do-not-mail list could not be written: %1</source>
+            <translation>Die Nicht-anschreiben-Liste konnte nicht geschrieben werden: %1</translation>
+        </message>
+        <message>
+            <source>The do-not-mail list could not be written.</source>
+            <translation>Die Nicht-anschreiben-Liste konnte nicht geschrieben werden.</translation>
         </message>
     </context>
     <context>
@@ -997,6 +1013,46 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <source>Bounces: %1 bounced, %2 delayed newly found (%3 reports read).</source>
             <translation>Unzustellbar: %1 abgewiesen, %2 verzögert neu gefunden (%3 Berichte gelesen).</translation>
         </message>
+        <message numerus="yes">
+            <source>%n people asked to unsubscribe by mail.</source>
+            <translation>
+                <numerusform>%n Person hat sich per E-Mail abgemeldet.</numerusform>
+                <numerusform>%n Personen haben sich per E-Mail abgemeldet.</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%n added to the do-not-mail list.</source>
+            <translation>
+                <numerusform>%n auf die Nicht-anschreiben-Liste gesetzt.</numerusform>
+                <numerusform>%n auf die Nicht-anschreiben-Liste gesetzt.</numerusform>
+            </translation>
+        </message>
+        <message numerus="yes">
+            <source>%n of the people bounced for good.</source>
+            <translation>
+                <numerusform>%n Person wurde endgültig abgewiesen.</numerusform>
+                <numerusform>%n Personen wurden endgültig abgewiesen.</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Later mailings leave the people on the do-not-mail list out.</source>
+            <translation>Spätere Aussendungen lassen die Personen auf der Nicht-anschreiben-Liste aus.</translation>
+        </message>
+        <message numerus="yes">
+            <source>Add the %n hard bounces to the do-not-mail list</source>
+            <translation>
+                <numerusform>Die %n endgültige Abweisung auf die Nicht-anschreiben-Liste setzen</numerusform>
+                <numerusform>Die %n endgültigen Abweisungen auf die Nicht-anschreiben-Liste setzen</numerusform>
+            </translation>
+        </message>
+        <message>
+            <source>Not Now</source>
+            <translation>Jetzt nicht</translation>
+        </message>
+        <message>
+            <source>The do-not-mail list could not be written.</source>
+            <translation>Die Nicht-anschreiben-Liste konnte nicht geschrieben werden.</translation>
+        </message>
         <message>
             <source>1 report in the inbox matches this run.</source>
             <translation>1 Bericht im Posteingang gehört zu diesem Lauf.</translation>
@@ -1047,6 +1103,14 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
     </context>
     <context>
         <name>MailingMailbox</name>
+        <message>
+            <source>The account's sign-in is not available.</source>
+            <translation>Die Anmeldung des Kontos ist nicht verfügbar.</translation>
+        </message>
+        <message>
+            <source>No access token for %1: %2</source>
+            <translation>Kein Zugriffstoken für %1: %2</translation>
+        </message>
         <message>
             <source>Logged in; 1 folder;</source>
             <translation>Angemeldet; 1 Ordner;</translation>
@@ -2142,6 +2206,14 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>Einige Minuten nach dem Ende eines Laufs wird der Posteingang nach Berichten über nicht angekommene Nachrichten durchsucht</translation>
         </message>
         <message>
+            <source>Put hard bounces on the do-not-&amp;mail list</source>
+            <translation>Endgültig abgewiesene auf die Nicht-anschreiben-&amp;Liste setzen</translation>
+        </message>
+        <message>
+            <source>Each address a bounce check finds bounced for good is added to the do-not-mail list without asking</source>
+            <translation>Jede Adresse, die eine Prüfung als endgültig abgewiesen findet, kommt ohne Rückfrage auf die Nicht-anschreiben-Liste</translation>
+        </message>
+        <message>
             <source>Address Book</source>
             <translation>Adressbuch</translation>
         </message>
@@ -2850,8 +2922,16 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>Verzögert</translation>
         </message>
         <message>
+            <source>Unsubscribed</source>
+            <translation>Abgemeldet</translation>
+        </message>
+        <message>
             <source>Copies Missing</source>
             <translation>Kopien fehlen</translation>
+        </message>
+        <message>
+            <source>unsubscribed</source>
+            <translation>abgemeldet</translation>
         </message>
         <message>
             <source>Email</source>

@@ -39,6 +39,37 @@
     </message>
 </context>
 <context>
+    <name>MailboxActions</name>
+    <message numerus="yes">
+        <source>%n people asked to unsubscribe by mail.</source>
+        <translation>
+            <numerusform>%n person asked to unsubscribe by mail.</numerusform>
+            <numerusform>%n people asked to unsubscribe by mail.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n added to the do-not-mail list.</source>
+        <translation>
+            <numerusform>%n added to the do-not-mail list.</numerusform>
+            <numerusform>%n added to the do-not-mail list.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n of the people bounced for good.</source>
+        <translation>
+            <numerusform>%n person bounced for good.</numerusform>
+            <numerusform>%n people bounced for good.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Add the %n hard bounces to the do-not-mail list</source>
+        <translation>
+            <numerusform>Add the %n hard bounce to the do-not-mail list</numerusform>
+            <numerusform>Add the %n hard bounces to the do-not-mail list</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>PageLoader</name>
     <message numerus="yes">
         <source>no answer within %n s</source>

@@ -1,9 +1,11 @@
 #include "MailboxActions.h"
 
 #include "BounceCheck.h"
+#include "DoNotMailList.h"
 #include "MailingMailbox.h"
 #include "SendJournal.h"
 #include "SingleLine.h"
+#include "UnsubscribeToken.h"
 
 #include <QInputDialog>
 #include <QMessageBox>
@@ -52,40 +54,81 @@ void MailboxActions::checkBounces(const QString& journal, QWidget* window, bool 
     m_status(tr("Checking the inbox at %1 for bounces…").arg(singleLine(mailbox.server)));
     const QPointer<MailboxActions> self(this);
     const QPointer<QWidget> shownIn(window);
-    m_preferences->readPassword(std::chrono::seconds(60), [self, shownIn, mailbox, run,
-                                                           offerMove](const std::optional<QString>& password,
-                                                                      const QString& error) {
-        if (!self)
-            return;
-        if (!password) {
-            self->m_status(error);
-            self->finish();
-            return;
-        }
-        self->m_check =
-            std::make_unique<BounceCheck>(mailbox.account(*password, self->m_preferences->trustedCertificatesFile()));
-        self->m_check->check(run, [self, shownIn, run, offerMove](const BounceCheck::Result& result) {
+    readMailboxAccount(
+        mailbox, *m_preferences, this,
+        [self, shownIn, run, offerMove](const std::optional<ImapAccount>& account, const QString& error) {
             if (!self)
                 return;
-            if (!result.error.isEmpty()) {
-                self->m_status(tr("The inbox could not be read: %1").arg(singleLine(result.error)));
+            if (!account) {
+                self->m_status(error);
                 self->finish();
                 return;
             }
-            self->m_status(tr("Bounces: %1 bounced, %2 delayed newly found (%3 reports read).")
-                               .arg(result.bounced)
-                               .arg(result.delayed)
-                               .arg(result.read));
-            // Hard bounces join the do-not-mail list here, in one step or always as its preference says,
-            // once that list exists.
-            Q_EMIT self->checked(run.path);
-            if (offerMove && !result.matchedUids.isEmpty() && shownIn) {
-                self->offerMove(result.matchedUids, shownIn);
-                return;
-            }
-            self->finish();
+            self->m_check = std::make_unique<BounceCheck>(*account);
+            self->m_check->setDoNotMail(DoNotMailList::defaultPath(), UnsubscribeToken::installationKey(),
+                                        self->m_preferences->value(Setting::addHardBouncesToDoNotMail));
+            self->m_check->check(run, [self, shownIn, run, offerMove](const BounceCheck::Result& result) {
+                if (!self)
+                    return;
+                if (!result.error.isEmpty()) {
+                    self->m_status(tr("The inbox could not be read: %1").arg(singleLine(result.error)));
+                    self->finish();
+                    return;
+                }
+                self->m_status(tr("Bounces: %1 bounced, %2 delayed newly found (%3 reports read).")
+                                   .arg(result.bounced)
+                                   .arg(result.delayed)
+                                   .arg(result.read));
+                if (result.unsubscribed > 0)
+                    self->m_status(tr("%n people asked to unsubscribe by mail.", nullptr, result.unsubscribed));
+                if (result.addedToDoNotMail > 0)
+                    self->m_status(tr("%n added to the do-not-mail list.", nullptr, result.addedToDoNotMail));
+                Q_EMIT self->checked(run.path);
+                const QList<quint32> uids = offerMove ? result.matchedUids : QList<quint32>();
+                if (!result.hardBounces.isEmpty() && shownIn) {
+                    self->offerDoNotMail(result.hardBounces, uids, shownIn);
+                    return;
+                }
+                if (!uids.isEmpty() && shownIn) {
+                    self->offerMove(uids, shownIn);
+                    return;
+                }
+                self->finish();
+            });
         });
+}
+
+void MailboxActions::offerDoNotMail(const QList<SendJournal::Bounce>& bounces, const QList<quint32>& uids,
+                                    QWidget* window)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("Vemko"),
+                                tr("%n of the people bounced for good.", nullptr, int(bounces.size())),
+                                QMessageBox::NoButton, window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setObjectName(QStringLiteral("hardBouncesQuestion"));
+    QStringList addresses;
+    for (const SendJournal::Bounce& bounce : bounces)
+        addresses << bounce.address;
+    box->setInformativeText(tr("Later mailings leave the people on the do-not-mail list out."));
+    box->setDetailedText(addresses.join(QLatin1Char('\n')));
+    QPushButton* addButton = box->addButton(
+        tr("Add the %n hard bounces to the do-not-mail list", nullptr, int(bounces.size())), QMessageBox::AcceptRole);
+    box->addButton(tr("Not Now"), QMessageBox::RejectRole);
+    connect(box, &QMessageBox::buttonClicked, this, [this, box, addButton, bounces, uids](QAbstractButton* button) {
+        if (button == addButton) {
+            const std::optional<int> added =
+                BounceCheck::addToDoNotMail(DoNotMailList::defaultPath(), bounces, QDate::currentDate());
+            m_status(added ? tr("%n added to the do-not-mail list.", nullptr, *added)
+                           : tr("The do-not-mail list could not be written."));
+        }
+        QWidget* parent = box->parentWidget();
+        if (!uids.isEmpty() && parent) {
+            offerMove(uids, parent);
+            return;
+        }
+        finish();
     });
+    box->open();
 }
 
 void MailboxActions::offerMove(const QList<quint32>& uids, QWidget* window)

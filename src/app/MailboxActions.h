@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Preferences.h"
+#include "SendJournal.h"
 
 #include <QObject>
 #include <QPointer>
@@ -10,9 +11,10 @@
 class BounceCheck;
 class QWidget;
 
-/// What the windows do with the account's incoming side: reading a run's bounces into its journal
-/// and, only when the user says so, moving the matched reports to a folder they pick. One check at
-/// a time; the password is the account's, read without waiting on the store.
+/// What the windows do with the account's incoming side: reading a run's bounces and unsubscribe
+/// requests into its journal and the do-not-mail list and, only when the user says so, putting the
+/// hard bounces on that list and moving the matched reports to a folder they pick. One check at
+/// a time; the login is the account's (password or access token), read without waiting.
 class MailboxActions : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,8 @@ Q_SIGNALS:
     void checked(const QString& journal);
 
 private:
+    /// Asks whether the hard bounces go on the do-not-mail list, then offers the move.
+    void offerDoNotMail(const QList<SendJournal::Bounce>& bounces, const QList<quint32>& uids, QWidget* window);
     void offerMove(const QList<quint32>& uids, QWidget* window);
     void move(const QList<quint32>& uids, const QByteArray& folder);
     void finish();

@@ -51,23 +51,22 @@ void PreferencesWindow::bindMailboxTest()
         m_ui->imapTestButton->setEnabled(false);
         m_ui->imapTestResult->setText(tr("Logging in…"));
         const QPointer<PreferencesWindow> self(this);
-        m_preferences->readPassword(
-            std::chrono::seconds(60), [self, mailbox](const std::optional<QString>& password, const QString& error) {
-                if (!self)
-                    return;
-                if (!password) {
-                    self->m_ui->imapTestResult->setText(error);
-                    self->m_ui->imapTestButton->setEnabled(true);
-                    return;
-                }
-                testMailboxLogin(mailbox.account(*password, self->m_preferences->trustedCertificatesFile()), self,
-                                 [self](const QString& text) {
-                                     if (!self)
-                                         return;
-                                     self->m_ui->imapTestResult->setText(text);
-                                     self->m_ui->imapTestButton->setEnabled(true);
-                                 });
-            });
+        readMailboxAccount(mailbox, *m_preferences, this,
+                           [self](const std::optional<ImapAccount>& account, const QString& error) {
+                               if (!self)
+                                   return;
+                               if (!account) {
+                                   self->m_ui->imapTestResult->setText(error);
+                                   self->m_ui->imapTestButton->setEnabled(true);
+                                   return;
+                               }
+                               testMailboxLogin(*account, self, [self](const QString& text) {
+                                   if (!self)
+                                       return;
+                                   self->m_ui->imapTestResult->setText(text);
+                                   self->m_ui->imapTestButton->setEnabled(true);
+                               });
+                           });
     });
 }
 

@@ -73,6 +73,9 @@ QList<Row> rowsOf(const SendJournal::Run& run)
             row.time = csvTime(bounce->time);
             row.reply = bounceWords(*bounce);
         }
+        // Asking to be left out comes after whatever the message met.
+        if (run.unsubscribed.contains(address, Qt::CaseInsensitive))
+            row.outcome = QStringLiteral("unsubscribed");
         if (run.copiesMissing.contains(address, Qt::CaseInsensitive))
             row.copy = QStringLiteral("missing");
         rows.append(row);
@@ -102,6 +105,7 @@ public:
         LeftColumn,
         BouncedColumn,
         DelayedColumn,
+        UnsubscribedColumn,
         CopiesMissingColumn,
         GroupColumn, // last: its width is what the others leave
         ColumnCount
@@ -119,7 +123,8 @@ public:
                 m_counts.append({run.count(SendJournal::Outcome::Accepted), run.count(SendJournal::Outcome::Refused),
                                  qsizetype(run.count(SendJournal::Outcome::Uncertain)) + run.unanswered.size(),
                                  run.left(), run.countBounces(SendJournal::Bounce::State::Bounced),
-                                 run.countBounces(SendJournal::Bounce::State::Delayed), run.countCopiesMissing()});
+                                 run.countBounces(SendJournal::Bounce::State::Delayed), run.unsubscribed.size(),
+                                 run.countCopiesMissing()});
         }
         endResetModel();
     }
@@ -186,6 +191,8 @@ public:
             return RunHistoryWindow::tr("Bounced");
         case DelayedColumn:
             return RunHistoryWindow::tr("Delayed");
+        case UnsubscribedColumn:
+            return RunHistoryWindow::tr("Unsubscribed");
         case CopiesMissingColumn:
             return RunHistoryWindow::tr("Copies Missing");
         }
@@ -194,7 +201,8 @@ public:
 
 private:
     const QList<SendJournal::Run>* m_runs = nullptr;
-    QList<std::array<qsizetype, 7>> m_counts; ///< per run: sent, refused, uncertain, left, bounced, delayed, copies
+    QList<std::array<qsizetype, 8>> m_counts; ///< per run: sent, refused, uncertain, left, bounced, delayed,
+                                              ///< unsubscribed, copies
 };
 
 /// The people of one run in queue order, each with the last thing that happened to them. What is
@@ -224,7 +232,8 @@ public:
             m_last.reserve(run->queue.size());
             for (const Person& person : run->queue) {
                 const QString address = person.primaryAddress().value_or(QString());
-                m_last.append({run->lastOutcome(address), run->isUnanswered(address), run->lastBounce(address)});
+                m_last.append({run->lastOutcome(address), run->isUnanswered(address), run->lastBounce(address),
+                               run->unsubscribed.contains(address, Qt::CaseInsensitive)});
             }
         }
         endResetModel();
@@ -249,6 +258,8 @@ public:
         case OutcomeColumn:
             if (role == Qt::ToolTipRole)
                 return {};
+            if (last.unsubscribed)
+                return RunHistoryWindow::tr("unsubscribed");
             if (last.bounce)
                 return SendJournal::bounceText(last.bounce->state);
             if (last.unanswered)
@@ -295,6 +306,7 @@ private:
         std::optional<SendJournal::Entry> entry;
         bool unanswered = false;
         std::optional<SendJournal::Bounce> bounce;
+        bool unsubscribed = false;
     };
 
     const SendJournal::Run* m_run = nullptr;

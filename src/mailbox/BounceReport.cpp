@@ -257,6 +257,7 @@ BounceReport readBounce(const QByteArray& bytes)
     if (GMimeObject* body = g_mime_message_get_mime_part(message.get()))
         walk(body, walked);
     BounceReport report = walked.report;
+    report.subject = fromUtf8(g_mime_message_get_subject(message.get()));
     if (walked.reportPart) {
         report.standard = true;
         report.isBounce = !report.recipients.isEmpty();

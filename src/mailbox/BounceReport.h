@@ -30,6 +30,7 @@ struct BounceReport
     bool standard = false;          ///< read from a message/delivery-status part
     QStringList originalMessageIds; ///< the bounced message's Message-ID, without angle brackets
     QList<BouncedRecipient> recipients;
+    QString subject; ///< the message's own, decoded, bounce or not
 };
 
 BounceReport readBounce(const QByteArray& message);

@@ -3,9 +3,11 @@
 namespace {
 
 /// The server's search narrows the inbox to what may be a report, so that a busy inbox is not
-/// read whole: every shape readBounce knows comes from a mail system's address or says what it is.
-const QByteArray reportKeys = "OR OR OR FROM \"mailer-daemon\" FROM \"postmaster\" "
-                              "HEADER \"Content-Type\" \"report\" HEADER \"Auto-Submitted\" \"auto-replied\"";
+/// read whole: every shape readBounce knows comes from a mail system's address or says what it is,
+/// and a request made through the List-Unsubscribe link says so in its subject.
+const QByteArray reportKeys = "OR OR OR OR FROM \"mailer-daemon\" FROM \"postmaster\" "
+                              "HEADER \"Content-Type\" \"report\" HEADER \"Auto-Submitted\" \"auto-replied\" "
+                              "SUBJECT \"unsubscribe\"";
 
 } // namespace
 
@@ -39,25 +41,28 @@ void MailboxCheck::readNext(std::shared_ptr<MailboxFindings> findings, std::shar
         return;
     }
     const quint32 uid = left->takeFirst();
-    m_session.fetch("INBOX", uid,
-                    [this, findings, left, sent, done, uid](const QByteArray& message, const QString& error) {
-                        if (!error.isEmpty()) {
-                            findings->error = error;
-                            done(*findings);
-                            return;
-                        }
-                        ++findings->messagesRead;
-                        if (const std::optional<BounceMatch> match = matchBounce(readBounce(message), sent)) {
-                            // Later reports (a failure after a delay) replace earlier ones about the same person.
-                            for (qsizetype i = 0; i < findings->bounces.size(); ++i) {
-                                if (findings->bounces[i].address == match->address)
-                                    findings->bounces.removeAt(i--);
-                            }
-                            findings->bounces.append(*match);
-                            findings->matchedUids.append(uid);
-                        }
-                        readNext(findings, left, sent, done);
-                    });
+    m_session.fetch(
+        "INBOX", uid, [this, findings, left, sent, done, uid](const QByteArray& message, const QString& error) {
+            if (!error.isEmpty()) {
+                findings->error = error;
+                done(*findings);
+                return;
+            }
+            ++findings->messagesRead;
+            const BounceReport report = readBounce(message);
+            if (!report.isBounce && report.subject.contains(QLatin1String("unsubscribe"), Qt::CaseInsensitive))
+                findings->unsubscribeSubjects.append(report.subject);
+            if (const std::optional<BounceMatch> match = matchBounce(report, sent)) {
+                // Later reports (a failure after a delay) replace earlier ones about the same person.
+                for (qsizetype i = 0; i < findings->bounces.size(); ++i) {
+                    if (findings->bounces[i].address == match->address)
+                        findings->bounces.removeAt(i--);
+                }
+                findings->bounces.append(*match);
+                findings->matchedUids.append(uid);
+            }
+            readNext(findings, left, sent, done);
+        });
 }
 
 void MailboxCheck::moveMatched(const QList<quint32>& uids, const QByteArray& folder, ImapSession::Done done)

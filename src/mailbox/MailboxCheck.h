@@ -9,14 +9,16 @@
 /// What the inbox says about a run, read once.
 struct MailboxFindings
 {
-    QList<BounceMatch> bounces; ///< one per person at most: the latest report about them
-    QList<quint32> matchedUids; ///< the messages those came from, for moving them if asked
-    int messagesRead = 0;       ///< candidates read (the server's search leaves the rest unread)
-    QString error;              ///< why the inbox could not be read; empty when it was
+    QList<BounceMatch> bounces;      ///< one per person at most: the latest report about them
+    QList<quint32> matchedUids;      ///< the messages those came from, for moving them if asked
+    QStringList unsubscribeSubjects; ///< subjects of the other messages that ask to unsubscribe, in order
+    int messagesRead = 0;            ///< candidates read (the server's search leaves the rest unread)
+    QString error;                   ///< why the inbox could not be read; empty when it was
 };
 
-/// Reads the inbox for reports about what a run sent: delivery failures and delays. Only messages
-/// that arrived since the run began and look like reports are read, and the mailbox is left as it
+/// Reads the inbox for reports about what a run sent: delivery failures and delays, and the
+/// requests to unsubscribe that the List-Unsubscribe address received (their subjects carry the
+/// token). Only messages that arrived since the run began and look like either are read, and the mailbox is left as it
 /// was (nothing flagged, moved or deleted) unless moveMatched is asked for.
 class MailboxCheck : public QObject
 {

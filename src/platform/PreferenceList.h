@@ -81,3 +81,5 @@ VEMKO_PREFERENCE(TextSetting, imapLoginUsername)
 // On unless the set-up panel found a provider that files sent mail by itself.
 VEMKO_PREFERENCE(BooleanSetting, keepSentCopy, .fallback = true)
 VEMKO_PREFERENCE(BooleanSetting, checkBouncesAfterRun)
+// Off: a check offers to add its hard bounces to the do-not-mail list; on: it adds them itself.
+VEMKO_PREFERENCE(BooleanSetting, addHardBouncesToDoNotMail)

@@ -1,5 +1,6 @@
 #include "MailingMailbox.h"
 
+#include "AccessTokenSource.h"
 #include "Preferences.h"
 #include "SingleLine.h"
 
@@ -23,8 +24,8 @@ MailingMailbox MailingMailbox::fromPreferences(const Preferences& preferences)
     return mailbox;
 }
 
-ImapAccount MailingMailbox::account(const QString& password,
-                                    const std::optional<QString>& trustedCertificatesFile) const
+ImapAccount MailingMailbox::account(const QString& password, const std::optional<QString>& trustedCertificatesFile,
+                                    const QString& bearerToken) const
 {
     ImapAccount account;
     account.server = server;
@@ -32,7 +33,7 @@ ImapAccount MailingMailbox::account(const QString& password,
     account.useSSL = useSSL;
     account.username = username;
     account.password = password;
-    // An OAuth2 account would set account.bearerToken here from its token source.
+    account.bearerToken = bearerToken;
     account.trustedCertificatesFile = trustedCertificatesFile;
     return account;
 }
@@ -57,6 +58,49 @@ MailingMailbox MailingMailbox::fromJson(const QJsonObject& o)
     mailbox.keepSentCopy = o.value(QStringLiteral("keepSentCopy")).toBool();
     mailbox.checkBouncesAfterRun = o.value(QStringLiteral("checkBouncesAfterRun")).toBool();
     return mailbox;
+}
+
+void readMailboxAccount(const MailingMailbox& mailbox, const Preferences& preferences, QObject* context,
+                        std::function<void(const std::optional<ImapAccount>& account, const QString& error)> done)
+{
+    const QPointer<QObject> alive(context);
+    const std::optional<QString> trusted = preferences.trustedCertificatesFile();
+    constexpr std::chrono::seconds deadline(60);
+    if (preferences.tokenSource() != defaultTokenSource()) {
+        const std::shared_ptr<AccessTokenSource> source = accessTokenSourceFor(preferences);
+        if (!source) {
+            QMetaObject::invokeMethod(
+                context,
+                [done] {
+                    done(std::nullopt,
+                         QCoreApplication::translate("MailingMailbox", "The account's sign-in is not available."));
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+        // The source answers once; holding it in its own answer keeps it until then.
+        source->fetch(deadline, [source, alive, mailbox, trusted, done](const AccessTokenSource::Answer& answer) {
+            if (!alive)
+                return;
+            if (!answer) {
+                done(std::nullopt, QCoreApplication::translate("MailingMailbox", "No access token for %1: %2")
+                                       .arg(singleLine(mailbox.username), answer.error));
+                return;
+            }
+            done(mailbox.account({}, trusted, answer.accessToken), {});
+        });
+        return;
+    }
+    preferences.readPassword(
+        deadline, [alive, mailbox, trusted, done](const std::optional<QString>& password, const QString& error) {
+            if (!alive)
+                return;
+            if (!password) {
+                done(std::nullopt, error);
+                return;
+            }
+            done(mailbox.account(*password, trusted), {});
+        });
 }
 
 void testMailboxLogin(ImapAccount account, QObject* context, std::function<void(const QString& text)> done)

@@ -784,6 +784,7 @@ void RunController::endRun(const QString& line)
     statusMsg(tr("%1 sent, %2 refused, %3 uncertain.").arg(m_countSent).arg(m_countRefused).arg(m_countUncertain));
     m_password.reset();
     m_accessToken.reset();
+    m_copiesToken.clear();
     m_tokenSource.reset();
     m_tokenRenewed = false;
     m_clock->cancel();
@@ -1054,6 +1055,8 @@ void RunController::fetchToken()
             return;
         }
         run->m_accessToken = answer.accessToken;
+        if (run->m_copiesToken.isEmpty())
+            run->m_copiesToken = answer.accessToken;
         run->setState(RunState::Sending);
         run->deliverHead();
     });
@@ -1301,8 +1304,8 @@ void RunController::keepCopy(const QString& address, const DeliveryOutcome& outc
         return;
     if (!m_copies) {
         const QString journal = m_journal ? m_journal->path() : QString();
-        auto copies =
-            std::make_unique<SentCopies>(m_mailing->mailbox.account(password(), m_mailing->trustedCertificatesFile));
+        auto copies = std::make_unique<SentCopies>(
+            m_mailing->mailbox.account(password(), m_mailing->trustedCertificatesFile, m_copiesToken));
         SentCopies* const raw = copies.get();
         connect(raw, &SentCopies::failed, this, [this](const QString& reason) {
             statusMsg(tr("A copy could not be stored in the Sent folder: %1 The messages go on; History names "

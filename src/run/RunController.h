@@ -390,6 +390,7 @@ private:
     /// memory only, fetched before each connection.
     std::shared_ptr<AccessTokenSource> m_tokenSource;
     std::optional<QString> m_accessToken;
+    QString m_copiesToken;       ///< the first token the run got: the Sent copies' connection logs in with it
     bool m_tokenRenewed = false; ///< the head's connection has had its second token
     QString m_groupName;
     QString m_groupFilter;

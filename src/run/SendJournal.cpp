@@ -125,7 +125,8 @@ struct Record
         Begin,
         End,
         Copy,
-        Bounce
+        Bounce,
+        Unsubscribe
     };
     Kind kind = Kind::Blank;
     QString address;
@@ -202,6 +203,10 @@ Record recordFrom(const QByteArray& line)
                                                                : SendJournal::Bounce::State::Delayed;
         record.queueId = o.value(QLatin1String("status")).toString();
         record.reply = o.value(QLatin1String("diagnostic")).toString();
+        record.time = recordTime(o);
+    } else if (type == QLatin1String("unsubscribe") && !address.isEmpty()) {
+        record.kind = Record::Kind::Unsubscribe;
+        record.address = address;
         record.time = recordTime(o);
     } else if (type == QLatin1String("end")) {
         record.kind = Record::Kind::End;
@@ -427,6 +432,22 @@ bool SendJournal::recordBounces(const QString& path, const QList<Bounce>& bounce
     return written;
 }
 
+bool SendJournal::recordUnsubscribes(const QString& path, const QStringList& addresses, const QDateTime& time)
+{
+    std::unique_ptr<SendJournal> journal = reopen(path);
+    if (!journal)
+        return false;
+    bool written = true;
+    for (const QString& address : addresses)
+        written = journal->write({{QStringLiteral("type"), QStringLiteral("unsubscribe")},
+                                  {QStringLiteral("time"), time.toUTC().toString(Qt::ISODateWithMs)},
+                                  {QStringLiteral("address"), address}},
+                                 Durability::WithNextRecord) &&
+                  written;
+    journal->sync();
+    return written;
+}
+
 void SendJournal::stopped()
 {
     write({{QStringLiteral("type"), QStringLiteral("stop")}, {QStringLiteral("time"), now()}});
@@ -553,6 +574,10 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         case Record::Kind::Bounce:
             run.bounces.append({std::move(record.address), record.bounceState, std::move(record.queueId),
                                 std::move(record.reply), record.time});
+            break;
+        case Record::Kind::Unsubscribe:
+            if (!run.unsubscribed.contains(record.address, Qt::CaseInsensitive))
+                run.unsubscribed.append(std::move(record.address));
             break;
         case Record::Kind::End:
             run.ended = true;

@@ -25,6 +25,7 @@
 ///   {"type":"copy", "time", "address", "stored", "reason"}  the Sent copy of an accepted message
 ///   {"type":"bounce", "time", "address", "state", "status", "diagnostic"}  read from the mailbox,
 ///                                                      also after the end
+///   {"type":"unsubscribe", "time", "address"}          the person asked by mail to be left out
 ///   {"type":"stop", "time"}                            a stopped run, resumable
 ///   {"type":"end", "time", "how"}                      completed, discarded or abandoned
 /// JSON lines rather than a database: a crash can cut only the last line, which the reader skips;
@@ -88,6 +89,7 @@ public:
         QString damage;            ///< empty when every line could be read
         QStringList copiesMissing; ///< accepted people whose Sent copy could not be stored
         QList<Bounce> bounces;     ///< in the order they were read
+        QStringList unsubscribed;  ///< people who asked by mail to be left out, each once, as read
         bool keepsCopies() const { return mailing && mailing->mailbox.keepsCopies(); }
         /// Each accepted message's Message-ID, to the person's address.
         QHash<QString, QString> sentMessageIds() const;
@@ -146,6 +148,8 @@ public:
     void copy(const QString& address, bool stored, const QString& reason = {});
     /// Appends what the mailbox said to a journal, whether its run has ended or not.
     static bool recordBounces(const QString& path, const QList<Bounce>& bounces);
+    /// Appends that these people asked to be left out, at `time`, whether the run has ended or not.
+    static bool recordUnsubscribes(const QString& path, const QStringList& addresses, const QDateTime& time);
     void stopped();
     /// A mailing sent later begins: from now on it is a run like any other.
     void begun();

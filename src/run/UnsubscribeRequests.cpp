@@ -43,7 +43,7 @@ UnsubscribeMatches matchUnsubscribeRequests(const QStringList& texts, const QStr
                 matched = true;
                 if (!seen.contains(comparableAddress(address))) {
                     seen.insert(comparableAddress(address));
-                    result.matched.append({address, run->subject, run->started});
+                    result.matched.append({address, run->subject, run->started, run->path});
                 }
                 break;
             }

@@ -18,6 +18,7 @@ struct UnsubscribeMatches
         QString address;
         QString subject; ///< the run's
         QDateTime started;
+        QString journal; ///< the run's journal file
     };
     QList<Match> matched;  ///< each address once, in the order of the texts
     QStringList unmatched; ///< tokens no journal knows

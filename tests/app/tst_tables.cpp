@@ -128,8 +128,8 @@ private Q_SLOTS:
         QCOMPARE(runs->rowCount(), 2);
         const QString date =
             QLocale().toString(QDateTime(QDate(2030, 3, 2), QTime(9, 30), Qt::UTC).toLocalTime(), QLocale::ShortFormat);
-        QCOMPARE(row(runs, 0), (QStringList{date, "Spring news", "2", "1", "2", "2", "0", "0", "0", "Team"}));
-        QCOMPARE(row(runs, 1).mid(1), (QStringList{"Winter news", "12", "0", "0", "0", "0", "0", "0", "Team"}));
+        QCOMPARE(row(runs, 0), (QStringList{date, "Spring news", "2", "1", "2", "2", "0", "0", "0", "0", "Team"}));
+        QCOMPARE(row(runs, 1).mid(1), (QStringList{"Winter news", "12", "0", "0", "0", "0", "0", "0", "0", "Team"}));
 
         // The newest run is selected: its people in queue order, each with the last thing that happened.
         const QAbstractItemModel* people = window.recipientsModel();

@@ -1,4 +1,5 @@
 #include "../mailbox/TestDovecot.h"
+#include "DoNotMailList.h"
 #include "E2eSupport.h"
 #include "LocalizedStrings.h"
 #include "MailboxActions.h"
@@ -7,6 +8,7 @@
 #include "RunHistoryWindow.h"
 #include "SendJournal.h"
 #include "SmtpClient.h"
+#include "UnsubscribeToken.h"
 
 #include <QDirIterator>
 #include <QLineEdit>
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUuid>
 #include <algorithm>
 
 using namespace e2e;
@@ -151,6 +154,25 @@ private Q_SLOTS:
         QVERIFY(storedMessages(m_dovecot->maildir("Sent")).isEmpty());
     }
 
+    // An incoming server whose certificate names another host gets no login: the run mails
+    // everyone, says once why the copies are missing, and the server saw no authentication.
+    void aWrongCertificateGetsNoLogin()
+    {
+        startApp(QStringLiteral("wronghost"));
+        const QStringList team{"one@example.org", "two@example.org"};
+        QVERIFY(m_run->queueTeam(team));
+        QVERIFY(m_run->sendAndWait());
+        QVERIFY(m_run->statusLog().contains(QStringLiteral("2 sent, 0 refused, 0 uncertain.")));
+        QVERIFY(QTest::qWaitFor([] { return newestRun().copiesMissing.size() == 2; }, 30000));
+        const QStringList reports = m_run->statuses().filter(QStringLiteral("could not be stored in the Sent folder"));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(QStringLiteral("certificate"), Qt::CaseInsensitive),
+                 qPrintable(reports.first()));
+        QVERIFY(storedMessages(m_dovecot->maildir("Sent")).isEmpty());
+        QVERIFY2(!m_dovecot->log().contains(QStringLiteral("Login: user=")), qPrintable(m_dovecot->log()));
+        QVERIFY2(m_dovecot->log().contains(QStringLiteral("no auth attempts")), qPrintable(m_dovecot->log()));
+    }
+
     // A run that stops and is taken up again copies only what the second part sends.
     void aResumeMakesNoSecondCopy()
     {
@@ -197,6 +219,14 @@ private Q_SLOTS:
         history->checkBouncesButton()->click();
         QVERIFY2(checked.wait(30000), qPrintable(m_run->statusLog()));
         QVERIFY2(m_run->statusLog().contains(QStringLiteral("1 bounced, 1 delayed")), qPrintable(m_run->statusLog()));
+        // The hard bounce goes on the do-not-mail list in one step, the delay does not.
+        QMessageBox* hard = nullptr;
+        QTRY_VERIFY((hard = history->findChild<QMessageBox*>(QStringLiteral("hardBouncesQuestion"))));
+        screenshot(hard, "hard-bounces");
+        clickButton(hard, QMessageBox::AcceptRole, QStringLiteral("do-not-mail list"));
+        const DoNotMailList list = DoNotMailList::read(DoNotMailList::defaultPath());
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.find(QStringLiteral("one@example.org"))->date, QDate::currentDate());
         // The offer to move the reports is a question, never a move.
         QMessageBox* offer = nullptr;
         QTRY_VERIFY((offer = history->findChild<QMessageBox*>(QStringLiteral("moveBouncesQuestion"))));
@@ -221,6 +251,118 @@ private Q_SLOTS:
         history->checkBouncesButton()->click();
         QVERIFY(checked.wait(30000));
         QCOMPARE(newestRun().bounces.size(), 2);
+        QVERIFY(!visibleQuestion(history, "hardBouncesQuestion"));
+    }
+
+    // A request sent to the List-Unsubscribe address is read with the bounces: its token names the
+    // person, who is recorded in the run's journal, counted in History and put on the do-not-mail
+    // list with the date; a token no run made and a reply that only quotes the word change nothing.
+    // With the preference on, hard bounces go on the list without a question.
+    void unsubscribeRequestsAndHardBouncesJoinTheList()
+    {
+        startApp();
+        m_run->prefs().setValue(K::keepSentCopy, false);
+        m_run->prefs().setValue(K::addUnsubscribeLink, true);
+        m_run->prefs().setValue(K::addHardBouncesToDoNotMail, true);
+        QVERIFY(m_run->queueTeam({"one@example.org", "two@example.org", "three@example.org"}));
+        QVERIFY(m_run->sendAndWait());
+        const SendJournal::Run sent = newestRun();
+        QVERIFY(sent.mailing && !sent.mailing->runId.isEmpty());
+        const QByteArray key = UnsubscribeToken::installationKey();
+        const QString token = UnsubscribeToken::make(key, sent.mailing->runId, QStringLiteral("two@example.org"));
+        // The test server keeps what earlier tests sent: this run's message is the last.
+        QVERIFY(m_server.messagesTo(QStringLiteral("two@example.org")).last().contains(token.toLatin1()));
+        const QString stranger = UnsubscribeToken::make(key, UnsubscribeToken::newRunId(), QStringLiteral("x@y.org"));
+        for (const QString& subject :
+             QStringList{QStringLiteral("unsubscribe ") + token, QStringLiteral("Unsubscribe ") + stranger,
+                         QStringLiteral("Re: how do I unsubscribe?")})
+            QVERIFY(m_dovecot->deliver(
+                "From: Two <two@example.org>\r\nTo: me@example.org\r\nSubject: " + subject.toUtf8() +
+                "\r\nMessage-ID: <" + QUuid::createUuid().toByteArray() + "@example.org>\r\n\r\n\r\n"));
+        const QString one = sent.sentMessageIds().key(QStringLiteral("one@example.org"));
+        QVERIFY(m_dovecot->deliver(statusReport(QStringLiteral("one@example.org"), one, "5.1.1", "failed",
+                                                "550 5.1.1 <one@example.org>: User unknown")));
+
+        m_run->controller().showRunHistory(sent.path);
+        RunHistoryWindow* history = m_run->controller().runHistoryWindow();
+        QSignalSpy checked(m_run->controller().mailboxActions(), &MailboxActions::checked);
+        history->checkBouncesButton()->click();
+        QVERIFY2(checked.wait(30000), qPrintable(m_run->statusLog()));
+        QVERIFY2(m_run->statusLog().contains(QStringLiteral("1 people asked to unsubscribe")) ||
+                     m_run->statusLog().contains(QStringLiteral("1 person asked to unsubscribe")),
+                 qPrintable(m_run->statusLog()));
+        QVERIFY(!visibleQuestion(history, "hardBouncesQuestion"));
+
+        const DoNotMailList list = DoNotMailList::read(DoNotMailList::defaultPath());
+        QCOMPARE(list.size(), 2);
+        QCOMPARE(list.find(QStringLiteral("two@example.org"))->date, QDate::currentDate());
+        QVERIFY(list.contains(QStringLiteral("one@example.org")));
+        QCOMPARE(newestRun().unsubscribed, QStringList{QStringLiteral("two@example.org")});
+        const QAbstractItemModel* runs = history->runsModel();
+        int column = 0;
+        while (column < runs->columnCount() &&
+               runs->headerData(column, Qt::Horizontal).toString() != QStringLiteral("Unsubscribed"))
+            ++column;
+        QCOMPARE(runs->index(0, column).data().toString(), QStringLiteral("1"));
+        QCOMPARE(history->recipientsModel()->index(1, 2).data().toString(), QStringLiteral("unsubscribed"));
+        screenshot(history, "history-unsubscribed");
+
+        history->checkBouncesButton()->click();
+        QVERIFY(checked.wait(30000));
+        QCOMPARE(newestRun().unsubscribed.size(), 1);
+        QCOMPARE(storedMessages(m_dovecot->maildir(QString())).size(), 4);
+    }
+
+    // The plain-text shapes large providers send, delivered into the inbox as they come, mark the
+    // person bounced in History with the server's words.
+    void plainTextBouncesShowInHistory_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("recipient");
+        QTest::addColumn<QString>("messageId");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("exim") << "exim.eml"
+                              << "full@example.com"
+                              << "run1.person5@example.org"
+                              << "Mailbox full";
+        QTest::newRow("qmail") << "qmail.eml"
+                               << "closed@example.com"
+                               << "run1.person4@example.org"
+                               << "User unknown";
+        QTest::newRow("exchange") << "exchange.eml"
+                                  << "moved@example.com"
+                                  << "run1.person6@example.org"
+                                  << "";
+    }
+
+    void plainTextBouncesShowInHistory()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, recipient);
+        QFETCH(QString, messageId);
+        QFETCH(QString, words);
+        startApp();
+        m_run->prefs().setValue(K::keepSentCopy, false);
+        const QString person = QStringLiteral("pat@example.org");
+        QVERIFY(m_run->queueTeam({person}));
+        QVERIFY(m_run->sendAndWait());
+        const SendJournal::Run sent = newestRun();
+        QFile file(qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/tests/fixtures/bounces/") + fixture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        // The fixture's person and message become the ones this run sent.
+        const QByteArray report = file.readAll()
+                                      .replace(messageId.toUtf8(), sent.sentMessageIds().key(person).toUtf8())
+                                      .replace(recipient.toUtf8(), person.toUtf8());
+        QVERIFY(m_dovecot->deliver(report));
+
+        m_run->controller().showRunHistory(sent.path);
+        RunHistoryWindow* history = m_run->controller().runHistoryWindow();
+        QSignalSpy checked(m_run->controller().mailboxActions(), &MailboxActions::checked);
+        history->checkBouncesButton()->click();
+        QVERIFY2(checked.wait(30000), qPrintable(m_run->statusLog()));
+        QVERIFY2(m_run->statusLog().contains(QStringLiteral("1 bounced")), qPrintable(m_run->statusLog()));
+        QCOMPARE(history->recipientsModel()->index(0, 2).data().toString(), QStringLiteral("bounced"));
+        QVERIFY(history->recipientsModel()->index(0, 4).data().toString().contains(words));
     }
 
     // Preferences ▸ Incoming Mail ▸ Test logs in and names the folder copies go to, or says why not.
@@ -253,6 +395,22 @@ private Q_SLOTS:
     }
 
 private:
+    static bool visibleQuestion(QWidget* window, const char* name)
+    {
+        const QList<QMessageBox*> boxes = window->findChildren<QMessageBox*>(QLatin1String(name));
+        return std::any_of(boxes.cbegin(), boxes.cend(), [](const QMessageBox* box) { return box->isVisible(); });
+    }
+
+    static void clickButton(QMessageBox* box, QMessageBox::ButtonRole role, const QString& text)
+    {
+        for (QAbstractButton* button : box->buttons())
+            if (box->buttonRole(button) == role && button->text().contains(text)) {
+                button->click();
+                return;
+            }
+        QFAIL(qPrintable(QStringLiteral("no button ") + text));
+    }
+
     static void screenshot(QWidget* window, const char* name)
     {
         window->show();
@@ -262,9 +420,10 @@ private:
                                     QLocale().name() + QStringLiteral(".png")));
     }
 
-    void startApp()
+    void startApp(const QString& certificate = QStringLiteral("good"))
     {
-        QVERIFY2(m_dovecot->start(QFileInfo(m_server.caFile()).absolutePath()), qPrintable(m_dovecot->error()));
+        QVERIFY2(m_dovecot->start(QFileInfo(m_server.caFile()).absolutePath(), certificate),
+                 qPrintable(m_dovecot->error()));
         m_run = std::make_unique<MailingApp>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
         Preferences& prefs = m_run->prefs();
         prefs.setValue(K::imapServerAddress, QStringLiteral("localhost"));

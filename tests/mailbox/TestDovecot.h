@@ -29,6 +29,10 @@ class TestDovecot
 public:
     static constexpr const char* User = "ada@example.org";
     static constexpr const char* Password = "imap secret";
+    /// An account that signs in with an OAuth2 access token: XOAUTH2 and OAUTHBEARER hand the token
+    /// to the passdb as the password, so a fixed token stands in for a provider's check of it.
+    static constexpr const char* TokenUser = "grace@example.org";
+    static constexpr const char* Token = "ya29.test-access-token";
 
     /// Whether Dovecot is installed; a test without it is skipped with the reason.
     static QString program()
@@ -68,7 +72,8 @@ public:
         QDir().mkpath(path(QStringLiteral("state")));
         ::chown(QFile::encodeName(mail).constData(), mailUid, mailGid);
 
-        write(QStringLiteral("users"), QByteArray(User) + ":{PLAIN}" + Password + '\n');
+        write(QStringLiteral("users"),
+              QByteArray(User) + ":{PLAIN}" + Password + '\n' + TokenUser + ":{PLAIN}" + Token + '\n');
         write(QStringLiteral("dovecot.conf"),
               QStringLiteral("protocols = imap\n"
                              "listen = 127.0.0.1\n"
@@ -83,7 +88,7 @@ public:
                              "ssl = required\n"
                              "ssl_cert = <%5/%6.pem\n"
                              "ssl_key = <%5/%6.key\n"
-                             "auth_mechanisms = plain login\n"
+                             "auth_mechanisms = plain login xoauth2 oauthbearer\n"
                              "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %1/users\n}\n"
                              "userdb {\n  driver = static\n  args = uid=%7 gid=%8 home=%1/mail/%u\n}\n"
                              "mail_location = maildir:~/Maildir\n"

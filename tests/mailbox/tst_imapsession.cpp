@@ -137,6 +137,36 @@ private Q_SLOTS:
         QVERIFY2(got.startsWith(error), qPrintable(got));
     }
 
+    /// An account that signs in with an access token logs in by SASL with the token and no password,
+    /// on either kind of TLS; a token the server does not take is refused like a wrong password.
+    void anAccessTokenLogsIn_data()
+    {
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<QString>("token");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("STARTTLS") << false << QString::fromLatin1(TestDovecot::Token) << true;
+        QTest::newRow("implicit TLS") << true << QString::fromLatin1(TestDovecot::Token) << true;
+        QTest::newRow("refused token") << true << QStringLiteral("ya29.revoked") << false;
+    }
+
+    void anAccessTokenLogsIn()
+    {
+        QFETCH(bool, implicitTls);
+        QFETCH(QString, token);
+        QFETCH(bool, loggedIn);
+        ImapAccount withToken = account(implicitTls);
+        withToken.username = QString::fromLatin1(TestDovecot::TokenUser);
+        withToken.password.clear();
+        withToken.bearerToken = token;
+        ImapSession session(withToken);
+        const Listed listed = listFolders(session);
+        QCOMPARE(listed.error.isEmpty(), loggedIn);
+        if (loggedIn)
+            QVERIFY2(m_server.log().contains(QLatin1String("method=XOAUTH2")) ||
+                         m_server.log().contains(QLatin1String("method=OAUTHBEARER")),
+                     qPrintable(m_server.log()));
+    }
+
     /// A server whose certificate does not name it never sees the login, on either kind of TLS.
     void aWrongCertificateGetsNoLogin()
     {

@@ -135,6 +135,7 @@ private Q_SLOTS:
             {K::imapLoginUsername, QVariant()},
             {K::keepSentCopy, true},
             {K::checkBouncesAfterRun, false},
+            {K::addHardBouncesToDoNotMail, false},
         };
         QStringList keys;
         forEachSetting([&](const auto& setting) {
