@@ -102,12 +102,12 @@ bool isReplyToHeader(const QString& key)
 std::optional<QString> addressIn(const QString& cell)
 {
     // Most cells are a bare address: the mailbox parser has nothing to add to the address check there.
-    const bool bare = std::count(cell.cbegin(), cell.cend(), u'@') == 1 &&
-                      std::all_of(cell.cbegin(), cell.cend(), [](QChar c) {
-                          const char16_t u = c.unicode();
-                          return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                                 u == u'.' || u == u'-' || u == u'_' || u == u'+' || u == u'@';
-                      });
+    const bool bare =
+        std::count(cell.cbegin(), cell.cend(), u'@') == 1 && std::all_of(cell.cbegin(), cell.cend(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.' ||
+                   u == u'-' || u == u'_' || u == u'+' || u == u'@';
+        });
     if (bare)
         return isValidAddress(cell) ? std::optional<QString>(cell) : std::nullopt;
     const std::optional<Mailbox> mailbox = parseMailbox(cell.trimmed());

@@ -119,7 +119,8 @@ private Q_SLOTS:
                  qPrintable(book.problems().at(0)));
         QVERIFY(book.problems().at(0).contains(QStringLiteral("given%1 at example.org").arg(kBadRow)));
         // The rows on both sides of the bad one are kept, in file order.
-        QCOMPARE(*book.people().at(kBadRow - 1).primaryAddress(), QStringLiteral("given%1@example.org").arg(kBadRow - 1));
+        QCOMPARE(*book.people().at(kBadRow - 1).primaryAddress(),
+                 QStringLiteral("given%1@example.org").arg(kBadRow - 1));
         QCOMPARE(*book.people().at(kBadRow).primaryAddress(), QStringLiteral("given%1@example.org").arg(kBadRow + 1));
         QCOMPARE(book.people().last().field(u"Company"), QStringLiteral("Firma %1; GmbH").arg(kRows - 1));
     }
