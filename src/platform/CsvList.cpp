@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
@@ -102,6 +101,15 @@ bool isReplyToHeader(const QString& key)
 /// The address a list cell holds: the cell itself, or the address of "Name <addr>" or "mailto:addr".
 std::optional<QString> addressIn(const QString& cell)
 {
+    // Most cells are a bare address: the mailbox parser has nothing to add to the address check there.
+    const bool bare =
+        std::count(cell.cbegin(), cell.cend(), u'@') == 1 && std::all_of(cell.cbegin(), cell.cend(), [](QChar c) {
+            const char16_t u = c.unicode();
+            return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'.' ||
+                   u == u'-' || u == u'_' || u == u'+' || u == u'@';
+        });
+    if (bare)
+        return isValidAddress(cell) ? std::optional<QString>(cell) : std::nullopt;
     const std::optional<Mailbox> mailbox = parseMailbox(cell.trimmed());
     if (!mailbox || !isValidAddress(mailbox->address))
         return std::nullopt;
@@ -429,8 +437,13 @@ public:
         m_list.groups.front().members.append(person);
         if (m_groupColumn >= 0) {
             QSet<qsizetype> joined;
-            for (const QString& typed : row.value(m_groupColumn).split(QRegularExpression(QStringLiteral("[,;]")))) {
-                const QString name = typed.trimmed();
+            // Split by hand: a regular expression a row costs more than the rest of the row.
+            const QString groups = row.value(m_groupColumn);
+            for (qsizetype from = 0, to = 0; from <= groups.size(); from = to + 1) {
+                to = from;
+                while (to < groups.size() && groups.at(to) != u',' && groups.at(to) != u';')
+                    ++to;
+                const QString name = QStringView(groups).sliced(from, to - from).trimmed().toString();
                 if (name.isEmpty())
                     continue;
                 auto it = m_groups.constFind(name);

@@ -196,9 +196,13 @@ bool MailingExport::exportNext()
             d->result.error = tr("%1 is there already and was not replaced.").arg(QDir::toNativeSeparators(path));
             return false;
         }
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(message) != message.size() || !file.commit()) {
+        // A plain write, not a saved file's wait for the disk: that wait, once a message, made a folder of
+        // 100,000 messages take longer than composing them. A message that fails half-way is removed.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(message) != message.size() ||
+            !file.flush()) {
             d->result.error = tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+            file.remove();
             return false;
         }
     }

@@ -75,6 +75,55 @@ private Q_SLOTS:
         }
         QCoreApplication::processEvents();
     }
+
+    void aHundredThousandRowListLoadsWithItsBadLineNamed()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("customers.csv"));
+        constexpr int kRows = 100000;
+        constexpr int kBadRow = 61234; // on line kBadRow + 2: the header is line 1, row 0 line 2
+        QByteArray data = "First name;Last name;E-mail;Company\r\n";
+        data.reserve(kRows * 64);
+        for (int i = 0; i < kRows; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            data += "Given" + n + ";Family" + n + ";" + "given" + n + (i == kBadRow ? " at " : "@") + "example.org" +
+                    ";\"Firma " + n + "; GmbH\"\r\n";
+        }
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+        file.close();
+
+        AddressBookLoader loader;
+        qint64 lastRead = 0;
+        qsizetype lastContacts = 0;
+        bool progressInRange = true;
+        connect(&loader, &AddressBookLoader::progress, this, [&](qsizetype contacts, qint64 read, qint64 total) {
+            progressInRange = progressInRange && total == data.size() && read >= lastRead && read <= total &&
+                              contacts >= lastContacts && contacts <= kRows;
+            lastRead = read;
+            lastContacts = contacts;
+        });
+        QSignalSpy loaded(&loader, &AddressBookLoader::loaded);
+        loader.load(path);
+        QVERIFY(loaded.wait(60000));
+        QVERIFY(progressInRange);
+
+        const auto book = loaded.at(0).at(0).value<AddressBook>();
+        QCOMPARE(book.people().size(), kRows - 1);
+        QCOMPARE(book.groups().size(), 1);
+        QCOMPARE(book.groups().at(0).members.size(), kRows - 1);
+        QCOMPARE(book.listInfo()->rows, kRows);
+        QCOMPARE(book.problems().size(), 1);
+        QVERIFY2(book.problems().at(0).startsWith(QStringLiteral("Line %1 of ").arg(kBadRow + 2)),
+                 qPrintable(book.problems().at(0)));
+        QVERIFY(book.problems().at(0).contains(QStringLiteral("given%1 at example.org").arg(kBadRow)));
+        // The rows on both sides of the bad one are kept, in file order.
+        QCOMPARE(*book.people().at(kBadRow - 1).primaryAddress(),
+                 QStringLiteral("given%1@example.org").arg(kBadRow - 1));
+        QCOMPARE(*book.people().at(kBadRow).primaryAddress(), QStringLiteral("given%1@example.org").arg(kBadRow + 1));
+        QCOMPARE(book.people().last().field(u"Company"), QStringLiteral("Firma %1; GmbH").arg(kRows - 1));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAddressBookLoader)
