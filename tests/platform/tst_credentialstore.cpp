@@ -47,6 +47,27 @@ private Q_SLOTS:
         const Preferences again(file, defaultCredentialStore());
         QCOMPARE(again.getPassword(), QStringLiteral("plain-old-secret"));
     }
+
+    // The run reads the password without waiting; its answer moves a legacy password into the store,
+    // and that write must not queue behind the read that is still answering.
+    void legacyPasswordMovedFromTheAnswerOfAReadWithoutWaiting()
+    {
+        QTemporaryDir dir;
+        const QString file = dir.path() + QStringLiteral("/Vemko.conf");
+        Preferences prefs(file, defaultCredentialStore());
+        prefs.setValue(K::loginUsername, QStringLiteral("carol"));
+        prefs.setValue(K::serverAddress, QStringLiteral("mail.example.com"));
+        prefs.setValue(K::loginPassword, QStringLiteral("older-secret"));
+        std::optional<QString> answered;
+        prefs.readPassword(std::chrono::seconds(30), [&](const std::optional<QString>& password, const QString&) {
+            answered = password.value_or(QStringLiteral("<none>"));
+        });
+        // A write stuck behind the read gives up only after the store's two-minute limit.
+        QTRY_VERIFY_WITH_TIMEOUT(answered.has_value(), 60'000);
+        QCOMPARE(*answered, QStringLiteral("older-secret"));
+        KeychainCredentialStore store;
+        QCOMPARE(store.read(QStringLiteral("carol@mail.example.com")).secret, QStringLiteral("older-secret"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCredentialStore)
