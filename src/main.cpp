@@ -3,6 +3,7 @@
 #include "Preferences.h"
 #include "PrivateFiles.h"
 #include "SmtpDelivery.h"
+#include "StartupTimeline.h"
 #include "TerminationSignals.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char* argv[])
 {
+    StartupTimeline::mark("main");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvane Software"));
     QApplication::setApplicationName(QStringLiteral("Vemko"));
