@@ -300,6 +300,7 @@ private Q_SLOTS:
         QCOMPARE(preview.tabs()->currentWidget(), preview.body());
         openPage();
         QCOMPARE(preview.pageBody()->toPlainText().trimmed(), QStringLiteral("Page for Bob"));
+        grabTo(&preview, QStringLiteral("preview-page-tab.png"));
         preview.showRecipient(0);
         preview.showRecipient(1);
         preview.showRecipient(0);
