@@ -711,7 +711,7 @@ private:
             lost(QCoreApplication::translate("SmtpClient", "The TLS handshake with %1 failed: %2").arg(host, reason));
         }
         m_socket = secure;
-        m_tls = secure;
+        m_tls.emplace(secure);
         // A resumed session carries the certificate of the connection it was kept from; the checks
         // below hold it to this host all the same.
         m_resumed = offered && secure.sessionWasReused();
@@ -730,10 +730,10 @@ private:
     /// handshake, so only now does the session hold one worth offering next time.
     void keepTlsSession()
     {
-        if (m_sessionKey.empty() || !m_secure)
+        if (m_sessionKey.empty() || !m_secure || !m_tls)
             return;
         try {
-            const Poco::Net::Session::Ptr session = m_tls.currentSession();
+            const Poco::Net::Session::Ptr session = m_tls->currentSession();
             if (session && SSL_SESSION_is_resumable(session->sslSession()) == 1)
                 TlsSessions::instance().keep(m_sessionKey, session);
         } catch (const Poco::Exception&) {
@@ -898,7 +898,8 @@ private:
 
     // Worker thread only.
     Poco::Net::StreamSocket m_socket;
-    Poco::Net::SecureStreamSocket m_tls; ///< m_socket once TLS is up
+    /// m_socket once TLS is up (a default SecureStreamSocket would make POCO's default context).
+    std::optional<Poco::Net::SecureStreamSocket> m_tls;
     bool m_connected = false;
     bool m_secure = false;
     bool m_resumed = false;
