@@ -5,6 +5,7 @@
 #include "Preferences.h"
 #include "PrivateFiles.h"
 #include "SmtpDelivery.h"
+#include "StartupTimeline.h"
 #include "TerminationSignals.h"
 #include "VemkoApplication.h"
 #include "VemkoController.h"
@@ -25,6 +26,7 @@ int main(int argc, char* argv[])
         if (CommandLine::handles(arguments))
             return CommandLine::run(argc, argv);
     }
+    StartupTimeline::mark("main");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Corvane Software"));
     QApplication::setApplicationName(QStringLiteral("Vemko"));

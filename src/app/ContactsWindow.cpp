@@ -6,6 +6,7 @@
 #include "ReadableTable.h"
 #include "RecipientFilterBar.h"
 #include "SingleLine.h"
+#include "StartupTimeline.h"
 #include "WindowConventions.h"
 #include "ui_ContactsWindow.h"
 
@@ -392,6 +393,7 @@ ContactsWindow::ContactsWindow(QWidget* parent)
     connect(m_loader, &AddressBookLoader::loaded, this, [this](const AddressBook& book, const QString& path) {
         m_ui->loadProgress->hide();
         setAddressBook(book, path);
+        StartupTimeline::mark("address-book-ready");
         Q_EMIT loaded();
     });
 }

@@ -109,7 +109,12 @@ PreviewWindow::PreviewWindow(Source source, QWidget* parent)
     m_imagesNotice->setWordWrap(true);
     m_imagesNotice->hide();
     m_tabs = new QTabWidget(this);
-    connect(m_tabs, &QTabWidget::currentChanged, this, &PreviewWindow::showImagesNotice);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this] {
+        // A page of megabytes takes a second or more to lay out: only when someone looks at it.
+        if (m_tabs->currentWidget() == m_pageBody && m_showPage)
+            std::exchange(m_showPage, nullptr)();
+        showImagesNotice();
+    });
     m_body = browser(this, tr("Message as the recipient sees it"));
     m_plain = browser(this, tr("Plain-text version"));
     m_pageBody = browser(this, tr("Web page part"));
@@ -246,6 +251,8 @@ void PreviewWindow::clearMessage(const QString& problem)
     m_problem->setVisible(!problem.isEmpty());
     for (QLabel* label : {m_from, m_to, m_subject, m_size})
         label->clear();
+    // Before the tabs go: removing the first one makes the page's tab current for a moment.
+    m_showPage = nullptr;
     m_tabs->clear();
     m_page->hide();
     m_attachments->clear();
@@ -334,7 +341,7 @@ void PreviewWindow::refresh()
         m_tabs->addTab(m_plain, tr("Plain-Text Version"));
     }
     if (page) {
-        m_pageBody->showHtml(page->text, inlineParts);
+        m_showPage = [this, text = page->text, inlineParts] { m_pageBody->showHtml(text, inlineParts); };
         m_tabs->addTab(m_pageBody, tr("Web Page"));
     }
     const QString address = m_source.webPageAddress().trimmed();

@@ -112,6 +112,7 @@ private:
     MessageBrowser* m_body;
     MessageBrowser* m_plain;
     MessageBrowser* m_pageBody;
+    std::function<void()> m_showPage; ///< lays the page part out, until its tab is first shown
     QLabel* m_page;
     QListWidget* m_attachments;
     QLabel* m_size;

@@ -5,10 +5,34 @@
 #include "LogFile.h"
 #include "MainWindow.h"
 #include "Preferences.h"
+#include "StartupTimeline.h"
 #include "VemkoController.h"
 
+#include <QEvent>
 #include <QIcon>
 #include <QStandardPaths>
+
+namespace {
+
+/// Marks the main window's first paint, then removes itself.
+class FirstPaint : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            StartupTimeline::mark("painted");
+            watched->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 VemkoApplication::VemkoApplication(std::shared_ptr<Preferences> defaults, DeliveryFactory factory, QObject* parent)
     : QObject(parent)
@@ -37,6 +61,8 @@ void VemkoApplication::installIconTheme()
 void VemkoApplication::applicationWillFinishLaunching()
 {
     MainWindow* window = m_controller->mainWindow();
+    if (qEnvironmentVariableIsSet("VEMKO_TIMELINE"))
+        window->installEventFilter(new FirstPaint(window));
     window->show();
     window->raise();
     window->activateWindow();

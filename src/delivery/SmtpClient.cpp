@@ -18,6 +18,7 @@
 #include <Poco/Net/SecureStreamSocket.h>
 #include <Poco/Net/StreamSocket.h>
 #include <Poco/Net/X509Certificate.h>
+#include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include <QCoreApplication>
@@ -120,6 +121,51 @@ Poco::Net::Context::Ptr clientContext(const QString& caFile)
     }
     return entry.second;
 }
+
+/// The TLS sessions of connections that passed every check, one per account, server name, port and
+/// trusted-certificates file, in memory only: the next connection to the same place offers it and,
+/// when the server takes it, skips the certificate chain. Nothing else ever sees a session.
+class TlsSessions
+{
+public:
+    static TlsSessions& instance()
+    {
+        static TlsSessions* const sessions = new TlsSessions;
+        return *sessions;
+    }
+
+    Poco::Net::Session::Ptr find(const std::string& key)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_sessions.find(key);
+        return it == m_sessions.end() ? Poco::Net::Session::Ptr() : it->second;
+    }
+
+    void keep(const std::string& key, Poco::Net::Session::Ptr session)
+    {
+        std::lock_guard lock(m_mutex);
+        // A run speaks to one server; many entries mean many accounts tried, none worth a lookup.
+        if (m_sessions.size() >= 64 && !m_sessions.contains(key))
+            m_sessions.clear();
+        m_sessions[key] = std::move(session);
+    }
+
+    void forget(const std::string& key)
+    {
+        std::lock_guard lock(m_mutex);
+        m_sessions.erase(key);
+    }
+
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_sessions.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, Poco::Net::Session::Ptr> m_sessions;
+};
 
 /// OpenSSL's own name check (RFC 6125): subjectAltName first, an IP literal against its IP entries.
 bool certificateNamesHost(const Poco::Net::X509Certificate& certificate, const std::string& host)
@@ -288,6 +334,7 @@ struct SmtpClient::Outcome
         Terminated
     } kind;
     bool secure = false;
+    bool resumed = false;
     bool mailAnswered = false;
     QStringList mechanisms;
     std::optional<SmtpReply> lastReply;
@@ -324,12 +371,16 @@ public:
     };
 
     Worker(SmtpClient* client, const QString& host, int port, bool implicitTls, const QString& caFile,
-           const SmtpTimeouts& timeouts)
+           const std::optional<QString>& sessionScope, const SmtpTimeouts& timeouts)
         : m_client(client)
         , m_host(host.toStdString())
         , m_port(port)
         , m_implicitTls(implicitTls)
         , m_caFile(caFile)
+        , m_sessionKey(
+              sessionScope
+                  ? QStringList{*sessionScope, host, QString::number(port), caFile}.join(QChar(0)).toStdString()
+                  : std::string())
         , m_timeouts(timeouts)
         , m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
         , m_dialogue({[this](std::chrono::milliseconds timeout) { return readReply(timeout); },
@@ -494,6 +545,7 @@ private:
             m_tlsRequested = true;
             handshake();
             m_dialogue.greet(helloDomain());
+            keepTlsSession();
             report(Kind::ServiceReady);
             return true;
         case Request::Kind::StartTls:
@@ -505,6 +557,7 @@ private:
                 lost(QCoreApplication::translate("SmtpClient", "The server sent data before the TLS handshake."));
             handshake();
             m_dialogue.hello(helloDomain());
+            keepTlsSession();
             report(Kind::ServiceReady);
             return true;
         case Request::Kind::Authenticate:
@@ -618,13 +671,19 @@ private:
         const QString host = fromStd(m_host);
         const auto deadline = Clock::now() + m_timeouts.tlsHandshake;
         t_verificationError.clear();
+        // Only a session kept from a connection that passed every check below is offered, and only
+        // to the same name and port for the same account. A server that declines it gets a full
+        // handshake, checked as any other.
+        const Poco::Net::Session::Ptr offered =
+            m_sessionKey.empty() ? Poco::Net::Session::Ptr() : TlsSessions::instance().find(m_sessionKey);
         Poco::Net::SecureStreamSocket secure;
         try {
             // Non-blocking, attach() only sets TLS up; the loop below drives the handshake against
             // one deadline. A blocking attach() gives up silently after one receive timeout and
             // leaves the rest of the handshake, without the host check, to the first write.
             m_socket.setBlocking(false);
-            secure = Poco::Net::SecureStreamSocket::attach(m_socket, m_host, context);
+            secure = offered ? Poco::Net::SecureStreamSocket::attach(m_socket, m_host, context, offered)
+                             : Poco::Net::SecureStreamSocket::attach(m_socket, m_host, context);
             for (;;) {
                 const int rc = secure.completeHandshake();
                 if (rc == 1)
@@ -644,8 +703,10 @@ private:
             m_socket.setBlocking(true);
             secure.setBlocking(true);
         } catch (const SmtpFailure&) {
+            forgetTlsSession();
             throw;
         } catch (const Poco::Exception& e) {
+            forgetTlsSession();
             // OpenSSL's reason for refusing the certificate says more than POCO's exception.
             QString reason = inOwnWords(t_verificationError.empty() ? e.displayText() : t_verificationError);
             if (!t_verificationError.empty() && reason == fromStd(t_verificationError))
@@ -653,11 +714,39 @@ private:
             lost(QCoreApplication::translate("SmtpClient", "The TLS handshake with %1 failed: %2").arg(host, reason));
         }
         m_socket = secure;
-        if (!secure.havePeerCertificate())
+        m_tls.emplace(secure);
+        // A resumed session carries the certificate of the connection it was kept from; the checks
+        // below hold it to this host all the same.
+        m_resumed = offered && secure.sessionWasReused();
+        if (!secure.havePeerCertificate()) {
+            forgetTlsSession();
             lost(QCoreApplication::translate("SmtpClient", "%1 presented no certificate.").arg(host));
-        if (!certificateNamesHost(secure.peerCertificate(), m_host))
+        }
+        if (!certificateNamesHost(secure.peerCertificate(), m_host)) {
+            forgetTlsSession();
             lost(QCoreApplication::translate("SmtpClient", "The certificate of %1 does not name that host.").arg(host));
+        }
         m_secure = true;
+    }
+
+    /// Called after the first reply inside TLS: a TLS 1.3 server sends its session tickets after the
+    /// handshake, so only now does the session hold one worth offering next time.
+    void keepTlsSession()
+    {
+        if (m_sessionKey.empty() || !m_secure || !m_tls)
+            return;
+        try {
+            const Poco::Net::Session::Ptr session = m_tls->currentSession();
+            if (session && SSL_SESSION_is_resumable(session->sslSession()) == 1)
+                TlsSessions::instance().keep(m_sessionKey, session);
+        } catch (const Poco::Exception&) {
+        }
+    }
+
+    void forgetTlsSession()
+    {
+        if (!m_sessionKey.empty())
+            TlsSessions::instance().forget(m_sessionKey);
     }
 
     // --- replies and commands -----------------------------------------------------------------
@@ -766,6 +855,7 @@ private:
         const bool mailAnswered = m_sending && m_dialogue.mailAnswered();
         Outcome outcome{kind,
                         m_secure,
+                        m_resumed,
                         mailAnswered,
                         m_dialogue.mechanisms(),
                         m_dialogue.lastReply(),
@@ -801,6 +891,7 @@ private:
     const int m_port;
     const bool m_implicitTls;
     const QString m_caFile;
+    const std::string m_sessionKey; ///< where this connection's TLS session is kept; empty: nowhere
     const SmtpTimeouts m_timeouts;
     const int m_wakeFd;
 
@@ -811,8 +902,11 @@ private:
 
     // Worker thread only.
     Poco::Net::StreamSocket m_socket;
+    /// m_socket once TLS is up (a default SecureStreamSocket would make POCO's default context).
+    std::optional<Poco::Net::SecureStreamSocket> m_tls;
     bool m_connected = false;
     bool m_secure = false;
+    bool m_resumed = false;
     bool m_tlsRequested = false;
     bool m_sending = false; ///< the step under way is a message's
     SmtpReplyReader m_reader;
@@ -882,7 +976,8 @@ void SmtpClient::connectInBackgroundAndNotify()
     }
     setState(State::Connecting);
     m_deadline.start(m_timeouts.exchange);
-    m_worker = std::make_unique<Worker>(this, m_host, m_port, m_implicitTls, m_trustedCertificatesFile, m_timeouts);
+    m_worker = std::make_unique<Worker>(this, m_host, m_port, m_implicitTls, m_trustedCertificatesFile,
+                                        m_tlsSessionScope, m_timeouts);
     m_worker->post({.kind = Worker::Request::Kind::Connect});
 }
 
@@ -1035,6 +1130,11 @@ void SmtpClient::joinWorkerThreads()
     WorkerThreads::instance().joinIdle();
 }
 
+void SmtpClient::forgetTlsSessions()
+{
+    TlsSessions::instance().clear();
+}
+
 void SmtpClient::close()
 {
     switch (m_state) {
@@ -1057,6 +1157,7 @@ void SmtpClient::deliver(const Outcome& outcome)
     if (m_state == State::Ended)
         return;
     m_secure = outcome.secure;
+    m_tlsResumed = outcome.resumed;
     m_mailAnswered = outcome.mailAnswered;
     m_mechanisms = outcome.mechanisms;
     m_lastReply = outcome.lastReply;

@@ -128,6 +128,14 @@ public:
     static SmtpTimeouts defaultTimeouts();
     /// TLS from the first byte; true by default on port 465.
     void setImplicitTls(bool on);
+    /// Lets this connection resume the TLS session of an earlier one with the same account, host,
+    /// port and trusted-certificates file, and keep its own for the next. Without it (the default)
+    /// every handshake is a full one and nothing is kept. Set before connecting.
+    void setTlsSessionScope(const QString& account) { m_tlsSessionScope = account; }
+    /// True when the server took the session offered and the handshake skipped the certificate.
+    bool tlsSessionResumed() const { return m_tlsResumed; }
+    /// Drops every kept TLS session.
+    static void forgetTlsSessions();
 
     void connectInBackgroundAndNotify();
     bool isSSL() const;
@@ -233,10 +241,12 @@ private:
     int m_port;
     bool m_implicitTls;
     QString m_trustedCertificatesFile;
+    std::optional<QString> m_tlsSessionScope;
     SmtpTimeouts m_timeouts;
     State m_state = State::Unconnected;
     bool m_sslStarted = false;
     bool m_secure = false;
+    bool m_tlsResumed = false;
     bool m_resetting = false;  ///< RSET asked for, no message since
     bool m_sendQueued = false; ///< sendWhenReady asked for, the service not ready yet
     bool m_mailAnswered = false;

@@ -265,6 +265,9 @@ void SmtpDelivery::openConnection()
     attach(new SmtpClient(m_request.server, m_request.port));
     if (m_request.trustedCertificatesFile)
         m_client->setTrustedCertificatesFile(*m_request.trustedCertificatesFile);
+    // The next message's connection to this server resumes this one's TLS session; another
+    // account's never does.
+    m_client->setTlsSessionScope(m_request.username);
     m_client->connectInBackgroundAndNotify();
     if (m_notification)
         m_context->statusMsg(tr("Connecting to the %1 server...").arg(m_request.server));

@@ -70,7 +70,10 @@ void KeychainCredentialStore::readLater(const QString& key, std::chrono::millise
         return;
     }
     auto* job = new QKeychain::ReadPasswordJob(kService);
-    job->setAutoDelete(true);
+    // Deleted here, not by the job itself: the store runs its next job only once this one is gone, so
+    // an answer that writes (moving a password out of the preferences) must come after the deletion,
+    // and a deferred deletion would wait for the event loop that the write's own wait runs nested in.
+    job->setAutoDelete(false);
     job->setInsecureFallback(false);
     job->setKey(key);
     // Whichever comes first, the store's answer or the deadline, is the one answer.
@@ -82,18 +85,20 @@ void KeychainCredentialStore::readLater(const QString& key, std::chrono::millise
             then({Status::Unavailable, {}});
     });
     QObject::connect(job, &QKeychain::Job::finished, QCoreApplication::instance(), [answer](QKeychain::Job* ended) {
-        const auto then = std::exchange(*answer, nullptr);
-        if (!then)
-            return;
         const auto* read = static_cast<QKeychain::ReadPasswordJob*>(ended);
-        switch (read->error()) {
-        case QKeychain::NoError:
-            return then({Status::Found, read->textData()});
-        case QKeychain::EntryNotFound:
-            return then({Status::NotFound, {}});
-        default:
-            return then({Status::Unavailable, {}});
-        }
+        ReadResult result{Status::Unavailable, {}};
+        if (read->error() == QKeychain::NoError)
+            result = {Status::Found, read->textData()};
+        else if (read->error() == QKeychain::EntryNotFound)
+            result = {Status::NotFound, {}};
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [answer, ended, result] {
+                delete ended;
+                if (const auto then = std::exchange(*answer, nullptr))
+                    then(result);
+            },
+            Qt::QueuedConnection);
     });
     // A store that never answers leaves its job behind; the timer goes with it, or when it fires.
     QObject::connect(timer, &QTimer::timeout, timer, &QObject::deleteLater);

@@ -274,6 +274,58 @@ private Q_SLOTS:
         QCOMPARE(FakeDelivery::requests.first().subject, QStringLiteral("[Test] Changed for Bob"));
     }
 
+    // The page part is laid out when its tab is opened, and it is always the shown person's: not the
+    // page of the person before, not one left over from the tab that was open during a refresh.
+    void previewPageTabShowsThePageOfThePersonShown()
+    {
+        QList<Recipient> people;
+        for (const QString& name : {QStringLiteral("Ann"), QStringLiteral("Bob")}) {
+            Recipient r;
+            r.address = name.toLower() + QStringLiteral("@example.org");
+            r.name = name;
+            people << r;
+        }
+        PreviewWindow::Source source;
+        source.recipients = [people] { return people; };
+        source.request = [](const Recipient& r) {
+            DeliveryRequest request;
+            request.from = QStringLiteral("me@example.org");
+            request.to = r.address;
+            request.toName = r.name;
+            request.subject = QStringLiteral("News");
+            request.plainBody = QStringLiteral("Dear ") + r.name;
+            request.htmlBody = QStringLiteral("<p>Dear ") + r.name + QStringLiteral("</p>");
+            request.pageHtml =
+                QStringLiteral("<html><body><p>Page for ") + r.name + QStringLiteral("</p></body></html>");
+            return request;
+        };
+        source.webPageAddress = [] { return QStringLiteral("https://example.org/news.html"); };
+        PreviewWindow preview(source);
+        preview.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&preview));
+        const auto openPage = [&] {
+            const int tab = preview.tabs()->indexOf(preview.pageBody());
+            QVERIFY(tab > 0);
+            preview.tabs()->setCurrentIndex(tab);
+        };
+
+        preview.refresh();
+        QCOMPARE(preview.tabs()->currentWidget(), preview.body());
+        openPage();
+        QCOMPARE(preview.pageBody()->toPlainText().trimmed(), QStringLiteral("Page for Ann"));
+        // Next while the page is open: the message comes first again, then Bob's page.
+        preview.showRecipient(1);
+        QCOMPARE(preview.tabs()->currentWidget(), preview.body());
+        openPage();
+        QCOMPARE(preview.pageBody()->toPlainText().trimmed(), QStringLiteral("Page for Bob"));
+        grabTo(&preview, QStringLiteral("preview-page-tab.png"));
+        preview.showRecipient(0);
+        preview.showRecipient(1);
+        preview.showRecipient(0);
+        openPage();
+        QCOMPARE(preview.pageBody()->toPlainText().trimmed(), QStringLiteral("Page for Ann"));
+    }
+
     void sendATestToMeTakesTheFirstOfTheQueueWithoutPreview()
     {
         mainWindow()->setSubject(QStringLiteral("For {firstName}"));

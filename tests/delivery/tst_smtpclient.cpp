@@ -44,6 +44,8 @@ public:
     Release release = Release::DeleteLater;
     SmtpTimeouts timeouts;
     bool sendWhenReady = false; ///< the message asked for with the connection, not on serviceInitialized
+    QString host = QStringLiteral("localhost");
+    std::optional<QString> sessionScope; ///< the account whose TLS sessions the client may keep and resume
 
     QStringList events;
     bool finished = false;
@@ -56,12 +58,15 @@ public:
     std::optional<int> replyCode;
     QString replyText;
     bool dataSent = false;
+    bool resumed = false;
     QPointer<SmtpClient> client;
 
     void start(int port, const QString& caFile)
     {
-        client = new SmtpClient(QStringLiteral("localhost"), port);
+        client = new SmtpClient(host, port);
         client->setImplicitTls(implicitTls);
+        if (sessionScope)
+            client->setTlsSessionScope(*sessionScope);
         client->setTrustedCertificatesFile(caFile);
         client->setTimeouts(timeouts);
         SmtpClient* c = client;
@@ -138,6 +143,7 @@ private:
         replyCode = c->lastReplyCode();
         replyText = c->lastReplyText();
         dataSent = c->messageDataSent();
+        resumed = c->tlsSessionResumed();
         finished = true;
         if (release == Release::DeleteAtOnce)
             delete c;
@@ -470,6 +476,88 @@ private Q_SLOTS:
         if (!implicitTls)
             QCOMPARE(lastClientLine(server), QByteArray("C: STARTTLS"));
         verifyNoSecrets(driver, server);
+    }
+
+    // Two connections one after the other, the second offered the first one's TLS session where the
+    // client may keep it. Whatever the second handshake is, its checks are those of a first one.
+    void tlsSessionResumption_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<std::optional<QString>>("firstAccount");
+        QTest::addColumn<std::optional<QString>>("secondAccount");
+        QTest::addColumn<QString>("secondHost");
+        QTest::addColumn<bool>("resumed");
+        QTest::addColumn<QString>("reason"); // part of the second errorString; empty: the message goes
+
+        const std::optional<QString> ann = QStringLiteral("ann"), bob = QStringLiteral("bob"), none;
+        const QString localhost = QStringLiteral("localhost");
+        QTest::newRow("same account, STARTTLS")
+            << "starttls-resumption" << false << ann << ann << localhost << true << "";
+        QTest::newRow("same account, implicit TLS")
+            << "implicit-resumption" << true << ann << ann << localhost << true << "";
+        QTest::newRow("no-login account") << "starttls-resumption" << false << std::optional<QString>(QString())
+                                          << std::optional<QString>(QString()) << localhost << true << "";
+        QTest::newRow("another account") << "starttls-resumption" << false << ann << bob << localhost << false << "";
+        QTest::newRow("the same server by another name")
+            << "starttls-resumption" << false << ann << ann << "127.0.0.1" << false << "";
+        QTest::newRow("nobody lets the client keep it")
+            << "starttls-resumption" << false << none << none << localhost << false << "";
+        QTest::newRow("the server declines it")
+            << "starttls-rekeyed" << false << ann << ann << localhost << false << "";
+        QTest::newRow("the server's certificate swapped")
+            << "starttls-swapped" << false << ann << ann << localhost << false
+            << "certificate is signed by nobody this computer trusts";
+        QTest::newRow("a session that failed the host check is not kept")
+            << "starttls-wronghost" << false << ann << ann << localhost << false << "does not name that host";
+    }
+
+    void tlsSessionResumption()
+    {
+        QFETCH(QString, listener);
+        QFETCH(bool, implicitTls);
+        QFETCH(std::optional<QString>, firstAccount);
+        QFETCH(std::optional<QString>, secondAccount);
+        QFETCH(QString, secondHost);
+        QFETCH(bool, resumed);
+        QFETCH(QString, reason);
+        SmtpClient::forgetTlsSessions();
+
+        const auto connectOnce = [&](Driver& driver, const std::optional<QString>& account, const QString& host) {
+            driver.useSsl = true;
+            driver.implicitTls = implicitTls;
+            driver.mechanism = QStringLiteral("PLAIN");
+            driver.message = testMessage(QTest::currentDataTag());
+            driver.sessionScope = account;
+            driver.host = host;
+            run(driver, listener);
+        };
+        Driver first;
+        connectOnce(first, firstAccount, QStringLiteral("localhost"));
+        QVERIFY(!first.resumed);
+        const bool firstSent = first.events.contains(QStringLiteral("messageSent"));
+        QCOMPARE(firstSent, !listener.endsWith("wronghost"));
+        if (listener.endsWith("-resumption") || listener.endsWith("-swapped"))
+            QVERIFY(serverTranscript(listener).contains("-- TLS full handshake"));
+
+        Driver second;
+        connectOnce(second, secondAccount, secondHost);
+        const QByteArrayList server = serverTranscript(listener);
+        QCOMPARE(second.resumed, resumed);
+        if (listener.endsWith("-resumption"))
+            QVERIFY(server.contains(resumed ? "-- TLS session resumed" : "-- TLS full handshake"));
+        if (reason.isEmpty()) {
+            QCOMPARE(second.events.last(), QStringLiteral("connectionTerminated"));
+            QVERIFY(second.events.contains(QStringLiteral("messageSent")));
+            QVERIFY(second.wasSsl);
+            return;
+        }
+        QCOMPARE(second.events.last(), QStringLiteral("connectionLost"));
+        QVERIFY2(second.errorString.contains(reason), qPrintable(second.errorString));
+        QVERIFY(!second.resumed);
+        // Nothing the client said reached the replaced server inside TLS: no AUTH, no message.
+        for (const QByteArray& line : server)
+            QVERIFY2(!line.startsWith("CT: "), line.constData());
     }
 
     void starttlsFailures_data()
