@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -110,21 +112,34 @@ public:
     ~Worker() override
     {
         m_stop = true;
-        // The handle is the thread's: it is cleaned up there, after the request under way ends.
-        QMetaObject::invokeMethod(
-            this, [this] { closeHandle(); }, Qt::BlockingQueuedConnection);
+        // The handle is the thread's: it is cleaned up there, after the requests queued before.
+        std::promise<void> closed;
+        run([this, &closed] {
+            closeHandle();
+            closed.set_value();
+        });
+        closed.get_future().wait();
         m_thread.quit();
         m_thread.wait();
     }
 
-    void run(std::function<void()> job) { QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection); }
+    /// Queues the job for this thread. The job goes through a queue under a lock of our own, not
+    /// inside Qt's event, so that the hand-over is one the thread checkers can see.
+    void run(std::function<void()> job)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_jobsLock);
+            m_jobs.push_back(std::move(job));
+        }
+        QMetaObject::invokeMethod(this, &Worker::runNext, Qt::QueuedConnection);
+    }
 
     /// Hands an answer to the session's thread. The session outlives every job (its destructor
     /// waits for them), and an answer posted while it is being destroyed is dropped with it.
     void answer(ImapSession* session, std::function<void()> call)
     {
         if (!m_stop)
-            QMetaObject::invokeMethod(session, std::move(call), Qt::QueuedConnection);
+            session->post(std::move(call));
     }
 
     /// One exchange on the kept connection; returns the error, empty on success.
@@ -187,10 +202,25 @@ public:
         return errorText(code, m_account, detail);
     }
 
-    int m_timeoutSeconds = 60;
+    std::atomic<int> m_timeoutSeconds = 60;
     std::atomic<bool> m_stop = false;
 
 private:
+    void runNext()
+    {
+        std::function<void()> job;
+        {
+            const std::lock_guard<std::mutex> hold(m_jobsLock);
+            if (m_jobs.empty())
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job();
+    }
+
+    std::mutex m_jobsLock;
+    std::deque<std::function<void()>> m_jobs;
     void closeHandle()
     {
         if (m_curl)
@@ -210,6 +240,28 @@ ImapSession::ImapSession(ImapAccount account, QObject* parent)
 }
 
 ImapSession::~ImapSession() = default;
+
+void ImapSession::post(std::function<void()> call)
+{
+    {
+        const std::lock_guard<std::mutex> hold(m_answersLock);
+        m_answers.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(this, &ImapSession::answerNext, Qt::QueuedConnection);
+}
+
+void ImapSession::answerNext()
+{
+    std::function<void()> call;
+    {
+        const std::lock_guard<std::mutex> hold(m_answersLock);
+        if (m_answers.empty())
+            return;
+        call = std::move(m_answers.front());
+        m_answers.pop_front();
+    }
+    call();
+}
 
 void ImapSession::setTimeoutSeconds(int seconds)
 {

@@ -5,8 +5,10 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 /// How to reach and log in to the account's incoming side. TLS is never optional: implicit TLS
@@ -59,5 +61,11 @@ public:
 
 private:
     class Worker;
+    /// Takes an answer from the worker's thread, to be called on this object's.
+    void post(std::function<void()> call);
+    void answerNext();
+
+    std::mutex m_answersLock;
+    std::deque<std::function<void()>> m_answers;
     std::shared_ptr<Worker> m_worker;
 };
