@@ -123,9 +123,20 @@ public:
     /// waits for them), and an answer posted while it is being destroyed is dropped with it.
     void answer(ImapSession* session, std::function<void()> call)
     {
-        if (!m_stop)
-            QMetaObject::invokeMethod(session, std::move(call), Qt::QueuedConnection);
+        if (m_stop)
+            return;
+        // Of the exchange that ended the request: the one that failed, if one did.
+        const bool loginRefused = m_lastCode == CURLE_LOGIN_DENIED;
+        QMetaObject::invokeMethod(
+            session,
+            [session, loginRefused, call = std::move(call)] {
+                session->m_loginRefused = loginRefused;
+                call();
+            },
+            Qt::QueuedConnection);
     }
+
+    void setBearerToken(const QString& token) { m_account.bearerToken = token; }
 
     /// One exchange on the kept connection; returns the error, empty on success.
     QString perform(const QByteArray& path, const char* customRequest, const QByteArray* upload, QByteArray* answer,
@@ -178,6 +189,7 @@ public:
             curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload->size()));
         }
         const CURLcode code = curl_easy_perform(curl);
+        m_lastCode = code;
         // No pointer into this frame may outlive it in the handle.
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
@@ -189,6 +201,7 @@ public:
 
     int m_timeoutSeconds = 60;
     std::atomic<bool> m_stop = false;
+    CURLcode m_lastCode = CURLE_OK;
 
 private:
     void closeHandle()
@@ -214,6 +227,12 @@ ImapSession::~ImapSession() = default;
 void ImapSession::setTimeoutSeconds(int seconds)
 {
     m_worker->m_timeoutSeconds = seconds;
+}
+
+void ImapSession::setBearerToken(const QString& token)
+{
+    // Queued as a request is, so that it takes effect between the requests made before and after.
+    m_worker->run([worker = m_worker.get(), token] { worker->setBearerToken(token); });
 }
 
 void ImapSession::listFolders(FoldersDone done)
