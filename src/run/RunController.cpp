@@ -427,8 +427,10 @@ void RunController::readPassword()
 void RunController::startSending()
 {
     // The password is in hand before the first connection opens: no message waits on the store. The
-    // Sent copies log in with it too, whether or not the SMTP server asks for it.
-    if ((usesPassword(m_mailing->loginMechanism) || m_mailing->mailbox.keepsCopies()) && !m_password) {
+    // Sent copies log in with it too, whether or not the SMTP server asks for it, unless the account
+    // signs in with a token: then they use the token, and an account without a keyring still works.
+    const bool copiesNeedPassword = m_mailing->mailbox.keepsCopies() && !m_mailing->signsInWithToken();
+    if ((usesPassword(m_mailing->loginMechanism) || copiesNeedPassword) && !m_password) {
         readPassword();
         return;
     }
