@@ -138,9 +138,17 @@ public:
     /// waits for them), and an answer posted while it is being destroyed is dropped with it.
     void answer(ImapSession* session, std::function<void()> call)
     {
-        if (!m_stop)
-            session->post(std::move(call));
+        if (m_stop)
+            return;
+        // Of the exchange that ended the request: the one that failed, if one did.
+        const bool loginRefused = m_lastCode == CURLE_LOGIN_DENIED;
+        session->post([session, loginRefused, call = std::move(call)] {
+            session->m_loginRefused = loginRefused;
+            call();
+        });
     }
+
+    void setBearerToken(const QString& token) { m_account.bearerToken = token; }
 
     /// One exchange on the kept connection; returns the error, empty on success.
     QString perform(const QByteArray& path, const char* customRequest, const QByteArray* upload, QByteArray* answer,
@@ -193,6 +201,7 @@ public:
             curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload->size()));
         }
         const CURLcode code = curl_easy_perform(curl);
+        m_lastCode = code;
         // No pointer into this frame may outlive it in the handle.
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
@@ -204,6 +213,7 @@ public:
 
     std::atomic<int> m_timeoutSeconds = 60;
     std::atomic<bool> m_stop = false;
+    CURLcode m_lastCode = CURLE_OK;
 
 private:
     void runNext()
@@ -266,6 +276,12 @@ void ImapSession::answerNext()
 void ImapSession::setTimeoutSeconds(int seconds)
 {
     m_worker->m_timeoutSeconds = seconds;
+}
+
+void ImapSession::setBearerToken(const QString& token)
+{
+    // Queued as a request is, so that it takes effect between the requests made before and after.
+    m_worker->run([worker = m_worker.get(), token] { worker->setBearerToken(token); });
 }
 
 void ImapSession::listFolders(FoldersDone done)

@@ -59,6 +59,13 @@ public:
     /// Seconds a connection may take to open, and an exchange may go without a byte, for tests.
     void setTimeoutSeconds(int seconds);
 
+    /// The access token the next login uses, for the requests made after this call; a connection
+    /// already logged in is kept as it is.
+    void setBearerToken(const QString& token);
+    /// Whether the answer being handed over failed because the server refused the login: read it
+    /// inside a request's callback, where a stale access token can still be replaced.
+    bool lastLoginRefused() const { return m_loginRefused; }
+
 private:
     class Worker;
     /// Takes an answer from the worker's thread, to be called on this object's.
@@ -68,4 +75,5 @@ private:
     std::mutex m_answersLock;
     std::deque<std::function<void()>> m_answers;
     std::shared_ptr<Worker> m_worker;
+    bool m_loginRefused = false;
 };

@@ -1,6 +1,7 @@
 #include "SentCopies.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 SentCopies::SentCopies(ImapAccount account, QObject* parent)
     : QObject(parent)
@@ -35,6 +36,10 @@ void SentCopies::next()
     if (!m_folder) {
         // Looked up once per run: the folder does not move while the run goes on.
         m_session.listFolders([this](const QList<ImapFolder>& folders, const QString& error) {
+            if (!error.isEmpty() && renewingToken())
+                return;
+            if (error.isEmpty())
+                m_renewed = false;
             m_folder = sentFolder(folders);
             if (!error.isEmpty())
                 m_noFolder = error;
@@ -47,10 +52,14 @@ void SentCopies::next()
         return;
     }
     m_session.append(m_folder->name, m_queue.front().message(), [this](const QString& error) {
-        if (!error.isEmpty())
+        if (!error.isEmpty() && renewingToken())
+            return;
+        if (!error.isEmpty()) {
             missed(m_queue.front(), error);
-        else
+        } else {
+            m_renewed = false;
             Q_EMIT copied(m_queue.front().person, {});
+        }
         m_queue.pop_front();
         next();
     });
@@ -64,4 +73,20 @@ void SentCopies::missed(const Copy& copy, const QString& reason)
         m_reported = true;
         Q_EMIT failed(reason);
     }
+}
+
+bool SentCopies::renewingToken()
+{
+    // Once until a login works again: a token refused twice is not the token's age.
+    if (!m_renewToken || m_renewed || !m_session.lastLoginRefused())
+        return false;
+    m_renewed = true;
+    m_renewToken([self = QPointer<SentCopies>(this)](const QString& token) {
+        if (!self)
+            return;
+        if (!token.isEmpty())
+            self->setBearerToken(token);
+        self->next();
+    });
+    return true;
 }

@@ -33,6 +33,15 @@ public:
 
     ImapSession& session() { return m_session; }
 
+    /// The access token the next login uses: the account's token source gave a fresh one.
+    void setBearerToken(const QString& token) { m_session.setBearerToken(token); }
+    /// Asks the account's token source for a fresh token and hands it (empty when there is none)
+    /// to the function given, once, from the event loop.
+    using TokenRenewal = std::function<void(std::function<void(const QString& token)>)>;
+    /// Where a fresh token comes from when the server refuses the login: the refused copy is tried
+    /// once more with it. Without one, a refused login misses the copy as any other failure does.
+    void setTokenRenewal(TokenRenewal renewal) { m_renewToken = std::move(renewal); }
+
 Q_SIGNALS:
     /// The first copy that could not be stored, and why; at most once.
     void failed(const QString& reason);
@@ -50,6 +59,8 @@ private:
 
     void next();
     void missed(const Copy& copy, const QString& reason);
+    /// Whether a refused login is being tried again with a fresh token.
+    bool renewingToken();
 
     ImapSession m_session;
     std::deque<Copy> m_queue;
@@ -58,4 +69,6 @@ private:
     QStringList m_missing;
     bool m_busy = false;
     bool m_reported = false;
+    TokenRenewal m_renewToken;
+    bool m_renewed = false; ///< a fresh token has been asked for since the last login that worked
 };

@@ -427,8 +427,10 @@ void RunController::readPassword()
 void RunController::startSending()
 {
     // The password is in hand before the first connection opens: no message waits on the store. The
-    // Sent copies log in with it too, whether or not the SMTP server asks for it.
-    if ((usesPassword(m_mailing->loginMechanism) || m_mailing->mailbox.keepsCopies()) && !m_password) {
+    // Sent copies log in with it too, whether or not the SMTP server asks for it, unless the account
+    // signs in with a token: then they use the token, and an account without a keyring still works.
+    const bool copiesNeedPassword = m_mailing->mailbox.keepsCopies() && !m_mailing->signsInWithToken();
+    if ((usesPassword(m_mailing->loginMechanism) || copiesNeedPassword) && !m_password) {
         readPassword();
         return;
     }
@@ -1055,8 +1057,7 @@ void RunController::fetchToken()
             return;
         }
         run->m_accessToken = answer.accessToken;
-        if (run->m_copiesToken.isEmpty())
-            run->m_copiesToken = answer.accessToken;
+        run->useCopiesToken(answer.accessToken);
         run->setState(RunState::Sending);
         run->deliverHead();
     });
@@ -1307,6 +1308,17 @@ void RunController::keepCopy(const QString& address, const DeliveryOutcome& outc
         auto copies = std::make_unique<SentCopies>(
             m_mailing->mailbox.account(password(), m_mailing->trustedCertificatesFile, m_copiesToken));
         SentCopies* const raw = copies.get();
+        if (m_tokenSource)
+            raw->setTokenRenewal([this, raw, source = m_tokenSource](std::function<void(const QString&)> use) {
+                source->forget();
+                source->fetch(m_tokenDeadline, [run = QPointer<RunController>(this), raw = QPointer<SentCopies>(raw),
+                                                use](const AccessTokenSource::Answer& answer) {
+                    // The copies may belong to a run that has ended: the token is theirs alone then.
+                    if (run && answer && run->m_copies && run->m_copies->copies.get() == raw)
+                        run->m_copiesToken = answer.accessToken;
+                    use(answer.accessToken);
+                });
+            });
         connect(raw, &SentCopies::failed, this, [this](const QString& reason) {
             statusMsg(tr("A copy could not be stored in the Sent folder: %1 The messages go on; History names "
                          "the missing copies.")
@@ -1337,6 +1349,15 @@ void RunController::keepCopy(const QString& address, const DeliveryOutcome& outc
         message->writeTo([&bytes](const char* data, qsizetype size) { bytes.append(data, size); });
         return bytes;
     });
+}
+
+void RunController::useCopiesToken(const QString& token)
+{
+    // The copies' connection logs in after the messages' one, maybe long after: with the token
+    // the source gave last, not one it has since been asked to replace.
+    m_copiesToken = token;
+    if (m_copies)
+        m_copies->copies->setBearerToken(token);
 }
 
 void RunController::releaseCopies()

@@ -332,6 +332,8 @@ private:
     void keepCopy(const QString& address, const DeliveryOutcome& outcome);
     /// The run's copies go on after it: they settle by themselves, and a new run gets its own.
     void releaseCopies();
+    /// The token the run's Sent copies log in with from now on.
+    void useCopiesToken(const QString& token);
     void recordCopy(const QString& journal, const QString& address, const QString& error);
 
     std::shared_ptr<Preferences> m_preferences;
@@ -390,7 +392,7 @@ private:
     /// memory only, fetched before each connection.
     std::shared_ptr<AccessTokenSource> m_tokenSource;
     std::optional<QString> m_accessToken;
-    QString m_copiesToken;       ///< the first token the run got: the Sent copies' connection logs in with it
+    QString m_copiesToken;       ///< the latest token the run got: the Sent copies' next login uses it
     bool m_tokenRenewed = false; ///< the head's connection has had its second token
     QString m_groupName;
     QString m_groupFilter;

@@ -1,4 +1,5 @@
 #include "../mailbox/TestDovecot.h"
+#include "../mailbox/TestImapServer.h"
 #include "DoNotMailList.h"
 #include "E2eSupport.h"
 #include "LocalizedStrings.h"
@@ -23,6 +24,10 @@ using namespace e2e;
 namespace K = PreferenceKeys;
 
 namespace {
+
+/// A token the SMTP server takes and Dovecot does not, as when one side still honours a token
+/// the other has already let expire.
+const QString kStaleToken = QStringLiteral("ya29.stale-for-imap_0123456789");
 
 QByteArrayList storedMessages(const QString& maildir)
 {
@@ -70,8 +75,19 @@ private Q_SLOTS:
         if (qEnvironmentVariableIntValue("VEMKO_TEST_TRANSLATE"))
             installLocalizedStrings(QLocale());
         QDir(qEnvironmentVariable("VEMKO_BINARY_DIR")).mkpath(QStringLiteral("screenshots"));
-        QVERIFY(m_server.start());
+        // The OAuth2 runs sign in to SMTP and IMAP with the one token Dovecot knows.
+        QVERIFY(m_server.start(
+            {QStringLiteral("--bearer"), QLatin1String(TestDovecot::Token), QStringLiteral("--bearer"), kStaleToken}));
         SmtpClient::setDefaultTimeouts(shortTimeouts());
+        QVERIFY(m_prefsDir.isValid());
+        script(QStringLiteral("token"), QStringLiteral("echo '%1'").arg(QLatin1String(TestDovecot::Token)));
+        // The first answer stale, every later one fresh: a helper whose cache ran out.
+        script(QStringLiteral("stale"), QStringLiteral("if [ -e \"$0.used\" ]; then echo '%1'; else touch \"$0.used\"; "
+                                                       "echo '%2'; fi")
+                                            .arg(QLatin1String(TestDovecot::Token), kStaleToken));
+        script(QStringLiteral("expired"),
+               QStringLiteral("if [ -e \"$0.used\" ]; then echo '%1'; else touch \"$0.used\"; echo 'ya29.expired'; fi")
+                   .arg(QLatin1String(TestDovecot::Token)));
     }
 
     void init()
@@ -365,6 +381,82 @@ private Q_SLOTS:
         QVERIFY(history->recipientsModel()->index(0, 4).data().toString().contains(words));
     }
 
+    // A connection lost in the middle of an append changes no one's outcome: that copy is missing
+    // in History and reported once, and the copies after it go over a fresh connection.
+    void aConnectionLostMidAppendMissesOneCopy()
+    {
+        TestImapServer imap;
+        QVERIFY(imap.start(QFileInfo(m_server.caFile()).absolutePath(), {2}));
+        m_run = std::make_unique<MailingApp>(m_server, m_prefsDir.filePath(QStringLiteral("vemko.conf")));
+        Preferences& prefs = m_run->prefs();
+        prefs.setValue(K::imapServerAddress, QStringLiteral("localhost"));
+        prefs.setValue(K::imapServerPort, imap.implicitPort());
+        prefs.setValue(K::imapLoginUsername, QString::fromLatin1(TestImapServer::User));
+        prefs.setValue(K::loginPassword, QString::fromLatin1(TestImapServer::Password));
+        // Addresses of their own: earlier tests put some on the do-not-mail list.
+        const QStringList team{"lost-1@example.org", "lost-2@example.org", "lost-3@example.org"};
+        QVERIFY(m_run->queueTeam(team));
+        QVERIFY(m_run->sendAndWait());
+        QVERIFY2(m_run->statusLog().contains(QStringLiteral("3 sent, 0 refused, 0 uncertain.")),
+                 qPrintable(m_run->statusLog()));
+        QVERIFY(QTest::qWaitFor([] { return newestRun().copiesMissing.size() == 1 && newestRun().ended; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return imap.stored().size() == 2; }, 30000));
+        QCOMPARE(newestRun().copiesMissing, QStringList{QStringLiteral("lost-2@example.org")});
+        QCOMPARE(m_run->controller().sentRecipients().entries(), team);
+        const QStringList reports = m_run->statuses().filter(QStringLiteral("could not be stored in the Sent folder"));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().contains(QStringLiteral("was lost")), qPrintable(reports.first()));
+        QCOMPARE(imap.stored(),
+                 (QByteArrayList{m_server.messagesTo(team[0]).last(), m_server.messagesTo(team[2]).last()}));
+        QCOMPARE(imap.events().filter(QStringLiteral("connect ")).size(), 2);
+    }
+
+    // An account that signs in with OAuth2 mails through SMTP and stores the copies in the mailbox
+    // with the same token; a token that expires during the run is replaced on both sides.
+    void oauthRunsKeepCopiesWithTheToken_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("smtpRenews"); ///< the SMTP server refuses the first token
+        QTest::addColumn<int>("imapLoginsRefused");
+        QTest::newRow("one token") << "token" << false << 0;
+        // The copies log in after the messages: with the token the SMTP side renewed, not the first.
+        QTest::newRow("renewed by the SMTP side") << "expired" << true << 0;
+        // Refused by IMAP alone: the copy is tried once more with a fresh token.
+        QTest::newRow("refused by IMAP alone") << "stale" << false << 1;
+    }
+
+    void oauthRunsKeepCopiesWithTheToken()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, smtpRenews);
+        QFETCH(int, imapLoginsRefused);
+        QFile::remove(scriptPath(command) + QStringLiteral(".used"));
+        startApp();
+        m_run->usePort(QStringLiteral("oauth"));
+        m_run->useAuthentication(0, kUser, QString());
+        m_run->prefs().setValue(K::oauthTokenSource, QStringLiteral("command"));
+        m_run->prefs().setValue(K::oauthTokenCommand, QStringLiteral("\"%1\"").arg(scriptPath(command)));
+        m_run->prefs().setValue(K::imapLoginUsername, QString::fromLatin1(TestDovecot::TokenUser));
+        m_run->controller().run().setTokenDeadline(std::chrono::seconds(5));
+        const QString to = QStringLiteral("oauth-%1@example.org").arg(command);
+        QVERIFY(m_run->queueTeam({to}));
+        QVERIFY(m_run->sendAndWait());
+        QVERIFY2(m_run->statusLog().contains(QStringLiteral("1 sent, 0 refused, 0 uncertain.")),
+                 qPrintable(m_run->statusLog()));
+        QCOMPARE(m_run->statusLog().contains(QStringLiteral("The server refused the access token")), smtpRenews);
+        const QString sent = m_dovecot->maildir(QStringLiteral("Sent"), QString::fromLatin1(TestDovecot::TokenUser));
+        QVERIFY2(QTest::qWaitFor([&] { return storedMessages(sent).size() == 1; }, 30000),
+                 qPrintable(m_run->statusLog() + m_dovecot->log()));
+        QCOMPARE(storedMessages(sent).first(), m_server.messagesTo(to).last());
+        QVERIFY(QTest::qWaitFor([] { return newestRun().ended; }, 10000));
+        QCOMPARE(newestRun().countCopiesMissing(), 0);
+        QVERIFY(!m_run->statusLog().contains(QStringLiteral("could not be stored")));
+        const QString log = m_dovecot->log();
+        QVERIFY2(log.contains(QStringLiteral("Login: user=<grace@example.org>")), qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("auth failed")), imapLoginsRefused);
+        QVERIFY(!log.contains(QLatin1String(TestDovecot::Token)));
+    }
+
     // Preferences ▸ Incoming Mail ▸ Test logs in and names the folder copies go to, or says why not.
     void preferencesTestLogsIn_data()
     {
@@ -418,6 +510,17 @@ private:
         QVERIFY(window->grab().save(qEnvironmentVariable("VEMKO_BINARY_DIR") + QStringLiteral("/screenshots/mailbox-") +
                                     QLatin1String(name).toString().replace(QLatin1Char(' '), QLatin1Char('-')) +
                                     QLocale().name() + QStringLiteral(".png")));
+    }
+
+    QString scriptPath(const QString& name) const { return m_prefsDir.filePath(name + QStringLiteral(".sh")); }
+
+    void script(const QString& name, const QString& body)
+    {
+        QFile file(scriptPath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("#!/bin/sh\n%1\n").arg(body).toUtf8());
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     void startApp(const QString& certificate = QStringLiteral("good"))

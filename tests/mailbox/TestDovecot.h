@@ -181,10 +181,10 @@ public:
         return messages;
     }
 
-    /// The Maildir of the test user's folder ("" is INBOX), for reading what was stored.
-    QString maildir(const QString& folder) const
+    /// The Maildir of a test user's folder ("" is INBOX), for reading what was stored.
+    QString maildir(const QString& folder, const QString& user = QLatin1String(User)) const
     {
-        return path(QStringLiteral("mail/%1/Maildir").arg(QLatin1String(User))) +
+        return path(QStringLiteral("mail/%1/Maildir").arg(user)) +
                (folder.isEmpty() ? QString() : QStringLiteral("/.") + folder);
     }
 

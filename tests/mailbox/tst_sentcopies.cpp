@@ -1,5 +1,6 @@
 #include "SentCopies.h"
 #include "TestDovecot.h"
+#include "TestImapServer.h"
 
 #include <QDirIterator>
 
@@ -94,6 +95,62 @@ private Q_SLOTS:
             QCOMPARE(copies.missing(),
                      (QStringList{"person1@example.org", "person2@example.org", "person3@example.org"}));
         }
+    }
+
+    // A connection lost in the middle of an append loses that copy only: it is reported once and
+    // counted missing, and the next copy goes over a fresh connection with a fresh login.
+    void aDroppedAppendMissesOnlyThatCopy_data()
+    {
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<QList<int>>("drops");
+        QTest::addColumn<QStringList>("missing");
+        QTest::addColumn<int>("logins");
+
+        QTest::newRow("the first copy, STARTTLS") << false << QList<int>{1} << QStringList{"person1@example.org"} << 2;
+        QTest::newRow("two copies, implicit TLS")
+            << true << QList<int>{2, 3} << QStringList{"person2@example.org", "person3@example.org"} << 3;
+    }
+
+    void aDroppedAppendMissesOnlyThatCopy()
+    {
+        QFETCH(bool, implicitTls);
+        QFETCH(QList<int>, drops);
+        QFETCH(QStringList, missing);
+        QFETCH(int, logins);
+
+        TestImapServer server;
+        QVERIFY(server.start(certs(), drops));
+        ImapAccount account;
+        account.server = QStringLiteral("localhost");
+        account.port = implicitTls ? server.implicitPort() : server.starttlsPort();
+        account.useSSL = implicitTls;
+        account.username = QLatin1String(TestImapServer::User);
+        account.password = QLatin1String(TestImapServer::Password);
+        account.trustedCertificatesFile = certs() + QStringLiteral("/ca.pem");
+
+        SentCopies copies(account);
+        copies.session().setTimeoutSeconds(10);
+        QSignalSpy failed(&copies, &SentCopies::failed);
+        QSignalSpy copied(&copies, &SentCopies::copied);
+        for (int n = 1; n <= 4; ++n)
+            copies.keep(QStringLiteral("person%1@example.org").arg(n), message(n));
+        QVERIFY(QTest::qWaitFor([&] { return copies.idle(); }, 60'000));
+
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed.first().first().toString().contains(QStringLiteral("connection to localhost was lost")),
+                 qPrintable(failed.first().first().toString()));
+        QCOMPARE(copies.missing(), missing);
+        QCOMPARE(copied.size(), 4);
+        QByteArrayList expected;
+        for (int n = 1; n <= 4; ++n)
+            if (!missing.contains(QStringLiteral("person%1@example.org").arg(n)))
+                expected << message(n);
+        QCOMPARE(server.stored(), expected);
+        const QStringList events = server.events();
+        QCOMPARE(events.filter(QStringLiteral("login ")).size(), logins);
+        QCOMPARE(events.filter(QStringLiteral("connect ")).size(), logins);
+        QCOMPARE(events.filter(QStringLiteral("append-stored")).size(), expected.size());
+        QVERIFY(events.filter(QStringLiteral("append-stored")).first().endsWith(QStringLiteral("Sent (\\Seen)")));
     }
 
 private:
