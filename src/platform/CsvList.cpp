@@ -14,10 +14,10 @@
 #include <QSettings>
 #include <QStringDecoder>
 #include <QUrl>
-#include <QVarLengthArray>
 #include <atomic>
 #include <csv.h>
 #include <memory>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -406,11 +406,11 @@ struct ReadRow
 {
     qsizetype line = 0;
     bool cleaned = false; ///< control characters were removed
-    QString cell;         ///< the address column as written
+    QString cell;         ///< the address column as written, when it holds no address
     std::optional<QString> address;
     QString key; ///< the address in lower case, to find repeats
     Person person;
-    QString groups; ///< the group column as written
+    QList<std::pair<QString, Person>> groupCopies; ///< each group the row names, once, with its copy
 };
 
 /// Builds people and groups row by row.
@@ -420,7 +420,6 @@ public:
     ListBuilder(const QString& path, CsvList& list)
         : m_path(path)
         , m_folderPath(listFilesFolder(path))
-        , m_folder(m_folderPath)
         , m_list(list)
     {
         m_list.groups.append(Group{QFileInfo(path).completeBaseName(), {}});
@@ -429,6 +428,7 @@ public:
     void setHeaders(const QStringList& headers)
     {
         m_list.info.headers = headers;
+        m_context = {QDir(m_folderPath), headers};
         for (int i = 0; i < headers.size(); ++i) {
             const QString key = headerKey(headers.at(i));
             if (m_attachmentColumn < 0 && isAttachmentHeader(key))
@@ -438,21 +438,36 @@ public:
         }
     }
 
-    const QString& folder() const { return m_folderPath; }
-
-    /// The part of a row's work that needs no other row; safe on any thread, each with its own
-    /// folder (a QDir caches what it looks up).
-    ReadRow readRow(QStringList&& row, qsizetype line, const QDir& folder) const
+    /// What readRow needs of its own on each thread.
+    struct Context
     {
+        QDir folder; ///< a QDir caches what it looks up
+        /// Every person holds the headers: threads that share one copy wait on its reference count.
+        QStringList headers;
+    };
+    Context context() const
+    {
+        Context context{QDir(m_folderPath), {}};
+        for (const QString& header : m_list.info.headers)
+            context.headers.append(QString(header.constData(), header.size()));
+        return context;
+    }
+
+    /// The part of a row's work that needs no other row; safe on any thread with its own context.
+    ReadRow readRow(QStringList&& row, qsizetype line, const Context& context) const
+    {
+        const QDir& folder = context.folder;
         ReadRow read;
         read.line = line;
         for (QString& cell : row)
             read.cleaned |= removeControlCharacters(cell);
         const CsvColumns& columns = m_list.info.columns;
-        read.cell = row.value(columns.address);
-        read.address = addressIn(read.cell);
-        if (!read.address)
+        const QString cell = row.value(columns.address);
+        read.address = addressIn(cell);
+        if (!read.address) {
+            read.cell = cell;
             return read;
+        }
         read.key = read.address->toLower();
         Person& person = read.person;
         person.emails.append(*read.address);
@@ -463,7 +478,7 @@ public:
         } else {
             person.formattedName = row.value(columns.name);
         }
-        const QStringList& headers = m_list.info.headers;
+        const QStringList& headers = context.headers;
         person.fields.reserve(headers.size());
         for (int i = 0; i < headers.size(); ++i)
             person.fields.append({headers.at(i), row.value(i)});
@@ -475,12 +490,36 @@ public:
             if (!person.attachments.isEmpty())
                 person.attachmentFolder = folder.absolutePath();
         }
-        if (m_groupColumn >= 0)
-            read.groups = row.value(m_groupColumn);
+        if (m_groupColumn >= 0) {
+            // Split by hand: a regular expression a row costs more than the rest of the row.
+            const QString groups = row.value(m_groupColumn);
+            for (qsizetype from = 0, to = 0; from <= groups.size(); from = to + 1) {
+                to = from;
+                while (to < groups.size() && groups.at(to) != u',' && groups.at(to) != u';')
+                    ++to;
+                const QStringView written = QStringView(groups).sliced(from, to - from).trimmed();
+                if (written.isEmpty())
+                    continue;
+                // The usual cell names one group: its text is the name, shared rather than copied.
+                const QString name = written.size() == groups.size() ? groups : written.toString();
+                // The copies are made here, on the reading thread, where the person is still in
+                // the cache; the builder only moves them into their groups.
+                if (std::none_of(read.groupCopies.cbegin(), read.groupCopies.cend(),
+                                 [&](const auto& copy) { return copy.first == name; }))
+                    read.groupCopies.append({name, person});
+            }
+        }
         return read;
     }
 
-    void addRow(QStringList&& row, qsizetype line) { addRead(readRow(std::move(row), line, m_folder)); }
+    void addRow(QStringList&& row, qsizetype line) { addRead(readRow(std::move(row), line, m_context)); }
+
+    /// Makes room for this many more rows at once.
+    void reserve(qsizetype rows)
+    {
+        m_list.people.reserve(m_list.people.size() + rows);
+        m_lines.reserve(m_lines.size() + rows);
+    }
 
     /// Adds a row read by readRow, in list order: what depends on the rows before it.
     void addRead(ReadRow&& read)
@@ -503,43 +542,24 @@ public:
                               .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell));
             return;
         }
-        const QString& key = read.key;
-        if (const auto seen = m_lines.constFind(key); seen != m_lines.cend()) {
+        if (const auto seen = m_lines.constFind(read.key); seen != m_lines.cend()) {
             problem(
                 localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
                                                   "Line %1 of %2: %3 is already on line %4; the row was left out"))
                     .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address, QString::number(*seen)));
             return;
         }
-        m_lines.insert(key, line);
+        m_lines.emplace(std::move(read.key), line);
 
-        Person& person = read.person;
-        if (m_groupColumn >= 0) {
-            // A row names few groups: a short list finds a repeated one sooner than a set is built.
-            QVarLengthArray<qsizetype, 4> joined;
-            // Split by hand: a regular expression a row costs more than the rest of the row.
-            const QString& groups = read.groups;
-            for (qsizetype from = 0, to = 0; from <= groups.size(); from = to + 1) {
-                to = from;
-                while (to < groups.size() && groups.at(to) != u',' && groups.at(to) != u';')
-                    ++to;
-                const QStringView written = QStringView(groups).sliced(from, to - from).trimmed();
-                if (written.isEmpty())
-                    continue;
-                // The usual cell names one group: its text is the name, shared rather than copied.
-                const QString name = written.size() == groups.size() ? groups : written.toString();
-                auto it = m_groups.constFind(name);
-                if (it == m_groups.cend()) {
-                    it = m_groups.insert(name, m_list.groups.size());
-                    m_list.groups.append(Group{name, {}});
-                }
-                if (!joined.contains(*it)) {
-                    joined.append(*it);
-                    m_list.groups[*it].members.append(person);
-                }
+        for (auto& [name, copy] : read.groupCopies) {
+            auto it = m_groups.constFind(name);
+            if (it == m_groups.cend()) {
+                it = m_groups.insert(name, m_list.groups.size());
+                m_list.groups.append(Group{name, {}});
             }
+            m_list.groups[*it].members.append(std::move(copy));
         }
-        m_list.people.append(std::move(person));
+        m_list.people.append(std::move(read.person));
     }
 
     void finish()
@@ -561,7 +581,7 @@ private:
 
     QString m_path;
     QString m_folderPath;
-    QDir m_folder;
+    Context m_context;
     CsvList& m_list;
     QHash<QString, qsizetype> m_lines;  // address in lower case → the line that gave it
     QHash<QString, qsizetype> m_groups; // group name → its index
@@ -612,13 +632,13 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
 
     std::atomic<bool> stop{false};
     auto readStretch = [&](Stretch& stretch, bool last) {
-        const QDir folder(builder.folder());
+        const ListBuilder::Context context = builder.context();
         RowReader reader(separator, [&](QStringList&& row, qsizetype line) {
             if (stop.load(std::memory_order_relaxed))
                 return false;
             if (isEmptyRow(row))
                 return true;
-            stretch.rows.push_back(builder.readRow(std::move(row), line, folder));
+            stretch.rows.push_back(builder.readRow(std::move(row), line, context));
             stretch.rowsRead.store(qsizetype(stretch.rows.size()), std::memory_order_relaxed);
             return true;
         });
@@ -638,11 +658,11 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
     // This thread reads the first stretch and tells the progress of all of them as it goes.
     {
         Stretch& first = *stretches.front();
-        const QDir folder(builder.folder());
+        const ListBuilder::Context context = builder.context();
         qint64 sinceTold = 0;
         RowReader reader(separator, [&](QStringList&& row, qsizetype line) {
             if (!isEmptyRow(row))
-                first.rows.push_back(builder.readRow(std::move(row), line, folder));
+                first.rows.push_back(builder.readRow(std::move(row), line, context));
             return true;
         });
         first.outcome = reader.read(
@@ -675,6 +695,8 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
     }
     qsizetype line = firstLine;
     qint64 done = 0;
+    builder.reserve(std::accumulate(stretches.cbegin(), stretches.cend(), qsizetype(0),
+                                    [](qsizetype sum, const auto& stretch) { return sum + stretch->rows.size(); }));
     for (const std::unique_ptr<Stretch>& stretch : stretches) {
         if (stretch->outcome != RowReader::Outcome::Finished)
             return ParallelOutcome::Stopped;
