@@ -245,7 +245,13 @@ public:
         return m_betweenRows && m_parser.pstate == 0 && m_parser.entry_pos == 0 && m_parser.quoted == 0;
     }
 
-    enum class Outcome { Finished, Stopped, HandedOff, Failed };
+    enum class Outcome
+    {
+        Finished,
+        Stopped,
+        HandedOff,
+        Failed
+    };
     /// Feeds the text one physical line at a time so that every row knows its line number. handOff,
     /// asked between rows with the position reached, may end the reading there; so does onLine
     /// answering false (Stopped). The last row is only ended when finish is set.
@@ -590,7 +596,12 @@ private:
     qsizetype m_problems = 0;
 };
 
-enum class ParallelOutcome { Done, Stopped, NotSplit };
+enum class ParallelOutcome
+{
+    Done,
+    Stopped,
+    NotSplit
+};
 
 /// Reads the rest of a long list on several threads, each a stretch that begins after a line end,
 /// and adds the rows in list order. A stretch that turns out to begin inside a quoted field would

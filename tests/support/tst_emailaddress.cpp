@@ -54,7 +54,7 @@ private Q_SLOTS:
         QTest::newRow("one-label domain") << "postmaster@localhost"
                                           << "postmaster@localhost" << false;
         QTest::newRow("plus, underscore and hyphen in the local part") << "a+b_c-d@mail-1.example"
-                                                                        << "a+b_c-d@mail-1.example" << false;
+                                                                       << "a+b_c-d@mail-1.example" << false;
         QTest::newRow("top label of digits and letters") << "ann@example.1a"
                                                          << "ann@example.1a" << false;
         QTest::newRow("IDN domain") << "ann@bücher.example"
