@@ -11,11 +11,15 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSet>
 #include <QSettings>
 #include <QStringDecoder>
 #include <QUrl>
+#include <atomic>
 #include <csv.h>
+#include <memory>
+#include <numeric>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,6 +28,12 @@ namespace {
 constexpr qsizetype kMaxProblems = 50;
 // Rows looked at when no header names the address column.
 constexpr qsizetype kSampleRows = 50;
+// A list this long (in bytes, past its first rows) is read on several threads; a shorter one is
+// read sooner than the threads would start.
+constexpr qsizetype kParallelBytes = 1 << 20;
+constexpr qsizetype kMostThreads = 8;
+// Progress is told after about this many bytes, not after every line.
+constexpr qint64 kProgressBytes = 64 << 10;
 
 /// The header in the form the known names are written in: lower case, no accents, letters and
 /// digits only ("E-Mail-Adresse" and "e-mail adresse" both read "emailadresse").
@@ -118,7 +128,8 @@ std::optional<QString> addressIn(const QString& cell)
 
 struct Decoded
 {
-    QByteArray utf8;
+    QByteArray converted; ///< the text when it had to be converted
+    QByteArrayView utf8;
     QString encoding;
 };
 
@@ -126,20 +137,22 @@ struct Decoded
 Decoded decode(QByteArrayView data)
 {
     if (data.startsWith("\xEF\xBB\xBF"))
-        return {data.sliced(3).toByteArray(), QStringLiteral("UTF-8")};
+        return {{}, data.sliced(3), QStringLiteral("UTF-8")};
     if (data.startsWith("\xFF\xFE") || data.startsWith("\xFE\xFF")) {
         // Excel's "Unicode text" is UTF-16 with tabs.
         QStringDecoder decoder(data.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                                QStringConverter::Flag::Stateless);
-        return {QString(decoder.decode(data.sliced(2))).toUtf8(), QStringLiteral("UTF-16")};
+        Decoded decoded{QString(decoder.decode(data.sliced(2))).toUtf8(), {}, QStringLiteral("UTF-16")};
+        decoded.utf8 = decoded.converted;
+        return decoded;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-    (void)QString(utf8.decode(data));
-    if (!utf8.hasError())
-        return {data.toByteArray(), QStringLiteral("UTF-8")};
+    if (data.isValidUtf8())
+        return {{}, data, QStringLiteral("UTF-8")};
     QStringDecoder windows("windows-1252", QStringConverter::Flag::Stateless);
     const QString text = windows.isValid() ? QString(windows.decode(data)) : QString::fromLatin1(data);
-    return {text.toUtf8(), QStringLiteral("Windows-1252")};
+    Decoded decoded{text.toUtf8(), {}, QStringLiteral("Windows-1252")};
+    decoded.utf8 = decoded.converted;
+    return decoded;
 }
 
 /// The end of the physical line that starts at from, past its CRLF, LF or CR.
@@ -222,13 +235,41 @@ public:
 
     /// Whether libcsv gave up (it runs out of memory only).
     bool failed() const { return m_failed; }
+    /// Where the last read ended in its text, and the number of the line that starts there.
+    qsizetype position() const { return m_position; }
+    qsizetype nextLine() const { return m_nextLine; }
+    /// Whether the text read so far ended a row: what follows reads the same on a fresh parser.
+    bool betweenRows() const
+    {
+        // libcsv's state 0 is "no row begun".
+        return m_betweenRows && m_parser.pstate == 0 && m_parser.entry_pos == 0 && m_parser.quoted == 0;
+    }
 
-    /// Feeds the text one physical line at a time so that every row knows its line number.
-    /// Answers false when the reading was stopped or libcsv failed.
-    bool read(QByteArrayView text, qsizetype firstLine, const std::function<bool(qint64)>& onLine)
+    enum class Outcome
+    {
+        Finished,
+        Stopped,
+        HandedOff,
+        Failed
+    };
+    /// Feeds the text one physical line at a time so that every row knows its line number. handOff,
+    /// asked between rows with the position reached, may end the reading there; so does onLine
+    /// answering false (Stopped). The last row is only ended when finish is set.
+    Outcome read(QByteArrayView text, qsizetype firstLine, const std::function<bool(qint64)>& onLine,
+                 const std::function<bool(qsizetype)>& handOff = {}, bool finish = true)
     {
         qsizetype line = firstLine;
-        for (qsizetype pos = 0; pos < text.size() && !m_stopped; ++line) {
+        qsizetype pos = 0;
+        Outcome outcome = Outcome::Finished;
+        for (; pos < text.size(); ++line) {
+            if (m_stopped) {
+                outcome = Outcome::Stopped;
+                break;
+            }
+            if (handOff && betweenRows() && handOff(pos)) {
+                outcome = Outcome::HandedOff;
+                break;
+            }
             const qsizetype end = lineEnd(text, pos);
             const QByteArrayView piece = text.sliced(pos, end - pos);
             if (m_betweenRows && piece.trimmed().size() > 0) {
@@ -238,15 +279,20 @@ public:
             if (csv_parse(&m_parser, piece.data(), size_t(piece.size()), onField, onRow, this) !=
                 size_t(piece.size())) {
                 m_failed = true;
-                return false;
+                outcome = Outcome::Failed;
+                break;
             }
             pos = end;
             if (!onLine(pos))
                 m_stopped = true;
         }
-        if (!m_stopped)
+        if (outcome == Outcome::Finished && m_stopped)
+            outcome = Outcome::Stopped;
+        m_position = pos;
+        m_nextLine = line;
+        if (outcome == Outcome::Finished && finish)
             csv_fini(&m_parser, onField, onRow, this);
-        return !m_stopped;
+        return outcome;
     }
 
 private:
@@ -259,9 +305,12 @@ private:
     static void onRow(int, void* self)
     {
         auto* reader = static_cast<RowReader*>(self);
+        const qsizetype width = reader->m_fields.size();
         if (!reader->m_stopped && !reader->m_receiver(std::move(reader->m_fields), reader->m_rowLine))
             reader->m_stopped = true;
+        // The next row is most likely as wide: one allocation for its cells instead of one per doubling.
         reader->m_fields = QStringList();
+        reader->m_fields.reserve(width);
         reader->m_betweenRows = true;
     }
 
@@ -269,6 +318,8 @@ private:
     std::function<bool(QStringList&&, qsizetype)> m_receiver;
     QStringList m_fields;
     qsizetype m_rowLine = 1;
+    qsizetype m_position = 0;
+    qsizetype m_nextLine = 1;
     bool m_betweenRows = true;
     bool m_stopped = false;
     bool m_failed = false;
@@ -356,13 +407,25 @@ QString expandedPath(const QString& typed, const QDir& folder)
     return QDir::cleanPath(folder.absoluteFilePath(typed));
 }
 
+/// One row, checked and made a person, before it takes its place in the list.
+struct ReadRow
+{
+    qsizetype line = 0;
+    bool cleaned = false; ///< control characters were removed
+    QString cell;         ///< the address column as written, when it holds no address
+    std::optional<QString> address;
+    QString key; ///< the address in lower case, to find repeats
+    Person person;
+    QList<std::pair<QString, Person>> groupCopies; ///< each group the row names, once, with its copy
+};
+
 /// Builds people and groups row by row.
 class ListBuilder
 {
 public:
     ListBuilder(const QString& path, CsvList& list)
         : m_path(path)
-        , m_folder(listFilesFolder(path))
+        , m_folderPath(listFilesFolder(path))
         , m_list(list)
     {
         m_list.groups.append(Group{QFileInfo(path).completeBaseName(), {}});
@@ -371,6 +434,7 @@ public:
     void setHeaders(const QStringList& headers)
     {
         m_list.info.headers = headers;
+        m_context = {QDir(m_folderPath), headers};
         for (int i = 0; i < headers.size(); ++i) {
             const QString key = headerKey(headers.at(i));
             if (m_attachmentColumn < 0 && isAttachmentHeader(key))
@@ -380,18 +444,99 @@ public:
         }
     }
 
-    void addRow(QStringList row, qsizetype line)
+    /// What readRow needs of its own on each thread.
+    struct Context
     {
-        bool cleaned = false;
+        QDir folder; ///< a QDir caches what it looks up
+        /// Every person holds the headers: threads that share one copy wait on its reference count.
+        QStringList headers;
+    };
+    Context context() const
+    {
+        Context context{QDir(m_folderPath), {}};
+        for (const QString& header : m_list.info.headers)
+            context.headers.append(QString(header.constData(), header.size()));
+        return context;
+    }
+
+    /// The part of a row's work that needs no other row; safe on any thread with its own context.
+    ReadRow readRow(QStringList&& row, qsizetype line, const Context& context) const
+    {
+        const QDir& folder = context.folder;
+        ReadRow read;
+        read.line = line;
         for (QString& cell : row)
-            cleaned |= removeControlCharacters(cell);
-        if (cleaned)
+            read.cleaned |= removeControlCharacters(cell);
+        const CsvColumns& columns = m_list.info.columns;
+        const QString cell = row.value(columns.address);
+        read.address = addressIn(cell);
+        if (!read.address) {
+            read.cell = cell;
+            return read;
+        }
+        read.key = read.address->toLower();
+        Person& person = read.person;
+        person.emails.append(*read.address);
+        person.primaryEmail = 0;
+        if (columns.lastName >= 0) {
+            person.firstName = row.value(columns.name);
+            person.lastName = row.value(columns.lastName);
+        } else {
+            person.formattedName = row.value(columns.name);
+        }
+        const QStringList& headers = context.headers;
+        person.fields.reserve(headers.size());
+        for (int i = 0; i < headers.size(); ++i)
+            person.fields.append({headers.at(i), row.value(i)});
+        if (m_attachmentColumn >= 0) {
+            for (const QString& typed : row.value(m_attachmentColumn).split(u';', Qt::SkipEmptyParts)) {
+                if (!typed.trimmed().isEmpty())
+                    person.attachments.append(expandedPath(typed.trimmed(), folder));
+            }
+            if (!person.attachments.isEmpty())
+                person.attachmentFolder = folder.absolutePath();
+        }
+        if (m_groupColumn >= 0) {
+            // Split by hand: a regular expression a row costs more than the rest of the row.
+            const QString groups = row.value(m_groupColumn);
+            for (qsizetype from = 0, to = 0; from <= groups.size(); from = to + 1) {
+                to = from;
+                while (to < groups.size() && groups.at(to) != u',' && groups.at(to) != u';')
+                    ++to;
+                const QStringView written = QStringView(groups).sliced(from, to - from).trimmed();
+                if (written.isEmpty())
+                    continue;
+                // The usual cell names one group: its text is the name, shared rather than copied.
+                const QString name = written.size() == groups.size() ? groups : written.toString();
+                // The copies are made here, on the reading thread, where the person is still in
+                // the cache; the builder only moves them into their groups.
+                if (std::none_of(read.groupCopies.cbegin(), read.groupCopies.cend(),
+                                 [&](const auto& copy) { return copy.first == name; }))
+                    read.groupCopies.append({name, person});
+            }
+        }
+        return read;
+    }
+
+    void addRow(QStringList&& row, qsizetype line) { addRead(readRow(std::move(row), line, m_context)); }
+
+    /// Makes room for this many more rows at once.
+    void reserve(qsizetype rows)
+    {
+        m_list.people.reserve(m_list.people.size() + rows);
+        m_lines.reserve(m_lines.size() + rows);
+    }
+
+    /// Adds a row read by readRow, in list order: what depends on the rows before it.
+    void addRead(ReadRow&& read)
+    {
+        const qsizetype line = read.line;
+        if (read.cleaned)
             problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
                                                       "Line %1 of %2 held control characters; they were removed"))
                         .arg(QString::number(line), QDir::toNativeSeparators(m_path)));
-        const CsvColumns& columns = m_list.info.columns;
-        const QString cell = row.value(columns.address);
-        const std::optional<QString> address = addressIn(cell);
+        const QString& cell = read.cell;
+        const std::optional<QString>& address = read.address;
         if (!address) {
             problem(cell.isEmpty()
                         ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
@@ -403,65 +548,30 @@ public:
                               .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell));
             return;
         }
-        const QString key = address->toLower();
-        if (const auto seen = m_lines.constFind(key); seen != m_lines.cend()) {
+        if (const auto seen = m_lines.constFind(read.key); seen != m_lines.cend()) {
             problem(
                 localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
                                                   "Line %1 of %2: %3 is already on line %4; the row was left out"))
                     .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address, QString::number(*seen)));
             return;
         }
-        m_lines.insert(key, line);
+        m_lines.emplace(std::move(read.key), line);
 
-        Person person;
-        person.emails.append(*address);
-        person.primaryEmail = 0;
-        if (columns.lastName >= 0) {
-            person.firstName = row.value(columns.name);
-            person.lastName = row.value(columns.lastName);
-        } else {
-            person.formattedName = row.value(columns.name);
-        }
-        const QStringList& headers = m_list.info.headers;
-        person.fields.reserve(headers.size());
-        for (int i = 0; i < headers.size(); ++i)
-            person.fields.append({headers.at(i), row.value(i)});
-        if (m_attachmentColumn >= 0) {
-            for (const QString& typed : row.value(m_attachmentColumn).split(u';', Qt::SkipEmptyParts)) {
-                if (!typed.trimmed().isEmpty())
-                    person.attachments.append(expandedPath(typed.trimmed(), m_folder));
+        for (auto& [name, copy] : read.groupCopies) {
+            auto it = m_groups.constFind(name);
+            if (it == m_groups.cend()) {
+                it = m_groups.insert(name, m_list.groups.size());
+                m_list.groups.append(Group{name, {}});
             }
-            if (!person.attachments.isEmpty())
-                person.attachmentFolder = m_folder.absolutePath();
+            m_list.groups[*it].members.append(std::move(copy));
         }
-        m_list.groups.front().members.append(person);
-        if (m_groupColumn >= 0) {
-            QSet<qsizetype> joined;
-            // Split by hand: a regular expression a row costs more than the rest of the row.
-            const QString groups = row.value(m_groupColumn);
-            for (qsizetype from = 0, to = 0; from <= groups.size(); from = to + 1) {
-                to = from;
-                while (to < groups.size() && groups.at(to) != u',' && groups.at(to) != u';')
-                    ++to;
-                const QString name = QStringView(groups).sliced(from, to - from).trimmed().toString();
-                if (name.isEmpty())
-                    continue;
-                auto it = m_groups.constFind(name);
-                if (it == m_groups.cend()) {
-                    it = m_groups.insert(name, m_list.groups.size());
-                    m_list.groups.append(Group{name, {}});
-                }
-                if (!joined.contains(*it)) {
-                    joined.insert(*it);
-                    m_list.groups[*it].members.append(person);
-                }
-            }
-        }
-        m_list.people.append(std::move(person));
+        m_list.people.append(std::move(read.person));
     }
 
     void finish()
     {
+        // The list's own group is everyone in list order: the people themselves, shared.
+        m_list.groups.front().members = m_list.people;
         if (m_problems > kMaxProblems)
             m_list.problems.append(
                 localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "%1 more rows of %2 were left out"))
@@ -476,7 +586,8 @@ private:
     }
 
     QString m_path;
-    QDir m_folder;
+    QString m_folderPath;
+    Context m_context;
     CsvList& m_list;
     QHash<QString, qsizetype> m_lines;  // address in lower case → the line that gave it
     QHash<QString, qsizetype> m_groups; // group name → its index
@@ -484,6 +595,135 @@ private:
     int m_groupColumn = -1;
     qsizetype m_problems = 0;
 };
+
+enum class ParallelOutcome
+{
+    Done,
+    Stopped,
+    NotSplit
+};
+
+/// Reads the rest of a long list on several threads, each a stretch that begins after a line end,
+/// and adds the rows in list order. A stretch that turns out to begin inside a quoted field would
+/// read differently alone: then nothing is added and the caller reads on by itself (NotSplit), as
+/// it does when libcsv fails or the text is too short to be worth splitting. progress is told the
+/// rows and the bytes passed, on this thread, and may stop the reading.
+ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char separator, ListBuilder& builder,
+                               qsizetype& rows, const std::function<bool(qsizetype, qint64)>& progress)
+{
+    const qsizetype threads = std::min<qsizetype>(
+        {kMostThreads, qsizetype(std::thread::hardware_concurrency()), text.size() / (kParallelBytes / 2)});
+    if (threads < 2)
+        return ParallelOutcome::NotSplit;
+
+    struct Stretch
+    {
+        QByteArrayView text;
+        std::vector<ReadRow> rows;
+        qsizetype lines = 0;
+        RowReader::Outcome outcome = RowReader::Outcome::Failed;
+        bool endsRow = false;
+        // Counted for the progress while the stretch is read.
+        std::atomic<qsizetype> rowsRead{0};
+        std::atomic<qint64> bytesRead{0};
+    };
+    std::vector<std::unique_ptr<Stretch>> stretches;
+    for (qsizetype begin = 0; begin < text.size();) {
+        qsizetype end = text.size();
+        if (qsizetype(stretches.size()) + 1 < threads) {
+            const qsizetype target = std::max(begin + 1, text.size() * qsizetype(stretches.size() + 1) / threads);
+            const qsizetype newline = target < text.size() ? text.sliced(target).indexOf('\n') : -1;
+            end = newline < 0 ? text.size() : target + newline + 1;
+        }
+        auto stretch = std::make_unique<Stretch>();
+        stretch->text = text.sliced(begin, end - begin);
+        stretches.push_back(std::move(stretch));
+        begin = end;
+    }
+
+    std::atomic<bool> stop{false};
+    auto readStretch = [&](Stretch& stretch, bool last) {
+        const ListBuilder::Context context = builder.context();
+        RowReader reader(separator, [&](QStringList&& row, qsizetype line) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            if (isEmptyRow(row))
+                return true;
+            stretch.rows.push_back(builder.readRow(std::move(row), line, context));
+            stretch.rowsRead.store(qsizetype(stretch.rows.size()), std::memory_order_relaxed);
+            return true;
+        });
+        stretch.outcome = reader.read(
+            stretch.text, 0,
+            [&](qint64 done) {
+                stretch.bytesRead.store(done, std::memory_order_relaxed);
+                return !stop.load(std::memory_order_relaxed);
+            },
+            {}, last);
+        stretch.lines = reader.nextLine();
+        stretch.endsRow = reader.betweenRows();
+    };
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < stretches.size(); ++i)
+        workers.emplace_back([&, i] { readStretch(*stretches[i], i + 1 == stretches.size()); });
+    // This thread reads the first stretch and tells the progress of all of them as it goes.
+    {
+        Stretch& first = *stretches.front();
+        const ListBuilder::Context context = builder.context();
+        qint64 sinceTold = 0;
+        RowReader reader(separator, [&](QStringList&& row, qsizetype line) {
+            if (!isEmptyRow(row))
+                first.rows.push_back(builder.readRow(std::move(row), line, context));
+            return true;
+        });
+        first.outcome = reader.read(
+            first.text, 0,
+            [&](qint64 done) {
+                if (done - sinceTold < kProgressBytes)
+                    return true;
+                sinceTold = done;
+                qsizetype rowsNow = rows + qsizetype(first.rows.size());
+                qint64 bytesNow = done;
+                for (size_t i = 1; i < stretches.size(); ++i) {
+                    rowsNow += stretches[i]->rowsRead.load(std::memory_order_relaxed);
+                    bytesNow += stretches[i]->bytesRead.load(std::memory_order_relaxed);
+                }
+                if (!progress(rowsNow, bytesNow))
+                    stop.store(true);
+                return !stop.load();
+            },
+            {}, stretches.size() == 1);
+        first.lines = reader.nextLine();
+        first.endsRow = reader.betweenRows();
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    for (size_t i = 0; i < stretches.size(); ++i) {
+        const Stretch& stretch = *stretches[i];
+        if (stretch.outcome == RowReader::Outcome::Failed || (i + 1 < stretches.size() && !stretch.endsRow))
+            return stop.load() ? ParallelOutcome::Stopped : ParallelOutcome::NotSplit;
+    }
+    qsizetype line = firstLine;
+    qint64 done = 0;
+    builder.reserve(std::accumulate(stretches.cbegin(), stretches.cend(), qsizetype(0),
+                                    [](qsizetype sum, const auto& stretch) { return sum + stretch->rows.size(); }));
+    for (const std::unique_ptr<Stretch>& stretch : stretches) {
+        if (stretch->outcome != RowReader::Outcome::Finished)
+            return ParallelOutcome::Stopped;
+        for (ReadRow& read : stretch->rows) {
+            read.line += line;
+            builder.addRead(std::move(read));
+        }
+        rows += qsizetype(stretch->rows.size());
+        line += stretch->lines;
+        done += stretch->text.size();
+        stretch->rows = {};
+        if (!progress(rows, done))
+            return ParallelOutcome::Stopped;
+    }
+    return ParallelOutcome::Done;
+}
 
 } // namespace
 
@@ -551,8 +791,8 @@ CsvList readCsvList(QByteArrayView data, const QString& path, const CsvColumnCho
         list.info.columns = checked(chosen.value_or(list.info.detected), names.size());
         builder.emplace(path, list);
         builder->setHeaders(names);
-        for (const auto& [row, line] : std::as_const(held))
-            builder->addRow(row, line);
+        for (auto& [row, line] : held)
+            builder->addRow(std::move(row), line);
         held.clear();
     };
 
@@ -566,7 +806,7 @@ CsvList readCsvList(QByteArrayView data, const QString& path, const CsvColumnCho
         }
         ++list.info.rows;
         if (builder)
-            builder->addRow(row, line);
+            builder->addRow(std::move(row), line);
         else {
             held.append({std::move(row), line});
             if (held.size() >= kSampleRows)
@@ -575,10 +815,26 @@ CsvList readCsvList(QByteArrayView data, const QString& path, const CsvColumnCho
         return true;
     });
     const qint64 total = text.size();
-    const bool read = reader.read(text, firstLine, [&](qint64 done) {
-        return !progress || progress(list.info.rows, done * data.size() / std::max<qint64>(total, 1));
-    });
-    if (!builder && read)
+    auto passed = [&](qsizetype rows, qint64 done) {
+        return !progress || progress(rows, done * data.size() / std::max<qint64>(total, 1));
+    };
+    RowReader::Outcome outcome = reader.read(
+        text, firstLine, [&](qint64 done) { return passed(list.info.rows, done); },
+        [&](qsizetype pos) { return builder && total - pos >= kParallelBytes; });
+    if (outcome == RowReader::Outcome::HandedOff) {
+        const qsizetype from = reader.position();
+        const ParallelOutcome parallel =
+            readInParallel(text.sliced(from), reader.nextLine(), list.info.separator, *builder, list.info.rows,
+                           [&](qsizetype rows, qint64 done) { return passed(rows, from + done); });
+        if (parallel == ParallelOutcome::Done)
+            outcome = RowReader::Outcome::Finished;
+        else if (parallel == ParallelOutcome::Stopped)
+            outcome = RowReader::Outcome::Stopped;
+        else
+            outcome = reader.read(text.sliced(from), reader.nextLine(),
+                                  [&](qint64 done) { return passed(list.info.rows, from + done); });
+    }
+    if (!builder && outcome == RowReader::Outcome::Finished)
         start();
     if (reader.failed())
         list.problems.append(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Could not read all of the list %1"))

@@ -257,8 +257,63 @@ std::optional<QString> asciiDomainForm(const QString& address)
     return result;
 }
 
+namespace {
+
+/// For an address of ASCII letters, digits and ". - _ +" around one '@', the answer of the general
+/// check without its conversions (a list of 100,000 people checks 100,000 of these); none for any
+/// other text, and for A-labels, which only libidn2 can judge.
+std::optional<bool> plainAddressValidity(QStringView address)
+{
+    if (address.size() > kMostAddressOctets)
+        return std::nullopt;
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < address.size(); ++i) {
+        const char16_t c = address[i].unicode();
+        if (c == u'@') {
+            if (at >= 0)
+                return std::nullopt;
+            at = i;
+        } else if (!isAsciiLetterOrDigit(c) && c != u'.' && c != u'-' && c != u'_' && c != u'+') {
+            return std::nullopt;
+        }
+    }
+    if (at < 0)
+        return std::nullopt;
+    const QStringView local = address.first(at);
+    const QStringView domain = address.sliced(at + 1);
+    if (domain.startsWith(u"xn--", Qt::CaseInsensitive) || domain.contains(u".xn--", Qt::CaseInsensitive))
+        return std::nullopt;
+    if (local.isEmpty() || local.size() > kMostLocalPartOctets || local.front() == u'.' || local.back() == u'.' ||
+        local.contains(u".."))
+        return false;
+    if (domain.isEmpty() || domain.size() > kMostDomainOctets)
+        return false;
+    qsizetype labelStart = 0;
+    bool topAllDigits = true;
+    for (qsizetype i = 0; i <= domain.size(); ++i) {
+        if (i < domain.size() && domain[i] != u'.') {
+            const char16_t c = domain[i].unicode();
+            if (c == u'_' || c == u'+')
+                return false;
+            topAllDigits = topAllDigits && c >= u'0' && c <= u'9';
+            continue;
+        }
+        const QStringView label = domain.sliced(labelStart, i - labelStart);
+        if (label.isEmpty() || label.size() > kMostLabelOctets || label.front() == u'-' || label.back() == u'-')
+            return false;
+        if (i < domain.size())
+            topAllDigits = true;
+        labelStart = i + 1;
+    }
+    return !topAllDigits;
+}
+
+} // namespace
+
 bool isValidAddress(const QString& address)
 {
+    if (const std::optional<bool> plain = plainAddressValidity(address))
+        return *plain;
     return asciiDomainForm(address).has_value();
 }
 

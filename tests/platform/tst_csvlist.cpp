@@ -49,6 +49,8 @@ private Q_SLOTS:
     void quoting_data();
     void quoting();
     void problemsNameTheirLines();
+    void longListsReadAsShortOnes_data();
+    void longListsReadAsShortOnes();
     void controlCharactersAreRemoved();
     void groupsAndAttachments();
     void chosenColumnsAreRememberedPerFile();
@@ -159,6 +161,63 @@ void TestCsvList::problemsNameTheirLines()
                           "Line 5 of " + path + ": \"not-an-address\" is no e-mail address; the row was left out",
                           "Line 7 of " + path + ": ANN@example.org is already on line 2; the row was left out"}));
     QCOMPARE(book.listInfo()->rows, 5);
+}
+
+void TestCsvList::longListsReadAsShortOnes_data()
+{
+    QTest::addColumn<bool>("lineBreaks");
+    QTest::newRow("one line a row") << false;
+    // Most line ends then lie inside a quoted field, where a list must not be cut.
+    QTest::newRow("a quoted line break in every row") << true;
+}
+
+// A list of megabytes is read in pieces at once: rows, line numbers, repeats across pieces, groups
+// and the last row without a line end come out as a short list's would.
+void TestCsvList::longListsReadAsShortOnes()
+{
+    QFETCH(bool, lineBreaks);
+    constexpr int kRows = 40000;
+    const int linesPerRow = lineBreaks ? 2 : 1;
+    QByteArray data = "Email;Name;Note;Group\r\n";
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        QByteArray address = "person" + n + "@example.org";
+        if (i == 30001)
+            address = "PERSON3@example.org"; // a repeat of a row far before it
+        else if (i == 35000)
+            address = "person35000@";
+        const QByteArray note =
+            lineBreaks ? QByteArray("\"Note " + n + "\r\nsecond line; \"\"quoted\"\"\"") : QByteArray("Note " + n);
+        const QByteArray name = QByteArray(i == 20000 ? "Name\x01 " : "Name ") + n;
+        const QByteArray groups = i % 2 ? "Odd, All;Odd" : "All";
+        data += address + ';' + name + ';' + note + ';' + groups + (i + 1 < kRows ? "\r\n" : "");
+    }
+    const QString path = QStringLiteral("/lists/long.csv");
+    const CsvList list = readCsvList(data, path);
+
+    const auto lineOf = [&](int row) { return QString::number(2 + row * linesPerRow); };
+    QCOMPARE(list.problems,
+             (QStringList{"Line " + lineOf(20000) + " of " + path + " held control characters; they were removed",
+                          "Line " + lineOf(30001) + " of " + path + ": PERSON3@example.org is already on line " +
+                              lineOf(3) + "; the row was left out",
+                          "Line " + lineOf(35000) + " of " + path +
+                              ": \"person35000@\" is no e-mail address; the row was left out"}));
+    QCOMPARE(list.info.rows, kRows);
+    QCOMPARE(list.people.size(), kRows - 2);
+    QCOMPARE(list.people.at(20000).formattedName, QStringLiteral("Name 20000"));
+    const Person& last = list.people.last();
+    QCOMPARE(last.primaryAddress(), QStringLiteral("person%1@example.org").arg(kRows - 1));
+    QCOMPARE(last.field(u"Note"), lineBreaks ? QStringLiteral("Note %1\r\nsecond line; \"quoted\"").arg(kRows - 1)
+                                             : QStringLiteral("Note %1").arg(kRows - 1));
+    QStringList groups;
+    for (const Group& group : list.groups)
+        groups.append(group.name + ' ' + QString::number(group.members.size()) + ' ' +
+                      group.members.front().primaryAddress().value_or(QString()) + ' ' +
+                      group.members.back().primaryAddress().value_or(QString()));
+    // Rows 30001 (odd) and 35000 (even) are left out.
+    QCOMPARE(groups, (QStringList{"long 39998 person0@example.org person39999@example.org",
+                                  "All 39998 person0@example.org person39999@example.org",
+                                  "Odd 19999 person1@example.org person39999@example.org"}));
 }
 
 // A NUL would cut a subject short and stand raw in an 8-bit part: control characters go from every

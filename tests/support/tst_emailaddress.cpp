@@ -53,6 +53,10 @@ private Q_SLOTS:
                                    << "Ann@Example.ORG" << false;
         QTest::newRow("one-label domain") << "postmaster@localhost"
                                           << "postmaster@localhost" << false;
+        QTest::newRow("plus, underscore and hyphen in the local part") << "a+b_c-d@mail-1.example"
+                                                                       << "a+b_c-d@mail-1.example" << false;
+        QTest::newRow("top label of digits and letters") << "ann@example.1a"
+                                                         << "ann@example.1a" << false;
         QTest::newRow("IDN domain") << "ann@bücher.example"
                                     << "ann@xn--bcher-kva.example" << false;
         QTest::newRow("IDN domain, capitals mapped") << "ann@BÜCHER.example"
@@ -110,6 +114,11 @@ private Q_SLOTS:
         QTest::newRow("empty domain") << "ann@" << invalid << false;
         QTest::newRow("domain with underscore") << "ann@exa_mple.org" << invalid << false;
         QTest::newRow("domain with leading hyphen") << "ann@-example.org" << invalid << false;
+        QTest::newRow("top label with trailing hyphen") << "ann@example.org-" << invalid << false;
+        QTest::newRow("domain with plus") << "ann@exa+mple.org" << invalid << false;
+        QTest::newRow("all-digit top label") << "ann@example.123" << invalid << false;
+        QTest::newRow("bad A-label in capitals") << "ann@mail.XN--ZZ.example" << invalid << false;
+        QTest::newRow("domain of one dot") << "ann@." << invalid << false;
         QTest::newRow("domain with empty label") << "ann@example..org" << invalid << false;
         QTest::newRow("domain with final dot") << "ann@example.org." << invalid << false;
         QTest::newRow("numeric top label") << "ann@192.0.2.1" << invalid << false;
