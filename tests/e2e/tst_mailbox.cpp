@@ -186,7 +186,8 @@ private Q_SLOTS:
                  qPrintable(reports.first()));
         QVERIFY(storedMessages(m_dovecot->maildir("Sent")).isEmpty());
         QVERIFY2(!m_dovecot->log().contains(QStringLiteral("Login: user=")), qPrintable(m_dovecot->log()));
-        QVERIFY2(m_dovecot->log().contains(QStringLiteral("no auth attempts")), qPrintable(m_dovecot->log()));
+        QTRY_VERIFY2_WITH_TIMEOUT(m_dovecot->log().contains(QStringLiteral("no auth attempts")),
+                                  qPrintable(m_dovecot->log()), 10000);
     }
 
     // A run that stops and is taken up again copies only what the second part sends.
@@ -451,8 +452,8 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([] { return newestRun().ended; }, 10000));
         QCOMPARE(newestRun().countCopiesMissing(), 0);
         QVERIFY(!m_run->statusLog().contains(QStringLiteral("could not be stored")));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dovecot->log().contains(QStringLiteral("Login: user=<grace@example.org>")), 10000);
         const QString log = m_dovecot->log();
-        QVERIFY2(log.contains(QStringLiteral("Login: user=<grace@example.org>")), qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("auth failed")), imapLoginsRefused);
         QVERIFY(!log.contains(QLatin1String(TestDovecot::Token)));
     }

@@ -98,7 +98,9 @@ private Q_SLOTS:
         const int loginsBefore = m_server.log().count(QStringLiteral("imap-login: Info: Login:"));
         QCOMPARE(append(session, "Sent", first), QString());
         QCOMPARE(append(session, "Sent", second), QString());
-        QCOMPARE(m_server.log().count(QStringLiteral("imap-login: Info: Login:")) - loginsBefore, 1);
+        // Dovecot's log process writes a moment after the fact.
+        QTRY_COMPARE_WITH_TIMEOUT(m_server.log().count(QStringLiteral("imap-login: Info: Login:")) - loginsBefore, 1,
+                                  10000);
 
         QStringList added = TestDovecot::storedFiles(sentFolder);
         for (const QString& file : before)
@@ -162,9 +164,9 @@ private Q_SLOTS:
         const Listed listed = listFolders(session);
         QCOMPARE(listed.error.isEmpty(), loggedIn);
         if (loggedIn)
-            QVERIFY2(m_server.log().contains(QLatin1String("method=XOAUTH2")) ||
-                         m_server.log().contains(QLatin1String("method=OAUTHBEARER")),
-                     qPrintable(m_server.log()));
+            QTRY_VERIFY2_WITH_TIMEOUT(m_server.log().contains(QLatin1String("method=XOAUTH2")) ||
+                                          m_server.log().contains(QLatin1String("method=OAUTHBEARER")),
+                                      qPrintable(m_server.log()), 10000);
     }
 
     /// A server whose certificate does not name it never sees the login, on either kind of TLS.

@@ -87,7 +87,7 @@ private Q_SLOTS:
             QCOMPARE(copies.missing(), QStringList());
             QCOMPARE(copies.folder(), folder);
             QCOMPARE(storedMessages(server.maildir(folder)), (QByteArrayList{message(1), message(2), message(3)}));
-            QCOMPARE(server.log().count(QStringLiteral("imap-login: Info: Login:")), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(server.log().count(QStringLiteral("imap-login: Info: Login:")), 1, 10000);
         } else {
             QCOMPARE(failed.size(), 1);
             QVERIFY2(failed.first().first().toString().startsWith(failure),
