@@ -350,33 +350,30 @@ public:
                                         "Sent later: the mailing waits until %1, listed in History; ending this "
                                         "command leaves it there for Vemko's window.")
                 .arg(QLocale().toString(at, QLocale::LongFormat)));
-        if (!m_status)
-            QCoreApplication::exec();
-        SmtpDelivery::releaseAll();
-        return m_status.value_or(SomeNotAccepted);
+        return untilTheEnd();
     }
 
     /// Starts the mailing that was to go out earlier and did not, and returns its exit status.
     int execMissed()
     {
         m_run.startScheduled();
-        if (!m_status && !m_run.isRunning()) {
-            complain(QStringLiteral("send"), m_lastLine);
-            return BadInput;
-        }
-        if (!m_status)
-            QCoreApplication::exec();
-        SmtpDelivery::releaseAll();
-        return m_status.value_or(SomeNotAccepted);
+        return untilTheEnd(true);
     }
 
     /// Starts the run and returns its exit status once it has ended.
     int exec(Mailing mailing, const MailingRecipient& recipient)
     {
         m_run.start(std::move(mailing), recipient);
-        if (!m_status && !m_run.isRunning()) {
-            // Nothing started and nothing said why on a signal (an attachment changed since a
-            // resumed run began, say): the last line says it.
+        return untilTheEnd(true);
+    }
+
+private:
+    /// The exit status once the run has ended. `started`: the run was to have begun by now, and
+    /// when it has not (an attachment changed since a resumed run began, say) without a signal
+    /// saying why, the last status line says it.
+    int untilTheEnd(bool started = false)
+    {
+        if (started && !m_status && !m_run.isRunning()) {
             complain(QStringLiteral("send"), m_lastLine);
             return BadInput;
         }
@@ -386,7 +383,6 @@ public:
         return m_status.value_or(SomeNotAccepted);
     }
 
-private:
     void onStatus(const QString& line)
     {
         if (m_verbose)

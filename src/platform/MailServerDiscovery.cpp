@@ -247,6 +247,46 @@ std::optional<MailServerSettings> knownProviderServer(const QString& host)
     return std::nullopt;
 }
 
+void ServiceRecordSearch::start(const QString& domain, const QStringList& services, Done done)
+{
+    cancel();
+    m_domain = domain;
+    m_services = services;
+    m_service = 0;
+    m_done = std::move(done);
+    lookUp();
+}
+
+void ServiceRecordSearch::cancel()
+{
+    m_done = nullptr;
+    if (m_lookup) {
+        m_lookup->disconnect(m_owner);
+        m_lookup->abort();
+        m_lookup->deleteLater();
+        m_lookup = nullptr;
+    }
+}
+
+void ServiceRecordSearch::lookUp()
+{
+    m_lookup = new QDnsLookup(QDnsLookup::SRV, m_services.at(m_service) + m_domain, m_owner);
+    if (!m_nameserver.isNull())
+        m_lookup->setNameserver(m_nameserver);
+    QObject::connect(m_lookup, &QDnsLookup::finished, m_owner, [this] {
+        QDnsLookup* lookup = std::exchange(m_lookup, nullptr);
+        lookup->deleteLater();
+        const std::optional<QDnsServiceRecord> best = bestServiceRecord(*lookup);
+        if (!best && ++m_service < m_services.size()) {
+            lookUp();
+            return;
+        }
+        if (const Done done = std::exchange(m_done, nullptr))
+            done(best, best ? m_service : -1);
+    });
+    m_lookup->lookup();
+}
+
 MailServerDiscovery::MailServerDiscovery(QObject* parent)
     : QObject(parent)
 {
@@ -257,12 +297,7 @@ MailServerDiscovery::~MailServerDiscovery() = default;
 void MailServerDiscovery::cancel()
 {
     ++m_generation;
-    if (m_lookup) {
-        m_lookup->disconnect(this);
-        m_lookup->abort();
-        m_lookup->deleteLater();
-        m_lookup = nullptr;
-    }
+    m_search.cancel();
 }
 
 void MailServerDiscovery::discover(const QString& emailAddress)
@@ -279,43 +314,24 @@ void MailServerDiscovery::discover(const QString& emailAddress)
         finish(std::nullopt);
         return;
     }
-    lookUp(QStringLiteral("_submissions._tcp."), Tls::Implicit);
-}
-
-void MailServerDiscovery::lookUp(const QString& service, MailServerSettings::Tls tls)
-{
-    m_tls = tls;
-    m_lookup = new QDnsLookup(QDnsLookup::SRV, service + m_domain, this);
-    if (!m_nameserver.isNull())
-        m_lookup->setNameserver(m_nameserver);
-    connect(m_lookup, &QDnsLookup::finished, this, &MailServerDiscovery::lookupFinished);
-    m_lookup->lookup();
-}
-
-void MailServerDiscovery::lookupFinished()
-{
-    QDnsLookup* lookup = std::exchange(m_lookup, nullptr);
-    lookup->deleteLater();
-
-    const std::optional<QDnsServiceRecord> best = bestServiceRecord(*lookup);
-    if (!best) {
-        if (m_tls == Tls::Implicit)
-            lookUp(QStringLiteral("_submission._tcp."), Tls::StartTls);
-        else
-            finish(std::nullopt);
-        return;
-    }
-    MailServerSettings s;
-    s.host = best->target();
-    if (s.host.endsWith(QLatin1Char('.')))
-        s.host.chop(1);
-    s.port = best->port();
-    s.tls = m_tls;
-    s.loginForm = QStringLiteral("address");
-    s.limitSource = tr("DNS SRV records of ") + m_domain;
-    if (!isInsideDomain(s.host, m_domain))
-        s.outsideDomain = m_senderDomain; // as the user wrote it, which they will recognise
-    finish(std::move(s));
+    m_search.start(m_domain, {QStringLiteral("_submissions._tcp."), QStringLiteral("_submission._tcp.")},
+                   [this](const std::optional<QDnsServiceRecord>& best, qsizetype service) {
+                       if (!best) {
+                           finish(std::nullopt);
+                           return;
+                       }
+                       MailServerSettings s;
+                       s.host = best->target();
+                       if (s.host.endsWith(QLatin1Char('.')))
+                           s.host.chop(1);
+                       s.port = best->port();
+                       s.tls = service == 0 ? Tls::Implicit : Tls::StartTls;
+                       s.loginForm = QStringLiteral("address");
+                       s.limitSource = tr("DNS SRV records of ") + m_domain;
+                       if (!isInsideDomain(s.host, m_domain))
+                           s.outsideDomain = m_senderDomain; // as the user wrote it, which they will recognise
+                       finish(std::move(s));
+                   });
 }
 
 void MailServerDiscovery::finish(std::optional<MailServerSettings> settings)
@@ -353,12 +369,7 @@ IncomingServerDiscovery::~IncomingServerDiscovery() = default;
 void IncomingServerDiscovery::cancel()
 {
     ++m_generation;
-    if (m_lookup) {
-        m_lookup->disconnect(this);
-        m_lookup->abort();
-        m_lookup->deleteLater();
-        m_lookup = nullptr;
-    }
+    m_search.cancel();
 }
 
 void IncomingServerDiscovery::discover(const QString& emailAddress)
@@ -375,40 +386,22 @@ void IncomingServerDiscovery::discover(const QString& emailAddress)
         finish(std::nullopt);
         return;
     }
-    lookUp(QStringLiteral("_imaps._tcp."), true);
-}
-
-void IncomingServerDiscovery::lookUp(const QString& service, bool implicitTls)
-{
-    m_implicitTls = implicitTls;
-    m_lookup = new QDnsLookup(QDnsLookup::SRV, service + m_domain, this);
-    if (!m_nameserver.isNull())
-        m_lookup->setNameserver(m_nameserver);
-    connect(m_lookup, &QDnsLookup::finished, this, &IncomingServerDiscovery::lookupFinished);
-    m_lookup->lookup();
-}
-
-void IncomingServerDiscovery::lookupFinished()
-{
-    QDnsLookup* lookup = std::exchange(m_lookup, nullptr);
-    lookup->deleteLater();
-    const std::optional<QDnsServiceRecord> best = bestServiceRecord(*lookup);
-    if (!best) {
-        if (m_implicitTls)
-            lookUp(QStringLiteral("_imap._tcp."), false);
-        else
-            finish(std::nullopt);
-        return;
-    }
-    IncomingServerSettings s;
-    s.host = best->target();
-    if (s.host.endsWith(QLatin1Char('.')))
-        s.host.chop(1);
-    s.port = best->port();
-    s.implicitTls = m_implicitTls;
-    if (!isInsideDomain(s.host, m_domain))
-        s.outsideDomain = m_senderDomain;
-    finish(std::move(s));
+    m_search.start(m_domain, {QStringLiteral("_imaps._tcp."), QStringLiteral("_imap._tcp.")},
+                   [this](const std::optional<QDnsServiceRecord>& best, qsizetype service) {
+                       if (!best) {
+                           finish(std::nullopt);
+                           return;
+                       }
+                       IncomingServerSettings s;
+                       s.host = best->target();
+                       if (s.host.endsWith(QLatin1Char('.')))
+                           s.host.chop(1);
+                       s.port = best->port();
+                       s.implicitTls = service == 0;
+                       if (!isInsideDomain(s.host, m_domain))
+                           s.outsideDomain = m_senderDomain;
+                       finish(std::move(s));
+                   });
 }
 
 void IncomingServerDiscovery::finish(std::optional<IncomingServerSettings> settings)

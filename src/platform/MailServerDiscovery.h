@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDnsLookup>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <optional>
 
 class QDnsLookup;
@@ -67,6 +70,40 @@ struct IncomingServerSettings
     bool operator==(const IncomingServerSettings&) const = default;
 };
 
+/// Asks DNS for the SRV records of a domain's services in turn, until one of them has a usable
+/// record (RFC 6186's order: the implicit-TLS service first). Lookups are owned by `owner`.
+class ServiceRecordSearch
+{
+public:
+    /// The record found and which of the services it is for; none when no service has one.
+    using Done = std::function<void(const std::optional<QDnsServiceRecord>& record, qsizetype service)>;
+
+    explicit ServiceRecordSearch(QObject* owner)
+        : m_owner(owner)
+    {
+    }
+    ~ServiceRecordSearch() { cancel(); }
+
+    /// The DNS server to ask instead of the system's resolver (port 53).
+    void setNameserver(const QHostAddress& nameserver) { m_nameserver = nameserver; }
+    QHostAddress nameserver() const { return m_nameserver; }
+    /// Starts a search (the domain in its A-label form); one still running is abandoned.
+    void start(const QString& domain, const QStringList& services, Done done);
+    /// Abandons a search still running: its answer never comes.
+    void cancel();
+
+private:
+    void lookUp();
+
+    QObject* m_owner;
+    QHostAddress m_nameserver;
+    QString m_domain;
+    QStringList m_services;
+    qsizetype m_service = 0;
+    Done m_done;
+    QDnsLookup* m_lookup = nullptr; // owned through Qt's parent; at most one at a time
+};
+
 /// The incoming side of a provider of the built-in table, by the sender address's domain.
 std::optional<IncomingServerSettings> knownIncomingServer(const QString& emailAddress);
 
@@ -81,7 +118,7 @@ public:
     explicit IncomingServerDiscovery(QObject* parent = nullptr);
     ~IncomingServerDiscovery() override;
 
-    void setNameserver(const QHostAddress& nameserver) { m_nameserver = nameserver; }
+    void setNameserver(const QHostAddress& nameserver) { m_search.setNameserver(nameserver); }
     void discover(const QString& emailAddress);
     void cancel();
 
@@ -89,15 +126,11 @@ Q_SIGNALS:
     void finished(std::optional<IncomingServerSettings> settings);
 
 private:
-    void lookUp(const QString& service, bool implicitTls);
-    void lookupFinished();
     void finish(std::optional<IncomingServerSettings> settings);
 
-    QHostAddress m_nameserver;
+    ServiceRecordSearch m_search{this};
     QString m_senderDomain;
     QString m_domain;
-    bool m_implicitTls = true;
-    QDnsLookup* m_lookup = nullptr;
     quint64 m_generation = 0;
 };
 
@@ -126,8 +159,8 @@ public:
     ~MailServerDiscovery() override;
 
     /// The DNS server to ask instead of the system's resolver (port 53).
-    void setNameserver(const QHostAddress& nameserver) { m_nameserver = nameserver; }
-    QHostAddress nameserver() const { return m_nameserver; }
+    void setNameserver(const QHostAddress& nameserver) { m_search.setNameserver(nameserver); }
+    QHostAddress nameserver() const { return m_search.nameserver(); }
 
     /// Starts a discovery; a discovery still running is abandoned without its finished().
     void discover(const QString& emailAddress);
@@ -138,14 +171,10 @@ Q_SIGNALS:
     void finished(std::optional<MailServerSettings> settings);
 
 private:
-    void lookUp(const QString& service, MailServerSettings::Tls tls);
-    void lookupFinished();
     void finish(std::optional<MailServerSettings> settings);
 
-    QHostAddress m_nameserver;
-    QString m_senderDomain; // as in the address, in lower case
-    QString m_domain;       // its A-label form, for DNS
-    MailServerSettings::Tls m_tls = MailServerSettings::Tls::Implicit;
-    QDnsLookup* m_lookup = nullptr; // owned through Qt's parent; at most one at a time
-    quint64 m_generation = 0;       // tells a queued answer for an abandoned discovery apart
+    ServiceRecordSearch m_search{this};
+    QString m_senderDomain;   // as in the address, in lower case
+    QString m_domain;         // its A-label form, for DNS
+    quint64 m_generation = 0; // tells a queued answer for an abandoned discovery apart
 };
