@@ -318,8 +318,13 @@ QByteArray headerCharset(const QString& text, CharacterSet characterSet)
 
 GObjectPtr<GMimeMultipart> newMultipart(const char* subtype)
 {
-    GObjectPtr<GMimeMultipart> multipart(g_mime_multipart_new_with_subtype(subtype));
-    // A fresh, unique boundary; "=-" cannot occur in base64 or quoted-printable text.
+    // As g_mime_multipart_new_with_subtype makes it, but without the boundary it would draw from
+    // /dev/urandom, only to be replaced. A fresh, unique boundary; "=-" cannot occur in base64 or
+    // quoted-printable text.
+    GObjectPtr<GMimeMultipart> multipart(GMIME_MULTIPART(g_object_new(GMIME_TYPE_MULTIPART, nullptr)));
+    GMimeContentType* type = g_mime_content_type_new("multipart", subtype);
+    g_mime_object_set_content_type(GMIME_OBJECT(multipart.get()), type);
+    g_object_unref(type);
     g_mime_multipart_set_boundary(multipart.get(),
                                   QByteArray("=-" + randomBits(QByteArray::Base64Encoding)).constData());
     return multipart;
