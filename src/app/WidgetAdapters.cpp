@@ -18,26 +18,36 @@ ProgressBarIndicator::ProgressBarIndicator(QProgressBar* bar)
     show();
 }
 
+// A group run sets the style and range again with every message: only a change is shown at once,
+// or the value the throttle holds back would be painted with it, one repaint a message.
 void ProgressBarIndicator::setStyle(Style style)
 {
+    if (m_style == style)
+        return;
     m_style = style;
     show();
 }
 
 void ProgressBarIndicator::setIndeterminate(bool indeterminate)
 {
+    if (m_indeterminate == indeterminate)
+        return;
     m_indeterminate = indeterminate;
     show();
 }
 
 void ProgressBarIndicator::setMinValue(double value)
 {
+    if (m_min == value)
+        return;
     m_min = value;
     show();
 }
 
 void ProgressBarIndicator::setMaxValue(double value)
 {
+    if (m_max == value)
+        return;
     m_max = value;
     show();
 }

@@ -16,8 +16,10 @@
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
+#include <QRandomGenerator>
 #include <QSysInfo>
 
+#include <array>
 #include <exception>
 #include <fcntl.h>
 #include <mutex>
@@ -30,6 +32,15 @@ void initialiseGMime()
 {
     static std::once_flag once;
     std::call_once(once, [] { g_mime_init(); });
+}
+
+/// 128 bits from the kernel's random source, for a boundary or a Message-ID: GMime's own
+/// generators open /dev/urandom afresh for each of them, several times a message.
+QByteArray randomBits(QByteArray::Base64Options options)
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->generate(words.begin(), words.end());
+    return QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toBase64(options);
 }
 
 template<class T>
@@ -278,11 +289,9 @@ QString messageIdDomain(const QString& senderAddress, const QString& hostName)
 
 QByteArray generateMessageId(const QString& senderAddress, const QString& hostName)
 {
-    initialiseGMime();
-    char* id = g_mime_utils_generate_message_id(messageIdDomain(senderAddress, hostName).toUtf8().constData());
-    const QByteArray result = '<' + QByteArray(id) + '>';
-    g_free(id);
-    return result;
+    // The base64url alphabet is all atext: the left side is a dot-atom.
+    return '<' + randomBits(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + '@' +
+           messageIdDomain(senderAddress, hostName).toUtf8() + '>';
 }
 
 bool holdsLineBreak(const QString& text)
@@ -309,8 +318,15 @@ QByteArray headerCharset(const QString& text, CharacterSet characterSet)
 
 GObjectPtr<GMimeMultipart> newMultipart(const char* subtype)
 {
-    GObjectPtr<GMimeMultipart> multipart(g_mime_multipart_new_with_subtype(subtype));
-    g_mime_multipart_set_boundary(multipart.get(), nullptr); // a fresh, unique boundary
+    // As g_mime_multipart_new_with_subtype makes it, but without the boundary it would draw from
+    // /dev/urandom, only to be replaced. A fresh, unique boundary; "=-" cannot occur in base64 or
+    // quoted-printable text.
+    GObjectPtr<GMimeMultipart> multipart(GMIME_MULTIPART(g_object_new(GMIME_TYPE_MULTIPART, nullptr)));
+    GMimeContentType* type = g_mime_content_type_new("multipart", subtype);
+    g_mime_object_set_content_type(GMIME_OBJECT(multipart.get()), type);
+    g_object_unref(type);
+    g_mime_multipart_set_boundary(multipart.get(),
+                                  QByteArray("=-" + randomBits(QByteArray::Base64Encoding)).constData());
     return multipart;
 }
 
