@@ -815,8 +815,13 @@ CsvList readCsvList(QByteArrayView data, const QString& path, const CsvColumnCho
         return true;
     });
     const qint64 total = text.size();
+    // The threads' reading runs ahead of the in-order step that follows it: what is told never goes back.
+    qsizetype toldRows = 0;
+    qint64 toldBytes = 0;
     auto passed = [&](qsizetype rows, qint64 done) {
-        return !progress || progress(rows, done * data.size() / std::max<qint64>(total, 1));
+        toldRows = std::max(toldRows, rows);
+        toldBytes = std::max(toldBytes, std::min(done, total) * data.size() / std::max<qint64>(total, 1));
+        return !progress || progress(toldRows, toldBytes);
     };
     RowReader::Outcome outcome = reader.read(
         text, firstLine, [&](qint64 done) { return passed(list.info.rows, done); },
