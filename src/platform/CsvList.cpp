@@ -454,7 +454,8 @@ public:
     Context context() const
     {
         Context context{QDir(m_folderPath), {}};
-        for (const QString& header : m_list.info.headers)
+        // Read only: the threads share the list, and a detach on one of them would write to it.
+        for (const QString& header : std::as_const(m_list.info.headers))
             context.headers.append(QString(header.constData(), header.size()));
         return context;
     }
