@@ -3435,6 +3435,10 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <translation>App-Passwort</translation>
         </message>
         <message>
+            <source>Runs go at most %1 messages an hour and %2 a day. %3</source>
+            <translation>Ein Versand sendet höchstens %1 Nachrichten pro Stunde und %2 am Tag. %3</translation>
+        </message>
+        <message>
             <source>Runs go at most %1 messages an hour. %2</source>
             <translation>Ein Versand sendet höchstens %1 Nachrichten pro Stunde. %2</translation>
         </message>

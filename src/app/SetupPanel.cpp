@@ -343,9 +343,16 @@ void SetupPanel::applyFound()
         m_appPassword->show();
         m_password->setPlaceholderText(tr("app password"));
     }
-    setNote(m_limit, s.messagesPerHour > 0 ? tr("Runs go at most %1 messages an hour. %2")
-                                                 .arg(QString::number(s.messagesPerHour), singleLine(s.limitSource))
-                                           : QString());
+    // The pace and the daily cap that saving stores, as the provider publishes them.
+    QString limit;
+    if (s.messagesPerHour > 0 && s.messagesPerDay > 0)
+        limit =
+            tr("Runs go at most %1 messages an hour and %2 a day. %3")
+                .arg(QString::number(s.messagesPerHour), QString::number(s.messagesPerDay), singleLine(s.limitSource));
+    else if (s.messagesPerHour > 0)
+        limit = tr("Runs go at most %1 messages an hour. %2")
+                    .arg(QString::number(s.messagesPerHour), singleLine(s.limitSource));
+    setNote(m_limit, limit);
 
     if (s.outsideDomain.isEmpty()) {
         setNote(m_outsideDomain, QString());

@@ -156,7 +156,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("limit");           // empty: no limit note
         QTest::newRow("gmail") << "ann.example@gmail.com"
                                << "smtp.gmail.com" << 465 << "https://myaccount.google.com/apppasswords"
-                               << "at most 20 messages an hour";
+                               << "at most 20 messages an hour and 500 a day";
         QTest::newRow("icloud") << "ann@icloud.com"
                                 << "smtp.mail.me.com" << 587 << "https://appleid.apple.com/account/manage"
                                 << "at most 41 messages an hour";
