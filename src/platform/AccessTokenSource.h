@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Preferences;
 
@@ -56,4 +57,8 @@ std::shared_ptr<AccessTokenSource> onlineAccountsTokenSource(const Preferences& 
 std::shared_ptr<AccessTokenSource> signInTokenSource(const Preferences& preferences);
 
 /// The source the preferences choose for their account (`oauthTokenSource`), or null for "none".
-std::shared_ptr<AccessTokenSource> accessTokenSourceFor(const Preferences& preferences);
+/// A run passes the kind its mailing names, so that a source changed in Preferences since Send (or
+/// since a resumed run began) does not sign it in another way; the source's own settings (the
+/// command, the client id) are read from the preferences as the password is.
+std::shared_ptr<AccessTokenSource> accessTokenSourceFor(const Preferences& preferences,
+                                                        const std::optional<QString>& kind = std::nullopt);
