@@ -34,6 +34,13 @@ public:
     static constexpr const char* TokenUser = "grace@example.org";
     static constexpr const char* Token = "ya29.test-access-token";
 
+    /// The test CA and its certificates (scripts/make-test-certs) in the folder, for start().
+    static bool makeCertificates(const QString& folder)
+    {
+        return QProcess::execute(qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/make-test-certs"),
+                                 {folder}) == 0;
+    }
+
     /// Whether Dovecot is installed; a test without it is skipped with the reason.
     static QString program()
     {

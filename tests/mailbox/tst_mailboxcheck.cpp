@@ -26,8 +26,7 @@ private Q_SLOTS:
         if (TestDovecot::program().isEmpty())
             QSKIP("Dovecot is not installed (scripts/install-deps installs dovecot-imapd)");
         QVERIFY(m_dir.isValid());
-        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
-        QCOMPARE(QProcess::execute(scripts + QStringLiteral("make-test-certs"), {certs()}), 0);
+        QVERIFY(TestDovecot::makeCertificates(certs()));
     }
 
     /// An inbox holding reports about the run, one about mail it did not send, a person's reply

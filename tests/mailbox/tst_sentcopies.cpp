@@ -35,8 +35,7 @@ private Q_SLOTS:
         if (TestDovecot::program().isEmpty())
             QSKIP("Dovecot is not installed (scripts/install-deps installs dovecot-imapd)");
         QVERIFY(m_dir.isValid());
-        const QString scripts = qEnvironmentVariable("VEMKO_SOURCE_DIR") + QStringLiteral("/scripts/");
-        QCOMPARE(QProcess::execute(scripts + QStringLiteral("make-test-certs"), {certs()}), 0);
+        QVERIFY(TestDovecot::makeCertificates(certs()));
     }
 
     void copiesGoToTheSentFolder_data()
