@@ -944,6 +944,10 @@ Aufruf oder falsche Eingabe, 3 Einstellungen oder Anmeldung gescheitert, 4 durch
             <source>The IMAP client could not be started.</source>
             <translation>Der IMAP-Client ließ sich nicht starten.</translation>
         </message>
+        <message>
+            <source>That folder's name cannot be used in a command.</source>
+            <translation>Der Name dieses Ordners lässt sich in keinem Befehl verwenden.</translation>
+        </message>
     </context>
     <context>
         <name>LogPanel</name>

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 bool ImapFolder::hasAttribute(QLatin1StringView attribute) const
 {
     return attributes.contains(attribute, Qt::CaseInsensitive);
@@ -139,7 +141,9 @@ QList<ImapFolder> parseListResponses(QByteArrayView responses)
             reader.mailbox(i + 1 < lines.size() ? lines[i + 1] : QByteArrayView(), usedNextLine);
         if (usedNextLine)
             ++i;
-        if (!name || name->isEmpty())
+        // A literal may hold any byte; a name that could end a command line is no folder of ours.
+        if (!name || name->isEmpty() ||
+            std::any_of(name->cbegin(), name->cend(), [](char c) { return uchar(c) < 0x20 || c == 0x7f; }))
             continue;
         folder.name = *name;
         folder.displayName = decodeMailboxName(*name).value_or(QString::fromLatin1(*name));

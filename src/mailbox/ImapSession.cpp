@@ -374,6 +374,14 @@ void ImapSession::move(const QByteArray& folderName, const QList<quint32>& uids,
     QByteArray set;
     for (const quint32 uid : uids)
         set += (set.isEmpty() ? "" : ",") + QByteArray::number(uid);
+    // A folder's name comes from the server (a literal in its LIST may hold any byte): one that
+    // would end the command line is never written into one.
+    if (toFolder.contains('\r') || toFolder.contains('\n') || toFolder.contains('\0')) {
+        post([done = std::move(done)] {
+            done(QCoreApplication::translate("ImapSession", "That folder's name cannot be used in a command."));
+        });
+        return;
+    }
     const QByteArray command = "UID MOVE " + set + ' ' + quotedName(toFolder);
     m_worker->run([worker = m_worker.get(), self = this, folderName, command, done = std::move(done)] {
         QByteArray answer;

@@ -22,6 +22,10 @@ private Q_SLOTS:
         QTest::newRow("a literal name on the next line")
             << QByteArray("* LIST (\\Noselect) \"/\" {9}\r\n[Gmail]/x\r\n* LIST () \"/\" Drafts\r\n")
             << QStringList{"[Gmail]/x", "Drafts"} << QStringList{"/", "/"};
+        QTest::newRow("a literal name with a control character passed over")
+            << QByteArray("* LIST () \"/\" {3}\r\nA\x1b"
+                          "B\r\n* LIST () \"/\" Drafts\r\n")
+            << QStringList{"Drafts"} << QStringList{"/"};
         QTest::newRow("modified UTF-7 decoded, & escaped")
             << QByteArray("* LIST () \".\" \"&AMk-l&AOk-ments envoy&AOk-s\"\r\n* LIST () \".\" A&-B\r\n")
             << QStringList{"Éléments envoyés", "A&B"} << QStringList{".", "."};
