@@ -53,12 +53,14 @@ public:
 };
 
 /// The desktop's online-accounts source and the built-in sign-in, for the factory.
-std::shared_ptr<AccessTokenSource> onlineAccountsTokenSource(const Preferences& preferences);
-std::shared_ptr<AccessTokenSource> signInTokenSource(const Preferences& preferences);
+std::shared_ptr<AccessTokenSource> onlineAccountsTokenSource(const Preferences& preferences, const QString& account);
+std::shared_ptr<AccessTokenSource> signInTokenSource(const Preferences& preferences, const QString& account);
 
 /// The source the preferences choose for their account (`oauthTokenSource`), or null for "none".
-/// A run passes the kind its mailing names, so that a source changed in Preferences since Send (or
-/// since a resumed run began) does not sign it in another way; the source's own settings (the
-/// command, the client id) are read from the preferences as the password is.
+/// A run passes the kind and the account its mailing names, so that a source or a sender changed in
+/// Preferences since Send (or since a resumed run began) does not sign it in another way or as
+/// someone else; the source's own settings (the command, the client id) are read from the
+/// preferences as the password is.
 std::shared_ptr<AccessTokenSource> accessTokenSourceFor(const Preferences& preferences,
-                                                        const std::optional<QString>& kind = std::nullopt);
+                                                        const std::optional<QString>& kind = std::nullopt,
+                                                        const std::optional<QString>& account = std::nullopt);

@@ -152,7 +152,7 @@ void OnlineAccountsTokenSource::askForToken(const QString& path, std::chrono::mi
     });
 }
 
-std::shared_ptr<AccessTokenSource> onlineAccountsTokenSource(const Preferences& preferences)
+std::shared_ptr<AccessTokenSource> onlineAccountsTokenSource(const Preferences&, const QString& account)
 {
-    return std::make_shared<OnlineAccountsTokenSource>(preferences.textValue(PreferenceKeys::senderEmail));
+    return std::make_shared<OnlineAccountsTokenSource>(account);
 }

@@ -333,9 +333,8 @@ void SignInTokenSource::finishSignIn(const Answer& answer)
         done(answer);
 }
 
-std::shared_ptr<AccessTokenSource> signInTokenSource(const Preferences& preferences)
+std::shared_ptr<AccessTokenSource> signInTokenSource(const Preferences& preferences, const QString& account)
 {
-    return std::make_shared<SignInTokenSource>(preferences.textValue(PreferenceKeys::senderEmail),
-                                               SignInTokenSource::providerFor(preferences),
+    return std::make_shared<SignInTokenSource>(account, SignInTokenSource::providerFor(account, preferences),
                                                preferences.credentialStore());
 }

@@ -435,7 +435,7 @@ void RunController::startSending()
         return;
     }
     if (m_mailing->signsInWithToken() && !m_tokenSource) {
-        m_tokenSource = accessTokenSourceFor(*m_preferences, m_mailing->tokenSource);
+        m_tokenSource = accessTokenSourceFor(*m_preferences, m_mailing->tokenSource, m_mailing->from);
         if (!m_tokenSource) {
             statusMsg(tr("The token source '%1' is unknown: choose one in Preferences.")
                           .arg(singleLine(m_mailing->tokenSource)));

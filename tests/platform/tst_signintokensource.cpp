@@ -181,6 +181,29 @@ private Q_SLOTS:
         QVERIFY(server.issued("access-tokens").isEmpty());
     }
 
+    // A run's source signs in as the mailing's sender, whoever the preferences name by now; the
+    // preferences' sender is the default for everything else (Preferences, the test message).
+    void sourceSignsInAsTheAccountAsked()
+    {
+        OAuthTestServer server;
+        QVERIFY(server.start({QStringLiteral("--client-id"), ClientId}));
+        qputenv("VEMKO_OAUTH_TEST_ENDPOINT", server.base().toUtf8());
+        QTemporaryDir dir;
+        Preferences prefs(dir.path() + QStringLiteral("/Vemko.conf"), std::make_shared<KeychainCredentialStore>());
+        prefs.setValue(K::senderEmail, QStringLiteral("dave@gmail.com"));
+        prefs.setValue(K::oauthClientId, ClientId);
+        for (const auto& [asked, named] :
+             {std::pair{std::optional<QString>(QStringLiteral("carol@gmail.com")), QStringLiteral("carol@gmail.com")},
+              std::pair{std::optional<QString>(), QStringLiteral("dave@gmail.com")}}) {
+            const auto source = accessTokenSourceFor(prefs, QStringLiteral("signIn"), asked);
+            QVERIFY(source);
+            const auto answer = await([&](auto done) { source->fetch(5s, done); });
+            QVERIFY(!answer);
+            QVERIFY2(answer.error.contains(named + QStringLiteral(" is not signed in")), qPrintable(answer.error));
+        }
+        qunsetenv("VEMKO_OAUTH_TEST_ENDPOINT");
+    }
+
     // Where the endpoints and the client come from: the provider table, the preferences' client
     // over the one compiled in (none here), and the tests' endpoint for the providers that sign in.
     void providerForPreferences_data()
