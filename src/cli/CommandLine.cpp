@@ -956,13 +956,21 @@ bool needsTextDocument(const QStringList& arguments)
     return has("--template") || (has("--html") && !has("--text"));
 }
 
+/// The window takes mailto: links (the desktop's handler) and Qt's own options; any other first
+/// word is a command the user meant to type.
+bool isUnknownCommand(const QString& first)
+{
+    return !first.isEmpty() && !first.startsWith(QLatin1Char('-')) && !kCommands.contains(first) &&
+           !first.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 bool handles(const QStringList& arguments)
 {
     const QString first = arguments.value(1);
     return kCommands.contains(first) || first == QLatin1String("--help") || first == QLatin1String("-h") ||
-           first == QLatin1String("--version");
+           first == QLatin1String("--version") || isUnknownCommand(first);
 }
 
 int run(int& argc, char** argv)
@@ -991,6 +999,11 @@ int run(int& argc, char** argv)
         return history(arguments);
     if (command == QLatin1String("check"))
         return check(arguments);
+    if (isUnknownCommand(command)) {
+        // A mistyped command would otherwise open the window, or fail for want of a display.
+        printTo(stderr, QStringLiteral("vemko: '%1' is not a command. Try 'vemko --help'.\n").arg(command));
+        return BadInput;
+    }
     printTo(stdout, overview());
     return AllAccepted;
 }

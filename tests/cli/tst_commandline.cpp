@@ -453,6 +453,16 @@ private Q_SLOTS:
                      qPrintable(help.out));
         }
         QVERIFY(vemko({"send", "--help"}).out.contains(QStringLiteral("--dry-run <FOLDER>")));
+
+        // A mistyped command is said so, rather than opening the window (or failing for want of a
+        // display); mailto: links still go to the window.
+        const Finished typo = vemko({"sned", "--to", "a@example.com"});
+        QCOMPARE(typo.status, 2);
+        QVERIFY2(typo.err.contains(QStringLiteral("'sned' is not a command")), qPrintable(typo.err));
+        QVERIFY(typo.out.isEmpty());
+        QVERIFY(CommandLine::handles({"vemko", "sned"}));
+        for (const char* window : {"mailto:ann@example.com", "MAILTO:ann@example.com", "-platform", ""})
+            QVERIFY2(!CommandLine::handles({"vemko", QString::fromLatin1(window)}), window);
     }
 
     void columnFilters_data()
