@@ -524,8 +524,9 @@ public:
     {
         std::optional<qsizetype> repeatOf;
         if (read.address) {
-            repeatOf = lineOf(read.key);
-            if (!repeatOf)
+            if (const auto seen = m_lines.constFind(read.key); seen != m_lines.cend())
+                repeatOf = *seen;
+            else
                 m_lines.emplace(read.key, read.line);
         }
         if (!tellProblems(read, repeatOf))
@@ -535,12 +536,8 @@ public:
             m_list.groups[groupIndex(name)].members.append(m_list.people.constLast());
     }
 
-    /// The line of the row that gave this address (in lower case) so far, if one did.
-    std::optional<qsizetype> lineOf(const QString& key) const
-    {
-        const auto seen = m_lines.constFind(key);
-        return seen == m_lines.cend() ? std::nullopt : std::optional<qsizetype>(*seen);
-    }
+    /// Each address so far, in lower case, with the line of the row that gave it.
+    const QHash<QString, qsizetype>& lines() const { return m_lines; }
 
     /// Tells what is wrong with a row, in list order; false when the row is left out.
     bool tellProblems(const ReadRow& read, const std::optional<qsizetype>& repeatOf)
@@ -692,30 +689,37 @@ struct Stretch
 
 /// Finds the repeated addresses of the stretches, each thread the addresses of one share of the
 /// hashes, so that no table is shared or merged; the first row of an address is the one before
-/// all others in list order, as each share is walked in list order.
-void findRepeats(std::vector<std::unique_ptr<Stretch>>& stretches, const ListBuilder& builder, qsizetype rows)
+/// all others in list order, as each share is walked in list order. alongside runs on a thread of
+/// its own meanwhile.
+void findRepeats(std::vector<std::unique_ptr<Stretch>>& stretches, const ListBuilder& builder, qsizetype rows,
+                 const std::function<void()>& alongside)
 {
     const size_t shares = stretches.size();
-    onThreads(shares, [&](size_t share) {
-        QHash<QString, qsizetype> seen;
+    onThreads(shares + 1, [&](size_t thread) {
+        if (thread == 0) {
+            alongside();
+            return;
+        }
+        const size_t share = thread - 1;
+        // Views of the rows' own keys: the rows outlive the table, and no key's count is touched.
+        QHash<QStringView, qsizetype> seen;
         seen.reserve(rows / qsizetype(shares) + rows / qsizetype(shares * 8) + 16);
+        for (auto it = builder.lines().cbegin(); it != builder.lines().cend(); ++it) {
+            if (qHash(it.key(), 0) % shares == share)
+                seen.insert(it.key(), it.value());
+        }
         for (const std::unique_ptr<Stretch>& stretch : stretches) {
             for (size_t i = 0; i < stretch->rows.size(); ++i) {
                 // Each row is touched by the thread of its share only.
                 if (stretch->keyHashes[i] % shares != share || (stretch->marks[i] & kNoAddress))
                     continue;
                 ReadRow& read = stretch->rows[i];
-                std::optional<qsizetype> earlier = builder.lineOf(read.key);
-                if (!earlier) {
-                    // Lines begin at 1: a new entry's 0 says the address is new.
-                    qsizetype& first = seen[read.key];
-                    if (first == 0)
-                        first = read.line + stretch->lineBase;
-                    else
-                        earlier = first;
-                }
-                if (earlier) {
-                    read.repeatOf = *earlier;
+                // Lines begin at 1: a new entry's 0 says the address is new.
+                qsizetype& first = seen[read.key];
+                if (first == 0) {
+                    first = read.line + stretch->lineBase;
+                } else {
+                    read.repeatOf = first;
                     stretch->marks[i] |= kRepeat;
                 }
             }
@@ -815,11 +819,13 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
     if (!progress(rows, text.size()))
         return ParallelOutcome::Stopped;
 
-    findRepeats(stretches, builder, read);
-
-    // In list order: the problems, where each stretch's people go, and the list's new groups.
+    // Making room for the people, which touches every page of it, runs beside the search for repeats:
+    // as many places as rows, the places of left-out rows given back below.
     QList<Person>& people = builder.list().people;
     const qsizetype peopleBefore = people.size();
+    findRepeats(stretches, builder, read, [&] { people.resize(peopleBefore + read); });
+
+    // In list order: the problems, where each stretch's people go, and the list's new groups.
     qsizetype kept = 0;
     for (const std::unique_ptr<Stretch>& stretch : stretches) {
         stretch->peopleBase = peopleBefore + kept;
