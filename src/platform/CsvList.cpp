@@ -645,9 +645,11 @@ struct Stretch
 {
     QByteArrayView text;
     std::vector<ReadRow> rows;
-    std::vector<quint8> marks;     ///< the RowMarks of each row
-    std::vector<size_t> keyHashes; ///< which thread looks for repeats of each row's address
-    std::vector<qint32> kept;      ///< each row's place among the people the stretch adds, -1 when left out
+    std::vector<quint8> marks; ///< the RowMarks of each row
+    /// The rows with an address, by the share of the hashes their address falls in: the thread
+    /// of a share walks its own rows only.
+    std::vector<std::vector<qint32>> byShare;
+    std::vector<qint32> kept; ///< each row's place among the people the stretch adds, -1 when left out
     /// The groups the stretch's rows name, in the order the stretch first names them.
     struct Named
     {
@@ -667,6 +669,8 @@ struct Stretch
     std::atomic<qsizetype> rowsRead{0};
     std::atomic<qint64> bytesRead{0};
 
+    static size_t shareOf(const QString& key, size_t shares) { return qHash(key, 0) % shares; }
+
     void add(ReadRow&& read)
     {
         const auto row = qint32(rows.size());
@@ -674,7 +678,8 @@ struct Stretch
         if (!read.address)
             mark |= kNoAddress;
         marks.push_back(mark);
-        keyHashes.push_back(read.address ? qHash(read.key, 0) : 0);
+        if (read.address)
+            byShare[shareOf(read.key, byShare.size())].push_back(row);
         for (const QString& name : std::as_const(read.groups)) {
             auto it = groupIndex.constFind(name);
             if (it == groupIndex.cend()) {
@@ -705,22 +710,19 @@ void findRepeats(std::vector<std::unique_ptr<Stretch>>& stretches, const ListBui
         QHash<QStringView, qsizetype> seen;
         seen.reserve(rows / qsizetype(shares) + rows / qsizetype(shares * 8) + 16);
         for (auto it = builder.lines().cbegin(); it != builder.lines().cend(); ++it) {
-            if (qHash(it.key(), 0) % shares == share)
+            if (Stretch::shareOf(it.key(), shares) == share)
                 seen.insert(it.key(), it.value());
         }
         for (const std::unique_ptr<Stretch>& stretch : stretches) {
-            for (size_t i = 0; i < stretch->rows.size(); ++i) {
-                // Each row is touched by the thread of its share only.
-                if (stretch->keyHashes[i] % shares != share || (stretch->marks[i] & kNoAddress))
-                    continue;
-                ReadRow& read = stretch->rows[i];
+            for (const qint32 i : stretch->byShare[share]) {
+                ReadRow& read = stretch->rows[size_t(i)];
                 // Lines begin at 1: a new entry's 0 says the address is new.
                 qsizetype& first = seen[read.key];
                 if (first == 0) {
                     first = read.line + stretch->lineBase;
                 } else {
                     read.repeatOf = first;
-                    stretch->marks[i] |= kRepeat;
+                    stretch->marks[size_t(i)] |= kRepeat;
                 }
             }
         }
@@ -765,7 +767,9 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
         const auto lines = size_t(std::count(stretch.text.begin(), stretch.text.end(), '\n') + 1);
         stretch.rows.reserve(lines);
         stretch.marks.reserve(lines);
-        stretch.keyHashes.reserve(lines);
+        stretch.byShare.resize(stretches.size());
+        for (std::vector<qint32>& share : stretch.byShare)
+            share.reserve(lines / stretches.size() + lines / (stretches.size() * 8) + 1);
         const ListBuilder::Context context = builder.context();
         qint64 sinceTold = 0;
         RowReader reader(separator, [&](QStringList&& row, qsizetype line) {
@@ -879,7 +883,7 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
         }
         stretch.rows = {};
         stretch.marks = {};
-        stretch.keyHashes = {};
+        stretch.byShare = {};
     });
 
     // Each group's members are copied on one thread, the groups shared out as the threads come free.
