@@ -14,10 +14,10 @@
 #include <QSettings>
 #include <QStringDecoder>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <csv.h>
 #include <memory>
-#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -895,17 +895,17 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
                 parts[size_t(named.index)].push_back({stretch.get(), &named});
         }
     }
-    std::vector<std::pair<Group*, size_t>> filled;
-    Group* const groupData = groups.data();
+    std::vector<size_t> filled;
     for (size_t g = 0; g < parts.size(); ++g) {
         if (!parts[g].empty())
-            filled.push_back({groupData + g, g});
+            filled.push_back(g);
     }
+    Group* const groupData = groups.data();
     std::atomic<size_t> next{0};
     onThreads(std::min(stretches.size(), filled.size()), [&](size_t) {
         for (size_t job = next++; job < filled.size(); job = next++) {
-            Group& group = *filled[job].first;
-            const auto& named = parts[filled[job].second];
+            Group& group = groupData[filled[job]];
+            const auto& named = parts[filled[job]];
             qsizetype count = 0;
             for (const auto& [stretch, part] : named)
                 count += qsizetype(part->rows.size());
