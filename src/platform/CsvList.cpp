@@ -544,27 +544,33 @@ public:
     {
         const qsizetype line = read.line;
         if (read.cleaned)
-            problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                      "Line %1 of %2 held control characters; they were removed"))
-                        .arg(QString::number(line), QDir::toNativeSeparators(m_path)));
+            problem([&] {
+                return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                         "Line %1 of %2 held control characters; they were removed"))
+                    .arg(QString::number(line), QDir::toNativeSeparators(m_path));
+            });
         const QString& cell = read.cell;
         const std::optional<QString>& address = read.address;
         if (!address) {
-            problem(cell.isEmpty()
-                        ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                            "Line %1 of %2 has no e-mail address and was left out"))
-                              .arg(QString::number(line), QDir::toNativeSeparators(m_path))
-                        : localizedString(
-                              QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                "Line %1 of %2: \"%3\" is no e-mail address; the row was left out"))
-                              .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell));
+            problem([&] {
+                return cell.isEmpty()
+                           ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                               "Line %1 of %2 has no e-mail address and was left out"))
+                                 .arg(QString::number(line), QDir::toNativeSeparators(m_path))
+                           : localizedString(
+                                 QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                   "Line %1 of %2: \"%3\" is no e-mail address; the row was left out"))
+                                 .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell);
+            });
             return false;
         }
         if (repeatOf) {
-            problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                      "Line %1 of %2: %3 is already on line %4; the row was left out"))
-                        .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address,
-                             QString::number(*repeatOf)));
+            problem([&] {
+                return localizedString(
+                           QT_TRANSLATE_NOOP("LocalizedStrings",
+                                             "Line %1 of %2: %3 is already on line %4; the row was left out"))
+                    .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address, QString::number(*repeatOf));
+            });
             return false;
         }
         return true;
@@ -594,10 +600,13 @@ public:
     }
 
 private:
-    void problem(const QString& text)
+    /// Counts a problem; only those that are told are written out (a list in the wrong columns has
+    /// one a row).
+    template<typename Text>
+    void problem(const Text& text)
     {
         if (++m_problems <= kMaxProblems)
-            m_list.problems.append(text);
+            m_list.problems.append(text());
     }
 
     QString m_path;
@@ -824,10 +833,15 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
         return ParallelOutcome::Stopped;
 
     // Making room for the people, which touches every page of it, runs beside the search for repeats:
-    // as many places as rows, the places of left-out rows given back below.
+    // a place for each row with an address, those of repeats given back below.
+    qsizetype addressed = 0;
+    for (const std::unique_ptr<Stretch>& stretch : stretches) {
+        for (const std::vector<qint32>& share : stretch->byShare)
+            addressed += qsizetype(share.size());
+    }
     QList<Person>& people = builder.list().people;
     const qsizetype peopleBefore = people.size();
-    findRepeats(stretches, builder, read, [&] { people.resize(peopleBefore + read); });
+    findRepeats(stretches, builder, read, [&] { people.resize(peopleBefore + addressed); });
 
     // In list order: the problems, where each stretch's people go, and the list's new groups.
     qsizetype kept = 0;
