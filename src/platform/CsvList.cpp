@@ -14,10 +14,10 @@
 #include <QSettings>
 #include <QStringDecoder>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <csv.h>
 #include <memory>
-#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -414,9 +414,10 @@ struct ReadRow
     bool cleaned = false; ///< control characters were removed
     QString cell;         ///< the address column as written, when it holds no address
     std::optional<QString> address;
-    QString key; ///< the address in lower case, to find repeats
+    QString key;            ///< the address in lower case, to find repeats
+    qsizetype repeatOf = 0; ///< the line that gave the address before, when a long list's threads found one
     Person person;
-    QList<std::pair<QString, Person>> groupCopies; ///< each group the row names, once, with its copy
+    QStringList groups; ///< each group the row names, once, in the order it names them
 };
 
 /// Builds people and groups row by row.
@@ -509,11 +510,8 @@ public:
                     continue;
                 // The usual cell names one group: its text is the name, shared rather than copied.
                 const QString name = written.size() == groups.size() ? groups : written.toString();
-                // The copies are made here, on the reading thread, where the person is still in
-                // the cache; the builder only moves them into their groups.
-                if (std::none_of(read.groupCopies.cbegin(), read.groupCopies.cend(),
-                                 [&](const auto& copy) { return copy.first == name; }))
-                    read.groupCopies.append({name, person});
+                if (!read.groups.contains(name))
+                    read.groups.append(name);
             }
         }
         return read;
@@ -521,53 +519,75 @@ public:
 
     void addRow(QStringList&& row, qsizetype line) { addRead(readRow(std::move(row), line, m_context)); }
 
-    /// Makes room for this many more rows at once.
-    void reserve(qsizetype rows)
-    {
-        m_list.people.reserve(m_list.people.size() + rows);
-        m_lines.reserve(m_lines.size() + rows);
-    }
-
     /// Adds a row read by readRow, in list order: what depends on the rows before it.
     void addRead(ReadRow&& read)
     {
+        std::optional<qsizetype> repeatOf;
+        if (read.address) {
+            if (const auto seen = m_lines.constFind(read.key); seen != m_lines.cend())
+                repeatOf = *seen;
+            else
+                m_lines.emplace(read.key, read.line);
+        }
+        if (!tellProblems(read, repeatOf))
+            return;
+        m_list.people.append(std::move(read.person));
+        for (const QString& name : std::as_const(read.groups))
+            m_list.groups[groupIndex(name)].members.append(m_list.people.constLast());
+    }
+
+    /// Each address so far, in lower case, with the line of the row that gave it.
+    const QHash<QString, qsizetype>& lines() const { return m_lines; }
+
+    /// Tells what is wrong with a row, in list order; false when the row is left out.
+    bool tellProblems(const ReadRow& read, const std::optional<qsizetype>& repeatOf)
+    {
         const qsizetype line = read.line;
         if (read.cleaned)
-            problem(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                      "Line %1 of %2 held control characters; they were removed"))
-                        .arg(QString::number(line), QDir::toNativeSeparators(m_path)));
+            problem([&] {
+                return localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                         "Line %1 of %2 held control characters; they were removed"))
+                    .arg(QString::number(line), QDir::toNativeSeparators(m_path));
+            });
         const QString& cell = read.cell;
         const std::optional<QString>& address = read.address;
         if (!address) {
-            problem(cell.isEmpty()
-                        ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                            "Line %1 of %2 has no e-mail address and was left out"))
-                              .arg(QString::number(line), QDir::toNativeSeparators(m_path))
-                        : localizedString(
-                              QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                "Line %1 of %2: \"%3\" is no e-mail address; the row was left out"))
-                              .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell));
-            return;
+            problem([&] {
+                return cell.isEmpty()
+                           ? localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                               "Line %1 of %2 has no e-mail address and was left out"))
+                                 .arg(QString::number(line), QDir::toNativeSeparators(m_path))
+                           : localizedString(
+                                 QT_TRANSLATE_NOOP("LocalizedStrings",
+                                                   "Line %1 of %2: \"%3\" is no e-mail address; the row was left out"))
+                                 .arg(QString::number(line), QDir::toNativeSeparators(m_path), cell);
+            });
+            return false;
         }
-        if (const auto seen = m_lines.constFind(read.key); seen != m_lines.cend()) {
-            problem(
-                localizedString(QT_TRANSLATE_NOOP("LocalizedStrings",
-                                                  "Line %1 of %2: %3 is already on line %4; the row was left out"))
-                    .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address, QString::number(*seen)));
-            return;
+        if (repeatOf) {
+            problem([&] {
+                return localizedString(
+                           QT_TRANSLATE_NOOP("LocalizedStrings",
+                                             "Line %1 of %2: %3 is already on line %4; the row was left out"))
+                    .arg(QString::number(line), QDir::toNativeSeparators(m_path), *address, QString::number(*repeatOf));
+            });
+            return false;
         }
-        m_lines.emplace(std::move(read.key), line);
-
-        for (auto& [name, copy] : read.groupCopies) {
-            auto it = m_groups.constFind(name);
-            if (it == m_groups.cend()) {
-                it = m_groups.insert(name, m_list.groups.size());
-                m_list.groups.append(Group{name, {}});
-            }
-            m_list.groups[*it].members.append(std::move(copy));
-        }
-        m_list.people.append(std::move(read.person));
+        return true;
     }
+
+    /// The index in the list's groups of the group with this name, which is added when new.
+    qsizetype groupIndex(const QString& name)
+    {
+        auto it = m_groups.constFind(name);
+        if (it == m_groups.cend()) {
+            it = m_groups.insert(name, m_list.groups.size());
+            m_list.groups.append(Group{name, {}});
+        }
+        return *it;
+    }
+
+    CsvList& list() { return m_list; }
 
     void finish()
     {
@@ -580,10 +600,13 @@ public:
     }
 
 private:
-    void problem(const QString& text)
+    /// Counts a problem; only those that are told are written out (a list in the wrong columns has
+    /// one a row).
+    template<typename Text>
+    void problem(const Text& text)
     {
         if (++m_problems <= kMaxProblems)
-            m_list.problems.append(text);
+            m_list.problems.append(text());
     }
 
     QString m_path;
@@ -604,11 +627,124 @@ enum class ParallelOutcome
     NotSplit
 };
 
+/// Runs work(0) … work(count - 1) at once, work(0) on this thread.
+template<typename Work>
+void onThreads(size_t count, const Work& work)
+{
+    std::vector<std::thread> workers;
+    workers.reserve(count);
+    for (size_t i = 1; i < count; ++i)
+        workers.emplace_back([&work, i] { work(i); });
+    work(size_t(0));
+    for (std::thread& worker : workers)
+        worker.join();
+}
+
+/// What the in-order step needs to know of a row, kept apart from the rows so that it walks a few
+/// bytes a row rather than the rows themselves.
+enum RowMark : quint8
+{
+    kCleaned = 1,
+    kNoAddress = 2,
+    kRepeat = 4
+};
+
+/// One stretch of a long list, read on a thread of its own.
+struct Stretch
+{
+    QByteArrayView text;
+    std::vector<ReadRow> rows;
+    std::vector<quint8> marks; ///< the RowMarks of each row
+    /// The rows with an address, by the share of the hashes their address falls in: the thread
+    /// of a share walks its own rows only.
+    std::vector<std::vector<qint32>> byShare;
+    std::vector<qint32> kept; ///< each row's place among the people the stretch adds, -1 when left out
+    /// The groups the stretch's rows name, in the order the stretch first names them.
+    struct Named
+    {
+        QString name;
+        std::vector<qint32> rows;
+        qint32 firstKept = -1;
+        qsizetype index = -1; ///< in the list's groups
+    };
+    std::vector<Named> groups;
+    QHash<QString, qsizetype> groupIndex; ///< name → index in groups
+    qsizetype lines = 0;
+    qsizetype lineBase = 0;   ///< the number of the stretch's first line
+    qsizetype peopleBase = 0; ///< where its people begin in the list
+    RowReader::Outcome outcome = RowReader::Outcome::Failed;
+    bool endsRow = false;
+    // Counted for the progress while the stretch is read.
+    std::atomic<qsizetype> rowsRead{0};
+    std::atomic<qint64> bytesRead{0};
+
+    static size_t shareOf(const QString& key, size_t shares) { return qHash(key, 0) % shares; }
+
+    void add(ReadRow&& read)
+    {
+        const auto row = qint32(rows.size());
+        quint8 mark = read.cleaned ? kCleaned : 0;
+        if (!read.address)
+            mark |= kNoAddress;
+        marks.push_back(mark);
+        if (read.address)
+            byShare[shareOf(read.key, byShare.size())].push_back(row);
+        for (const QString& name : std::as_const(read.groups)) {
+            auto it = groupIndex.constFind(name);
+            if (it == groupIndex.cend()) {
+                it = groupIndex.insert(name, qsizetype(groups.size()));
+                groups.push_back({name, {}});
+            }
+            groups[size_t(*it)].rows.push_back(row);
+        }
+        rows.push_back(std::move(read));
+    }
+};
+
+/// Finds the repeated addresses of the stretches, each thread the addresses of one share of the
+/// hashes, so that no table is shared or merged; the first row of an address is the one before
+/// all others in list order, as each share is walked in list order. alongside runs on a thread of
+/// its own meanwhile.
+void findRepeats(std::vector<std::unique_ptr<Stretch>>& stretches, const ListBuilder& builder, qsizetype rows,
+                 const std::function<void()>& alongside)
+{
+    const size_t shares = stretches.size();
+    onThreads(shares + 1, [&](size_t thread) {
+        if (thread == 0) {
+            alongside();
+            return;
+        }
+        const size_t share = thread - 1;
+        // Views of the rows' own keys: the rows outlive the table, and no key's count is touched.
+        QHash<QStringView, qsizetype> seen;
+        seen.reserve(rows / qsizetype(shares) + rows / qsizetype(shares * 8) + 16);
+        for (auto it = builder.lines().cbegin(); it != builder.lines().cend(); ++it) {
+            if (Stretch::shareOf(it.key(), shares) == share)
+                seen.insert(it.key(), it.value());
+        }
+        for (const std::unique_ptr<Stretch>& stretch : stretches) {
+            for (const qint32 i : stretch->byShare[share]) {
+                ReadRow& read = stretch->rows[size_t(i)];
+                // Lines begin at 1: a new entry's 0 says the address is new.
+                qsizetype& first = seen[read.key];
+                if (first == 0) {
+                    first = read.line + stretch->lineBase;
+                } else {
+                    read.repeatOf = first;
+                    stretch->marks[size_t(i)] |= kRepeat;
+                }
+            }
+        }
+    });
+}
+
 /// Reads the rest of a long list on several threads, each a stretch that begins after a line end,
 /// and adds the rows in list order. A stretch that turns out to begin inside a quoted field would
 /// read differently alone: then nothing is added and the caller reads on by itself (NotSplit), as
 /// it does when libcsv fails or the text is too short to be worth splitting. progress is told the
-/// rows and the bytes passed, on this thread, and may stop the reading.
+/// rows and the bytes passed, on this thread, and may stop the reading. Only the problems and the
+/// order of new groups are found on this thread alone; repeats, the people and the groups'
+/// members are made on all of them.
 ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char separator, ListBuilder& builder,
                                qsizetype& rows, const std::function<bool(qsizetype, qint64)>& progress)
 {
@@ -617,17 +753,6 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
     if (threads < 2)
         return ParallelOutcome::NotSplit;
 
-    struct Stretch
-    {
-        QByteArrayView text;
-        std::vector<ReadRow> rows;
-        qsizetype lines = 0;
-        RowReader::Outcome outcome = RowReader::Outcome::Failed;
-        bool endsRow = false;
-        // Counted for the progress while the stretch is read.
-        std::atomic<qsizetype> rowsRead{0};
-        std::atomic<qint64> bytesRead{0};
-    };
     std::vector<std::unique_ptr<Stretch>> stretches;
     for (qsizetype begin = 0; begin < text.size();) {
         qsizetype end = text.size();
@@ -643,47 +768,40 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
     }
 
     std::atomic<bool> stop{false};
-    auto readStretch = [&](Stretch& stretch, bool last) {
+    onThreads(stretches.size(), [&](size_t index) {
+        Stretch& stretch = *stretches[index];
+        const bool first = index == 0;
+        const bool last = index + 1 == stretches.size();
+        // A row a line, most often: the rows grow in place instead of being moved at each doubling.
+        const auto lines = size_t(std::count(stretch.text.begin(), stretch.text.end(), '\n') + 1);
+        stretch.rows.reserve(lines);
+        stretch.marks.reserve(lines);
+        stretch.byShare.resize(stretches.size());
+        for (std::vector<qint32>& share : stretch.byShare)
+            share.reserve(lines / stretches.size() + lines / (stretches.size() * 8) + 1);
         const ListBuilder::Context context = builder.context();
+        qint64 sinceTold = 0;
         RowReader reader(separator, [&](QStringList&& row, qsizetype line) {
-            if (stop.load(std::memory_order_relaxed))
+            if (!first && stop.load(std::memory_order_relaxed))
                 return false;
             if (isEmptyRow(row))
                 return true;
-            stretch.rows.push_back(builder.readRow(std::move(row), line, context));
+            stretch.add(builder.readRow(std::move(row), line, context));
             stretch.rowsRead.store(qsizetype(stretch.rows.size()), std::memory_order_relaxed);
             return true;
         });
         stretch.outcome = reader.read(
             stretch.text, 0,
             [&](qint64 done) {
-                stretch.bytesRead.store(done, std::memory_order_relaxed);
-                return !stop.load(std::memory_order_relaxed);
-            },
-            {}, last);
-        stretch.lines = reader.nextLine();
-        stretch.endsRow = reader.betweenRows();
-    };
-    std::vector<std::thread> workers;
-    for (size_t i = 1; i < stretches.size(); ++i)
-        workers.emplace_back([&, i] { readStretch(*stretches[i], i + 1 == stretches.size()); });
-    // This thread reads the first stretch and tells the progress of all of them as it goes.
-    {
-        Stretch& first = *stretches.front();
-        const ListBuilder::Context context = builder.context();
-        qint64 sinceTold = 0;
-        RowReader reader(separator, [&](QStringList&& row, qsizetype line) {
-            if (!isEmptyRow(row))
-                first.rows.push_back(builder.readRow(std::move(row), line, context));
-            return true;
-        });
-        first.outcome = reader.read(
-            first.text, 0,
-            [&](qint64 done) {
+                if (!first) {
+                    stretch.bytesRead.store(done, std::memory_order_relaxed);
+                    return !stop.load(std::memory_order_relaxed);
+                }
+                // The first stretch's thread tells the progress of all of them as it goes.
                 if (done - sinceTold < kProgressBytes)
                     return true;
                 sinceTold = done;
-                qsizetype rowsNow = rows + qsizetype(first.rows.size());
+                qsizetype rowsNow = rows + qsizetype(stretch.rows.size());
                 qint64 bytesNow = done;
                 for (size_t i = 1; i < stretches.size(); ++i) {
                     rowsNow += stretches[i]->rowsRead.load(std::memory_order_relaxed);
@@ -693,36 +811,127 @@ ParallelOutcome readInParallel(QByteArrayView text, qsizetype firstLine, char se
                     stop.store(true);
                 return !stop.load();
             },
-            {}, stretches.size() == 1);
-        first.lines = reader.nextLine();
-        first.endsRow = reader.betweenRows();
-    }
-    for (std::thread& worker : workers)
-        worker.join();
+            {}, last);
+        stretch.lines = reader.nextLine();
+        stretch.endsRow = reader.betweenRows();
+    });
 
+    qsizetype read = 0;
+    qsizetype lineBase = firstLine;
     for (size_t i = 0; i < stretches.size(); ++i) {
-        const Stretch& stretch = *stretches[i];
+        Stretch& stretch = *stretches[i];
         if (stretch.outcome == RowReader::Outcome::Failed || (i + 1 < stretches.size() && !stretch.endsRow))
             return stop.load() ? ParallelOutcome::Stopped : ParallelOutcome::NotSplit;
+        if (stretch.outcome != RowReader::Outcome::Finished)
+            return ParallelOutcome::Stopped;
+        stretch.lineBase = lineBase;
+        lineBase += stretch.lines;
+        read += qsizetype(stretch.rows.size());
     }
-    qsizetype line = firstLine;
-    qint64 done = 0;
-    builder.reserve(std::accumulate(stretches.cbegin(), stretches.cend(), qsizetype(0),
-                                    [](qsizetype sum, const auto& stretch) { return sum + stretch->rows.size(); }));
+    rows += read;
+    if (!progress(rows, text.size()))
+        return ParallelOutcome::Stopped;
+
+    // Making room for the people, which touches every page of it, runs beside the search for repeats:
+    // a place for each row with an address, those of repeats given back below.
+    qsizetype addressed = 0;
     for (const std::unique_ptr<Stretch>& stretch : stretches) {
-        if (stretch->outcome != RowReader::Outcome::Finished)
-            return ParallelOutcome::Stopped;
-        for (ReadRow& read : stretch->rows) {
-            read.line += line;
-            builder.addRead(std::move(read));
-        }
-        rows += qsizetype(stretch->rows.size());
-        line += stretch->lines;
-        done += stretch->text.size();
-        stretch->rows = {};
-        if (!progress(rows, done))
-            return ParallelOutcome::Stopped;
+        for (const std::vector<qint32>& share : stretch->byShare)
+            addressed += qsizetype(share.size());
     }
+    QList<Person>& people = builder.list().people;
+    const qsizetype peopleBefore = people.size();
+    findRepeats(stretches, builder, read, [&] { people.resize(peopleBefore + addressed); });
+
+    // In list order: the problems, where each stretch's people go, and the list's new groups.
+    qsizetype kept = 0;
+    for (const std::unique_ptr<Stretch>& stretch : stretches) {
+        stretch->peopleBase = peopleBefore + kept;
+        stretch->kept.resize(stretch->rows.size());
+        qint32 keptHere = 0;
+        for (size_t i = 0; i < stretch->rows.size(); ++i) {
+            const quint8 mark = stretch->marks[i];
+            bool keep = mark == 0;
+            if (!keep) {
+                ReadRow& row = stretch->rows[i];
+                row.line += stretch->lineBase;
+                std::optional<qsizetype> repeatOf;
+                if (mark & kRepeat)
+                    repeatOf = row.repeatOf;
+                keep = builder.tellProblems(row, repeatOf);
+            }
+            stretch->kept[i] = keep ? keptHere++ : -1;
+        }
+        kept += keptHere;
+        // A group that only left-out rows name is no group; one is new where its first kept row names it.
+        std::vector<size_t> order;
+        for (size_t g = 0; g < stretch->groups.size(); ++g) {
+            Stretch::Named& named = stretch->groups[g];
+            const auto firstKept = std::find_if(named.rows.cbegin(), named.rows.cend(),
+                                                [&](qint32 row) { return stretch->kept[size_t(row)] >= 0; });
+            if (firstKept == named.rows.cend())
+                continue;
+            named.firstKept = *firstKept;
+            order.push_back(g);
+        }
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            const Stretch::Named& one = stretch->groups[a];
+            const Stretch::Named& other = stretch->groups[b];
+            if (one.firstKept != other.firstKept)
+                return one.firstKept < other.firstKept;
+            const QStringList& named = stretch->rows[size_t(one.firstKept)].groups;
+            return named.indexOf(one.name) < named.indexOf(other.name);
+        });
+        for (const size_t g : order)
+            stretch->groups[g].index = builder.groupIndex(stretch->groups[g].name);
+    }
+
+    // The people are moved into their places on the threads that read them.
+    people.resize(peopleBefore + kept);
+    Person* const places = people.data();
+    onThreads(stretches.size(), [&](size_t index) {
+        Stretch& stretch = *stretches[index];
+        for (size_t i = 0; i < stretch.rows.size(); ++i) {
+            if (stretch.kept[i] >= 0)
+                places[stretch.peopleBase + stretch.kept[i]] = std::move(stretch.rows[i].person);
+        }
+        stretch.rows = {};
+        stretch.marks = {};
+        stretch.byShare = {};
+    });
+
+    // Each group's members are copied on one thread, the groups shared out as the threads come free.
+    QList<Group>& groups = builder.list().groups;
+    std::vector<std::vector<std::pair<const Stretch*, const Stretch::Named*>>> parts(size_t(groups.size()));
+    for (const std::unique_ptr<Stretch>& stretch : stretches) {
+        for (const Stretch::Named& named : stretch->groups) {
+            if (named.index >= 0)
+                parts[size_t(named.index)].push_back({stretch.get(), &named});
+        }
+    }
+    std::vector<size_t> filled;
+    for (size_t g = 0; g < parts.size(); ++g) {
+        if (!parts[g].empty())
+            filled.push_back(g);
+    }
+    Group* const groupData = groups.data();
+    std::atomic<size_t> next{0};
+    onThreads(std::min(stretches.size(), filled.size()), [&](size_t) {
+        for (size_t job = next++; job < filled.size(); job = next++) {
+            Group& group = groupData[filled[job]];
+            const auto& named = parts[filled[job]];
+            qsizetype count = 0;
+            for (const auto& [stretch, part] : named)
+                count += qsizetype(part->rows.size());
+            group.members.reserve(group.members.size() + count);
+            for (const auto& [stretch, part] : named) {
+                for (const qint32 row : part->rows) {
+                    if (const qint32 place = stretch->kept[size_t(row)]; place >= 0)
+                        group.members.append(places[stretch->peopleBase + place]);
+                }
+            }
+        }
+    });
     return ParallelOutcome::Done;
 }
 

@@ -51,6 +51,7 @@ private Q_SLOTS:
     void problemsNameTheirLines();
     void longListsReadAsShortOnes_data();
     void longListsReadAsShortOnes();
+    void longListsKeepEachAddressAndGroupWhereItFirstStands();
     void controlCharactersAreRemoved();
     void groupsAndAttachments();
     void chosenColumnsAreRememberedPerFile();
@@ -218,6 +219,55 @@ void TestCsvList::longListsReadAsShortOnes()
     QCOMPARE(groups, (QStringList{"long 39998 person0@example.org person39999@example.org",
                                   "All 39998 person0@example.org person39999@example.org",
                                   "Odd 19999 person1@example.org person39999@example.org"}));
+}
+
+// Far down a long list, where its pieces are read apart, the first row of an address is the one
+// kept however many later rows repeat it, a group only left-out rows name is none, and a new group
+// takes its place from the first kept row naming it, in that row's order.
+void TestCsvList::longListsKeepEachAddressAndGroupWhereItFirstStands()
+{
+    constexpr int kRows = 60000;
+    const QHash<int, std::pair<QByteArray, QByteArray>> special{
+        {10000, {"person10000@example.org", "Tail"}},
+        {15000, {"twin@example.org", ""}},
+        {25000, {"Twin@Example.org", "Ghost"}},
+        // Rows next to each other, to be read together however the list is cut.
+        {40998, {"person40998@", "Late;Later"}},
+        {40999, {"twin@example.org", "Late;Later"}},
+        {41000, {"person41000@example.org", "Later, Late"}},
+        {50000, {"person50000@example.org", "Late"}},
+        {55000, {"person55000@example.org", "Tail"}},
+        {kRows - 1, {"person59999@example.org", "Tail"}},
+    };
+    QByteArray data = "Email;Name;Note;Group\r\n";
+    for (int i = 0; i < kRows; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        const auto row = special.value(i, {"person" + n + "@example.org", ""});
+        data += row.first + ";Name " + n + ";A note of row " + n + ";" + row.second + "\r\n";
+    }
+    const QString path = QStringLiteral("/lists/pieces.csv");
+    const CsvList list = readCsvList(data, path);
+
+    QCOMPARE(
+        list.problems,
+        (QStringList{"Line 25002 of " + path + ": Twin@Example.org is already on line 15002; the row was left out",
+                     "Line 41000 of " + path + ": \"person40998@\" is no e-mail address; the row was left out",
+                     "Line 41001 of " + path + ": twin@example.org is already on line 15002; the row was left out"}));
+    QCOMPARE(list.info.rows, kRows);
+    QCOMPARE(list.people.size(), kRows - 3);
+    QCOMPARE(list.people.at(15000).primaryAddress(), QStringLiteral("twin@example.org"));
+    QCOMPARE(list.people.at(24999).primaryAddress(), QStringLiteral("person24999@example.org"));
+    QCOMPARE(list.people.at(25000).primaryAddress(), QStringLiteral("person25001@example.org"));
+    QCOMPARE(list.people.at(40996).primaryAddress(), QStringLiteral("person40997@example.org"));
+    QCOMPARE(list.people.at(40997).primaryAddress(), QStringLiteral("person41000@example.org"));
+    QCOMPARE(list.people.last().field(u"Note"), QStringLiteral("A note of row %1").arg(kRows - 1));
+    QCOMPARE(list.groups.size(), 4);
+    QCOMPARE(list.groups.front().members.size(), kRows - 3);
+    QCOMPARE(describeGroups(list.groups.sliced(1)),
+             (QStringList{"Tail: Name 10000 <person10000@example.org>, Name 55000 <person55000@example.org>, "
+                          "Name 59999 <person59999@example.org>",
+                          "Later: Name 41000 <person41000@example.org>",
+                          "Late: Name 41000 <person41000@example.org>, Name 50000 <person50000@example.org>"}));
 }
 
 // A NUL would cut a subject short and stand raw in an 8-bit part: control characters go from every
