@@ -268,9 +268,9 @@ void SmtpDelivery::handOverWhenPossible()
     } catch (const SettingException&) {
         return; // serviceInitialized says why
     }
-    m_signedInWhenReady = m_client->signInAndSendWhenReady(m_request.username, secret, QString::fromLatin1(mechanism),
-                                                           m_message, m_request.from, envelopeRecipients(),
-                                                           afterMessage());
+    m_signedInWhenReady =
+        m_client->signInAndSendWhenReady(m_request.username, secret, QString::fromLatin1(mechanism), m_message,
+                                         m_request.from, envelopeRecipients(), afterMessage());
 }
 
 void SmtpDelivery::openConnection()
