@@ -367,7 +367,8 @@ public:
         std::shared_ptr<OutgoingMessage> message = {};
         QByteArray from = {};
         QByteArrayList to = {};
-        bool thenQuit = false; ///< the session ends with this message
+        bool thenQuit = false;   ///< the session ends with this message
+        bool afterLogin = false; ///< asked for ahead of the AUTH: goes only once AUTH has succeeded
     };
 
     Worker(SmtpClient* client, const QString& host, int port, bool implicitTls, const QString& caFile,
@@ -562,13 +563,14 @@ private:
             return true;
         case Request::Kind::Authenticate:
             // Once TLS has been asked for, nothing goes out without it.
-            report(!(m_tlsRequested && !m_secure) &&
-                           m_dialogue.authenticate(request.user, request.password, request.mechanism,
-                                                   QByteArray::fromStdString(m_host), m_port)
-                       ? Kind::AuthCompleted
-                       : Kind::AuthFailed);
+            m_loggedIn = !(m_tlsRequested && !m_secure) &&
+                         m_dialogue.authenticate(request.user, request.password, request.mechanism,
+                                                 QByteArray::fromStdString(m_host), m_port);
+            report(m_loggedIn ? Kind::AuthCompleted : Kind::AuthFailed);
             return true;
         case Request::Kind::Send:
+            if (request.afterLogin && !m_loggedIn)
+                return true; // the refused AUTH has been reported; this message was never asked for
             report(!(m_tlsRequested && !m_secure) &&
                            m_dialogue.send(*request.message, request.from, request.to, request.thenQuit)
                        ? Kind::Sent
@@ -905,6 +907,7 @@ private:
     /// m_socket once TLS is up (a default SecureStreamSocket would make POCO's default context).
     std::optional<Poco::Net::SecureStreamSocket> m_tls;
     bool m_connected = false;
+    bool m_loggedIn = false; ///< AUTH succeeded
     bool m_secure = false;
     bool m_resumed = false;
     bool m_tlsRequested = false;
@@ -1070,8 +1073,27 @@ bool SmtpClient::sendWhenReady(std::shared_ptr<OutgoingMessage> message, const Q
     return true;
 }
 
+bool SmtpClient::signInAndSendWhenReady(const QString& user, const QString& password, const QString& mechanism,
+                                        std::shared_ptr<OutgoingMessage> message, const QString& from,
+                                        const QStringList& to, Then then)
+{
+    if (m_state != State::Connecting || m_implicitTls || m_sendQueued)
+        return false;
+    // Each step waits on the worker for the one before: a connection or a handshake that fails
+    // ends the worker before the next one is read.
+    m_tlsQueued = m_authQueued = m_sendQueued = true;
+    m_worker->post({.kind = Worker::Request::Kind::StartTls});
+    m_worker->post({.kind = Worker::Request::Kind::Authenticate,
+                    .user = user.toUtf8(),
+                    .password = password.toUtf8(),
+                    .mechanism = mechanism.toLatin1()});
+    extendDeadlineFor(*message);
+    postSend(std::move(message), from, to, then, true);
+    return true;
+}
+
 void SmtpClient::postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to,
-                          Then then)
+                          Then then, bool afterLogin)
 {
     const bool closing = then == Then::Close;
     QByteArrayList recipients;
@@ -1081,7 +1103,8 @@ void SmtpClient::postSend(std::shared_ptr<OutgoingMessage> message, const QStrin
                     .message = std::move(message),
                     .from = from.toUtf8(),
                     .to = recipients,
-                    .thenQuit = closing});
+                    .thenQuit = closing,
+                    .afterLogin = afterLogin});
     if (closing)
         close();
 }
@@ -1183,16 +1206,24 @@ void SmtpClient::deliver(const Outcome& outcome)
             startSSL();
         return;
     }
-    case Outcome::Kind::ServiceReady:
-        // A message asked for with sendWhenReady is on its way already.
-        settle(std::exchange(m_sendQueued, false) ? State::Busy : State::Ready);
+    case Outcome::Kind::ServiceReady: {
+        // A step asked for ahead (sendWhenReady, signInAndSendWhenReady) is on its way already.
+        bool ahead = m_tlsQueued && !outcome.secure;
+        if (!ahead) {
+            m_tlsQueued = false;
+            ahead = m_authQueued || std::exchange(m_sendQueued, false);
+        }
+        settle(ahead ? State::Busy : State::Ready);
         Q_EMIT serviceInitialized();
         return;
+    }
     case Outcome::Kind::AuthCompleted:
-        settle(State::Ready);
+        m_authQueued = false;
+        settle(std::exchange(m_sendQueued, false) ? State::Busy : State::Ready);
         Q_EMIT authenticationCompleted();
         return;
     case Outcome::Kind::AuthFailed:
+        m_authQueued = m_sendQueued = false;
         settle(State::Ready);
         Q_EMIT authenticationFailed();
         return;

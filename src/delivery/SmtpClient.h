@@ -178,6 +178,17 @@ public:
     }
     bool sendWhenReady(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to,
                        Then then = Then::Wait);
+    /// sendWhenReady for a session with STARTTLS and a login by password: asked for right after
+    /// connectInBackgroundAndNotify on a plain port, the client speaks STARTTLS once the server has
+    /// answered EHLO, AUTH once the EHLO inside TLS is answered, and the message once AUTH has
+    /// succeeded, each without waiting for the receivers of serviceInitialized and
+    /// authenticationCompleted (which still arrive in the usual order, and must not ask for these
+    /// steps again). Every check of startTLS() and authenticate() holds: nothing goes out before a
+    /// verified handshake, and a refused AUTH is reported with authenticationFailed and carries no
+    /// message. False, and nothing asked, on an implicit-TLS port or in any other state.
+    bool signInAndSendWhenReady(const QString& user, const QString& password, const QString& mechanism,
+                                std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to,
+                                Then then = Then::Wait);
     /// The server's last reply as it was sent, lines joined by CRLF; none before the first one,
     /// and none after a message the client refused itself (an address holding a line break, a
     /// non-ASCII address without SMTPUTF8). The replies to QUIT and RSET are not kept: the reply
@@ -232,7 +243,8 @@ private:
     void setState(State state);
     /// A large message may take longer than the exchange's own limit allows.
     void extendDeadlineFor(const OutgoingMessage& message);
-    void postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to, Then then);
+    void postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to, Then then,
+                  bool afterLogin = false);
     void deliver(const Outcome& outcome);
     void deadlinePassed();
     void end();
@@ -249,6 +261,8 @@ private:
     bool m_tlsResumed = false;
     bool m_resetting = false;  ///< RSET asked for, no message since
     bool m_sendQueued = false; ///< sendWhenReady asked for, the service not ready yet
+    bool m_tlsQueued = false;  ///< signInAndSendWhenReady: STARTTLS on its way, TLS not ready yet
+    bool m_authQueued = false; ///< signInAndSendWhenReady: AUTH on its way, not answered yet
     bool m_mailAnswered = false;
     QStringList m_mechanisms;
     std::optional<SmtpReply> m_lastReply;

@@ -254,12 +254,30 @@ void SmtpDelivery::handOverWhenPossible()
     if (!m_request.useSSL && m_request.loginMechanism == LoginMechanism::None && !m_request.accessToken &&
         m_client->sendWhenReady(m_message, m_request.from, envelopeRecipients(), afterMessage()))
         m_sentWhenReady = true;
+    // Nor with STARTTLS and a password: the mechanism is the one chosen, offered or not, so STARTTLS,
+    // AUTH and the message follow one another on the client's worker.
+    const char* mechanism = m_request.loginMechanism == LoginMechanism::Plain     ? "PLAIN"
+                            : m_request.loginMechanism == LoginMechanism::Login   ? "LOGIN"
+                            : m_request.loginMechanism == LoginMechanism::CramMd5 ? "CRAM-MD5"
+                                                                                  : nullptr;
+    if (!m_request.useSSL || !mechanism || m_request.accessToken || !m_request.password)
+        return;
+    QString secret;
+    try {
+        secret = m_request.password();
+    } catch (const SettingException&) {
+        return; // serviceInitialized says why
+    }
+    m_signedInWhenReady =
+        m_client->signInAndSendWhenReady(m_request.username, secret, QString::fromLatin1(mechanism), m_message,
+                                         m_request.from, envelopeRecipients(), afterMessage());
 }
 
 void SmtpDelivery::openConnection()
 {
     m_reused = false;
     m_sentWhenReady = false;
+    m_signedInWhenReady = false;
     m_carried = 0;
     m_opened = std::chrono::steady_clock::now();
     attach(new SmtpClient(m_request.server, m_request.port));
@@ -404,7 +422,8 @@ void SmtpDelivery::serviceInitialized()
     if (m_request.useSSL && !m_client->isSSL()) {
         m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "SSL handshaking...")));
         m_upgrading = true;
-        m_client->startTLS();
+        if (!m_signedInWhenReady)
+            m_client->startTLS();
         return;
     }
     m_upgrading = false;
@@ -417,6 +436,8 @@ void SmtpDelivery::serviceInitialized()
     m_context->statusMsg(fillPlaceholders(
         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Available authentication mechanisms: %@")),
         {m_client->supportedMechanisms().join(QStringLiteral(", "))}));
+    if (m_signedInWhenReady)
+        return;
     const char* mechanism = chooseMechanism();
     if (!mechanism) {
         closeConnection();
@@ -497,7 +518,8 @@ void SmtpDelivery::authenticationCompleted()
 {
     m_context->statusMsg(
         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "Authentication completed. Sending the message.")));
-    sendTheMessage();
+    if (!m_signedInWhenReady)
+        sendTheMessage();
 }
 
 void SmtpDelivery::authenticationFailed()

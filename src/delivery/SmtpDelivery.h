@@ -98,11 +98,12 @@ private:
     std::optional<DeliveryOutcome> m_outcome;
     bool m_notification = false; ///< a test message, to the sender itself
     bool m_finished = false;
-    bool m_sentWhenReady = false; ///< the client sends the message once the server is ready
-    bool m_upgrading = false;     ///< STARTTLS asked for, the service not yet ready again
-    bool m_reused = false;        ///< the client came from the cache with a connection open
-    bool m_oauth = false;         ///< signing in with an access token
-    int m_carried = 0;            ///< messages the connection carried before this one
+    bool m_sentWhenReady = false;     ///< the client sends the message once the server is ready
+    bool m_signedInWhenReady = false; ///< the client starts TLS, logs in and sends by itself
+    bool m_upgrading = false;         ///< STARTTLS asked for, the service not yet ready again
+    bool m_reused = false;            ///< the client came from the cache with a connection open
+    bool m_oauth = false;             ///< signing in with an access token
+    int m_carried = 0;                ///< messages the connection carried before this one
     std::chrono::steady_clock::time_point m_opened;
     std::shared_ptr<OutgoingMessage> m_message;
     QString m_messageId;

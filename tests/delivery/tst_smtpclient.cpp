@@ -43,7 +43,8 @@ public:
     std::shared_ptr<OutgoingMessage> outgoing; ///< sent instead of `message` when set
     Release release = Release::DeleteLater;
     SmtpTimeouts timeouts;
-    bool sendWhenReady = false; ///< the message asked for with the connection, not on serviceInitialized
+    bool sendWhenReady = false;   ///< the message asked for with the connection, not on serviceInitialized
+    bool signInWhenReady = false; ///< STARTTLS, AUTH and the message asked for with the connection
     QString host = QStringLiteral("localhost");
     std::optional<QString> sessionScope; ///< the account whose TLS sessions the client may keep and resume
 
@@ -77,7 +78,7 @@ public:
         });
         connect(c, &SmtpClient::serviceInitialized, this, [this, c] {
             note("serviceInitialized");
-            if (sendWhenReady)
+            if (sendWhenReady || signInWhenReady)
                 return;
             if (useSsl && !c->isSSL())
                 c->startTLS();
@@ -88,7 +89,8 @@ public:
         });
         connect(c, &SmtpClient::authenticationCompleted, this, [this] {
             note("authenticationCompleted");
-            send();
+            if (!signInWhenReady)
+                send();
         });
         connect(c, &SmtpClient::authenticationFailed, this, [this, c] {
             note("authenticationFailed");
@@ -118,6 +120,12 @@ public:
         if (sendWhenReady && !c->sendWhenReady(outgoing ? outgoing : messageFromBytes(message), from, to)) {
             note("sendWhenReady refused");
             sendWhenReady = false; // the usual way, then
+        }
+        if (signInWhenReady &&
+            !c->signInAndSendWhenReady(User, password, mechanism, outgoing ? outgoing : messageFromBytes(message), from,
+                                       {to})) {
+            note("signInAndSendWhenReady refused");
+            signInWhenReady = false;
         }
     }
 
@@ -404,6 +412,74 @@ private Q_SLOTS:
         QCOMPARE(arrivedMessages().size(), before + (arrives ? 1 : 0));
         if (listener == QStringLiteral("silent"))
             QVERIFY(!driver.transcript.join('\n').contains("MAIL FROM"));
+    }
+
+    // STARTTLS, AUTH and the message asked for with the connection go one after another, each only
+    // when the one before succeeded: a server without STARTTLS or with a certificate for another
+    // host hears no AUTH, and one that refuses the password gets no message.
+    void signedInWhenReady_data()
+    {
+        QTest::addColumn<QString>("listener");
+        QTest::addColumn<bool>("implicitTls");
+        QTest::addColumn<QString>("mechanism");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QByteArray>("unsaid"); // no line of the server's transcript starts with it
+
+        const QString ok = Password;
+        const QStringList lostBeforeTls{"connectionEstablished", "serviceInitialized", "connectionLost"};
+        QTest::newRow("PLAIN") << "starttls" << false << "PLAIN" << ok
+                               << QStringList{"connectionEstablished",   "serviceInitialized", "serviceInitialized",
+                                              "authenticationCompleted", "messageSent",        "connectionTerminated"}
+                               << QByteArray();
+        QTest::newRow("wrong password, LOGIN")
+            << "starttls" << false << "LOGIN"
+            << "wrong"
+            << QStringList{"connectionEstablished", "serviceInitialized", "serviceInitialized", "authenticationFailed",
+                           "connectionTerminated"}
+            << QByteArray("C: MAIL");
+        QTest::newRow("no STARTTLS offered")
+            << "plain" << false << "PLAIN" << ok << lostBeforeTls << QByteArray("C: AUTH");
+        QTest::newRow("certificate of another host")
+            << "starttls-wronghost" << false << "PLAIN" << ok << lostBeforeTls << QByteArray("C: AUTH");
+        QTest::newRow("implicit TLS")
+            << "implicit" << true << "CRAM-MD5" << ok
+            << QStringList{"signInAndSendWhenReady refused", "connectionEstablished", "serviceInitialized",
+                           "authenticationCompleted",        "messageSent",           "connectionTerminated"}
+            << QByteArray();
+    }
+
+    void signedInWhenReady()
+    {
+        QFETCH(QString, listener);
+        QFETCH(bool, implicitTls);
+        QFETCH(QString, mechanism);
+        QFETCH(QString, password);
+        QFETCH(QStringList, expected);
+        QFETCH(QByteArray, unsaid);
+
+        Driver driver;
+        driver.signInWhenReady = true;
+        driver.useSsl = true;
+        driver.implicitTls = implicitTls;
+        driver.mechanism = mechanism;
+        driver.password = password;
+        driver.message = testMessage(QTest::currentDataTag());
+        const int before = arrivedMessages().size();
+        run(driver, listener);
+
+        QCOMPARE(driver.events, expected);
+        const bool sent = expected.contains(QStringLiteral("messageSent"));
+        QCOMPARE(arrivedMessages().size(), before + (sent ? 1 : 0));
+        if (sent)
+            QCOMPARE(readFile(arrivedMessages().last()), driver.message);
+        const QByteArrayList server = serverTranscript(listener);
+        QVERIFY(!server.isEmpty());
+        if (!unsaid.isEmpty())
+            QVERIFY2(
+                std::none_of(server.begin(), server.end(), [&](const QByteArray& l) { return l.startsWith(unsaid); }),
+                server.join('\n').constData());
+        verifyNoSecrets(driver, server);
     }
 
     void certificates_data()
