@@ -111,7 +111,8 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     start();
     if (m_request.beforeHandOver)
         m_request.beforeHandOver();
-    const std::shared_ptr<MimeMessage> composed = composeOutgoing(m_request);
+    const std::shared_ptr<MimeMessage> composed =
+        m_request.composed ? std::exchange(m_request.composed, {}) : composeOutgoing(m_request);
     m_messageId = composed->messageId();
     m_message = composed;
     handOverWhenPossible();

@@ -6,6 +6,7 @@
 #include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
+#include "MessageComposer.h"
 #include "OutgoingMessage.h"
 #include "Preferences.h"
 #include "SendingHours.h"
@@ -33,10 +34,20 @@ QString takerOf(const DeliveryRequest& request)
 }
 
 constexpr qint64 kDaySeconds = 24 * 3600;
+/// A message composed ahead goes only while its Date still tells when it was made: after a slow
+/// message before it, it is composed again.
+constexpr auto kAheadFreshFor = std::chrono::seconds(2);
 
 QString nameAndAddress(const QString& name, const QString& address)
 {
     return name.isEmpty() ? address : QStringLiteral("%1 <%2>").arg(name, address);
+}
+
+bool samePerson(const Person& a, const Person& b)
+{
+    return a.uid == b.uid && a.firstName == b.firstName && a.lastName == b.lastName &&
+           a.formattedName == b.formattedName && a.emails == b.emails && a.primaryEmail == b.primaryEmail &&
+           a.fields == b.fields && a.attachments == b.attachments && a.attachmentFolder == b.attachmentFolder;
 }
 
 } // namespace
@@ -632,9 +643,15 @@ void RunController::deliverHead()
     }
     DeliveryRequest request;
     try {
-        const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person}
-                                               : Recipient{address, m_fieldsRecipient.name, person};
-        request = m_mailing->requestFor(recipient, files.paths);
+        if (std::optional<Ahead> ahead = std::exchange(m_ahead, std::nullopt);
+            ahead && ahead->mailing == m_mailing && ahead->files == files.paths && samePerson(ahead->person, person) &&
+            std::chrono::steady_clock::now() - ahead->composed < kAheadFreshFor) {
+            request = std::move(ahead->request);
+        } else {
+            const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person}
+                                                   : Recipient{address, m_fieldsRecipient.name, person};
+            request = m_mailing->requestFor(recipient, files.paths);
+        }
         request.password = [self = QPointer<const RunController>(this)] { return self ? self->password() : QString(); };
         if (m_tokenSource)
             request.accessToken = [self = QPointer<const RunController>(this)] {
@@ -663,6 +680,31 @@ void RunController::deliverHead()
     request.keepMessage = m_mailing->mailbox.keepsCopies();
     delivery->send(request, *this,
                    whenDone([](RunController& run, const DeliveryOutcome& outcome) { run.onOutcome(outcome); }));
+    composeAhead();
+}
+
+void RunController::composeAhead()
+{
+    // Only for a turn that follows this one at once: a message composed before a wait would carry
+    // the time it was made in its Date.
+    const QList<Person>& queue = runQueue();
+    if (!m_groupRun || queue.size() < 2 || m_state != RunState::Sending || m_held || pacingAhead())
+        return;
+    const Person& person = queue.at(1);
+    const std::optional<QString> address = person.primaryAddress();
+    if (!address || m_sent.skips(*address))
+        return;
+    // The turn checks the files again and takes this only when they are still the same.
+    const CheckedListFiles files = checkListFiles(person);
+    if (!files.passed())
+        return;
+    try {
+        DeliveryRequest request = m_mailing->requestFor(Recipient{*address, person.fullName(), person}, files.paths);
+        request.composed = composeOutgoing(request);
+        m_ahead = Ahead{person, files.paths, m_mailing, std::move(request), std::chrono::steady_clock::now()};
+    } catch (const SettingException&) {
+        // The turn itself meets the same setting and says so.
+    }
 }
 
 void RunController::onOutcome(const DeliveryOutcome& outcome)
@@ -782,6 +824,7 @@ void RunController::stopped()
 
 void RunController::endRun(const QString& line)
 {
+    m_ahead.reset();
     statusMsg(line);
     statusMsg(tr("%1 sent, %2 refused, %3 uncertain.").arg(m_countSent).arg(m_countRefused).arg(m_countUncertain));
     m_password.reset();
