@@ -37,6 +37,8 @@ constexpr qint64 kDaySeconds = 24 * 3600;
 /// A message composed ahead goes only while its Date still tells when it was made: after a slow
 /// message before it, it is composed again.
 constexpr auto kAheadFreshFor = std::chrono::seconds(2);
+/// A message composed ahead is kept as its bytes up to this size; a larger one is written as it goes.
+constexpr qint64 kAheadRenderedUpTo = 2 << 20;
 
 QString nameAndAddress(const QString& name, const QString& address)
 {
@@ -701,6 +703,8 @@ void RunController::composeAhead()
     try {
         DeliveryRequest request = m_mailing->requestFor(Recipient{*address, person.fullName(), person}, files.paths);
         request.composed = composeOutgoing(request);
+        // Written out here too, so that the connection's worker finds the bytes ready.
+        request.composed->render(kAheadRenderedUpTo);
         m_ahead = Ahead{person, files.paths, m_mailing, std::move(request), std::chrono::steady_clock::now()};
     } catch (const SettingException&) {
         // The turn itself meets the same setting and says so.
