@@ -543,6 +543,9 @@ void RunController::next()
 
 std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why)
 {
+    // Nothing holds such a mailing back; the lists below are looked at again once something does.
+    if (!m_hours && m_mailing->messagesPerDay <= 0 && m_mailing->messagesPerHour <= 0 && m_mailing->pauseSeconds <= 0)
+        return std::nullopt;
     const QDateTime now = m_clock->now();
     // The hour is the last sixty minutes, not the clock's hour: older starts no longer count.
     while (!m_recentSends.isEmpty() && m_recentSends.front().msecsTo(now) >= 3'600'000)
@@ -590,6 +593,8 @@ std::optional<QDateTime> RunController::limitsLift(QString& why) const
 
 std::optional<QDateTime> RunController::hourlyLimitLifts() const
 {
+    if (m_mailing->messagesPerHour <= 0)
+        return std::nullopt;
     return rollingLimitLifts(m_recentSends, m_mailing->messagesPerHour, 3600, m_clock->now());
 }
 
@@ -735,7 +740,9 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     switch (outcome.kind) {
     case Kind::Accepted:
         addRecipient(address);
-        m_daySends.append(m_clock->now());
+        // Only a daily limit counts them; each start of the run reads the day's count from the journals.
+        if (m_mailing->messagesPerDay > 0)
+            m_daySends.append(m_clock->now());
         ++m_countSent;
         keepCopy(address, outcome);
         next();
