@@ -14,6 +14,7 @@
 #include "SettingException.h"
 #include "SingleLine.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 using Kind = DeliveryOutcome::Kind;
@@ -43,6 +44,19 @@ constexpr qint64 kAheadRenderedUpTo = 2 << 20;
 QString nameAndAddress(const QString& name, const QString& address)
 {
     return name.isEmpty() ? address : QStringLiteral("%1 <%2>").arg(name, address);
+}
+
+/// What the files look like now: a message composed ahead holds them as they were then, and goes
+/// only while they have not changed since.
+QList<std::pair<qint64, QDateTime>> fileStamps(const QStringList& paths)
+{
+    QList<std::pair<qint64, QDateTime>> stamps;
+    stamps.reserve(paths.size());
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        stamps.append({info.exists() ? info.size() : -1, info.lastModified()});
+    }
+    return stamps;
 }
 
 bool samePerson(const Person& a, const Person& b)
@@ -652,7 +666,8 @@ void RunController::deliverHead()
     try {
         if (std::optional<Ahead> ahead = std::exchange(m_ahead, std::nullopt);
             ahead && ahead->mailing == m_mailing && ahead->files == files.paths && samePerson(ahead->person, person) &&
-            std::chrono::steady_clock::now() - ahead->composed < kAheadFreshFor) {
+            std::chrono::steady_clock::now() - ahead->composed < kAheadFreshFor &&
+            fileStamps(ahead->request.attachments) == ahead->fileStamps) {
             request = std::move(ahead->request);
         } else {
             const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person}
@@ -707,10 +722,12 @@ void RunController::composeAhead()
         return;
     try {
         DeliveryRequest request = m_mailing->requestFor(Recipient{*address, person.fullName(), person}, files.paths);
+        QList<std::pair<qint64, QDateTime>> stamps = fileStamps(request.attachments);
         request.composed = composeOutgoing(request);
         // Written out here too, so that the connection's worker finds the bytes ready.
         request.composed->render(kAheadRenderedUpTo);
-        m_ahead = Ahead{person, files.paths, m_mailing, std::move(request), std::chrono::steady_clock::now()};
+        m_ahead = Ahead{person,           files.paths, m_mailing, std::move(request), std::chrono::steady_clock::now(),
+                        std::move(stamps)};
     } catch (const SettingException&) {
         // The turn itself meets the same setting and says so.
     }
