@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class MimeMessage;
 class OutgoingMessage;
 
 /// Everything one message needs: who it is from and to, the bodies with the tags already
@@ -66,6 +67,9 @@ struct DeliveryRequest
     QString sendmailPath;
     /// An accepted message comes back in its outcome, as it was written, for a copy in the Sent folder.
     bool keepMessage = false;
+    /// The message of this very request, composed (composeOutgoing) while the one before it was under
+    /// way, so that its connection need not wait for it; none, and the delivery composes it.
+    std::shared_ptr<MimeMessage> composed;
 };
 
 /// How one message's exchange ended. The kind decides what the run does next.

@@ -358,6 +358,8 @@ struct MimeMessage::Private
     std::vector<GObjectPtr<GMimeObject>> parts;
     /// The tree the message holds was made from parts as they are now.
     bool assembled = false;
+    /// The message as render() wrote it, while nothing has changed since.
+    std::optional<QByteArray> rendered;
     CharacterSet headerSet = CharacterSet::Utf8;
     qint64 sizeHint = 1024; // the headers
 
@@ -366,6 +368,7 @@ struct MimeMessage::Private
         g_object_ref(part);
         parts.emplace_back(part);
         assembled = false;
+        rendered.reset();
     }
     /// The message's body from its parts: a lone part is the body itself.
     void assemble()
@@ -459,6 +462,7 @@ void MimeMessage::setCharacterSet(CharacterSet characterSet)
 
 void MimeMessage::setSubject(const QString& subject)
 {
+    d->rendered.reset();
     const QByteArray line = oneLine(subject);
     g_mime_message_set_subject(d->message.get(), line.constData(),
                                headerCharset(QString::fromUtf8(line), d->headerSet).constData());
@@ -466,29 +470,34 @@ void MimeMessage::setSubject(const QString& subject)
 
 void MimeMessage::setFrom(const QString& name, const QString& address)
 {
+    d->rendered.reset();
     d->addMailbox(GMIME_ADDRESS_TYPE_FROM, name, address);
     setMessageId(d->message.get(), address);
 }
 
 void MimeMessage::addTo(const QString& name, const QString& address)
 {
+    d->rendered.reset();
     d->addMailbox(GMIME_ADDRESS_TYPE_TO, name, address);
 }
 
 void MimeMessage::addCc(const QString& name, const QString& address)
 {
+    d->rendered.reset();
     g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_CC, oneLine(name).constData(),
                                headerAddress(address).constData());
 }
 
 void MimeMessage::setReplyTo(const QString& name, const QString& address)
 {
+    d->rendered.reset();
     g_mime_message_add_mailbox(d->message.get(), GMIME_ADDRESS_TYPE_REPLY_TO, oneLine(name).constData(),
                                headerAddress(address).constData());
 }
 
 void MimeMessage::setListUnsubscribe(const QString& url, const QString& mailto)
 {
+    d->rendered.reset();
     QStringList targets;
     for (const QString& target : {url, mailto})
         if (!target.isEmpty())
@@ -566,12 +575,24 @@ QString MimeMessage::messageId() const
 
 QByteArray MimeMessage::toBytes() const
 {
+    if (d->rendered)
+        return *d->rendered;
     d->assemble();
     return writeMessage(d->message.get());
 }
 
+void MimeMessage::render(qint64 limit)
+{
+    if (!d->rendered && d->sizeHint <= limit)
+        d->rendered = toBytes();
+}
+
 void MimeMessage::writeTo(const Sink& sink) const
 {
+    if (d->rendered) {
+        sink(d->rendered->constData(), d->rendered->size());
+        return;
+    }
     d->assemble();
     std::exception_ptr failure;
     GObjectPtr<SinkStream> stream(static_cast<SinkStream*>(g_object_new(sinkStreamType(), nullptr)));
@@ -588,6 +609,7 @@ void MimeMessage::writeTo(const Sink& sink) const
 
 void MimeMessage::makeSevenBit()
 {
+    d->rendered.reset();
     d->assemble();
     TransferEncoding::makeSevenBit(d->message.get());
 }

@@ -111,7 +111,8 @@ void SendmailDelivery::handOver(const QByteArray* bytes)
     if (bytes) {
         m_process.write(*bytes);
     } else {
-        const std::shared_ptr<MimeMessage> message = composeOutgoing(m_request);
+        const std::shared_ptr<MimeMessage> message =
+            m_request.composed ? std::exchange(m_request.composed, {}) : composeOutgoing(m_request);
         m_messageId = message->messageId();
         m_message = message;
         message->writeTo([this](const char* data, qsizetype size) { m_process.write(data, size); });

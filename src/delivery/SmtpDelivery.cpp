@@ -88,8 +88,10 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     m_request = request;
     m_context = &context;
     m_done = std::move(done);
-    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing started at ")) +
-                         standardDateDescription() + localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "]")));
+    // Both lines tell the same moment: the local time is looked up once.
+    const QString started = standardDateDescription();
+    m_context->statusMsg(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing started at ")) + started +
+                         localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "]")));
     if (refuseSenderLineBreak())
         return;
     if (holdsLineBreak(m_request.to)) {
@@ -102,7 +104,7 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     }
     if (!refuseInvalidAddresses())
         return;
-    m_context->statusMsg(QStringLiteral("[") + standardDateDescription() + QStringLiteral("]") +
+    m_context->statusMsg(QStringLiteral("[") + started + QStringLiteral("]") +
                          localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", " Mail to: ")) + m_request.toName +
                          QStringLiteral(" <") + m_request.to + QStringLiteral(">"));
 
@@ -111,7 +113,8 @@ void SmtpDelivery::send(const DeliveryRequest& request, DeliveryContext& context
     start();
     if (m_request.beforeHandOver)
         m_request.beforeHandOver();
-    const std::shared_ptr<MimeMessage> composed = composeOutgoing(m_request);
+    const std::shared_ptr<MimeMessage> composed =
+        m_request.composed ? std::exchange(m_request.composed, {}) : composeOutgoing(m_request);
     m_messageId = composed->messageId();
     m_message = composed;
     handOverWhenPossible();

@@ -6,6 +6,7 @@
 #include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
+#include "MessageComposer.h"
 #include "OutgoingMessage.h"
 #include "Preferences.h"
 #include "SendingHours.h"
@@ -13,6 +14,7 @@
 #include "SettingException.h"
 #include "SingleLine.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 using Kind = DeliveryOutcome::Kind;
@@ -33,10 +35,35 @@ QString takerOf(const DeliveryRequest& request)
 }
 
 constexpr qint64 kDaySeconds = 24 * 3600;
+/// A message composed ahead goes only while its Date still tells when it was made: after a slow
+/// message before it, it is composed again.
+constexpr auto kAheadFreshFor = std::chrono::seconds(2);
+/// A message composed ahead is kept as its bytes up to this size; a larger one is written as it goes.
+constexpr qint64 kAheadRenderedUpTo = 2 << 20;
 
 QString nameAndAddress(const QString& name, const QString& address)
 {
     return name.isEmpty() ? address : QStringLiteral("%1 <%2>").arg(name, address);
+}
+
+/// What the files look like now: a message composed ahead holds them as they were then, and goes
+/// only while they have not changed since.
+QList<std::pair<qint64, QDateTime>> fileStamps(const QStringList& paths)
+{
+    QList<std::pair<qint64, QDateTime>> stamps;
+    stamps.reserve(paths.size());
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        stamps.append({info.exists() ? info.size() : -1, info.lastModified()});
+    }
+    return stamps;
+}
+
+bool samePerson(const Person& a, const Person& b)
+{
+    return a.uid == b.uid && a.firstName == b.firstName && a.lastName == b.lastName &&
+           a.formattedName == b.formattedName && a.emails == b.emails && a.primaryEmail == b.primaryEmail &&
+           a.fields == b.fields && a.attachments == b.attachments && a.attachmentFolder == b.attachmentFolder;
 }
 
 } // namespace
@@ -530,6 +557,9 @@ void RunController::next()
 
 std::optional<std::chrono::milliseconds> RunController::pacingDelay(QString& why)
 {
+    // Nothing holds such a mailing back; the lists below are looked at again once something does.
+    if (!m_hours && m_mailing->messagesPerDay <= 0 && m_mailing->messagesPerHour <= 0 && m_mailing->pauseSeconds <= 0)
+        return std::nullopt;
     const QDateTime now = m_clock->now();
     // The hour is the last sixty minutes, not the clock's hour: older starts no longer count.
     while (!m_recentSends.isEmpty() && m_recentSends.front().msecsTo(now) >= 3'600'000)
@@ -577,6 +607,8 @@ std::optional<QDateTime> RunController::limitsLift(QString& why) const
 
 std::optional<QDateTime> RunController::hourlyLimitLifts() const
 {
+    if (m_mailing->messagesPerHour <= 0)
+        return std::nullopt;
     return rollingLimitLifts(m_recentSends, m_mailing->messagesPerHour, 3600, m_clock->now());
 }
 
@@ -632,9 +664,16 @@ void RunController::deliverHead()
     }
     DeliveryRequest request;
     try {
-        const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person}
-                                               : Recipient{address, m_fieldsRecipient.name, person};
-        request = m_mailing->requestFor(recipient, files.paths);
+        if (std::optional<Ahead> ahead = std::exchange(m_ahead, std::nullopt);
+            ahead && ahead->mailing == m_mailing && ahead->files == files.paths && samePerson(ahead->person, person) &&
+            std::chrono::steady_clock::now() - ahead->composed < kAheadFreshFor &&
+            fileStamps(ahead->request.attachments) == ahead->fileStamps) {
+            request = std::move(ahead->request);
+        } else {
+            const Recipient recipient = m_groupRun ? Recipient{address, person.fullName(), person}
+                                                   : Recipient{address, m_fieldsRecipient.name, person};
+            request = m_mailing->requestFor(recipient, files.paths);
+        }
         request.password = [self = QPointer<const RunController>(this)] { return self ? self->password() : QString(); };
         if (m_tokenSource)
             request.accessToken = [self = QPointer<const RunController>(this)] {
@@ -663,6 +702,35 @@ void RunController::deliverHead()
     request.keepMessage = m_mailing->mailbox.keepsCopies();
     delivery->send(request, *this,
                    whenDone([](RunController& run, const DeliveryOutcome& outcome) { run.onOutcome(outcome); }));
+    composeAhead();
+}
+
+void RunController::composeAhead()
+{
+    // Only for a turn that follows this one at once: a message composed before a wait would carry
+    // the time it was made in its Date.
+    const QList<Person>& queue = runQueue();
+    if (!m_groupRun || queue.size() < 2 || m_state != RunState::Sending || m_held || pacingAhead())
+        return;
+    const Person& person = queue.at(1);
+    const std::optional<QString> address = person.primaryAddress();
+    if (!address || m_sent.skips(*address))
+        return;
+    // The turn checks the files again and takes this only when they are still the same.
+    const CheckedListFiles files = checkListFiles(person);
+    if (!files.passed())
+        return;
+    try {
+        DeliveryRequest request = m_mailing->requestFor(Recipient{*address, person.fullName(), person}, files.paths);
+        QList<std::pair<qint64, QDateTime>> stamps = fileStamps(request.attachments);
+        request.composed = composeOutgoing(request);
+        // Written out here too, so that the connection's worker finds the bytes ready.
+        request.composed->render(kAheadRenderedUpTo);
+        m_ahead = Ahead{person,           files.paths, m_mailing, std::move(request), std::chrono::steady_clock::now(),
+                        std::move(stamps)};
+    } catch (const SettingException&) {
+        // The turn itself meets the same setting and says so.
+    }
 }
 
 void RunController::onOutcome(const DeliveryOutcome& outcome)
@@ -689,7 +757,9 @@ void RunController::onOutcome(const DeliveryOutcome& outcome)
     switch (outcome.kind) {
     case Kind::Accepted:
         addRecipient(address);
-        m_daySends.append(m_clock->now());
+        // Only a daily limit counts them; each start of the run reads the day's count from the journals.
+        if (m_mailing->messagesPerDay > 0)
+            m_daySends.append(m_clock->now());
         ++m_countSent;
         keepCopy(address, outcome);
         next();
@@ -782,6 +852,7 @@ void RunController::stopped()
 
 void RunController::endRun(const QString& line)
 {
+    m_ahead.reset();
     statusMsg(line);
     statusMsg(tr("%1 sent, %2 refused, %3 uncertain.").arg(m_countSent).arg(m_countRefused).arg(m_countUncertain));
     m_password.reset();

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -289,6 +290,9 @@ private:
     void readPassword();
     void next();
     void deliverHead();
+    /// Builds the next person's request and composes its message while the current one is under
+    /// way, when that person's turn follows at once.
+    void composeAhead();
     void onOutcome(const DeliveryOutcome& outcome);
     void retryLater(const DeliveryOutcome& outcome);
     void completed();
@@ -401,6 +405,19 @@ private:
     QString m_journalFolder;
     std::unique_ptr<RunLock> m_lock;
     std::unique_ptr<SendJournal> m_journal;
+    /// The request composeAhead made: taken by the next turn when it is for the same person, files
+    /// and mailing, dropped otherwise.
+    struct Ahead
+    {
+        Person person;
+        QStringList files;
+        std::shared_ptr<Mailing> mailing;
+        DeliveryRequest request;
+        std::chrono::steady_clock::time_point composed;
+        /// The size and modification time of each attached file just before it was composed.
+        QList<std::pair<qint64, QDateTime>> fileStamps;
+    };
+    std::optional<Ahead> m_ahead;
     /// While a delivery is under way: the person it is for and the address it goes to.
     std::optional<Person> m_current;
     QString m_currentAddress;

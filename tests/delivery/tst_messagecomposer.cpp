@@ -497,6 +497,37 @@ private Q_SLOTS:
         QCOMPARE(parsed["bare_lf"].toInt(), 0);
     }
 
+    // A message written ahead keeps its bytes only while it stays the same: what it writes later is
+    // what a fresh writing gives, and a change (7 bits, one more part, a header) shows in its bytes.
+    void renderedBytesFollowTheMessage()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/notes.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("notes\n");
+        file.close();
+        MimeMessage message;
+        message.setSubject(QStringLiteral("Caf\u00e9"));
+        message.addBodyPart(QStringLiteral("Gr\u00fc\u00dfe"), "text/plain", CharacterSet::Utf8);
+        message.render(1 << 20);
+        const QByteArray rendered = message.toBytes();
+        QByteArray written;
+        message.writeTo([&](const char* p, qsizetype n) { written.append(p, n); });
+        QVERIFY(written == rendered);
+        QVERIFY(rendered.contains("\xc3\xbc"));
+
+        message.makeSevenBit();
+        const QByteArray sevenBit = message.toBytes();
+        QVERIFY(std::none_of(sevenBit.begin(), sevenBit.end(), [](char c) { return c & 0x80; }));
+        message.render(1 << 20);
+        QVERIFY(message.addAttachment(path));
+        QVERIFY(message.toBytes().contains("notes.txt"));
+        message.render(1 << 20);
+        message.setReplyTo(QStringLiteral("Desk"), QStringLiteral("desk@example.org"));
+        QVERIFY(message.toBytes().contains("desk@example.org"));
+    }
+
     // Each body the settings can ask for, with what may go beside it, read back by GMime part by part:
     // multipart/mixed only when something goes beside the body, related around HTML with images.
     void mimeShapes_data()

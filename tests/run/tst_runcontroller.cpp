@@ -1,6 +1,7 @@
 #include "FakeDelivery.h"
 #include "HandClock.h"
 #include "Mailing.h"
+#include "MessageComposer.h"
 #include "Preferences.h"
 #include "RunController.h"
 #include "SendJournal.h"
@@ -220,6 +221,42 @@ private Q_SLOTS:
         FakeDelivery::first().finish();
         m_clock->fire();
         QCOMPARE(FakeDelivery::sent.last().subject, QStringLiteral("Spring newsletter"));
+    }
+
+    // The next person's message is composed while the one before it is under way, and only that
+    // person's turn takes it: a retry of the head composes its own again, and a turn after a pause
+    // composes anew, so that no Date tells of a moment long before the message went.
+    void theNextMessageIsComposedAheadForItsOwnTurn()
+    {
+        m_run->queueGroup(team(3));
+        m_run->start(newsletter(), {});
+        QVERIFY(!FakeDelivery::requests.at(0).composed);
+        FakeDelivery::first().finish(Kind::Deferred, QStringLiteral("451 later"));
+        m_clock->fire();
+        const DeliveryRequest retry = FakeDelivery::requests.at(1);
+        QCOMPARE(retry.to, QStringLiteral("m1@example.org"));
+        QVERIFY(!retry.composed);
+        FakeDelivery::first().finish();
+        const DeliveryRequest second = FakeDelivery::requests.at(2);
+        QCOMPARE(second.to, QStringLiteral("m2@example.org"));
+        QVERIFY(second.composed);
+        const QByteArray bytes = second.composed->toBytes();
+        QVERIFY(bytes.contains("To: Member2 Team <m2@example.org>"));
+        QVERIFY(bytes.contains("Dear Member2,"));
+        QVERIFY(bytes.contains(QByteArray('<' + second.composed->messageId().toUtf8() + '>')));
+    }
+
+    void aTurnAfterAPauseComposesItsOwnMessage()
+    {
+        Mailing paced = newsletter();
+        paced.pauseSeconds = 5;
+        m_run->queueGroup(team(2));
+        m_run->start(paced, {});
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->state(), RunState::Waiting);
+        m_clock->fire();
+        QCOMPARE(FakeDelivery::requests.last().to, QStringLiteral("m2@example.org"));
+        QVERIFY(!FakeDelivery::requests.last().composed);
     }
 
     void hourlyLimitWaitsForTheOldestOfTheHour()
