@@ -402,6 +402,11 @@ ContactsWindow::~ContactsWindow() = default;
 
 void ContactsWindow::setAddressBook(AddressBook book, const QString& sourceName)
 {
+    // A book read at once (a script's pick) is read no earlier than the one still being read, which
+    // would only replace it with a second copy of the same list: the queue would then hold one and
+    // this window the other.
+    m_loader->cancel();
+    m_ui->loadProgress->hide();
     {
         const QSignalBlocker groupsBlocker(m_ui->groupsList->selectionModel());
         const QSignalBlocker peopleBlocker(m_ui->peopleTable->selectionModel());

@@ -70,6 +70,15 @@ void AddressBookLoader::load(const QString& path, const std::optional<CsvColumns
     });
 }
 
+void AddressBookLoader::cancel()
+{
+    for (Read& read : m_reads)
+        read.stop->store(true);
+    // A result already on its way is one generation behind and is dropped when it arrives.
+    ++m_generation;
+    m_loading = false;
+}
+
 void AddressBookLoader::forget(quint64 generation)
 {
     for (auto it = m_reads.begin(); it != m_reads.end(); ++it) {

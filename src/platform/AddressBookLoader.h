@@ -22,6 +22,8 @@ public:
     /// Starts reading the source (AddressBook::load); a read still running is stopped and never
     /// reported.
     void load(const QString& path, const std::optional<CsvColumns>& columns = std::nullopt);
+    /// Stops a read still running; it is never reported.
+    void cancel();
     bool isLoading() const { return m_loading; }
 
 Q_SIGNALS:
