@@ -3,6 +3,7 @@
 #include "DateDescription.h"
 #include "DoNotMailList.h"
 #include "EmailAddress.h"
+#include "FreedMemory.h"
 #include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
@@ -861,6 +862,9 @@ void RunController::startJournal()
         statusMsg(tr("The run's journal cannot be written in %1; a crash could lose what was sent.")
                       .arg(singleLine(m_journalFolder)));
     SendJournal::prune(m_journalFolder);
+    // What reading the list and queueing it left behind is freed by now; a large run keeps the
+    // memory it holds at its start to its end.
+    returnFreedMemory();
 }
 
 void RunController::closeJournal(const QString& how)

@@ -99,6 +99,27 @@ private Q_SLOTS:
         QCOMPARE(spy.at(0).at(0).value<AddressBook>().people().size(), 3);
     }
 
+    void aReadUnderWayIsFinishedOnRequest()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("big.vcf"));
+        QVERIFY(writeCards(path, 20000));
+
+        AddressBookLoader loader;
+        QSignalSpy spy(&loader, &AddressBookLoader::loaded);
+        QVERIFY(!loader.finishNow()); // nothing under way
+        loader.load(path);
+        QVERIFY(loader.finishNow());
+        // Reported before the call returned, not from the event loop, and only once.
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<AddressBook>().people().size(), 20000);
+        QVERIFY(!loader.isLoading());
+        QTest::qWait(100);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!loader.finishNow());
+    }
+
     void aHundredThousandRowListLoadsWithItsBadLineNamed()
     {
         QTemporaryDir dir;
