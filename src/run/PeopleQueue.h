@@ -34,7 +34,7 @@ public:
     }
     /// Removes the people the predicate is true of, asking it once a person in order; the list is
     /// copied only when there are some.
-    template <typename Predicate>
+    template<typename Predicate>
     qsizetype removeIf(Predicate predicate)
     {
         const const_iterator found = std::find_if(begin(), end(), predicate);

@@ -857,8 +857,8 @@ void RunController::startJournal()
     closeJournal(QStringLiteral("abandoned"));
     if (m_journalFolder.isEmpty())
         return;
-    m_journal = SendJournal::begin(m_journalFolder, *m_mailing, m_groupRun ? m_groupName : QString(),
-                                     runQueue().toList());
+    m_journal =
+        SendJournal::begin(m_journalFolder, *m_mailing, m_groupRun ? m_groupName : QString(), runQueue().toList());
     if (!m_journal)
         statusMsg(tr("The run's journal cannot be written in %1; a crash could lose what was sent.")
                       .arg(singleLine(m_journalFolder)));
