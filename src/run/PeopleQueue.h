@@ -15,7 +15,7 @@ public:
 
     PeopleQueue() = default;
     // A list is a queue of its people: implicit, as QList itself would be taken.
-    PeopleQueue(QList<Person> people) // NOLINT(google-explicit-constructor)
+    PeopleQueue(QList<Person> people)
         : m_people(std::move(people))
     {
     }
