@@ -2,6 +2,7 @@
 
 #include "AddressBookLoader.h"
 #include "CsvList.h"
+#include "FreedMemory.h"
 #include "PlainToolTip.h"
 #include "ReadableTable.h"
 #include "RecipientFilterBar.h"
@@ -402,6 +403,11 @@ ContactsWindow::~ContactsWindow() = default;
 
 void ContactsWindow::setAddressBook(AddressBook book, const QString& sourceName)
 {
+    // A book read at once (a script's pick) is read no earlier than the one still being read, which
+    // would only replace it with a second copy of the same list: the queue would then hold one and
+    // this window the other.
+    m_loader->cancel();
+    m_ui->loadProgress->hide();
     {
         const QSignalBlocker groupsBlocker(m_ui->groupsList->selectionModel());
         const QSignalBlocker peopleBlocker(m_ui->peopleTable->selectionModel());
@@ -433,6 +439,8 @@ void ContactsWindow::setAddressBook(AddressBook book, const QString& sourceName)
     m_filterBar->setColumns(columns);
     m_filterBar->setVisible(!columns.isEmpty());
     showGroup();
+    // Reading the book freed about as much as it kept, and the book this one replaced is gone.
+    returnFreedMemory();
 }
 
 void ContactsWindow::setSource(const QString& path)
@@ -442,6 +450,11 @@ void ContactsWindow::setSource(const QString& path)
     m_ui->loadProgress->show();
     m_ui->sourceLabel->setText(tr("Reading contacts…"));
     m_loader->load(path);
+}
+
+bool ContactsWindow::finishLoading()
+{
+    return m_loader->finishNow();
 }
 
 int ContactsWindow::currentGroup() const

@@ -37,6 +37,8 @@ public:
     /// (Re)reads the vCard folder or file, or the CSV/TSV list, off this thread; the window stays
     /// usable and shows the progress, and loaded() follows when reading ends.
     void setSource(const QString& path);
+    /// Waits for the read of the source under way and shows what it read; false when none is.
+    bool finishLoading();
     const QString& source() const { return m_source; }
     const AddressBook& addressBook() const { return m_book; }
     bool isLoaded() const { return m_loaded; }

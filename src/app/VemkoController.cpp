@@ -1786,6 +1786,9 @@ void VemkoController::loadAddressBookNow()
 {
     // A script picks a person or a group by name: it needs the book read before it answers.
     const QString path = m_defaults->addressBookPath();
+    // The start's read of it may be under way: its end comes sooner than a second read would.
+    if (m_contactsWindow->source() == path && m_contactsWindow->finishLoading())
+        return;
     AddressBook book = AddressBook::load(path);
     for (const QString& problem : book.problems())
         statusMsg(problem);

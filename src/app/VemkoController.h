@@ -91,7 +91,7 @@ public:
     bool isRunning() const { return m_run->isRunning(); }
     int openExchanges() const { return m_run->openDeliveries(); }
     bool hasPeopleQueue() const { return m_run->hasPeopleQueue(); }
-    const std::optional<QList<Person>>& peopleQueue() const { return m_run->peopleQueue(); }
+    const std::optional<PeopleQueue>& peopleQueue() const { return m_run->peopleQueue(); }
     const RecipientList& sentRecipients() const { return m_run->sentRecipients(); }
     void addRecipient(const QString& address) { m_run->addRecipient(address, subject()); }
     void resetRecipients() { m_run->resetRecipients(); }

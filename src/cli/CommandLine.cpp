@@ -675,7 +675,7 @@ int send(const QStringList& arguments)
     warnOfUnfinished(front.run());
     if (recipients.group) {
         front.run().queueGroup(*recipients.group);
-        const int people = int(front.run().peopleQueue().value_or(QList<Person>()).size());
+        const int people = front.run().peopleQueue() ? int(front.run().peopleQueue()->size()) : 0;
         if (!parser.isSet(QStringLiteral("yes"))) {
             if (::isatty(STDIN_FILENO) != 1) {
                 stopLogging();

@@ -1,5 +1,6 @@
 #include "AddressBookLoader.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 namespace {
@@ -19,7 +20,8 @@ AddressBookLoader::~AddressBookLoader()
     for (Read& read : m_reads)
         read.stop->store(true);
     for (Read& read : m_reads)
-        read.thread.join();
+        if (read.thread.joinable())
+            read.thread.join();
 }
 
 void AddressBookLoader::load(const QString& path, const std::optional<CsvColumns>& columns)
@@ -70,11 +72,32 @@ void AddressBookLoader::load(const QString& path, const std::optional<CsvColumns
     });
 }
 
+void AddressBookLoader::cancel()
+{
+    for (Read& read : m_reads)
+        read.stop->store(true);
+    // A result already on its way is one generation behind and is dropped when it arrives.
+    ++m_generation;
+    m_loading = false;
+}
+
+bool AddressBookLoader::finishNow()
+{
+    if (!m_loading || m_reads.empty())
+        return false;
+    // The read's thread posts its result before it ends; once joined, the result is in this
+    // object's queue and is delivered here rather than from the event loop.
+    m_reads.back().thread.join();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    return !m_loading;
+}
+
 void AddressBookLoader::forget(quint64 generation)
 {
     for (auto it = m_reads.begin(); it != m_reads.end(); ++it) {
         if (it->generation == generation) {
-            it->thread.join();
+            if (it->thread.joinable())
+                it->thread.join();
             m_reads.erase(it);
             return;
         }

@@ -22,6 +22,11 @@ public:
     /// Starts reading the source (AddressBook::load); a read still running is stopped and never
     /// reported.
     void load(const QString& path, const std::optional<CsvColumns>& columns = std::nullopt);
+    /// Stops a read still running; it is never reported.
+    void cancel();
+    /// Waits for the newest read to end and reports it now, on this thread; false when none was
+    /// under way. Sooner than reading the source again, and without a second copy of it.
+    bool finishNow();
     bool isLoading() const { return m_loading; }
 
 Q_SIGNALS:

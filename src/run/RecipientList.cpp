@@ -2,10 +2,12 @@
 
 #include "EmailAddress.h"
 
-void RecipientList::append(const QString& address)
+void RecipientList::append(const QString& address, const QDateTime& time, const QString& subject)
 {
     m_entries.append(address);
-    ++m_folded[comparableAddress(address)];
+    Folded& folded = m_folded[comparableAddress(address)];
+    ++folded.entries;
+    folded.last = {time, subject};
 }
 
 void RecipientList::clear()
@@ -17,4 +19,12 @@ void RecipientList::clear()
 bool RecipientList::contains(const QString& address) const
 {
     return m_folded.contains(comparableAddress(address));
+}
+
+std::optional<RecipientList::Mailed> RecipientList::mailed(const QString& address) const
+{
+    const auto found = m_folded.constFind(comparableAddress(address));
+    if (found == m_folded.constEnd())
+        return std::nullopt;
+    return found->last;
 }

@@ -3,6 +3,7 @@
 #include "DateDescription.h"
 #include "DoNotMailList.h"
 #include "EmailAddress.h"
+#include "FreedMemory.h"
 #include "ListFiles.h"
 #include "LocalizedStrings.h"
 #include "LogFile.h"
@@ -133,7 +134,7 @@ bool RunController::schedule(Mailing mailing, const Recipient& fieldsRecipient, 
     QList<Person> people;
     QString group;
     if (m_queue) {
-        people = *m_queue;
+        people = m_queue->toList();
         group = m_groupName;
     } else if (const std::optional<Person> person = fieldsPerson(fieldsRecipient)) {
         people = {*person};
@@ -343,7 +344,7 @@ void RunController::begin()
         const std::optional<Person> person = fieldsPerson(m_fieldsRecipient);
         if (!person)
             return;
-        m_single = {*person};
+        m_single = QList<Person>{*person};
     }
     if (m_lock) {
         if (const std::optional<QString> refusal = m_lock->tryLock()) {
@@ -505,7 +506,7 @@ void RunController::loadPacing()
         m_daySends = SendJournal::acceptedSince(m_journalFolder, m_clock->now().addSecs(-kDaySeconds));
 }
 
-QList<Person>& RunController::runQueue()
+PeopleQueue& RunController::runQueue()
 {
     return m_groupRun ? *m_queue : m_single;
 }
@@ -523,7 +524,7 @@ void RunController::next()
         m_nextHeldBack = true;
         return;
     }
-    QList<Person>& queue = runQueue();
+    PeopleQueue& queue = runQueue();
     // Checked again at each turn: the queue may hold an address twice, or one mailed meanwhile.
     while (!queue.isEmpty()) {
         const std::optional<QString> address = queue.first().primaryAddress();
@@ -637,7 +638,7 @@ void RunController::deliverHead()
         fetchToken();
         return;
     }
-    QList<Person>& queue = runQueue();
+    PeopleQueue& queue = runQueue();
     const Person person = queue.first();
     const QString address = *person.primaryAddress();
     if (m_groupRun) {
@@ -820,7 +821,7 @@ void RunController::completed()
     Q_EMIT progressChanged({RunProgress::Kind::Done, 0, 0});
     if (m_groupRun)
         m_queue.reset();
-    m_single.clear();
+    m_single = {};
     closeJournal(QStringLiteral("completed"));
     endRun(localizedString(QT_TRANSLATE_NOOP("LocalizedStrings", "[Mailing completed at ")) +
            standardDateDescription() + QStringLiteral("]"));
@@ -837,7 +838,7 @@ void RunController::completed()
 void RunController::stopped()
 {
     Q_EMIT progressChanged({RunProgress::Kind::Stopped, 0, 0});
-    m_single.clear();
+    m_single = {};
     // A single run is over; a group run resumes with its queue at the next Send, in this launch or
     // the next one.
     if (!m_groupRun)
@@ -927,11 +928,15 @@ void RunController::startJournal()
     closeJournal(QStringLiteral("abandoned"));
     if (m_journalFolder.isEmpty())
         return;
-    m_journal = SendJournal::begin(m_journalFolder, *m_mailing, m_groupRun ? m_groupName : QString(), runQueue());
+    m_journal =
+        SendJournal::begin(m_journalFolder, *m_mailing, m_groupRun ? m_groupName : QString(), runQueue().toList());
     if (!m_journal)
         statusMsg(tr("The run's journal cannot be written in %1; a crash could lose what was sent.")
                       .arg(singleLine(m_journalFolder)));
     SendJournal::prune(m_journalFolder);
+    // What reading the list and queueing it left behind is freed by now; a large run keeps the
+    // memory it holds at its start to its end.
+    returnFreedMemory();
 }
 
 void RunController::closeJournal(const QString& how)
@@ -1077,18 +1082,23 @@ void RunController::filterPeopleByRecipients()
     if (!m_queue || m_sent.rows() == 0)
         return;
     statusMsg(tr("Filtering people by sent recipients..."));
-    QList<Person> kept;
-    kept.reserve(m_queue->size());
-    for (Person& person : *m_queue) {
-        const std::optional<QString> address = person.primaryAddress();
+    // The queue stays the group's own list, shared, unless somebody is left out of it.
+    std::optional<QList<Person>> kept;
+    for (auto person = m_queue->begin(); person != m_queue->end(); ++person) {
+        const std::optional<QString> address = person->primaryAddress();
         if (address && m_sent.skips(*address)) {
+            if (!kept) {
+                kept.emplace(m_queue->begin(), person);
+                kept->reserve(m_queue->size());
+            }
             statusMsg(tr("Skipping %1").arg(singleLine(*address)));
             ++m_groupSkipped;
-            continue;
+        } else if (kept) {
+            kept->append(*person);
         }
-        kept.append(std::move(person));
     }
-    m_queue = std::move(kept);
+    if (kept)
+        m_queue = std::move(*kept);
 }
 
 void RunController::addRecipient(const QString& address, const QString& subject)

@@ -5,6 +5,7 @@
 #include "Delivery.h"
 #include "Mailing.h"
 #include "PageOutcome.h"
+#include "PeopleQueue.h"
 #include "RunClock.h"
 #include "RunLock.h"
 #include "SendJournal.h"
@@ -185,7 +186,7 @@ public:
     /// The people queue goes (the recipient fields were edited, a person was picked).
     void dropQueue();
     bool hasPeopleQueue() const { return m_queue.has_value(); }
-    const std::optional<QList<Person>>& peopleQueue() const { return m_queue; }
+    const std::optional<PeopleQueue>& peopleQueue() const { return m_queue; }
     /// Puts the people refused so far back into the queue, in their order; false when there are none.
     bool retryRefused();
 
@@ -325,7 +326,7 @@ private:
     void fetchToken();
     /// Whether the outcome is a refused token that a fresh one may cure, with that fresh one asked for.
     bool renewRefusedToken(const DeliveryOutcome& outcome);
-    QList<Person>& runQueue();
+    PeopleQueue& runQueue();
     /// A new delivery; none, said on the status line, when there is no mail transport.
     Delivery* newDelivery();
     /// The callback for a delivery's outcome, counting it as open until then.
@@ -355,8 +356,8 @@ private:
     std::unique_ptr<SentRecipientsModel> m_model;
 
     RunState m_state = RunState::Idle;
-    std::optional<QList<Person>> m_queue; ///< a group's people, when one is queued
-    QList<Person> m_single;               ///< the one recipient of a run from the fields
+    std::optional<PeopleQueue> m_queue; ///< a group's people, when one is queued
+    PeopleQueue m_single;               ///< the one recipient of a run from the fields
     bool m_groupRun = false;
     /// The run's mailing: made at Send, its page filled in once fetched, then never changed.
     std::shared_ptr<Mailing> m_mailing;

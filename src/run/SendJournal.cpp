@@ -320,20 +320,33 @@ std::unique_ptr<SendJournal> SendJournal::begin(const QString& folder, const Mai
     std::unique_ptr<SendJournal> journal(new SendJournal(path));
     if (!journal->m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::NewOnly, PrivateFiles::kFile))
         return nullptr;
-    QJsonArray people;
-    for (const Person& person : queue)
-        people.append(personRecord(person));
     QJsonObject start{{QStringLiteral("type"), QStringLiteral("start")},
                       {QStringLiteral("version"), kVersion},
                       {QStringLiteral("time"), now()},
                       {QStringLiteral("subject"), mailing.subject},
                       {QStringLiteral("group"), group},
                       {QStringLiteral("digest"), QString::fromLatin1(mailing.digest().toHex())},
-                      {QStringLiteral("mailing"), mailing.toJson()},
-                      {QStringLiteral("queue"), people}};
+                      {QStringLiteral("mailing"), mailing.toJson()}};
     if (scheduledFor)
         start.insert(QStringLiteral("scheduledFor"), scheduledFor->toUTC().toString(Qt::ISODateWithMs));
-    if (!journal->write(start))
+    // The queue goes out a person at a time behind the rest of the record: built whole, a large
+    // group's record took ten times the list's own memory, and the heap kept it after it was freed.
+    QByteArray chunk = QJsonDocument(start).toJson(QJsonDocument::Compact);
+    chunk.chop(1); // the object's closing brace, written after the queue
+    chunk += ",\"queue\":[";
+    constexpr qsizetype kChunk = 64 * 1024;
+    bool written = true;
+    for (qsizetype i = 0; i < queue.size() && written; ++i) {
+        if (i > 0)
+            chunk += ',';
+        chunk += QJsonDocument(personRecord(queue.at(i))).toJson(QJsonDocument::Compact);
+        if (chunk.size() >= kChunk) {
+            written = journal->m_file.write(chunk) == chunk.size();
+            chunk.clear();
+        }
+    }
+    chunk += "]}\n";
+    if (!written || !journal->writeLine(chunk, Durability::Now))
         return nullptr;
     return journal;
 }
@@ -355,7 +368,11 @@ std::unique_ptr<SendJournal> SendJournal::reopen(const QString& path)
 
 bool SendJournal::write(const QJsonObject& record, Durability durability)
 {
-    const QByteArray line = QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n';
+    return writeLine(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n', durability);
+}
+
+bool SendJournal::writeLine(const QByteArray& line, Durability durability)
+{
     if (m_file.write(line) != line.size() || !m_file.flush())
         return false;
     m_unsynced = true;

@@ -191,6 +191,8 @@ private:
         WithNextRecord
     };
     bool write(const QJsonObject& record, Durability durability = Durability::Now);
+    /// The end of a record (or all of it) with its line break, then the same as write.
+    bool writeLine(const QByteArray& line, Durability durability);
 
     QFile m_file;
     bool m_unsynced = false;

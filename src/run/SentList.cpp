@@ -7,16 +7,12 @@
 
 void SentList::addSent(const QString& address, const QDateTime& time, const QString& subject)
 {
-    m_sent.append(address);
-    m_mailed.insert(comparableAddress(address), {time, subject});
+    m_sent.append(address, time, subject);
 }
 
 std::optional<SentList::Mailed> SentList::mailed(const QString& address) const
 {
-    const auto found = m_mailed.constFind(comparableAddress(address));
-    if (found == m_mailed.constEnd())
-        return std::nullopt;
-    return *found;
+    return m_sent.mailed(address);
 }
 
 void SentList::addRefused(const Person& person, const QString& address, const QString& reply)
@@ -56,7 +52,6 @@ QList<Person> SentList::takeUncertain()
 void SentList::clear()
 {
     m_sent.clear();
-    m_mailed.clear();
     m_refused.clear();
     m_uncertain.clear();
     m_folded.clear();

@@ -30,11 +30,7 @@ public:
     const QList<Entry>& uncertain() const { return m_uncertain; }
 
     /// When and with which subject an address was mailed.
-    struct Mailed
-    {
-        QDateTime time;
-        QString subject;
-    };
+    using Mailed = RecipientList::Mailed;
     void addSent(const QString& address, const QDateTime& time = QDateTime::currentDateTime(),
                  const QString& subject = {});
     /// The last time the address was mailed (letter case ignored), if it was.
@@ -58,8 +54,7 @@ private:
     RecipientList m_sent;
     QList<Entry> m_refused;
     QList<Entry> m_uncertain;
-    QSet<QString> m_folded;          // refused and uncertain addresses, case-folded
-    QHash<QString, Mailed> m_mailed; // case-folded
+    QSet<QString> m_folded; // refused and uncertain addresses, case-folded
 };
 
 /// The sent list as a table: column "index" counts from 1, "email" the address, "status" what

@@ -205,6 +205,28 @@ private Q_SLOTS:
         QCOMPARE(AddressBook::load(path).people().value(1).fullName(), QStringLiteral("B"));
     }
 
+    // A script's pick reads the book at once while the start's read is still under way: that read
+    // must not replace the book afterwards, or the queue and the window hold two copies of the list.
+    void aBookSetWhileOneIsReadStaysTheOneShown()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("customers.csv"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("Name,Email\r\nAnna,anna@example.org\r\nBob,bob@example.org\r\n");
+        file.close();
+
+        QSignalSpy loaded(m_window.get(), &ContactsWindow::loaded);
+        m_window->setSource(path);
+        const AddressBook direct = AddressBook::load(path);
+        m_window->setAddressBook(direct, path);
+        QTest::qWait(1000); // a read this small has long reported by then, were it to
+        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(m_window->addressBook().people().constData(), direct.people().constData());
+        QVERIFY(!m_window->sourceText().startsWith(QStringLiteral("Reading")));
+    }
+
     // A list shows its own columns, an untitled one named by its place, and the selected person's
     // fields beside the table; the pane empties when nobody is selected.
     void listColumnsAndTheSelectedPersonsDetails()

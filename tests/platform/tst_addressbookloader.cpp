@@ -76,6 +76,50 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
     }
 
+    void aCancelledReadIsNeverReported()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("few.vcf"));
+        QVERIFY(writeCards(path, 3));
+
+        AddressBookLoader loader;
+        QSignalSpy spy(&loader, &AddressBookLoader::loaded);
+        loader.load(path);
+        // A read this small is done and its result queued for this thread well within the wait.
+        QThread::msleep(300);
+        loader.cancel();
+        QVERIFY(!loader.isLoading());
+        QTest::qWait(200);
+        QCOMPARE(spy.count(), 0);
+        // The loader stays of use: the next read is reported as usual.
+        loader.load(path);
+        QVERIFY(spy.wait(60000));
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<AddressBook>().people().size(), 3);
+    }
+
+    void aReadUnderWayIsFinishedOnRequest()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("big.vcf"));
+        QVERIFY(writeCards(path, 20000));
+
+        AddressBookLoader loader;
+        QSignalSpy spy(&loader, &AddressBookLoader::loaded);
+        QVERIFY(!loader.finishNow()); // nothing under way
+        loader.load(path);
+        QVERIFY(loader.finishNow());
+        // Reported before the call returned, not from the event loop, and only once.
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<AddressBook>().people().size(), 20000);
+        QVERIFY(!loader.isLoading());
+        QTest::qWait(100);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(!loader.finishNow());
+    }
+
     void aHundredThousandRowListLoadsWithItsBadLineNamed()
     {
         QTemporaryDir dir;

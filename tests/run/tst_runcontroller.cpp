@@ -678,6 +678,30 @@ private Q_SLOTS:
         QCOMPARE(people.at(1).at(0).toString(), QStringLiteral("m2@example.org"));
     }
 
+    // A group of 100,000 is held once: the queue is the group's own list, and a message sent, a
+    // person on the do-not-mail list or one mailed before copies nobody else out of it.
+    void theQueueSharesTheGroupsPeople()
+    {
+        const Group group = team(4);
+        m_run->queueGroup(group);
+        QVERIFY(m_run->peopleQueue()->begin() == group.members.cbegin());
+        m_run->start(newsletter(), {});
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->peopleQueue()->size(), 3);
+        QVERIFY(m_run->peopleQueue()->begin() == group.members.cbegin() + 1);
+        QCOMPARE(m_run->peopleQueue()->first().primaryAddress(), QStringLiteral("m2@example.org"));
+        m_run->stop();
+        FakeDelivery::first().finish();
+        QCOMPARE(m_run->peopleQueue()->size(), 2);
+
+        // Queued again after the run: those it mailed are left out, the rest keep their order.
+        m_run->queueGroup(group);
+        QStringList left;
+        for (const Person& person : *m_run->peopleQueue())
+            left.append(person.primaryAddress().value_or(QString()));
+        QCOMPARE(left, (QStringList{"m3@example.org", "m4@example.org"}));
+    }
+
     // Two fronts on one data folder: while one runs a mailing the other refuses with who holds it,
     // and may run as soon as that run has ended, however it ended.
     void oneMailingAtATimeOnADataFolder_data()
