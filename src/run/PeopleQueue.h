@@ -23,6 +23,7 @@ public:
     qsizetype size() const { return m_people.size() - m_head; }
     bool isEmpty() const { return size() == 0; }
     const Person& first() const { return m_people.at(m_head); }
+    const Person& at(qsizetype index) const { return m_people.at(m_head + index); }
     const_iterator begin() const { return m_people.cbegin() + m_head; }
     const_iterator end() const { return m_people.cend(); }
 

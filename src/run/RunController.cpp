@@ -710,7 +710,7 @@ void RunController::composeAhead()
 {
     // Only for a turn that follows this one at once: a message composed before a wait would carry
     // the time it was made in its Date.
-    const QList<Person>& queue = runQueue();
+    const PeopleQueue& queue = runQueue();
     if (!m_groupRun || queue.size() < 2 || m_state != RunState::Sending || m_held || pacingAhead())
         return;
     const Person& person = queue.at(1);
