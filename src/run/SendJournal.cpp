@@ -1,6 +1,7 @@
 #include "SendJournal.h"
 
 #include "EmailAddress.h"
+#include "FreedMemory.h"
 #include "PrivateFiles.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -111,6 +113,113 @@ QString addressKey(const QString& address)
     return comparableAddress(address);
 }
 
+/// Where a start record's people lie in its line. A large run's queue is most of the journal: read as
+/// one document, the line costs many times its size at once, so its people are read one at a time.
+struct QueueSlices
+{
+    qsizetype begin = 0; ///< the queue's '['
+    qsizetype end = 0;   ///< one past its ']'
+    QList<std::pair<qsizetype, qsizetype>> people; ///< each element's offset and length
+};
+
+/// One past the string whose opening quote is at `i`, or -1 when it does not end.
+qsizetype pastString(const char* text, qsizetype i, qsizetype size)
+{
+    for (++i; i < size; ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return -1;
+}
+
+/// The people of a line that is one object with a single member "queue" holding an array, wherever
+/// the member stands (older writers sorted the keys); none for any other line, which is read whole.
+/// Only the structure is followed here: whether each part is JSON is for the parser to say.
+std::optional<QueueSlices> queueSlices(const QByteArray& line)
+{
+    const char* const text = line.constData();
+    const qsizetype size = line.size();
+    QueueSlices slices;
+    bool found = false;
+    bool inQueue = false;
+    bool expectKey = false;
+    QByteArrayView key;
+    qsizetype element = 0;
+    int depth = 0;
+    qsizetype i = 0;
+    while (i < size && depth >= 0) {
+        const char c = text[i];
+        if (c == '"') {
+            const qsizetype past = pastString(text, i, size);
+            if (past < 0)
+                return std::nullopt;
+            if (depth == 1 && expectKey) {
+                key = QByteArrayView(text + i + 1, past - i - 2);
+                expectKey = false;
+            }
+            i = past;
+            continue;
+        }
+        if (c == '{' || c == '[') {
+            if (depth == 0 && c != '{')
+                return std::nullopt;
+            ++depth;
+            if (depth == 1) {
+                expectKey = true;
+            } else if (depth == 2 && c == '[' && key == "queue") {
+                if (found)
+                    return std::nullopt; // which one counts is the parser's rule
+                found = inQueue = true;
+                slices.begin = i;
+                element = i + 1;
+            }
+        } else if (c == ',' || c == ']' || c == '}') {
+            if (depth == 2 && inQueue) {
+                if (c == '}')
+                    return std::nullopt; // the brackets do not match: the parser says so
+                const QByteArrayView slice(text + element, i - element);
+                if (c == ',' || !slice.trimmed().isEmpty() || !slices.people.isEmpty())
+                    slices.people.append({element, i - element});
+                element = i + 1;
+                if (c != ',') {
+                    inQueue = false;
+                    slices.end = i + 1;
+                }
+            } else if (depth == 1 && c == ',') {
+                expectKey = true;
+            }
+            if (c != ',' && --depth == 0) {
+                if (!QByteArrayView(text + i + 1, size - i - 1).trimmed().isEmpty())
+                    return std::nullopt;
+                return found && !inQueue ? std::optional(slices) : std::nullopt;
+            }
+        }
+        ++i;
+    }
+    return std::nullopt;
+}
+
+/// A person of the queue as one element of its array: nothing when it is not JSON.
+std::optional<QJsonValue> queueElement(QByteArrayView slice)
+{
+    const QByteArrayView trimmed = slice.trimmed();
+    QJsonParseError error{};
+    // The parser takes only objects and arrays whole: anything else is read as an array's element.
+    if (trimmed.startsWith('{') || trimmed.startsWith('[')) {
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromRawData(trimmed.data(), trimmed.size()), &error);
+        if (error.error != QJsonParseError::NoError)
+            return std::nullopt;
+        return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    }
+    const QJsonDocument document = QJsonDocument::fromJson('[' + trimmed.toByteArray() + ']', &error);
+    if (error.error != QJsonParseError::NoError || document.array().size() != 1)
+        return std::nullopt;
+    return document.array().at(0);
+}
+
 /// One line of a journal as read, before it is taken in the order of the lines.
 struct Record
 {
@@ -138,7 +247,9 @@ struct Record
     QString text; ///< the subject of a start, how an end ended
     QString group;
     int version = 0;
-    QJsonArray queue;
+    QJsonArray queue;           ///< a start record's, when its line was read whole
+    QByteArray line;            ///< a start record's own line, when its people are read one at a time
+    QueueSlices queueSlices;    ///< where those people are in it
     QJsonObject mailing;
     QByteArray digest;
     QString messageId;
@@ -153,7 +264,13 @@ Record recordFrom(const QByteArray& line)
     if (line.trimmed().isEmpty())
         return record;
     QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+    std::optional<QueueSlices> slices;
+    if (line.contains("\"queue\""))
+        slices = queueSlices(line);
+    // Read without its people, which parse() reads a person at a time; an empty queue keeps the rest
+    // of the record as it was, for the parser to judge.
+    const QJsonDocument document =
+        QJsonDocument::fromJson(slices ? line.left(slices->begin) + "[]" + line.mid(slices->end) : line, &error);
     record.kind = Record::Kind::Unreadable;
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return record;
@@ -166,7 +283,12 @@ Record recordFrom(const QByteArray& line)
         record.time = recordTime(o);
         record.text = o.value(QLatin1String("subject")).toString();
         record.group = o.value(QLatin1String("group")).toString();
-        record.queue = o.value(QLatin1String("queue")).toArray();
+        if (slices) {
+            record.line = line;
+            record.queueSlices = std::move(*slices);
+        } else {
+            record.queue = o.value(QLatin1String("queue")).toArray();
+        }
         record.mailing = o.value(QLatin1String("mailing")).toObject();
         record.digest = QByteArray::fromHex(o.value(QLatin1String("digest")).toString().toLatin1());
         record.scheduledFor =
@@ -507,7 +629,15 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
 {
     Run run;
     run.path = path;
-    QList<QByteArray> lines = text.split('\n');
+    // Each line is a view of the text, which outlives them: a journal is not held twice.
+    QList<QByteArray> lines;
+    for (qsizetype begin = 0; begin <= text.size();) {
+        qsizetype end = text.indexOf('\n', begin);
+        if (end < 0)
+            end = text.size();
+        lines.append(QByteArray::fromRawData(text.constData() + begin, end - begin));
+        begin = end + 1;
+    }
     // Lines are read on several threads; what they say is then taken in their order.
     QList<Record> records(lines.size());
     QByteArray* const lineAt = lines.data();
@@ -521,8 +651,37 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
     int unreadable = 0;
     QStringList problems;
     Record* const past = recordAt + records.size();
-    Record* const start =
-        std::find_if(recordAt, past, [](const Record& record) { return record.kind == Record::Kind::Start; });
+    // The first start record that is JSON throughout; its people are read here, on several threads.
+    Record* start = recordAt;
+    QList<std::optional<Person>> people;
+    for (;; ++start) {
+        start = std::find_if(start, past, [](const Record& record) { return record.kind == Record::Kind::Start; });
+        if (start == past)
+            break;
+        const bool sliced = !start->line.isNull();
+        people = QList<std::optional<Person>>(sliced ? start->queueSlices.people.size() : start->queue.size());
+        std::optional<Person>* const personAt = people.data();
+        std::atomic<bool> allRead = true;
+        inParallel(people.size(), [&](qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
+                if (!sliced) {
+                    personAt[i] = personFrom(start->queue.at(i));
+                    continue;
+                }
+                const auto [offset, length] = start->queueSlices.people.at(i);
+                const std::optional<QJsonValue> element =
+                    queueElement(QByteArrayView(start->line.constData() + offset, length));
+                if (!element) {
+                    allRead = false;
+                    return;
+                }
+                personAt[i] = personFrom(*element);
+            }
+        });
+        if (allRead)
+            break;
+        start->kind = Record::Kind::Unreadable;
+    }
     std::jthread freeing;
     if (start != past) {
         if (start->version > kVersion)
@@ -537,12 +696,6 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         // Journals from before the mailing was kept whole have none: their run takes the draft.
         if (!start->mailing.isEmpty())
             run.mailing = Mailing::fromJson(start->mailing);
-        QList<std::optional<Person>> people(start->queue.size());
-        std::optional<Person>* const personAt = people.data();
-        inParallel(people.size(), [&](qsizetype begin, qsizetype end) {
-            for (qsizetype i = begin; i < end; ++i)
-                personAt[i] = personFrom(start->queue.at(i));
-        });
         run.queue.reserve(people.size());
         for (std::optional<Person>& person : people) {
             if (person)
@@ -550,7 +703,8 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
             else
                 ++unreadable;
         }
-        // The queue's record is the largest by far; it is freed while the rest is taken in.
+        people = {};
+        // A queue read whole is the largest record by far; it is freed while the rest is taken in.
         freeing = std::jthread([queue = std::move(start->queue)]() mutable { queue = QJsonArray(); });
     }
     // The attempts with no outcome after them, each with the number of its attempt so that they keep
@@ -722,6 +876,8 @@ QList<SendJournal::Run> SendJournal::history(const QString& folder)
     const QStringList names = QDir(folder).entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);
     for (auto it = names.crbegin(); it != names.crend(); ++it)
         runs.append(read(folder + QLatin1Char('/') + *it));
+    // Reading a large run frees several times what it keeps.
+    returnFreedMemory();
     return runs;
 }
 
