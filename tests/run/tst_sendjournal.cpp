@@ -132,6 +132,64 @@ private Q_SLOTS:
         QCOMPARE(run.damage, damage);
     }
 
+    // The people of a start record are read one at a time, apart from the rest of it: wherever the
+    // queue stands in the record and whatever its strings hold, it reads as the same line read whole,
+    // and a line that is not JSON throughout is not read at all.
+    void startRecordsReadAsOneWhole_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QStringList>("queue");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("damage");
+        // Written with single quotes, which JSON has not, for legibility.
+        const auto json = [](const char* text) { return QByteArray(text).replace('\'', '"'); };
+        const QByteArray a = json("{'emails':['a@x.org'],'primary':0,'formattedName':'A'}");
+        const QByteArray b = json("{'emails':['b@x.org'],'primary':0,'formattedName':'B'}");
+        const QByteArray head = json("{'type':'start','version':1,'time':'2030-01-01T10:00:00.000Z','subject':'News',");
+        const QByteArray queue = json("'queue':[");
+        const QStringList both{"a@x.org A", "b@x.org B"};
+        const QString noStart = "It has no start record. 1 record could not be read.";
+        QTest::newRow("queue last") << head + queue + a + "," + b + "]}" << both << "News" << "";
+        QTest::newRow("keys sorted, as older versions wrote them")
+            << json("{'digest':'00','group':'Team',") + queue + a + " , " + b +
+                   json(" ],'subject':'News','time':'2030-01-01T10:00:00.000Z','type':'start','version':1}")
+            << both << "News" << "";
+        QTest::newRow("the queue's name and brackets in strings")
+            << json("{'type':'start','subject':'\\'queue\\':[{]}, \\\\',") + queue +
+                   json("{'emails':['a@x.org'],'primary':0,'formattedName':'A \\'[x]\\', {y}'},") + b + "]}"
+            << QStringList{"a@x.org A \"[x]\", {y}", "b@x.org B"} << "\"queue\":[{]}, \\" << "";
+        QTest::newRow("an empty queue") << head + queue + " ]}" << QStringList{} << "News" << "";
+        QTest::newRow("people that are not people")
+            << head + queue + a + json(",5,'b@x.org',[],{'primary':0},") + b + "]}" << both << "News"
+            << "4 records could not be read.";
+        QTest::newRow("a person cut short")
+            << head + queue + a + json(",{'emails':['b@x.org']]}") << QStringList{} << "" << noStart;
+        QTest::newRow("a comma after the last person") << head + queue + a + ",]}" << QStringList{} << "" << noStart;
+        QTest::newRow("brackets that do not match")
+            << head + queue + a + json("},'group':'x'}") << QStringList{} << "" << noStart;
+        QTest::newRow("something after the record") << head + queue + a + "]}]" << QStringList{} << "" << noStart;
+        QTest::newRow("a string that does not end")
+            << head + queue + json("{'emails':['a@x.org") << QStringList{} << "" << noStart;
+        QTest::newRow("a damaged start, then a whole one")
+            << head + queue + a + ",{]}\n" + head + queue + b + "]}" << QStringList{"b@x.org B"} << "News"
+            << "1 record could not be read.";
+    }
+    void startRecordsReadAsOneWhole()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QStringList, queue);
+        QFETCH(QString, subject);
+        QFETCH(QString, damage);
+        const SendJournal::Run run = SendJournal::parse(start + "\n" + kAcceptA, QStringLiteral("test.jsonl"));
+        QStringList people;
+        for (const Person& person : run.queue)
+            people << (person.primaryAddress().value_or(QString()) + u' ' + person.formattedName);
+        QCOMPARE(people, queue);
+        QCOMPARE(run.subject, subject);
+        QCOMPARE(run.damage, damage);
+        QCOMPARE(run.count(SendJournal::Outcome::Accepted), 1);
+    }
+
     // A run of 100,000 cut short: the reader must tell every person's state, however the records
     // interleave, and an address's letter case never makes two people of one.
     void aLargeRunIsReadWhole()
