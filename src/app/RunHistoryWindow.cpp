@@ -229,11 +229,15 @@ public:
         m_run = run;
         m_last.clear();
         if (run) {
+            // Pointers into the run rather than copies: a row costs a few bytes, not its outcome's size.
+            QHash<QString, const SendJournal::Bounce*> lastBounce;
+            for (const SendJournal::Bounce& bounce : run->bounces)
+                lastBounce.insert(bounce.address.toCaseFolded(), &bounce);
             m_last.reserve(run->queue.size());
             for (const Person& person : run->queue) {
                 const QString address = person.primaryAddress().value_or(QString());
-                m_last.append({run->lastOutcome(address), run->isUnanswered(address), run->lastBounce(address),
-                               run->unsubscribed.contains(address, Qt::CaseInsensitive)});
+                m_last.append({run->lastOutcomeEntry(address), lastBounce.value(address.toCaseFolded()),
+                               run->isUnanswered(address), run->unsubscribed.contains(address, Qt::CaseInsensitive)});
             }
         }
         endResetModel();
@@ -303,9 +307,9 @@ public:
 private:
     struct Last
     {
-        std::optional<SendJournal::Entry> entry;
+        const SendJournal::Entry* entry = nullptr;
+        const SendJournal::Bounce* bounce = nullptr;
         bool unanswered = false;
-        std::optional<SendJournal::Bounce> bounce;
         bool unsubscribed = false;
     };
 
@@ -418,7 +422,8 @@ void RunHistoryWindow::reload(const QString& path)
         // Neither table may read the runs while they are replaced.
         m_peopleModel->setRun(nullptr);
         m_runModel->setRuns(nullptr);
-        m_runs = m_folder.isEmpty() ? QList<SendJournal::Run>() : SendJournal::history(m_folder);
+        m_runs = m_folder.isEmpty() ? QList<SendJournal::Run>()
+                                    : SendJournal::history(m_folder, SendJournal::Reading::Summary);
         m_runModel->setRuns(&m_runs);
         select = m_runs.isEmpty() ? -1 : 0;
         for (qsizetype i = 0; i < m_runs.size(); ++i) {
@@ -482,7 +487,11 @@ bool RunHistoryWindow::exportCsv(const QString& fileName) const
     const int index = selectedRun();
     if (index < 0 || index >= m_runs.size())
         return false;
-    const QList<Row> rows = rowsOf(m_runs.at(index));
+    // The runs shown are read without the list's columns, which the file carries: read this one whole.
+    const SendJournal::Run run = SendJournal::read(m_runs.at(index).path);
+    if (run.queue.isEmpty() && !m_runs.at(index).queue.isEmpty())
+        return false; // the journal has gone since
+    const QList<Row> rows = rowsOf(run);
     // The list's own columns follow, so that the file can go back into the spreadsheet it came from.
     QStringList listColumns;
     for (const Row& row : rows)

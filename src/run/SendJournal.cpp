@@ -53,7 +53,7 @@ QJsonObject personRecord(const Person& person)
     return record;
 }
 
-std::optional<Person> personFrom(const QJsonValue& value)
+std::optional<Person> personFrom(const QJsonValue& value, SendJournal::Reading reading)
 {
     const QJsonObject o = value.toObject();
     Person person;
@@ -66,6 +66,8 @@ std::optional<Person> personFrom(const QJsonValue& value)
     person.formattedName = o.value(QLatin1String("formattedName")).toString();
     person.firstName = o.value(QLatin1String("firstName")).toString();
     person.lastName = o.value(QLatin1String("lastName")).toString();
+    if (reading == SendJournal::Reading::Summary)
+        return person;
     person.uid = o.value(QLatin1String("uid")).toString();
     for (const QJsonValue& field : o.value(QLatin1String("fields")).toArray()) {
         const QJsonArray pair = field.toArray();
@@ -613,7 +615,7 @@ bool SendJournal::close(const QString& path, const QString& how)
     return true;
 }
 
-SendJournal::Run SendJournal::read(const QString& path)
+SendJournal::Run SendJournal::read(const QString& path, Reading reading)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -622,10 +624,10 @@ SendJournal::Run SendJournal::read(const QString& path)
         run.damage = QCoreApplication::translate("SendJournal", "The file cannot be read.");
         return run;
     }
-    return parse(file.readAll(), path);
+    return parse(file.readAll(), path, reading);
 }
 
-SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
+SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path, Reading reading)
 {
     Run run;
     run.path = path;
@@ -665,7 +667,7 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         inParallel(people.size(), [&](qsizetype begin, qsizetype end) {
             for (qsizetype i = begin; i < end; ++i) {
                 if (!sliced) {
-                    personAt[i] = personFrom(start->queue.at(i));
+                    personAt[i] = personFrom(start->queue.at(i), reading);
                     continue;
                 }
                 const auto [offset, length] = start->queueSlices.people.at(i);
@@ -675,7 +677,7 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
                     allRead = false;
                     return;
                 }
-                personAt[i] = personFrom(*element);
+                personAt[i] = personFrom(*element, reading);
             }
         });
         if (allRead)
@@ -696,6 +698,12 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path)
         // Journals from before the mailing was kept whole have none: their run takes the draft.
         if (!start->mailing.isEmpty())
             run.mailing = Mailing::fromJson(start->mailing);
+        // A mailing's page and images can be large, and a list of runs holds many.
+        if (run.mailing && reading == Reading::Summary) {
+            Mailing summary;
+            summary.mailbox = run.mailing->mailbox;
+            run.mailing = std::move(summary);
+        }
         run.queue.reserve(people.size());
         for (std::optional<Person>& person : people) {
             if (person)
@@ -832,6 +840,12 @@ std::optional<SendJournal::Entry> SendJournal::Run::lastOutcome(const QString& a
     return outcomes.at(*found);
 }
 
+const SendJournal::Entry* SendJournal::Run::lastOutcomeEntry(const QString& address) const
+{
+    const auto found = m_lastOutcome.constFind(addressKey(address));
+    return found == m_lastOutcome.constEnd() ? nullptr : &outcomes.at(*found);
+}
+
 bool SendJournal::Run::isUnanswered(const QString& address) const
 {
     return m_unanswered.contains(addressKey(address));
@@ -870,12 +884,12 @@ qsizetype SendJournal::Run::left() const
     return std::count_if(queue.cbegin(), queue.cend(), [this](const Person& person) { return isRemaining(person); });
 }
 
-QList<SendJournal::Run> SendJournal::history(const QString& folder)
+QList<SendJournal::Run> SendJournal::history(const QString& folder, Reading reading)
 {
     QList<Run> runs;
     const QStringList names = QDir(folder).entryList({QStringLiteral("*") + kSuffix}, QDir::Files, QDir::Name);
     for (auto it = names.crbegin(); it != names.crend(); ++it)
-        runs.append(read(folder + QLatin1Char('/') + *it));
+        runs.append(read(folder + QLatin1Char('/') + *it, reading));
     // Reading a large run frees several times what it keeps.
     returnFreedMemory();
     return runs;

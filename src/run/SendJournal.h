@@ -105,6 +105,8 @@ public:
         bool waiting() const { return scheduledFor && !begun && !ended; }
         /// The last outcome recorded for the address (case-insensitive), if any.
         std::optional<Entry> lastOutcome(const QString& address) const;
+        /// The same without a copy: null when there is none; valid while the run is unchanged.
+        const Entry* lastOutcomeEntry(const QString& address) const;
         /// Whether the address is one of the unanswered (case-insensitive).
         bool isUnanswered(const QString& address) const;
         /// The addresses whose last outcome is this one, each address counted once.
@@ -158,15 +160,24 @@ public:
     void sync();
     QString path() const { return m_file.fileName(); }
 
-    static Run read(const QString& path);
+    /// How much of a run is kept.
+    enum class Reading
+    {
+        Whole,
+        /// What a list of runs shows: the people's addresses and names without their list's columns,
+        /// files or UID, and of the mailing only where its copies go. A run of many people costs a
+        /// fraction; read it whole to send or export it.
+        Summary
+    };
+    static Run read(const QString& path, Reading reading = Reading::Whole);
     /// Reads journal text; `path` only names it.
-    static Run parse(const QByteArray& text, const QString& path);
+    static Run parse(const QByteArray& text, const QString& path, Reading reading = Reading::Whole);
     /// The newest run that did not end, if any; a mailing sent later that has not begun is none.
     static std::optional<Run> unfinished(const QString& folder);
     /// The mailings sent later that wait for their time, the soonest first.
     static QList<Run> scheduled(const QString& folder);
     /// Every run, newest first.
-    static QList<Run> history(const QString& folder);
+    static QList<Run> history(const QString& folder, Reading reading = Reading::Whole);
     /// The times of the messages accepted since `since` in every journal of the folder, oldest first.
     static QList<QDateTime> acceptedSince(const QString& folder, const QDateTime& since);
     /// Marks a run as ended without touching what it recorded.
