@@ -55,6 +55,8 @@ private Q_SLOTS:
         mailing.inlineImages = {
             {QStringLiteral("image-1@vemko"), QStringLiteral("image/png"), QByteArray("\x89PNG\0\xff", 6)}};
         mailing.retryDelays = {60, 300};
+        mailing.mailbox.server = QStringLiteral("imap.x.org");
+        mailing.mailbox.keepSentCopy = true;
         std::unique_ptr<SendJournal> journal =
             SendJournal::begin(dir.path(), mailing, QStringLiteral("Team Five"),
                                {person(QStringLiteral("ann@x.org"), QStringLiteral("Ann")),
@@ -87,6 +89,18 @@ private Q_SLOTS:
         QCOMPARE(run->remaining().first().attachments, QStringList{"/lists/cy.pdf"});
         QCOMPARE(run->remaining().first().attachmentFolder, QStringLiteral("/lists"));
         QVERIFY(run->damage.isEmpty());
+
+        // A list of runs keeps of the people and the mailing no more than it shows.
+        const SendJournal::Run summary = SendJournal::read(run->path, SendJournal::Reading::Summary);
+        QCOMPARE(summary.queue.size(), 3);
+        QCOMPARE(summary.queue.first().fullName(), QStringLiteral("Ann"));
+        QCOMPARE(summary.lastOutcome(QStringLiteral("ann@x.org"))->reply, QStringLiteral("250 ok"));
+        QCOMPARE(summary.unanswered, run->unanswered);
+        QCOMPARE(summary.left(), 1);
+        QVERIFY(summary.keepsCopies());
+        QCOMPARE(summary.countCopiesMissing(), run->countCopiesMissing());
+        QVERIFY(summary.queue.last().attachments.isEmpty());
+        QVERIFY(!summary.mailing->html && summary.mailing->inlineImages.isEmpty());
 
         // Resumed, then completed: nothing is offered any more.
         std::unique_ptr<SendJournal> again = SendJournal::reopen(run->path);
