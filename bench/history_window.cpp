@@ -1,7 +1,8 @@
 // One part of bench/mailing's scale measure: the History window opened on a folder of journals, as
 // the window's History command opens it, timed from its construction to the first paint of the
 // selected run's people with rows in it. Prints one JSON line: the seconds to that paint, the
-// seconds the journals took to read, the rows shown and the resident memory after the paint.
+// seconds the journals took to read, the rows shown and the resident memory after the paint (for a
+// folder without runs, once the window is shown).
 #include "RunHistoryWindow.h"
 
 #include <QAbstractItemModel>
@@ -76,9 +77,11 @@ int main(int argc, char** argv)
     window.reload();
     const double reading = double(timer.nsecsElapsed()) / 1e9;
     window.show();
-    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    // A folder without runs has no rows to wait for: it measures what the window costs by itself.
+    const bool empty = window.runsModel()->rowCount() == 0;
+    QTimer::singleShot(empty ? 0 : 60000, &app, &QCoreApplication::quit);
     app.exec();
-    if (paint.seconds < 0) {
+    if (paint.seconds < 0 && !empty) {
         std::fprintf(stderr, "the window painted no rows within a minute\n");
         return 1;
     }

@@ -66,8 +66,17 @@ std::optional<Person> personFrom(const QJsonValue& value, SendJournal::Reading r
     person.formattedName = o.value(QLatin1String("formattedName")).toString();
     person.firstName = o.value(QLatin1String("firstName")).toString();
     person.lastName = o.value(QLatin1String("lastName")).toString();
-    if (reading == SendJournal::Reading::Summary)
+    if (reading == SendJournal::Reading::Summary) {
+        // The name as shown and the address mailed, each one string.
+        const QString name = person.fullName();
+        if (name != person.formattedName)
+            person.formattedName = name;
+        person.firstName.clear();
+        person.lastName.clear();
+        person.emails = QStringList{person.emails.at(person.primaryEmail)};
+        person.primaryEmail = 0;
         return person;
+    }
     person.uid = o.value(QLatin1String("uid")).toString();
     for (const QJsonValue& field : o.value(QLatin1String("fields")).toArray()) {
         const QJsonArray pair = field.toArray();
@@ -119,8 +128,8 @@ QString addressKey(const QString& address)
 /// one document, the line costs many times its size at once, so its people are read one at a time.
 struct QueueSlices
 {
-    qsizetype begin = 0; ///< the queue's '['
-    qsizetype end = 0;   ///< one past its ']'
+    qsizetype begin = 0;                           ///< the queue's '['
+    qsizetype end = 0;                             ///< one past its ']'
     QList<std::pair<qsizetype, qsizetype>> people; ///< each element's offset and length
 };
 
@@ -249,9 +258,9 @@ struct Record
     QString text; ///< the subject of a start, how an end ended
     QString group;
     int version = 0;
-    QJsonArray queue;           ///< a start record's, when its line was read whole
-    QByteArray line;            ///< a start record's own line, when its people are read one at a time
-    QueueSlices queueSlices;    ///< where those people are in it
+    QJsonArray queue;        ///< a start record's, when its line was read whole
+    QByteArray line;         ///< a start record's own line, when its people are read one at a time
+    QueueSlices queueSlices; ///< where those people are in it
     QJsonObject mailing;
     QByteArray digest;
     QString messageId;
@@ -741,7 +750,8 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path,
             pending.remove(record.key);
             run.m_lastOutcome.insert(record.key, run.outcomes.size());
             run.outcomes.append({std::move(record.address), record.outcome, std::move(record.reply),
-                                 std::move(record.queueId), record.time, std::move(record.messageId)});
+                                 reading == Reading::Summary ? QString() : std::move(record.queueId), record.time,
+                                 std::move(record.messageId)});
             break;
         case Record::Kind::Copy:
             if (record.stored) {
@@ -777,6 +787,14 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path,
     }
     for (const qsizetype last : std::as_const(run.m_lastOutcome))
         ++run.m_counts[std::size_t(run.outcomes.at(last).outcome)];
+    if (reading == Reading::Summary) {
+        // A person's last outcome names them as the queue does: one string for both.
+        for (const Person& person : std::as_const(run.queue)) {
+            const auto last = run.m_lastOutcome.constFind(addressKey(person.emails.constFirst()));
+            if (last != run.m_lastOutcome.constEnd() && run.outcomes.at(*last).address == person.emails.constFirst())
+                run.outcomes[*last].address = person.emails.constFirst();
+        }
+    }
     if (start == past)
         problems.prepend(QCoreApplication::translate("SendJournal", "It has no start record."));
     if (unreadable > 0)

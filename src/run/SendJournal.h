@@ -164,9 +164,9 @@ public:
     enum class Reading
     {
         Whole,
-        /// What a list of runs shows: the people's addresses and names without their list's columns,
-        /// files or UID, and of the mailing only where its copies go. A run of many people costs a
-        /// fraction; read it whole to send or export it.
+        /// What a list of runs shows: each person's address and name as one string, without their
+        /// list's columns, files or UID; outcomes without the queue id; of the mailing only where its
+        /// copies go. A run of many people costs a fraction; read it whole to send or export it.
         Summary
     };
     static Run read(const QString& path, Reading reading = Reading::Whole);

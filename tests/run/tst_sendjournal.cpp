@@ -163,16 +163,20 @@ private Q_SLOTS:
         const QByteArray queue = json("'queue':[");
         const QStringList both{"a@x.org A", "b@x.org B"};
         const QString noStart = "It has no start record. 1 record could not be read.";
-        QTest::newRow("queue last") << head + queue + a + "," + b + "]}" << both << "News" << "";
+        QTest::newRow("queue last") << head + queue + a + "," + b + "]}" << both << "News"
+                                    << "";
         QTest::newRow("keys sorted, as older versions wrote them")
             << json("{'digest':'00','group':'Team',") + queue + a + " , " + b +
                    json(" ],'subject':'News','time':'2030-01-01T10:00:00.000Z','type':'start','version':1}")
-            << both << "News" << "";
+            << both << "News"
+            << "";
         QTest::newRow("the queue's name and brackets in strings")
             << json("{'type':'start','subject':'\\'queue\\':[{]}, \\\\',") + queue +
                    json("{'emails':['a@x.org'],'primary':0,'formattedName':'A \\'[x]\\', {y}'},") + b + "]}"
-            << QStringList{"a@x.org A \"[x]\", {y}", "b@x.org B"} << "\"queue\":[{]}, \\" << "";
-        QTest::newRow("an empty queue") << head + queue + " ]}" << QStringList{} << "News" << "";
+            << QStringList{"a@x.org A \"[x]\", {y}", "b@x.org B"} << "\"queue\":[{]}, \\"
+            << "";
+        QTest::newRow("an empty queue") << head + queue + " ]}" << QStringList{} << "News"
+                                        << "";
         QTest::newRow("people that are not people")
             << head + queue + a + json(",5,'b@x.org',[],{'primary':0},") + b + "]}" << both << "News"
             << "4 records could not be read.";
