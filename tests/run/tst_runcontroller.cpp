@@ -246,6 +246,32 @@ private Q_SLOTS:
         QVERIFY(bytes.contains(QByteArray('<' + second.composed->messageId().toUtf8() + '>')));
     }
 
+    // A message composed ahead carries the files as they were then: a file touched since, even to
+    // the same size, has the turn compose its message again.
+    void aFileChangedSinceTheMessageAheadIsComposedAgain()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("terms.pdf"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1");
+        file.close();
+        Mailing mailing = newsletter();
+        mailing.attachments = {MailingAttachment::describe(path)};
+        m_run->queueGroup(team(3));
+        m_run->start(mailing, {});
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addMSecs(1),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        FakeDelivery::first().finish();
+        QCOMPARE(FakeDelivery::requests.size(), 2);
+        QCOMPARE(FakeDelivery::requests.at(1).to, QStringLiteral("m2@example.org"));
+        QVERIFY(!FakeDelivery::requests.at(1).composed);
+        // Untouched, the file lets the next turn take what was composed for it.
+        FakeDelivery::first().finish();
+        QVERIFY(FakeDelivery::requests.at(2).composed);
+    }
+
     void aTurnAfterAPauseComposesItsOwnMessage()
     {
         Mailing paced = newsletter();
