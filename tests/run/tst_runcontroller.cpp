@@ -101,6 +101,21 @@ class TestRunController : public QObject
 
     QString journals() const { return m_dir.filePath(QStringLiteral("runs")); }
 
+    /// Starts a run of three with a file every message carries; returns the file's path.
+    QString startWithTerms()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("terms.pdf"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1") != 6)
+            qFatal("the attachment cannot be written");
+        file.close();
+        Mailing mailing = newsletter();
+        mailing.attachments = {MailingAttachment::describe(path)};
+        m_run->queueGroup(team(3));
+        m_run->start(mailing, {});
+        return path;
+    }
+
     void newRun()
     {
         m_run = std::make_unique<RunController>(m_prefs, FakeDelivery::factory());
@@ -250,15 +265,8 @@ private Q_SLOTS:
     // the same size, has the turn compose its message again.
     void aFileChangedSinceTheMessageAheadIsComposedAgain()
     {
-        const QString path = m_dir.filePath(QStringLiteral("terms.pdf"));
+        const QString path = startWithTerms();
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("%PDF-1");
-        file.close();
-        Mailing mailing = newsletter();
-        mailing.attachments = {MailingAttachment::describe(path)};
-        m_run->queueGroup(team(3));
-        m_run->start(mailing, {});
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addMSecs(1),
                                  QFileDevice::FileModificationTime));
@@ -517,15 +525,8 @@ private Q_SLOTS:
     // A file every message carries must still be the one the first carried.
     void aChangedAttachmentStopsTheResume()
     {
-        const QString path = m_dir.filePath(QStringLiteral("terms.pdf"));
+        const QString path = startWithTerms();
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("%PDF-1");
-        file.close();
-        Mailing mailing = newsletter();
-        mailing.attachments = {MailingAttachment::describe(path)};
-        m_run->queueGroup(team(3));
-        m_run->start(mailing, {});
         FakeDelivery::first().finish();
         crash();
 
