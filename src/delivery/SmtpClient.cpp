@@ -346,6 +346,15 @@ struct SmtpClient::Outcome
 
 /// The blocking side of the client: owns the socket, runs the requests one after another on
 /// a thread of the pool and posts one Outcome per step back to the client's thread.
+/// The outcomes on their way from the worker to the client, in order. They travel under a lock of
+/// our own rather than inside Qt's queued call, so that the thread sanitizer, which cannot see the
+/// locks inside Qt, sees each hand-over.
+struct SmtpClient::Outbox
+{
+    std::mutex mutex;
+    std::deque<Outcome> outcomes;
+};
+
 class SmtpClient::Worker
 {
 public:
@@ -864,9 +873,12 @@ private:
                         error.isEmpty() ? stepError : error,
                         m_dialogue.takeTranscript(),
                         std::exchange(m_systemTexts, {})};
-        SmtpClient* client = m_client;
-        QMetaObject::invokeMethod(
-            client, [client, outcome = std::move(outcome)] { client->deliver(outcome); }, Qt::QueuedConnection);
+        Outbox& outbox = *m_client->m_outbox;
+        {
+            const std::lock_guard lock(outbox.mutex);
+            outbox.outcomes.push_back(std::move(outcome));
+        }
+        QMetaObject::invokeMethod(m_client, "deliverNext", Qt::QueuedConnection);
     }
 
     /// The system's text in Vemko's words when they know it; the original then goes to the log
@@ -927,6 +939,7 @@ SmtpClient::SmtpClient(const QString& host, int port, QObject* parent)
     , m_port(port)
     , m_implicitTls(port == ImplicitTlsPort)
     , m_timeouts(processDefaultTimeouts())
+    , m_outbox(std::make_shared<Outbox>())
 {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, &SmtpClient::deadlinePassed);
@@ -1173,6 +1186,19 @@ void SmtpClient::close()
         m_resetting = false;
         m_worker->post({.kind = Worker::Request::Kind::Close});
     }
+}
+
+void SmtpClient::deliverNext()
+{
+    std::optional<Outcome> outcome;
+    {
+        const std::lock_guard lock(m_outbox->mutex);
+        if (m_outbox->outcomes.empty())
+            return;
+        outcome = std::move(m_outbox->outcomes.front());
+        m_outbox->outcomes.pop_front();
+    }
+    deliver(*outcome);
 }
 
 void SmtpClient::deliver(const Outcome& outcome)

@@ -239,12 +239,15 @@ Q_SIGNALS:
 private:
     class Worker;
     struct Outcome;
+    struct Outbox;
 
     void setState(State state);
     /// A large message may take longer than the exchange's own limit allows.
     void extendDeadlineFor(const OutgoingMessage& message);
     void postSend(std::shared_ptr<OutgoingMessage> message, const QString& from, const QStringList& to, Then then,
                   bool afterLogin = false);
+    /// Takes the oldest outcome the worker has reported and delivers it.
+    Q_INVOKABLE void deliverNext();
     void deliver(const Outcome& outcome);
     void deadlinePassed();
     void end();
@@ -269,5 +272,6 @@ private:
     QString m_errorString;
     QByteArrayList m_transcript;
     QTimer m_deadline;
+    std::shared_ptr<Outbox> m_outbox;
     std::unique_ptr<Worker> m_worker;
 };

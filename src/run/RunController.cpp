@@ -15,8 +15,10 @@
 #include "SettingException.h"
 #include "SingleLine.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QLocale>
+
+#include <sys/stat.h>
 
 using Kind = DeliveryOutcome::Kind;
 using namespace std::chrono_literals;
@@ -48,14 +50,19 @@ QString nameAndAddress(const QString& name, const QString& address)
 }
 
 /// What the files look like now: a message composed ahead holds them as they were then, and goes
-/// only while they have not changed since.
-QList<std::pair<qint64, QDateTime>> fileStamps(const QStringList& paths)
+/// only while they have not changed since. A bare stat: a file's time as a local date would look up
+/// the time zone for every file of every message.
+QList<std::pair<qint64, qint64>> fileStamps(const QStringList& paths)
 {
-    QList<std::pair<qint64, QDateTime>> stamps;
+    QList<std::pair<qint64, qint64>> stamps;
     stamps.reserve(paths.size());
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        stamps.append({info.exists() ? info.size() : -1, info.lastModified()});
+        struct stat status = {};
+        if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+            stamps.append({-1, 0});
+        else
+            stamps.append(
+                {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec});
     }
     return stamps;
 }
@@ -723,7 +730,7 @@ void RunController::composeAhead()
         return;
     try {
         DeliveryRequest request = m_mailing->requestFor(Recipient{*address, person.fullName(), person}, files.paths);
-        QList<std::pair<qint64, QDateTime>> stamps = fileStamps(request.attachments);
+        QList<std::pair<qint64, qint64>> stamps = fileStamps(request.attachments);
         request.composed = composeOutgoing(request);
         // Written out here too, so that the connection's worker finds the bytes ready.
         request.composed->render(kAheadRenderedUpTo);

@@ -415,8 +415,8 @@ private:
         std::shared_ptr<Mailing> mailing;
         DeliveryRequest request;
         std::chrono::steady_clock::time_point composed;
-        /// The size and modification time of each attached file just before it was composed.
-        QList<std::pair<qint64, QDateTime>> fileStamps;
+        /// The size and modification time (nanoseconds) of each attached file just before it was composed.
+        QList<std::pair<qint64, qint64>> fileStamps;
     };
     std::optional<Ahead> m_ahead;
     /// While a delivery is under way: the person it is for and the address it goes to.

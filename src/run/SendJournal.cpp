@@ -28,6 +28,48 @@ QString now()
     return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
 }
 
+/// The per-message records, written as QJsonDocument's compact form writes them (keys in sorted
+/// order, its escapes) without building an object and a document for every one of thousands of
+/// messages: a reader cannot tell which writer made a line.
+class RecordLine
+{
+public:
+    /// Keys come in the sorted order QJsonObject keeps them in.
+    RecordLine& add(QLatin1StringView key, const QString& value)
+    {
+        m_line += m_line.isEmpty() ? '{' : ',';
+        m_line += '"';
+        m_line += QByteArrayView(key.data(), key.size());
+        m_line += "\":";
+        appendString(value);
+        return *this;
+    }
+    QByteArray finish()
+    {
+        m_line += "}\n";
+        return std::move(m_line);
+    }
+
+private:
+    void appendString(const QString& value)
+    {
+        const bool plain = std::all_of(value.cbegin(), value.cend(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') && c != QLatin1Char('\\');
+        });
+        if (plain) {
+            m_line += '"';
+            m_line += value.toLatin1();
+            m_line += '"';
+            return;
+        }
+        // Escapes and non-ASCII text are rare in a reply or an address: Qt writes those itself.
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        m_line += QByteArrayView(array).sliced(1, array.size() - 2);
+    }
+
+    QByteArray m_line;
+};
+
 QJsonObject personRecord(const Person& person)
 {
     QJsonArray emails;
@@ -530,23 +572,27 @@ void SendJournal::sync()
 
 void SendJournal::attempt(const QString& address)
 {
-    write({{QStringLiteral("type"), QStringLiteral("attempt")},
-           {QStringLiteral("time"), now()},
-           {QStringLiteral("address"), address}});
+    writeLine(RecordLine()
+                  .add(QLatin1StringView("address"), address)
+                  .add(QLatin1StringView("time"), now())
+                  .add(QLatin1StringView("type"), QStringLiteral("attempt"))
+                  .finish(),
+              Durability::Now);
 }
 
 void SendJournal::outcome(const QString& address, Outcome outcome, const QString& reply, const QString& queueId,
                           const QString& messageId)
 {
-    QJsonObject record{{QStringLiteral("type"), QStringLiteral("outcome")},
-                       {QStringLiteral("time"), now()},
-                       {QStringLiteral("address"), address},
-                       {QStringLiteral("outcome"), outcomeName(outcome)},
-                       {QStringLiteral("reply"), reply},
-                       {QStringLiteral("queueId"), queueId}};
+    RecordLine record;
+    record.add(QLatin1StringView("address"), address);
     if (!messageId.isEmpty())
-        record.insert(QStringLiteral("messageId"), messageId);
-    write(record, Durability::WithNextRecord);
+        record.add(QLatin1StringView("messageId"), messageId);
+    record.add(QLatin1StringView("outcome"), outcomeName(outcome))
+        .add(QLatin1StringView("queueId"), queueId)
+        .add(QLatin1StringView("reply"), reply)
+        .add(QLatin1StringView("time"), now())
+        .add(QLatin1StringView("type"), QStringLiteral("outcome"));
+    writeLine(record.finish(), Durability::WithNextRecord);
 }
 
 void SendJournal::copy(const QString& address, bool stored, const QString& reason)

@@ -4,9 +4,12 @@
 #include "FixedString.h"
 #include "LocalizedStrings.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -20,10 +23,42 @@ const QString kMakerFolder = QStringLiteral("Corvane Software");
 const QString kProductFolder = QStringLiteral("Vemko");
 const QString kLogName = QStringLiteral("Vemko.log");
 
-std::unique_ptr<LogFile>& processLog()
+// Lines logged on the event loop's thread wait in memory until the loop is about to sleep, so a
+// message's handful of status lines costs one write rather than one each. The log is a record for
+// the user, not the journal: what a crash can lose is the lines of the turn it happened in.
+constexpr qsizetype kFlushAt = 16 * 1024;
+
+struct ProcessLog
 {
-    static std::unique_ptr<LogFile> log;
+    std::mutex mutex;
+    std::unique_ptr<LogFile> file;
+    QByteArray pending;
+    QThread* loopThread = nullptr; ///< the thread whose loop flushes; none: every line is written at once
+    QMetaObject::Connection flushing;
+
+    ~ProcessLog() { flush(); }
+
+    void flush()
+    {
+        if (pending.isEmpty())
+            return;
+        if (file)
+            file->write(pending.constData());
+        pending.clear();
+    }
+};
+
+ProcessLog& processLog()
+{
+    static ProcessLog log;
     return log;
+}
+
+void flushLog()
+{
+    ProcessLog& log = processLog();
+    const std::lock_guard lock(log.mutex);
+    log.flush();
 }
 
 // The log names the people mailed and the servers' replies: for the user alone, whatever the umask.
@@ -134,22 +169,37 @@ void startLogging()
         return;
     }
     const QString path = logFilePath();
-    auto log = std::make_unique<LogFile>();
-    if (log->open(path) != 0)
+    auto file = std::make_unique<LogFile>();
+    if (file->open(path) != 0)
         notLogged(path);
-    processLog() = std::move(log);
+    ProcessLog& log = processLog();
+    const std::lock_guard lock(log.mutex);
+    log.flush();
+    QObject::disconnect(log.flushing);
+    log.loopThread = nullptr;
+    log.file = std::move(file);
+    QCoreApplication* application = QCoreApplication::instance();
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (application && dispatcher && application->thread() == QThread::currentThread()) {
+        log.loopThread = QThread::currentThread();
+        log.flushing = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, flushLog);
+    }
 }
 
 void logStatusLine(const char* message)
 {
     tellListeners(message);
-    LogFile* log = processLog().get();
-    if (!log)
+    ProcessLog& log = processLog();
+    const std::lock_guard lock(log.mutex);
+    if (!log.file)
         return;
     FixedString line;
     line.assign(message);
     line.append("\r");
-    log->write(line.text());
+    log.pending.append(line.text());
+    // Another thread's line may come while the loop sleeps: it goes out at once, after those before it.
+    if (log.loopThread != QThread::currentThread() || log.pending.size() >= kFlushAt)
+        log.flush();
 }
 
 void logStatusLine(const QString& message)
@@ -159,11 +209,15 @@ void logStatusLine(const QString& message)
 
 void stopLogging()
 {
-    std::unique_ptr<LogFile>& log = processLog();
-    if (!log)
+    ProcessLog& log = processLog();
+    const std::lock_guard lock(log.mutex);
+    QObject::disconnect(log.flushing);
+    log.loopThread = nullptr;
+    log.flush();
+    if (!log.file)
         return;
-    log->close();
-    log.reset();
+    log.file->close();
+    log.file.reset();
 }
 
 QString logFilePath()
@@ -184,6 +238,8 @@ int addLogListener(LogListener listener)
     Listeners& all = listeners();
     const std::lock_guard lock(all.mutex);
     all.byId.emplace(++all.lastId, std::move(listener));
+    // A listener reads the file for the lines before it: they are all there once it hears the next.
+    flushLog();
     return all.lastId;
 }
 

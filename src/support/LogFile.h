@@ -39,7 +39,8 @@ std::optional<QString> findLogFolder();
 QString logFilePath();
 
 /// Opens the log and writes its start line; when the log cannot be written, says so once on
-/// standard error, and nothing is logged.
+/// standard error, and nothing is logged. Started on the thread of a running event loop, the lines
+/// logged on that thread reach the file each time the loop is about to wait, and at stopLogging.
 void startLogging();
 /// Appends one status message, given as UTF-8, when logging is on.
 void logStatusLine(const char* message);

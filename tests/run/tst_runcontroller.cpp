@@ -101,6 +101,21 @@ class TestRunController : public QObject
 
     QString journals() const { return m_dir.filePath(QStringLiteral("runs")); }
 
+    /// Starts a run of three with a file every message carries; returns the file's path.
+    QString startWithTerms()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("terms.pdf"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("%PDF-1") != 6)
+            qFatal("the attachment cannot be written");
+        file.close();
+        Mailing mailing = newsletter();
+        mailing.attachments = {MailingAttachment::describe(path)};
+        m_run->queueGroup(team(3));
+        m_run->start(mailing, {});
+        return path;
+    }
+
     void newRun()
     {
         m_run = std::make_unique<RunController>(m_prefs, FakeDelivery::factory());
@@ -244,6 +259,25 @@ private Q_SLOTS:
         QVERIFY(bytes.contains("To: Member2 Team <m2@example.org>"));
         QVERIFY(bytes.contains("Dear Member2,"));
         QVERIFY(bytes.contains(QByteArray('<' + second.composed->messageId().toUtf8() + '>')));
+    }
+
+    // A message composed ahead carries the files as they were then: a file touched since, even to
+    // the same size, has the turn compose its message again.
+    void aFileChangedSinceTheMessageAheadIsComposedAgain()
+    {
+        const QString path = startWithTerms();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addMSecs(1),
+                                 QFileDevice::FileModificationTime));
+        file.close();
+        FakeDelivery::first().finish();
+        QCOMPARE(FakeDelivery::requests.size(), 2);
+        QCOMPARE(FakeDelivery::requests.at(1).to, QStringLiteral("m2@example.org"));
+        QVERIFY(!FakeDelivery::requests.at(1).composed);
+        // Untouched, the file lets the next turn take what was composed for it.
+        FakeDelivery::first().finish();
+        QVERIFY(FakeDelivery::requests.at(2).composed);
     }
 
     void aTurnAfterAPauseComposesItsOwnMessage()
@@ -491,15 +525,8 @@ private Q_SLOTS:
     // A file every message carries must still be the one the first carried.
     void aChangedAttachmentStopsTheResume()
     {
-        const QString path = m_dir.filePath(QStringLiteral("terms.pdf"));
+        const QString path = startWithTerms();
         QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("%PDF-1");
-        file.close();
-        Mailing mailing = newsletter();
-        mailing.attachments = {MailingAttachment::describe(path)};
-        m_run->queueGroup(team(3));
-        m_run->start(mailing, {});
         FakeDelivery::first().finish();
         crash();
 

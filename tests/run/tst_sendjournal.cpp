@@ -1,6 +1,9 @@
 #include "SendJournal.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -285,6 +288,58 @@ private Q_SLOTS:
         const SendJournal::Run run = SendJournal::read(path);
         QCOMPARE(run.count(SendJournal::Outcome::Accepted), 1);
         QCOMPARE(run.damage, QStringLiteral("1 record could not be read."));
+    }
+
+    // The records written for every message are the bytes Qt's JSON writer makes of them, so that
+    // journals read and compare the same whichever wrote them; and what a server said reads back.
+    void messageRecordsAreWhatQtWouldWrite_data()
+    {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("messageId");
+        QTest::newRow("plain") << QStringLiteral("250 2.0.0 Ok: queued as 4F2A") << QStringLiteral("1.2@vemko");
+        QTest::newRow("no message id") << QStringLiteral("451 4.3.0 later") << QString();
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("quotes and backslashes") << QStringLiteral(R"(550 "no" \ such user \)") << QString();
+        QTest::newRow("control characters") << QStringLiteral("550 one\r\ntwo\tthree\x01\x1f\b\f") << QString();
+        QTest::newRow("delete") << QStringLiteral("250 \x7f") << QString();
+        QTest::newRow("non-ASCII") << QStringLiteral("250 Grüße, 日本 \U0001F600") << QStringLiteral("ä@vemko");
+        QTest::newRow("lone surrogate") << QString(QChar(0xd800)) + QStringLiteral(" 250") << QString();
+    }
+    void messageRecordsAreWhatQtWouldWrite()
+    {
+        QFETCH(QString, reply);
+        QFETCH(QString, messageId);
+        QTemporaryDir dir;
+        std::unique_ptr<SendJournal> journal =
+            SendJournal::begin(dir.path(), Mailing{}, QStringLiteral("Team"), {person(QStringLiteral("ann@x.org"))});
+        QVERIFY(journal);
+        const QString address = QStringLiteral("ann\"q\"@x.org");
+        journal->attempt(address);
+        journal->outcome(address, SendJournal::Outcome::Accepted, reply, QStringLiteral("Q\\1"), messageId);
+        journal.reset();
+
+        const QStringList files = QDir(dir.path()).entryList({QStringLiteral("*.jsonl")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(dir.filePath(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 4); // start, attempt, outcome, and the end of the last line
+        for (const QByteArray& line : {lines.at(1), lines.at(2)}) {
+            const QJsonDocument document = QJsonDocument::fromJson(line);
+            QVERIFY2(document.isObject(), line.constData());
+            QCOMPARE(document.toJson(QJsonDocument::Compact), line);
+        }
+        QCOMPARE(QJsonDocument::fromJson(lines.at(2)).object().contains(QStringLiteral("messageId")),
+                 !messageId.isEmpty());
+
+        const SendJournal::Run run = SendJournal::read(file.fileName());
+        QVERIFY(run.damage.isEmpty());
+        QVERIFY(run.unanswered.isEmpty());
+        QCOMPARE(run.outcomes.size(), 1);
+        QCOMPARE(run.outcomes.first().address, address);
+        QCOMPARE(run.outcomes.first().reply, reply);
+        QCOMPARE(run.outcomes.first().queueId, QStringLiteral("Q\\1"));
+        QCOMPARE(run.outcomes.first().messageId, messageId);
     }
 
     void pruneKeepsTheNewestAndTheYoung()

@@ -1,11 +1,14 @@
 #include "LogFile.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <thread>
 
 namespace {
 
@@ -19,6 +22,14 @@ QByteArray logContents()
 {
     QFile file(logPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One turn of an event loop that is allowed to wait, as the application's loop is between messages.
+void turnTheLoop()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 const QString kMarker = QStringLiteral(R"(\[Logging %1 at \d{4}-\d\d-\d\d \d\d:\d\d:\d\d [+-]\d{4}\]\r)");
@@ -94,7 +105,36 @@ private Q_SLOTS:
         const qsizetype start = logContents().size();
         logStatusLine(message.constData());
         logStatusLine("next");
+        turnTheLoop();
         QCOMPARE(logContents().mid(start), written + "next\r");
+    }
+
+    void linesWaitForTheLoopAndKeepTheirOrder()
+    {
+        startLogging();
+        const qsizetype start = logContents().size();
+        logStatusLine("Connecting to the server...");
+        logStatusLine("Sending the message.");
+        QCOMPARE(logContents().mid(start), QByteArray()); // one write for the turn, not one a line
+        turnTheLoop();
+        QCOMPARE(logContents().mid(start), QByteArray("Connecting to the server...\rSending the message.\r"));
+
+        // Another thread's line cannot wait for a loop that may be asleep: it goes out at once,
+        // behind the lines logged before it.
+        logStatusLine("Message sent.");
+        std::thread([] { logStatusLine("Connection lost."); }).join();
+        QCOMPARE(logContents().mid(start), QByteArray("Connecting to the server...\rSending the message.\r"
+                                                      "Message sent.\rConnection lost.\r"));
+
+        // A listener reads the file for what came before it: nothing may still be waiting.
+        logStatusLine("Connection closed. Done.");
+        const int id = addLogListener([](const QString&) {});
+        removeLogListener(id);
+        QVERIFY(logContents().endsWith("Connection lost.\rConnection closed. Done.\r"));
+
+        logStatusLine("3 sent, 0 refused, 0 uncertain.");
+        stopLogging();
+        QVERIFY(logContents().contains("Connection closed. Done.\r3 sent, 0 refused, 0 uncertain.\r[Logging stopping"));
     }
 
     void openLogFileOnlyWhenItExists()
