@@ -581,6 +581,11 @@ QByteArray MimeMessage::toBytes() const
     return writeMessage(d->message.get());
 }
 
+std::optional<QByteArray> MimeMessage::heldBytes() const
+{
+    return d->rendered;
+}
+
 void MimeMessage::render(qint64 limit)
 {
     if (!d->rendered && d->sizeHint <= limit)

@@ -84,6 +84,7 @@ public:
     void writeTo(const Sink& sink) const override;
     void makeSevenBit() override;
     qint64 sizeHint() const override;
+    std::optional<QByteArray> heldBytes() const override;
     /// Writes the message once now, on this thread, and keeps its bytes for every write that
     /// follows, when it is about `limit` bytes or fewer: a message composed ahead is then ready to
     /// go at once. Any change to the message (a header, a part, makeSevenBit) drops them.

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 /// A message the SMTP dialogue writes out piece by piece, so that a large one never stands whole
 /// in memory: its RFC 5322 bytes are produced again on every writeTo, the same each time.
@@ -22,6 +23,9 @@ public:
     virtual void makeSevenBit() = 0;
     /// About how many bytes writeTo gives, for time limits; need not be exact.
     virtual qint64 sizeHint() const = 0;
+    /// What writeTo would give, when the message holds it whole already: a sender may take it as it
+    /// stands rather than copy it piece by piece. None otherwise.
+    virtual std::optional<QByteArray> heldBytes() const { return std::nullopt; }
 };
 
 /// A message that is already a byte string.

@@ -136,8 +136,30 @@ struct Measured
     std::optional<QByteArray> data; ///< the lines as they go out, for a message within KeptData
 };
 
+/// Whether the bytes are DATA lines already, as BDAT carries them: every CR followed by an LF and
+/// every LF after a CR, the last line ended too.
+bool inLineForm(const QByteArray& bytes)
+{
+    if (!bytes.endsWith("\r\n"))
+        return false;
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    qsizetype feeds = 0;
+    for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)))); ++p, ++feeds)
+        if (p == begin || p[-1] != '\r')
+            return false;
+    // Each LF has its own CR before it; as many CRs as LFs leaves no CR alone.
+    return std::count(begin, end, '\r') == feeds;
+}
+
 Measured measure(const OutgoingMessage& message, DataLines::Dots dots)
 {
+    // A message composed ahead holds its bytes, most often in line form already: for BDAT they go as
+    // they are, shared rather than copied.
+    if (dots == DataLines::Dots::AsTheyAre)
+        if (const std::optional<QByteArray> held = message.heldBytes();
+            held && held->size() <= KeptData && inLineForm(*held))
+            return {held->size(), TransferEncoding::hasEightBitBytes(*held), *held};
     Measured measured;
     measured.data.emplace();
     measured.data->reserve(std::min<qsizetype>(message.sizeHint() + message.sizeHint() / 16 + 1024, KeptData));
@@ -172,6 +194,7 @@ public:
     void writeTo(const Sink& sink) const override { sink(m_bytes.constData(), m_bytes.size()); }
     void makeSevenBit() override { m_bytes = TransferEncoding::toSevenBit(m_bytes); }
     qint64 sizeHint() const override { return m_bytes.size(); }
+    std::optional<QByteArray> heldBytes() const override { return m_bytes; }
 
 private:
     QByteArray m_bytes;

@@ -653,6 +653,8 @@ private Q_SLOTS:
         QTest::newRow("bare LF, bare CR, CR CR LF")
             << QByteArray("a\nb\rc\r\r\n.d\r") << QByteArray("a\r\nb\r\nc\r\n\r\n..d\r\n.\r\n");
         QTest::newRow("no final line end") << QByteArray("last") << QByteArray("last\r\n.\r\n");
+        QTest::newRow("in line form already")
+            << QByteArray(".a\r\n\r\n.\r\nb\r\n") << QByteArray("..a\r\n\r\n..\r\nb\r\n.\r\n");
         QTest::newRow("empty") << QByteArray() << QByteArray(".\r\n");
         // Larger than what the dialogue keeps after measuring: it is made a second time as it goes out.
         QByteArray large, largeData;
@@ -683,6 +685,36 @@ private Q_SLOTS:
                 QVERIFY(server.largestWrite < (1 << 20));
         }
     }
+
+    // With CHUNKING the dots stay as they are, and the line ends are made CRLF all the same, whether
+    // the message comes in pieces or holds its bytes whole (as one composed ahead does, which then
+    // goes without a copy when it is in line form already).
+    void chunkedDataInPiecesOrHeld()
+    {
+        QFETCH(QByteArray, message);
+        QFETCH(QByteArray, data);
+        QByteArray chunk = data.chopped(3); // no end mark
+        chunk.replace("\r\n..", "\r\n.");
+        if (chunk.startsWith(".."))
+            chunk.remove(0, 1);
+        if (chunk.size() > (8 << 20))
+            return; // larger than what is kept: it goes as DATA
+        const std::shared_ptr<OutgoingMessage> held = messageFromBytes(message);
+        PiecewiseMessage pieces(message, 2);
+        for (const OutgoingMessage* outgoing :
+             {static_cast<const OutgoingMessage*>(held.get()), static_cast<const OutgoingMessage*>(&pieces)}) {
+            RecordingServer server;
+            server.replies = {"220 vemko.test", "250-vemko.test\r\n250-CHUNKING\r\n250 SIZE 100000000",
+                              "250 ok",         "250 ok",
+                              "250 queued",     "221 bye"};
+            SmtpDialogue dialogue(server.transport(), SmtpTimeouts{});
+            dialogue.greet(Domain);
+            QVERIFY(dialogue.send(const_cast<OutgoingMessage&>(*outgoing), "sender@vemko.test", "someone@vemko.test"));
+            const QByteArray expected = "BDAT " + QByteArray::number(chunk.size()) + " LAST\r\n" + chunk;
+            QVERIFY2(server.written.endsWith(expected), server.written.right(200).constData());
+        }
+    }
+    void chunkedDataInPiecesOrHeld_data() { dataInPieces_data(); }
 
     void sevenBitForAServerWithout8BitMime()
     {
