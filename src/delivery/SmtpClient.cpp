@@ -344,8 +344,6 @@ struct SmtpClient::Outcome
     QStringList systemTexts;
 };
 
-/// The blocking side of the client: owns the socket, runs the requests one after another on
-/// a thread of the pool and posts one Outcome per step back to the client's thread.
 /// The outcomes on their way from the worker to the client, in order. They travel under a lock of
 /// our own rather than inside Qt's queued call, so that the thread sanitizer, which cannot see the
 /// locks inside Qt, sees each hand-over.
@@ -355,6 +353,8 @@ struct SmtpClient::Outbox
     std::deque<Outcome> outcomes;
 };
 
+/// The blocking side of the client: owns the socket, runs the requests one after another on
+/// a thread of the pool and posts one Outcome per step back to the client's thread.
 class SmtpClient::Worker
 {
 public:

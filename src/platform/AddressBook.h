@@ -37,6 +37,8 @@ struct Person
     /// The value of the first field whose header is the name (case-insensitive); none when there is
     /// no such column.
     std::optional<QString> field(QStringView header) const;
+
+    bool operator==(const Person&) const = default;
 };
 
 /// One group of the address book, its members in the order the source gives them: the group card's

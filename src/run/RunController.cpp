@@ -67,13 +67,6 @@ QList<std::pair<qint64, qint64>> fileStamps(const QStringList& paths)
     return stamps;
 }
 
-bool samePerson(const Person& a, const Person& b)
-{
-    return a.uid == b.uid && a.firstName == b.firstName && a.lastName == b.lastName &&
-           a.formattedName == b.formattedName && a.emails == b.emails && a.primaryEmail == b.primaryEmail &&
-           a.fields == b.fields && a.attachments == b.attachments && a.attachmentFolder == b.attachmentFolder;
-}
-
 } // namespace
 
 RunController::RunController(std::shared_ptr<Preferences> preferences, DeliveryFactory factory, QObject* parent)
@@ -673,7 +666,7 @@ void RunController::deliverHead()
     DeliveryRequest request;
     try {
         if (std::optional<Ahead> ahead = std::exchange(m_ahead, std::nullopt);
-            ahead && ahead->mailing == m_mailing && ahead->files == files.paths && samePerson(ahead->person, person) &&
+            ahead && ahead->mailing == m_mailing && ahead->files == files.paths && ahead->person == person &&
             std::chrono::steady_clock::now() - ahead->composed < kAheadFreshFor &&
             fileStamps(ahead->request.attachments) == ahead->fileStamps) {
             request = std::move(ahead->request);
@@ -1090,22 +1083,14 @@ void RunController::filterPeopleByRecipients()
         return;
     statusMsg(tr("Filtering people by sent recipients..."));
     // The queue stays the group's own list, shared, unless somebody is left out of it.
-    std::optional<QList<Person>> kept;
-    for (auto person = m_queue->begin(); person != m_queue->end(); ++person) {
-        const std::optional<QString> address = person->primaryAddress();
-        if (address && m_sent.skips(*address)) {
-            if (!kept) {
-                kept.emplace(m_queue->begin(), person);
-                kept->reserve(m_queue->size());
-            }
-            statusMsg(tr("Skipping %1").arg(singleLine(*address)));
-            ++m_groupSkipped;
-        } else if (kept) {
-            kept->append(*person);
-        }
-    }
-    if (kept)
-        m_queue = std::move(*kept);
+    m_queue->removeIf([this](const Person& person) {
+        const std::optional<QString> address = person.primaryAddress();
+        if (!address || !m_sent.skips(*address))
+            return false;
+        statusMsg(tr("Skipping %1").arg(singleLine(*address)));
+        ++m_groupSkipped;
+        return true;
+    });
 }
 
 void RunController::addRecipient(const QString& address, const QString& subject)
