@@ -36,16 +36,32 @@ QString MailboxActions::newestSendingRun(const QString& journalFolder)
     return {};
 }
 
+void MailboxActions::checkAfterRun(const QString& journal)
+{
+    // The run's own choice, made at Send; a journal of an older version has none.
+    const SendJournal::Run run = SendJournal::read(journal);
+    if (run.mailing && !run.mailing->mailbox.checkBouncesAfterRun)
+        return;
+    checkBounces(run, nullptr, false);
+}
+
 void MailboxActions::checkBounces(const QString& journal, QWidget* window, bool offerMove)
 {
-    const MailingMailbox mailbox = MailingMailbox::fromPreferences(*m_preferences);
+    checkBounces(SendJournal::read(journal), window, offerMove);
+}
+
+void MailboxActions::checkBounces(const SendJournal::Run& run, QWidget* window, bool offerMove)
+{
+    // The inbox of the account that sent the run, as it was at Send; today's for an older journal.
+    const MailingMailbox mailbox = run.mailing && run.mailing->mailbox.configured()
+                                       ? run.mailing->mailbox
+                                       : MailingMailbox::fromPreferences(*m_preferences);
     if (!mailbox.configured())
         return;
     if (m_busy) {
         m_status(tr("The inbox is being read already."));
         return;
     }
-    const SendJournal::Run run = SendJournal::read(journal);
     if (run.sentMessageIds().isEmpty()) {
         m_status(tr("This run has no accepted message to look for bounces of."));
         return;

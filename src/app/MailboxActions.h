@@ -28,8 +28,11 @@ public:
     bool available() const;
     bool busy() const { return m_busy; }
 
-    /// Reads the inbox for the run's bounces; `window` gets the offer to move the matched reports.
+    /// Reads the inbox of the account that sent the run for its bounces; `window` gets the offer to
+    /// move the matched reports.
     void checkBounces(const QString& journal, QWidget* window, bool offerMove = true);
+    /// The check after a run, asking nothing: only when the run's mailing chose it at Send.
+    void checkAfterRun(const QString& journal);
     /// The newest run that sent anything, for the Sent Recipients window; empty when none did.
     static QString newestSendingRun(const QString& journalFolder);
 
@@ -38,6 +41,7 @@ Q_SIGNALS:
     void checked(const QString& journal);
 
 private:
+    void checkBounces(const SendJournal::Run& run, QWidget* window, bool offerMove);
     /// Asks whether the hard bounces go on the do-not-mail list, then offers the move.
     void offerDoNotMail(const QList<SendJournal::Bounce>& bounces, const QList<quint32>& uids, QWidget* window);
     void offerMove(const QList<quint32>& uids, QWidget* window);

@@ -1051,8 +1051,7 @@ void VemkoController::connectMailbox()
         const QString journal = MailboxActions::newestSendingRun(SendJournal::defaultFolder().value_or(QString()));
         if (journal.isEmpty())
             return;
-        QTimer::singleShot(m_bounceCheckDelay, this,
-                           [this, journal] { m_mailbox->checkBounces(journal, nullptr, false); });
+        QTimer::singleShot(m_bounceCheckDelay, this, [this, journal] { m_mailbox->checkAfterRun(journal); });
     });
     showMailboxCommands();
 }

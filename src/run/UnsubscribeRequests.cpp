@@ -38,7 +38,7 @@ UnsubscribeMatches matchUnsubscribeRequests(const QStringList& texts, const QStr
         if (run != runs.constEnd()) {
             for (const Person& person : run->queue) {
                 const QString address = person.primaryAddress().value_or(QString());
-                if (!UnsubscribeToken::matches(key, token, address))
+                if (!UnsubscribeToken::matches(key, *parts, address))
                     continue;
                 matched = true;
                 if (!seen.contains(comparableAddress(address))) {

@@ -115,7 +115,12 @@ std::optional<Parts> parse(const QString& token)
 bool matches(const QByteArray& key, const QString& token, const QString& address)
 {
     const std::optional<Parts> parts = parse(token);
-    return parts && !key.isEmpty() && macFor(key, parts->runId, address) == parts->mac;
+    return parts && matches(key, *parts, address);
+}
+
+bool matches(const QByteArray& key, const Parts& token, const QString& address)
+{
+    return !key.isEmpty() && macFor(key, token.runId, address) == token.mac;
 }
 
 } // namespace UnsubscribeToken

@@ -29,5 +29,7 @@ QStringList findIn(const QString& text);
 std::optional<Parts> parse(const QString& token);
 /// Whether the token was made for this address in this run with this key.
 bool matches(const QByteArray& key, const QString& token, const QString& address);
+/// The same for a token parsed once, to try against each person of a run.
+bool matches(const QByteArray& key, const Parts& token, const QString& address);
 
 } // namespace UnsubscribeToken
