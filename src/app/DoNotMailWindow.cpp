@@ -131,21 +131,29 @@ void DoNotMailWindow::reload()
     setPlainText(m_report, text);
 }
 
-void DoNotMailWindow::save()
+bool DoNotMailWindow::saveAndReload()
 {
-    if (!m_list.save())
-        setPlainText(m_report, tr("The list cannot be saved: %1").arg(m_list.error()));
+    const bool saved = m_list.save();
+    const QString error = m_list.error();
+    // The table shows what the file holds, and the report ends with why the change is not in it.
+    reload();
+    if (!saved)
+        setPlainText(m_report, tr("The list cannot be saved: %1").arg(error));
+    return saved;
 }
 
-int DoNotMailWindow::addAddresses(const QStringList& addresses, const QString& reason)
+std::optional<int> DoNotMailWindow::addAddresses(const QStringList& addresses, const QString& reason)
 {
     m_list = DoNotMailList::read(m_list.path());
     int added = 0;
     for (const QString& address : addresses)
         added += m_list.add({address.trimmed(), QDate::currentDate(), reason}) ? 1 : 0;
-    if (added > 0)
-        save();
-    reload();
+    if (added == 0) {
+        reload();
+        return 0;
+    }
+    if (!saveAndReload())
+        return std::nullopt;
     return added;
 }
 
@@ -159,8 +167,7 @@ void DoNotMailWindow::removeSelected()
     m_list = DoNotMailList::read(m_list.path());
     for (const QString& address : std::as_const(addresses))
         m_list.remove(address);
-    save();
-    reload();
+    saveAndReload();
 }
 
 bool DoNotMailWindow::importFile(const QString& fileName)
@@ -171,8 +178,11 @@ bool DoNotMailWindow::importFile(const QString& fileName)
         return false;
     }
     const DoNotMailList::Import import = DoNotMailList::parseImport(file.readAll());
-    const int added = addAddresses(import.addresses, tr("imported from %1").arg(QFileInfo(fileName).fileName()));
-    QString text = tr("%1 of %2 addresses were new to the list.").arg(added).arg(import.addresses.size());
+    const std::optional<int> added =
+        addAddresses(import.addresses, tr("imported from %1").arg(QFileInfo(fileName).fileName()));
+    if (!added)
+        return false; // the report says why
+    QString text = tr("%1 of %2 addresses were new to the list.").arg(*added).arg(import.addresses.size());
     if (!import.problems.isEmpty())
         text += u' ' + import.problems.join(u' ');
     setPlainText(m_report, text);

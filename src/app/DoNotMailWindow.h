@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QAbstractItemView;
 class QAction;
@@ -26,8 +27,9 @@ public:
 
     /// Reads the file again and shows it.
     void reload();
-    /// Puts the addresses on the list, dated today, and saves it; how many were new to it.
-    int addAddresses(const QStringList& addresses, const QString& reason);
+    /// Puts the addresses on the list, dated today, and saves it; how many were new to it, or none
+    /// when the list could not be saved (report() says why).
+    std::optional<int> addAddresses(const QStringList& addresses, const QString& reason);
     /// Adds the addresses of a CSV or text file; the bad lines are named in the window.
     bool importFile(const QString& fileName);
     /// Writes the list as the file holds it.
@@ -41,7 +43,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void save();
+    /// Saves the list and shows what the file holds; false, said in the report, when it cannot be saved.
+    bool saveAndReload();
     void removeSelected();
 
     DoNotMailList m_list;

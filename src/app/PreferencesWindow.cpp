@@ -287,7 +287,7 @@ void PreferencesWindow::updateTokenSource()
     ui.oauthTokenCommand->setEnabled(kind == QLatin1String("command"));
     QString status;
     if (withToken && !m_loading) {
-        if (const std::shared_ptr<AccessTokenSource> source = accessTokenSourceFor(*m_preferences)) {
+        if (const std::shared_ptr<AccessTokenSource> source = accessTokenSourceFor(*m_preferences, kind)) {
             const AccessTokenSource::Availability availability = source->availability();
             if (!availability.available)
                 status = availability.explanation;

@@ -1987,9 +1987,13 @@ DoNotMailWindow* VemkoController::doNotMailWindow()
 
 void VemkoController::addToDoNotMail(const QStringList& addresses)
 {
-    const int added = doNotMailWindow()->addAddresses(addresses, tr("added from the sent list"));
-    statusMsg(added == 1 ? tr("1 address added to the do-not-mail list.")
-                         : tr("%1 addresses added to the do-not-mail list.").arg(added));
+    DoNotMailWindow* window = doNotMailWindow();
+    const std::optional<int> added = window->addAddresses(addresses, tr("added from the sent list"));
+    if (!added)
+        statusMsg(window->report());
+    else
+        statusMsg(*added == 1 ? tr("1 address added to the do-not-mail list.")
+                              : tr("%1 addresses added to the do-not-mail list.").arg(*added));
 }
 
 void VemkoController::readUnsubscribeRequests()

@@ -56,6 +56,21 @@ private Q_SLOTS:
         QVERIFY(!DoNotMailList::read(path).contains(QStringLiteral("ann@example.org")));
     }
 
+    // A list that cannot be saved says so, last, and nothing counts as added.
+    void aListThatCannotBeSavedSaysSo()
+    {
+        const QString folder = write(QStringLiteral("a-file"), "not a folder\n");
+        DoNotMailWindow window(folder + QStringLiteral("/do-not-mail.txt"));
+        const std::optional<int> added =
+            window.addAddresses({QStringLiteral("ann@example.org")}, QStringLiteral("by phone"));
+        QVERIFY(!added);
+        QVERIFY2(window.report().startsWith(QStringLiteral("The list cannot be saved")), qPrintable(window.report()));
+        QCOMPARE(window.table()->rowCount(), 0);
+        const QString csv = write(QStringLiteral("more.csv"), "email\nbob@example.org\n");
+        QVERIFY(!window.importFile(csv));
+        QVERIFY2(window.report().startsWith(QStringLiteral("The list cannot be saved")), qPrintable(window.report()));
+    }
+
     // The Sent Recipients window's context command hands on the selected rows' addresses.
     void theSentListCommandAddsTheSelectedPeople()
     {
