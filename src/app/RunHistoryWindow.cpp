@@ -11,11 +11,13 @@
 #include <QAbstractTableModel>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSet>
 #include <QSortFilterProxyModel>
 #include <QSplitter>
 #include <QTableView>
@@ -53,8 +55,28 @@ QString bounceWords(const SendJournal::Bounce& bounce)
 
 /// Every person of the run in queue order, with the last thing known of them: a bounce or a delay
 /// read later from the mailbox comes after the server's answer.
+/// What the mailbox later said of the run's people, looked up by address in one step each: a run
+/// whose copies all failed lists every person as missing one.
+struct LaterNews
+{
+    QHash<QString, const SendJournal::Bounce*> lastBounce;
+    QSet<QString> unsubscribed;
+    QSet<QString> copiesMissing;
+
+    explicit LaterNews(const SendJournal::Run& run)
+    {
+        for (const SendJournal::Bounce& bounce : run.bounces)
+            lastBounce.insert(bounce.address.toCaseFolded(), &bounce);
+        for (const QString& address : run.unsubscribed)
+            unsubscribed.insert(address.toCaseFolded());
+        for (const QString& address : run.copiesMissing)
+            copiesMissing.insert(address.toCaseFolded());
+    }
+};
+
 QList<Row> rowsOf(const SendJournal::Run& run)
 {
+    const LaterNews news(run);
     QList<Row> rows;
     for (const Person& person : run.queue) {
         const QString address = person.primaryAddress().value_or(QString());
@@ -67,16 +89,17 @@ QList<Row> rowsOf(const SendJournal::Run& run)
         }
         if (run.isUnanswered(address))
             row.outcome = SendJournal::outcomeName(SendJournal::Outcome::Uncertain);
-        if (const std::optional<SendJournal::Bounce> bounce = run.lastBounce(address)) {
+        const QString folded = address.toCaseFolded();
+        if (const SendJournal::Bounce* bounce = news.lastBounce.value(folded)) {
             row.outcome = bounce->state == SendJournal::Bounce::State::Bounced ? QStringLiteral("bounced")
                                                                                : QStringLiteral("delayed");
             row.time = csvTime(bounce->time);
             row.reply = bounceWords(*bounce);
         }
         // Asking to be left out comes after whatever the message met.
-        if (run.unsubscribed.contains(address, Qt::CaseInsensitive))
+        if (news.unsubscribed.contains(folded))
             row.outcome = QStringLiteral("unsubscribed");
-        if (run.copiesMissing.contains(address, Qt::CaseInsensitive))
+        if (news.copiesMissing.contains(folded))
             row.copy = QStringLiteral("missing");
         rows.append(row);
     }
@@ -230,14 +253,13 @@ public:
         m_last.clear();
         if (run) {
             // Pointers into the run rather than copies: a row costs a few bytes, not its outcome's size.
-            QHash<QString, const SendJournal::Bounce*> lastBounce;
-            for (const SendJournal::Bounce& bounce : run->bounces)
-                lastBounce.insert(bounce.address.toCaseFolded(), &bounce);
+            const LaterNews news(*run);
             m_last.reserve(run->queue.size());
             for (const Person& person : run->queue) {
                 const QString address = person.primaryAddress().value_or(QString());
-                m_last.append({run->lastOutcomeEntry(address), lastBounce.value(address.toCaseFolded()),
-                               run->isUnanswered(address), run->unsubscribed.contains(address, Qt::CaseInsensitive)});
+                const QString folded = address.toCaseFolded();
+                m_last.append({run->lastOutcomeEntry(address), news.lastBounce.value(folded),
+                               run->isUnanswered(address), news.unsubscribed.contains(folded)});
             }
         }
         endResetModel();
