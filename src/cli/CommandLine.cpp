@@ -8,6 +8,7 @@
 #include "LogFile.h"
 #include "MailingExport.h"
 #include "MessageTemplate.h"
+#include "MethodDelivery.h"
 #include "PageLoader.h"
 #include "Preferences.h"
 #include "PrivateFiles.h"
@@ -268,7 +269,7 @@ class RunFront : public QObject
 {
 public:
     RunFront(std::shared_ptr<Preferences> preferences, bool verbose)
-        : m_run(preferences, SmtpDelivery::factory())
+        : m_run(preferences, mailDeliveries())
         , m_report(stdout, ::isatty(STDOUT_FILENO) == 1)
         , m_verbose(verbose)
     {
@@ -793,6 +794,8 @@ QString runState(const SendJournal::Run& run)
 {
     if (run.ended)
         return run.endedHow;
+    if (run.waiting())
+        return QStringLiteral("scheduled");
     return run.hasRemaining() ? QStringLiteral("unfinished") : QStringLiteral("stopped");
 }
 
@@ -922,7 +925,7 @@ int check(const QStringList& arguments)
         complain(command, e.statusLine());
         return SettingsFailed;
     }
-    RunController run(preferences, SmtpDelivery::factory());
+    RunController run(preferences, mailDeliveries());
     int status = SettingsFailed;
     bool done = false;
     QObject::connect(&run, &RunController::statusShown, [](const QString& line) { say(line); });

@@ -192,15 +192,18 @@ bool MailingExport::exportNext()
         }
     } else {
         const QString path = QDir(d->target.path).filePath(d->names.at(index));
-        if (!d->target.replaceFiles && QFileInfo::exists(path)) {
-            d->result.error = tr("%1 is there already and was not replaced.").arg(QDir::toNativeSeparators(path));
+        // A plain write, not a saved file's wait for the disk: that wait, once a message, made a folder of
+        // 100,000 messages take longer than composing them. A message that fails half-way is removed; a
+        // file that could not be opened is somebody else's and stays.
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | (d->target.replaceFiles ? QIODevice::Truncate : QIODevice::NewOnly))) {
+            d->result.error =
+                !d->target.replaceFiles && QFileInfo::exists(path)
+                    ? tr("%1 is there already and was not replaced.").arg(QDir::toNativeSeparators(path))
+                    : tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
             return false;
         }
-        // A plain write, not a saved file's wait for the disk: that wait, once a message, made a folder of
-        // 100,000 messages take longer than composing them. A message that fails half-way is removed.
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(message) != message.size() ||
-            !file.flush()) {
+        if (file.write(message) != message.size() || !file.flush()) {
             d->result.error = tr("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), file.errorString());
             file.remove();
             return false;

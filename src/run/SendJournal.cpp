@@ -774,6 +774,10 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path,
     // the order of their last attempt.
     QHash<QString, std::pair<qsizetype, QString>> pending;
     qsizetype attempts = 0;
+    // Each address once in these lists, as written first; a run whose copies all failed has one
+    // record a person, so they are not searched for each.
+    QSet<QString> missingCopyOf;
+    QSet<QString> unsubscribedSeen;
     for (Record& record : records) {
         switch (record.kind) {
         case Record::Kind::Blank:
@@ -802,7 +806,8 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path,
         case Record::Kind::Copy:
             if (record.stored) {
                 run.m_copiesStored.insert(record.key);
-            } else if (!run.copiesMissing.contains(record.address, Qt::CaseInsensitive)) {
+            } else if (const QString folded = record.address.toCaseFolded(); !missingCopyOf.contains(folded)) {
+                missingCopyOf.insert(folded);
                 run.copiesMissing.append(std::move(record.address));
             }
             break;
@@ -811,8 +816,10 @@ SendJournal::Run SendJournal::parse(const QByteArray& text, const QString& path,
                                 std::move(record.reply), record.time});
             break;
         case Record::Kind::Unsubscribe:
-            if (!run.unsubscribed.contains(record.address, Qt::CaseInsensitive))
+            if (const QString folded = record.address.toCaseFolded(); !unsubscribedSeen.contains(folded)) {
+                unsubscribedSeen.insert(folded);
                 run.unsubscribed.append(std::move(record.address));
+            }
             break;
         case Record::Kind::End:
             run.ended = true;

@@ -253,6 +253,27 @@ private Q_SLOTS:
         QCOMPARE(m_server.timesMailed(QStringLiteral("bob@example.org")), bobBefore);
     }
 
+    // With the system's mail program chosen, the command line hands each message to it as the
+    // window does, and never opens an SMTP connection of its own.
+    void theSystemsMailProgramCarriesTheCommandLinesMessages()
+    {
+        const QString program = home(QStringLiteral("fake-sendmail"));
+        const QString received = home(QStringLiteral("handed-over.eml"));
+        writeFile(program, QStringLiteral("#!/bin/sh\necho \"$@\" > '%1.args'\ncat > '%1'\n").arg(received).toUtf8());
+        QVERIFY(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        writePreferences({{"deliveryMethod", QStringLiteral("sendmail")}, {"sendmailPath", program}});
+        const int before = m_server.timesMailed(QStringLiteral("eve@example.org"));
+        const Finished done = vemko({"send", "--subject", "S", "--text", "body.txt", "--to", "eve@example.org"});
+        QVERIFY2(done.status == 0, qPrintable(done.out + done.err));
+        QFile message(received);
+        QVERIFY(message.open(QIODevice::ReadOnly));
+        QVERIFY(message.readAll().contains("To: "));
+        QFile arguments(received + QStringLiteral(".args"));
+        QVERIFY(arguments.open(QIODevice::ReadOnly));
+        QVERIFY2(arguments.readAll().trimmed().endsWith("-- eve@example.org"), "the recipient after --");
+        QCOMPARE(m_server.timesMailed(QStringLiteral("eve@example.org")), before);
+    }
+
     // Settings a mailing cannot go without fail before anything is read or sent.
     void missingSettingsFailBeforeSending()
     {
